@@ -1,0 +1,51 @@
+#include "platform/CLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// Switches the process locale to German for one test when the machine has it generated.
+class GermanLocale {
+public:
+  GermanLocale()
+  {
+    const char* prev = std::setlocale(LC_ALL, nullptr);
+    mPrevious = prev ? prev : "C";
+    mActive = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  }
+  ~GermanLocale() { std::setlocale(LC_ALL, mPrevious.c_str()); }
+  bool Active() const { return mActive; }
+
+private:
+  std::string mPrevious;
+  bool mActive = false;
+};
+
+TEST(CLocale, FormatsAndParsesWithAPointUnderAGermanLocale)
+{
+  GermanLocale german;
+  if (!german.Active())
+    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine (scripts/install-deps.sh does it)";
+  char check[32];
+  std::snprintf(check, sizeof check, "%f", 0.5);
+  ASSERT_STREQ(check, "0,500000") << "the German locale should be in force for the plain printf";
+
+  EXPECT_EQ(cv9::platform::FormatC("%f", 0.5), "0.500000");
+  char buf[32];
+  cv9::platform::FormatCInto(buf, sizeof buf, "SPVFD(%i, %f)", 3, 0.25);
+  EXPECT_STREQ(buf, "SPVFD(3, 0.250000)");
+  const char* end = nullptr;
+  EXPECT_DOUBLE_EQ(cv9::platform::ParseDoubleC("1.25x", &end), 1.25);
+  EXPECT_STREQ(end, "x");
+}
+
+TEST(CLocale, LongOutputIsNotCut)
+{
+  const std::string big(1000, 'a');
+  EXPECT_EQ(cv9::platform::FormatC("%s|%d", big.c_str(), 7), big + "|7");
+}
+
+} // namespace
