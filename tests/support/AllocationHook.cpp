@@ -1,0 +1,77 @@
+// Global operator new/delete replacements that count per thread; see AllocationHook.h.
+#include "tests/support/AllocationHook.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local std::size_t tAllocations = 0;
+thread_local std::size_t tFrees = 0;
+
+void* CountedAlloc(std::size_t size, std::size_t align)
+{
+  ++tAllocations;
+  if (size == 0)
+    size = 1;
+  void* p = nullptr;
+  if (align > alignof(std::max_align_t)) {
+    const std::size_t rounded = (size + align - 1) / align * align;
+    p = std::aligned_alloc(align, rounded);
+  } else {
+    p = std::malloc(size);
+  }
+  return p;
+}
+
+void CountedFree(void* p) noexcept
+{
+  if (p) {
+    ++tFrees;
+    std::free(p);
+  }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+  if (void* p = CountedAlloc(size, 0))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, std::align_val_t al)
+{
+  if (void* p = CountedAlloc(size, static_cast<std::size_t>(al)))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size, 0); }
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+  return CountedAlloc(size, static_cast<std::size_t>(al));
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+  return CountedAlloc(size, static_cast<std::size_t>(al));
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+
+namespace cv9::test {
+
+ScopedAllocationCounter::ScopedAllocationCounter() : mStartAllocations(tAllocations), mStartFrees(tFrees) {}
+ScopedAllocationCounter::~ScopedAllocationCounter() = default;
+std::size_t ScopedAllocationCounter::Allocations() const { return tAllocations - mStartAllocations; }
+std::size_t ScopedAllocationCounter::Frees() const { return tFrees - mStartFrees; }
+
+} // namespace cv9::test

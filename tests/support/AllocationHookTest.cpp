@@ -1,0 +1,21 @@
+#include "tests/support/AllocationHook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+TEST(AllocationHook, CountsOnlyTheCurrentThread)
+{
+  cv9::test::ScopedAllocationCounter counter;
+  EXPECT_EQ(counter.Allocations(), 0u);
+  auto p = std::make_unique<int>(3);
+  EXPECT_EQ(counter.Allocations(), 1u);
+  std::thread other([] { std::vector<int> v(100); (void)v; });
+  other.join();
+  // std::thread's own state is allocated here, the vector on the other thread is not counted.
+  const std::size_t afterThread = counter.Allocations();
+  std::vector<int> mine(10);
+  EXPECT_EQ(counter.Allocations(), afterThread + 1);
+}
