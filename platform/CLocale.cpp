@@ -59,12 +59,17 @@ std::string FormatC(const char* fmt, ...)
   return out;
 }
 
-int FormatCInto(char* buf, std::size_t size, const char* fmt, ...)
+int FormatCIntoV(char* buf, std::size_t size, const char* fmt, va_list args)
 {
   ScopedCLocale scope;
+  return std::vsnprintf(buf, size, fmt, args);
+}
+
+int FormatCInto(char* buf, std::size_t size, const char* fmt, ...)
+{
   va_list args;
   va_start(args, fmt);
-  const int n = std::vsnprintf(buf, size, fmt, args);
+  const int n = FormatCIntoV(buf, size, fmt, args);
   va_end(args);
   return n;
 }

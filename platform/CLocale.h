@@ -14,6 +14,7 @@ std::string FormatCV(const char* fmt, va_list args);
 
 // snprintf into a caller's buffer, C locale; returns what snprintf returns.
 int FormatCInto(char* buf, std::size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int FormatCIntoV(char* buf, std::size_t size, const char* fmt, va_list args);
 
 // strtod in the C locale; *end (when given) points past the parsed text.
 double ParseDoubleC(const char* text, const char** end = nullptr);

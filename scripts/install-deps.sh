@@ -11,7 +11,7 @@ packages=(
   librtaudio-dev librtmidi-dev jackd1
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
   juce-modules-source-data
-  nodejs chromium
+  nodejs chromium fonts-noto-cjk
   python3 python3-mido python3-numpy
   locales sox
 )

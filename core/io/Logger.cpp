@@ -1,0 +1,124 @@
+// Process-wide log file with one rotation per process.
+#include "core/io/Logger.h"
+
+#include "platform/CLocale.h"
+#include "platform/Folders.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <ctime>
+#include <system_error>
+
+namespace cv9 {
+namespace fs = std::filesystem;
+
+Logger& Logger::Instance()
+{
+  static Logger instance;
+  return instance;
+}
+
+Logger::~Logger()
+{
+  CloseLocked();
+}
+
+void Logger::Log(const char* format, ...)
+{
+  // Formatted before the lock so that a slow format never holds up other threads.
+  char text[kMaxMessage + 1];
+  va_list args;
+  va_start(args, format);
+  const int n = platform::FormatCIntoV(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0)
+    text[0] = '\0';
+
+  std::lock_guard<std::mutex> lock(mMutex);
+  OpenLocked();
+  if (mFile)
+    WriteLineLocked(text);
+}
+
+void Logger::Open()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  OpenLocked();
+}
+
+void Logger::OpenLocked()
+{
+  if (mFile)
+    return;
+  const fs::path folder = platform::TempFolder();
+  mPath = folder / "corvel9.log";
+  const fs::path previous = folder / "corvel9-prev.log";
+
+  // The previous run's log moves aside before the new file is created. When the new file then
+  // cannot be opened it moves back, so a run that never manages to log loses nothing, and the
+  // rotation happens on this process's first successful open only.
+  bool movedAside = false;
+  if (!mRotated) {
+    std::error_code ec;
+    fs::rename(mPath, previous, ec);
+    movedAside = !ec;
+  }
+  mFile = std::fopen(mPath.c_str(), "wb");
+  if (!mFile) {
+    if (movedAside) {
+      std::error_code ec;
+      fs::rename(previous, mPath, ec);
+    }
+    return;
+  }
+  mRotated = true;
+
+  char stamp[64];
+  FormatLogTimestamp(stamp, sizeof stamp);
+  std::fprintf(mFile, "[%s] ===== Corvel-9 logger opened (%s) =====\n", stamp, mPath.c_str());
+  std::fflush(mFile);
+}
+
+void Logger::CloseLocked()
+{
+  if (mFile)
+    std::fclose(mFile);
+  mFile = nullptr;
+}
+
+void Logger::WriteLineLocked(const char* text)
+{
+  char stamp[64];
+  FormatLogTimestamp(stamp, sizeof stamp);
+  std::fprintf(mFile, "[%s] %s\n", stamp, text);
+  std::fflush(mFile);
+}
+
+void FormatLogTimestamp(char* buffer, std::size_t size)
+{
+  if (!buffer || size == 0)
+    return;
+  using namespace std::chrono;
+  const auto sinceEpoch = system_clock::now().time_since_epoch();
+  const auto wholeSeconds = floor<seconds>(sinceEpoch);
+  const long long millis = duration_cast<milliseconds>(sinceEpoch - wholeSeconds).count();
+  const std::time_t t = static_cast<std::time_t>(wholeSeconds.count());
+  std::tm local{};
+  localtime_r(&t, &local);
+  platform::FormatCInto(buffer, size, "%02d:%02d:%02d.%03lld", local.tm_hour, local.tm_min, local.tm_sec, millis);
+}
+
+namespace test {
+
+void ResetLogger()
+{
+  Logger& logger = Logger::Instance();
+  std::lock_guard<std::mutex> lock(logger.mMutex);
+  logger.CloseLocked();
+  logger.mPath.clear();
+  logger.mRotated = false;
+}
+
+} // namespace test
+
+} // namespace cv9

@@ -1,0 +1,30 @@
+// Reading and writing whole files for settings, documents, maps and dumps. Nothing throws: each
+// function returns whether it succeeded and, when not, replaces `error` with a readable UTF-8 text
+// (a fixed prefix and the path). On success `error` is untouched; the readers' outputs are only
+// changed on success.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cv9 {
+
+// An empty file gives an empty array.
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
+// The whole file must be one JSON text (no comments, nothing after it).
+bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& json, std::string& error);
+
+// Creates the missing parent folders, then replaces the file with the bytes.
+bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error);
+
+// Writes the value with 2-space indentation, UTF-8 text and one final "\n". A value that cannot
+// be serialised (a text that is not valid UTF-8) fails before the file is touched.
+bool WriteJsonFile(const std::filesystem::path& path, const nlohmann::json& json, std::string& error);
+
+} // namespace cv9
