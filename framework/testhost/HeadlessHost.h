@@ -1,0 +1,210 @@
+// Runs one plug-in instance without a GUI, an audio device or a DAW: a private sandbox for its
+// files, a manual clock, a recording host binding and a fake web view; audio blocks go through the
+// same BlockDriver the format adapters use. Single-threaded unless a test drives Process from a
+// second thread itself (Process on one thread; everything else on the other).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/formats/IPlugFormatBase.h"
+#include "framework/plugin/MakePlug.h"
+#include "framework/testhost/FakeWebView.h"
+#include "framework/testhost/RecordingBinding.h"
+#include "framework/testhost/TestSandbox.h"
+#include "platform/Clock.h"
+
+namespace iplug::test {
+
+// Start of the manual clock; any fixed value far from 0 will do.
+constexpr std::int64_t kHeadlessClockStartMs = 1'000'000;
+
+struct HostMidi
+{
+  int offset;
+  std::uint8_t status, data1, data2;
+};
+
+struct HostSysEx
+{
+  int offset;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct HostAutomation
+{
+  int paramIdx;
+  int offset;
+  double normalized;
+};
+
+struct HeadlessHostOptions
+{
+  // What the host calls itself at initialization ("standalone" for the standalone program).
+  std::string hostName;
+  // Runs in the sandbox before the plug-in is constructed (to pre-seed settings files).
+  std::function<void(const TestSandbox&)> seed;
+  InstanceInfo instanceInfo;
+};
+
+template <class Plug>
+class HeadlessHost
+{
+public:
+  // Largest number of host events one Process call takes without allocating.
+  static constexpr std::size_t kReservedEvents = 1024;
+
+  explicit HeadlessHost(HeadlessHostOptions options = {})
+    : mOptions(std::move(options))
+  {
+    cv9::platform::test::SetSteadyMs(kHeadlessClockStartMs);
+    if (mOptions.seed)
+      mOptions.seed(mSandbox);
+    mPlug.reset(ConstructPlugLocked<Plug>(mOptions.instanceInfo));
+    mPlug->SetHostBinding(&mBinding);
+    mPlug->SetWebViewFactory(mView.Factory());
+    mEvents.reserve(kReservedEvents);
+  }
+
+  ~HeadlessHost()
+  {
+    mPlug.reset();
+    cv9::platform::test::UseRealSteadyClock();
+  }
+
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  Plug& GetPlug() { return *mPlug; }
+  RecordingBinding& Binding() { return mBinding; }
+  FakeWebView& View() { return mView; }
+  PageLog& Page() { return mView.Page(); }
+  const TestSandbox& Sandbox() const { return mSandbox; }
+
+  // --- Audio.
+  // Initialization (OnParamReset(kReset) the first time), sample rate and block size, activation
+  // (OnActivate(true), OnReset). Output buffers for maxBlock frames are made here.
+  void Prepare(double sampleRate, int maxBlock)
+  {
+    mPlug->InitializeFromHost(mOptions.hostName);
+    mPlug->SetupProcessing(sampleRate, maxBlock);
+    mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()), std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
+    mOutputPtrs.clear();
+    for (auto& channel : mOutputs)
+      mOutputPtrs.push_back(channel.data());
+    mInputPtrs.assign(static_cast<std::size_t>(mPlug->NInChannels()), nullptr);
+    mPlug->SetActive(true);
+  }
+
+  void SetTimeInfo(double tempo, double ppqPos, bool transportIsRunning)
+  {
+    ITimeInfo info;
+    info.mTempo = tempo;
+    info.mPPQPos = ppqPos;
+    info.mTransportIsRunning = transportIsRunning;
+    mPlug->SetTimeInfo(info);
+  }
+
+  // One block of nFrames (at most the maxBlock of Prepare): host automation points first, then the
+  // BlockDriver (editor MIDI, host MIDI and SysEx by offset, ProcessBlock). Inputs: one span per
+  // input channel, each nFrames long; a missing or empty one arrives as nullptr. Returns the
+  // outputs, nFrames valid samples per channel.
+  const std::vector<std::vector<sample>>& Process(int nFrames, std::span<const HostMidi> midi = {},
+                                                  std::span<const HostSysEx> sysEx = {},
+                                                  std::span<const HostAutomation> automation = {},
+                                                  std::span<const std::span<sample>> inputs = {})
+  {
+    for (const HostAutomation& a : automation)
+      mPlug->ProcessParamPoint(a.paramIdx, a.normalized, a.offset);
+
+    mEvents.clear();
+    for (const HostMidi& m : midi)
+    {
+      IMidiMsg msg;
+      msg.mOffset = m.offset;
+      msg.mStatus = m.status;
+      msg.mData1 = m.data1;
+      msg.mData2 = m.data2;
+      mEvents.push_back(BlockEvent::Midi(msg));
+    }
+    for (const HostSysEx& s : sysEx)
+    {
+      ISysEx msg;
+      msg.mOffset = s.offset;
+      msg.mData = s.bytes.data();
+      msg.mSize = static_cast<int>(s.bytes.size());
+      mEvents.push_back(BlockEvent::SysEx(msg));
+    }
+    for (std::size_t c = 0; c < mInputPtrs.size(); ++c)
+      mInputPtrs[c] = c < inputs.size() && !inputs[c].empty() ? inputs[c].data() : nullptr;
+
+    mPlug->ProcessHostBlock(mEvents, mInputPtrs.data(), mOutputPtrs.data(), nFrames);
+    return mOutputs;
+  }
+
+  // --- Idle and clock. The plug-in's 20 ms timer runs each time 20 ms of manual time have passed.
+  void Tick(int ticks = 1) { Advance(ticks * IPlugAPIBase::kTimerPeriodMs); }
+  void Advance(int ms)
+  {
+    while (ms > 0)
+    {
+      const int step = std::min(ms, IPlugAPIBase::kTimerPeriodMs - mSinceTick);
+      cv9::platform::test::AdvanceSteadyMs(step);
+      mSinceTick += step;
+      ms -= step;
+      if (mSinceTick == IPlugAPIBase::kTimerPeriodMs)
+      {
+        mSinceTick = 0;
+        mPlug->OnTimer();
+      }
+    }
+  }
+
+  // --- State, as the host saves and restores it. SaveState answers empty bytes when the plug-in
+  // could not write its state.
+  std::vector<std::uint8_t> SaveState()
+  {
+    IByteChunk chunk;
+    if (!mPlug->GetState(chunk))
+      return {};
+    return std::vector<std::uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size());
+  }
+  int LoadState(const std::vector<std::uint8_t>& bytes)
+  {
+    IByteChunk chunk;
+    chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+    return mPlug->SetState(chunk);
+  }
+
+  // --- Editor. Opens it in a stand-in parent, lets the view become ready (the editor-init
+  // function runs) and, unless told otherwise, reports the page as loaded.
+  void* OpenEditor(bool loadPage = true)
+  {
+    void* handle = mPlug->OpenWindow(&mParent);
+    mView.Ready();
+    if (loadPage)
+      mView.PageLoaded();
+    return handle;
+  }
+  void ResizeParent(int width, int height) { mPlug->OnParentWindowResize(width, height); }
+  void CloseEditor() { mPlug->CloseWindow(); }
+
+private:
+  HeadlessHostOptions mOptions;
+  TestSandbox mSandbox;
+  RecordingBinding mBinding;
+  FakeWebView mView;               // outlives the plug-in, which may hold one of its views
+  std::unique_ptr<Plug> mPlug;
+  int mParent = 0;                 // the stand-in parent window's identity
+  int mSinceTick = 0;
+  std::vector<BlockEvent> mEvents;
+  std::vector<std::vector<sample>> mOutputs;
+  std::vector<sample*> mOutputPtrs;
+  std::vector<sample*> mInputPtrs;
+};
+
+} // namespace iplug::test
