@@ -4,10 +4,15 @@
 #include "platform/CLocale.h"
 #include "platform/Folders.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 #include <system_error>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace cv9 {
 namespace fs = std::filesystem;
@@ -38,6 +43,52 @@ void Logger::Log(const char* format, ...)
   OpenLocked();
   if (mFile)
     WriteLineLocked(text);
+}
+
+bool Logger::TryLogLine(const char* text, std::chrono::milliseconds timeout) noexcept
+{
+  // Only calls that are safe inside a signal handler: trylock and nanosleep in 1 ms steps.
+  const long long steps = timeout.count() > 0 ? timeout.count() : 0;
+  for (long long waited = 0; !mMutex.try_lock(); ++waited) {
+    if (waited >= steps)
+      return false;
+    timespec step{0, 1000000};
+    nanosleep(&step, nullptr);
+  }
+
+  bool written = false;
+  if (mFile) {
+    // Every Log flushes under the mutex, so the stream holds no pending bytes and the
+    // descriptor can be written directly.
+    char line[64 + kMaxMessage + 4];
+    char stamp[64];
+    FormatLogTimestamp(stamp, sizeof stamp);
+    std::size_t n = 0;
+    const auto append = [&](const char* part, std::size_t limit) {
+      const std::size_t len = strnlen(part, limit);
+      std::memcpy(line + n, part, len);
+      n += len;
+    };
+    append("[", 1);
+    append(stamp, sizeof stamp - 1);
+    append("] ", 2);
+    append(text ? text : "", kMaxMessage);
+    append("\n", 1);
+    const int fd = fileno(mFile);
+    written = true;
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, line + done, n - done);
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0) {
+        written = false;
+        break;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+  mMutex.unlock();
+  return written;
 }
 
 void Logger::Open()

@@ -2,6 +2,7 @@
 // audio thread may log; the previous run's log is kept once as "corvel9-prev.log".
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,12 @@ public:
   // printf-style, numbers in the C locale. Writes "[hh:mm:ss.mmm] " + text as one line and
   // flushes it; dropped when the log cannot be opened.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // For fatal-error handlers, which may run inside a signal handler: writes one line (cut like
+  // Log) only when the log is already open and the mutex comes free within `timeout`, since its
+  // holder may be the thread that crashed. Allocates nothing and writes with write(2). False when
+  // nothing was written.
+  bool TryLogLine(const char* text, std::chrono::milliseconds timeout) noexcept;
 
   // Opens the log unless it is open. Log calls it; a failed open is retried by every later message.
   void Open();
