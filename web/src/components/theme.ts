@@ -1,0 +1,19 @@
+// The page's colours, shape and fonts.
+
+import { createTheme } from '@mui/material/styles';
+
+export const kPageColor = '#606F77';
+
+export const theme = createTheme({
+  palette: {
+    mode: 'dark',
+    primary: { main: '#4fc3f7' },
+    secondary: { main: '#ff5a00' },
+    background: { default: '#252525', paper: '#252525' },
+    text: { primary: '#e0e0e0', secondary: '#a0a0a0' },
+  },
+  shape: { borderRadius: 8 },
+  typography: { fontFamily: '"Jost", system-ui, sans-serif' },
+});
+
+export const kMonoFont = '"Red Hat Mono", ui-monospace, monospace';

@@ -1,0 +1,52 @@
+// Page start-up: receivers and listeners first, then the application once the fonts are ready.
+
+import './styles/fonts.css';
+import './styles/app.css';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { Buffer } from 'buffer';
+import { startEditionTimer, startInitHandshake } from './bridge/handshake';
+import { HostBridge } from './bridge/HostBridge';
+import { installKeyForwarding } from './bridge/keyForwarding';
+import { installReceivers } from './bridge/receivers';
+import { App } from './components/App';
+import { ErrorBoundary } from './components/ErrorBoundary';
+import { installBankStateSync } from './stores/bankStore';
+import { nextFrame } from './stores/frames';
+import { loadDevPrefs } from './stores/uiPrefsStore';
+import { installViewportTracking } from './stores/viewportStore';
+
+const kFontWaitMs = 2500;
+
+const globalWindow = window as unknown as { Buffer?: typeof Buffer };
+if (!globalWindow.Buffer) globalWindow.Buffer = Buffer;
+
+installReceivers();
+installKeyForwarding();
+installBankStateSync();
+installViewportTracking();
+if (!HostBridge.hasHostBridge()) loadDevPrefs();
+startInitHandshake();
+
+async function start(): Promise<void> {
+  await Promise.race([
+    document.fonts.ready.then(
+      () => undefined,
+      () => undefined,
+    ),
+    new Promise((resolve) => setTimeout(resolve, kFontWaitMs)),
+  ]);
+  const root = document.getElementById('root');
+  if (!root) throw new Error('root element not found');
+  createRoot(root).render(
+    <StrictMode>
+      <ErrorBoundary>
+        <App />
+      </ErrorBoundary>
+    </StrictMode>,
+  );
+  startEditionTimer();
+  nextFrame(() => document.getElementById('splash')?.classList.add('hidden'));
+}
+
+void start();

@@ -1,0 +1,133 @@
+// Parameter values on the page: the plug-in's parameter records, normalized and plain values.
+
+import { create } from 'zustand';
+import { HostBridge } from '../bridge/HostBridge';
+import { displayOf, displayToNormalized, normalizedToDisplay } from '../params/valueDisplay';
+
+export const kNumHostParams = 378;
+
+/** One parameter record of the framework's parameter list (other fields are kept as they come). */
+export interface ParamMeta {
+  id: number;
+  name: string;
+  min: number;
+  max: number;
+  default: number;
+  [field: string]: unknown;
+}
+
+export interface ParamState {
+  metas: Record<number, ParamMeta>;
+  values: Record<number, number>;
+  realValues: Record<number, number>;
+  isInitialized: boolean;
+  lastChangeSource: string;
+  registerParams(list: unknown): void;
+  setFromHost(index: number, normalized: number): void;
+  setManyFromHost(changes: Record<number, number>): void;
+  setRealValueFromHost(index: number, plain: number): void;
+  setManyRealValuesFromHost(records: { index: number; value: number }[]): void;
+  setFromUIRaw(index: number, normalized: number, source?: string): void;
+  setFromUI(index: number, normalized: number, source?: string): void;
+  beginGesture(index: number): void;
+  endGesture(index: number): void;
+}
+
+type LinkHook = (index: number, normalized: number, source: string) => void;
+let linkHook: LinkHook | null = null;
+
+/** The tone link (bank store) mirrors UI changes; it registers itself here to avoid an import cycle. */
+export function setLinkHook(hook: LinkHook | null): void {
+  linkHook = hook;
+}
+
+const isIndex = (i: unknown): i is number => Number.isInteger(i) && (i as number) >= 0 && (i as number) < kNumHostParams;
+const isNum = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const clamp01 = (v: number) => Math.min(1, Math.max(0, v));
+
+function validMeta(r: unknown): r is ParamMeta {
+  if (typeof r !== 'object' || r === null) return false;
+  const m = r as Record<string, unknown>;
+  return isIndex(m.id) && isNum(m.min) && isNum(m.max) && isNum(m.default);
+}
+
+function plainOf(meta: ParamMeta | undefined, index: number, normalized: number): number | undefined {
+  return meta ? normalizedToDisplay(normalized, meta, displayOf(index)?.curve) : undefined;
+}
+
+export const useParamStore = create<ParamState>()((set, get) => ({
+  metas: {},
+  values: {},
+  realValues: {},
+  isInitialized: false,
+  lastChangeSource: 'user',
+
+  registerParams(list) {
+    if (!Array.isArray(list)) return;
+    const metas: Record<number, ParamMeta> = {};
+    const values: Record<number, number> = {};
+    const realValues: Record<number, number> = {};
+    for (const r of list) {
+      if (!validMeta(r)) continue;
+      const meta = { ...r, name: typeof r.name === 'string' ? r.name : '' };
+      metas[meta.id] = meta;
+      values[meta.id] = displayToNormalized(meta.default, meta, displayOf(meta.id)?.curve);
+      realValues[meta.id] = meta.default;
+    }
+    set({ metas, values, realValues, isInitialized: true });
+  },
+
+  setFromHost(index, normalized) {
+    if (!isIndex(index) || !isNum(normalized)) return;
+    get().setManyFromHost({ [index]: normalized });
+  },
+
+  setManyFromHost(changes) {
+    const s = get();
+    const values = { ...s.values };
+    const realValues = { ...s.realValues };
+    for (const [key, v] of Object.entries(changes)) {
+      const index = Number(key);
+      if (!isIndex(index) || !isNum(v)) continue;
+      values[index] = v;
+      const plain = plainOf(s.metas[index], index, v);
+      if (plain !== undefined) realValues[index] = plain;
+    }
+    set({ values, realValues, lastChangeSource: 'host' });
+  },
+
+  setRealValueFromHost(index, plain) {
+    get().setManyRealValuesFromHost([{ index, value: plain }]);
+  },
+
+  setManyRealValuesFromHost(records) {
+    const realValues = { ...get().realValues };
+    for (const r of records) if (isIndex(r.index) && isNum(r.value)) realValues[r.index] = r.value;
+    set({ realValues });
+  },
+
+  setFromUIRaw(index, normalized, source = 'user') {
+    if (!isIndex(index) || !isNum(normalized)) return;
+    const v = clamp01(normalized);
+    const s = get();
+    const realValues = { ...s.realValues };
+    const plain = plainOf(s.metas[index], index, v);
+    if (plain !== undefined) realValues[index] = plain;
+    set({ values: { ...s.values, [index]: v }, realValues, lastChangeSource: source });
+    HostBridge.setParamValue(index, v);
+  },
+
+  setFromUI(index, normalized, source = 'user') {
+    if (!isIndex(index) || !isNum(normalized)) return;
+    get().setFromUIRaw(index, normalized, source);
+    linkHook?.(index, clamp01(normalized), source);
+  },
+
+  beginGesture(index) {
+    HostBridge.beginParamChange(index);
+  },
+
+  endGesture(index) {
+    HostBridge.endParamChange(index);
+  },
+}));

@@ -1,0 +1,37 @@
+// Builds the page into one self-contained HTML file (scripts, styles, fonts and images inlined).
+
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import { viteSingleFile } from 'vite-plugin-singlefile';
+
+// The application's style sheet goes after the module script, as the document outline wants it.
+function styleAfterScript(): Plugin {
+  return {
+    name: 'cv9-style-after-script',
+    enforce: 'post',
+    generateBundle(_options, bundle) {
+      const page = bundle['index.html'];
+      if (!page || page.type !== 'asset' || typeof page.source !== 'string') return;
+      const html = page.source;
+      const module = /<script type="module"[^>]*>[\s\S]*?<\/script>\s*/.exec(html);
+      if (!module) return;
+      const styles = [...html.matchAll(/<style[^>]*>[\s\S]*?<\/style>\s*/g)].filter((m) => m.index! > html.indexOf('<script'));
+      const before = styles.filter((m) => m.index! < module.index);
+      if (before.length === 0) return;
+      let out = html;
+      for (const m of before.reverse()) out = out.slice(0, m.index) + out.slice(m.index! + m[0].length);
+      const at = out.indexOf(module[0]) + module[0].length;
+      page.source = out.slice(0, at) + before.reverse().map((m) => m[0]).join('') + out.slice(at);
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [react(), viteSingleFile({ removeViteModuleLoader: true }), styleAfterScript()],
+  build: {
+    target: 'es2022',
+    outDir: 'dist',
+    emptyOutDir: true,
+    reportCompressedSize: false,
+  },
+});
