@@ -1,0 +1,32 @@
+// Stereo-linked feed-forward compressor: soft knee, automatic make-up and four characters
+// ("Clean", "Opto", "FET", "Vari-Mu").
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+
+namespace cv9::dsp {
+
+class Compressor final : public BlockEffect<Compressor> {
+public:
+  enum Mode { kClean = 0, kOpto = 1, kFet = 2, kVariMu = 3 };
+
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void process(double& left, double& right) override;
+
+private:
+  void updateTimes();
+  // Static gain reduction in dB for a detector level in dB (no envelope).
+  double staticReduction(double levelDb) const;
+  double makeUpDb() const;
+
+  double mSampleRate = 48000.0;
+  double mThreshold = -12.0, mRatio = 4.0, mSlope = 0.75, mKnee = 6.0;
+  int mMode = kClean;
+  double mAttackMs = 10.0, mReleaseMs = 100.0, mMix = 1.0;
+  double mAttack = 0.0, mRelease = 0.0, mSlowFast = 0.0, mSlowSlow = 0.0, mLevelRise = 0.0, mLevelFall = 0.0;
+  double mEnvelope = 0.0, mProgramEnvelope = 0.0, mProgramLevel = 0.0;
+};
+
+} // namespace cv9::dsp

@@ -1,0 +1,157 @@
+// Stereo echo with synced or free time, filtered feedback, ping-pong and a retarget crossfade.
+#include "fx/dsp/Delay.h"
+
+#include "fx/dsp/FxMath.h"
+#include "fx/dsp/ModulationMath.h"
+#include "fx/dsp/NoteDivision.h"
+
+#include <cmath>
+
+namespace cv9::dsp {
+
+void Delay::prepare(double sampleRate)
+{
+  mSampleRate = fx::rateOrDefault(sampleRate);
+  mLength = std::max(64, static_cast<int>(std::ceil(2.5 * mSampleRate)));
+  if (static_cast<int>(mLineL.size()) < mLength) {
+    mLineL.resize(mLength, 0.0);
+    mLineR.resize(mLength, 0.0);
+  }
+  mFadeLength = std::max(1, static_cast<int>(0.02 * mSampleRate));
+  mCurrentDelay = targetDelay();
+  mToneCoeff = 1.0;
+  reset();
+}
+
+void Delay::reset()
+{
+  // Only the first mLength elements are ever read.
+  std::fill(mLineL.begin(), mLineL.begin() + mLength, 0.0);
+  std::fill(mLineR.begin(), mLineR.begin() + mLength, 0.0);
+  mPreviousDelay = mCurrentDelay;
+  mWrite = 0;
+  mToneL = mToneR = 0.0;
+  mFadePos = mFadeLength;
+}
+
+double Delay::targetDelay() const
+{
+  double seconds;
+  if (mFreeMode == 1) {
+    seconds = mFreeMs / 1000.0;
+  } else {
+    const double bpm = mTempo > 0.0 ? mTempo : 120.0;
+    seconds = 60.0 / bpm * kNoteDivisionBeats[mDivision];
+  }
+  const double upper = mLength < 5 ? 1.0 : mLength - 4.0;
+  return std::max(std::min(seconds * mSampleRate, upper), 1.0);
+}
+
+void Delay::retarget()
+{
+  const double target = targetDelay();
+  if (mFadeLength >= 1 && std::abs(target - mCurrentDelay) < 1.0)
+    return;
+  mPreviousDelay = mCurrentDelay;
+  mCurrentDelay = target;
+  mFadePos = 0;
+}
+
+void Delay::setParam(int index, double value)
+{
+  const double x = fx::clamp01(value);
+  switch (index) {
+  case 0:
+    mFreeMode = fx::roundEnum(x, 0, 1);
+    retarget();
+    break;
+  case 1:
+    mDivision = fx::roundEnum(11.0 * x, 0, 11);
+    if (mFreeMode == 0)
+      retarget();
+    break;
+  case 2:
+    mFreeMs = std::pow(2000.0, x);
+    if (mFreeMode == 1)
+      retarget();
+    break;
+  case 3:
+    mPingPong = fx::roundEnum(x, 0, 1);
+    break;
+  case 4:
+    mFeedback = 0.95 * x;
+    break;
+  case 5:
+    mToneCoeff = fx::lowPassCoeff(500.0 * std::pow(36.0, x), mSampleRate);
+    break;
+  case 6:
+    mWidth = 2.0 * x;
+    break;
+  case 7:
+    mMix = x;
+    fx::equalPowerGains(x, mDry, mWet);
+    break;
+  default:
+    break;
+  }
+}
+
+void Delay::setTempo(double bpm)
+{
+  if (!(bpm > 0.0) || std::abs(bpm - mTempo) < 1e-6)
+    return;
+  mTempo = bpm;
+  if (mFreeMode == 0)
+    retarget();
+}
+
+inline double Delay::read(const std::vector<double>& line, double delay) const
+{
+  double p = mWrite - delay;
+  if (p < 0.0)
+    p += mLength;
+  else if (p >= mLength)
+    p -= mLength;
+  int i = static_cast<int>(p);
+  const double frac = p - i;
+  if (i >= mLength) // p + length can round up to the length itself
+    i -= mLength;
+  const int next = i + 1 == mLength ? 0 : i + 1;
+  return line[i] + (line[next] - line[i]) * frac;
+}
+
+void Delay::process(double& left, double& right)
+{
+  if (mLength == 0)
+    return;
+  double readL, readR;
+  if (mFadePos < mFadeLength) {
+    const double t = static_cast<double>(mFadePos) / mFadeLength * fx::kPi / 2.0;
+    const double c = fx::fastCos(t), s = fx::fastSin(t);
+    readL = read(mLineL, mPreviousDelay) * c + read(mLineL, mCurrentDelay) * s;
+    readR = read(mLineR, mPreviousDelay) * c + read(mLineR, mCurrentDelay) * s;
+    ++mFadePos;
+  } else {
+    readL = read(mLineL, mCurrentDelay);
+    readR = read(mLineR, mCurrentDelay);
+  }
+
+  const double mono = (left + right) * 0.5;
+  mToneL += (readL - mToneL) * mToneCoeff;
+  mToneR += (readR - mToneR) * mToneCoeff;
+  if (mPingPong == 0) {
+    mLineL[mWrite] = mono + mToneL * mFeedback;
+    mLineR[mWrite] = mono + mToneR * mFeedback;
+  } else {
+    mLineL[mWrite] = mono + mToneR * mFeedback;
+    mLineR[mWrite] = mToneL * mFeedback;
+  }
+  mWrite = mWrite + 1 == mLength ? 0 : mWrite + 1;
+
+  const double mid = (readL + readR) * 0.5;
+  const double side = (readL - readR) * 0.5 * mWidth;
+  left = (mid + side) * mWet + left * mDry;
+  right = (mid - side) * mWet + right * mDry;
+}
+
+} // namespace cv9::dsp

@@ -1,0 +1,46 @@
+// Stereo echo of up to 2.5 s: synced or free time, filtered feedback, mono or ping-pong routing,
+// width and an equal-power mix; time changes crossfade the reads over 20 ms.
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+
+#include <vector>
+
+namespace cv9::dsp {
+
+class Delay final : public BlockEffect<Delay> {
+public:
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void setTempo(double bpm) override;
+  void process(double& left, double& right) override;
+
+  double currentDelay() const { return mCurrentDelay; }
+  bool crossfading() const { return mFadePos < mFadeLength; }
+
+private:
+  double targetDelay() const;
+  void retarget();
+  double read(const std::vector<double>& line, double delay) const;
+
+  double mSampleRate = 48000.0;
+  double mTempo = 120.0;
+  std::vector<double> mLineL;
+  std::vector<double> mLineR;
+  int mLength = 0;
+  int mWrite = 0;
+  double mToneL = 0.0, mToneR = 0.0;
+  double mToneCoeff = 1.0;
+  int mFreeMode = 0;
+  int mDivision = 3;
+  double mFreeMs = 350.0;
+  int mPingPong = 0;
+  double mFeedback = 0.0;
+  double mMix = 0.0, mDry = 1.0, mWet = 0.0;
+  double mWidth = 1.0;
+  double mCurrentDelay = 0.0, mPreviousDelay = 0.0;
+  int mFadePos = 0, mFadeLength = 0;
+};
+
+} // namespace cv9::dsp

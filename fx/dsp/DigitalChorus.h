@@ -1,0 +1,44 @@
+// Multi-voice modulated-delay chorus (one to four sine voices) with filtered feedback.
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+#include "fx/dsp/ModulationMath.h"
+
+namespace cv9::dsp {
+
+class DigitalChorus final : public BlockEffect<DigitalChorus> {
+public:
+  static constexpr int kLineSize = 8192;
+
+  DigitalChorus();
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void process(double& left, double& right) override;
+
+private:
+  struct Feedback {
+    double prevInput;
+    double highPass;
+    double lowPass;
+  };
+
+  double read(const double* line, double delay) const;
+  double feedbackSample(Feedback& fb, double x);
+  void updateIncrements();
+
+  double mSampleRate = 48000.0;
+  double mLineL[kLineSize]{};
+  double mLineR[kLineSize]{};
+  int mWrite = 0;
+  double mPhase[4]{};
+  double mIncrement[4]{};
+  fx::SinePhasor mLfo[4]{};
+  Feedback mFbL{}, mFbR{};
+  double mRate = 0.5, mDepth = 200.0, mBase = 350.0, mMix = 0.0, mFeedback = 0.0, mWidth = 1.0;
+  int mVoices = 2;
+  double mDetune = 0.3;
+  double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
+};
+
+} // namespace cv9::dsp

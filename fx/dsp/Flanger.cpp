@@ -1,0 +1,126 @@
+// Flanger: modulated short delays with cubic reads, colour and through-zero options.
+#include "fx/dsp/Flanger.h"
+
+#include "engine/FastTanh.h"
+#include "fx/dsp/FxMath.h"
+#include "fx/dsp/ModulationMath.h"
+
+#include <cmath>
+
+namespace cv9::dsp {
+
+void Flanger::prepare(double sampleRate)
+{
+  mSampleRate = fx::rateOrDefault(sampleRate);
+  if (mIncrement == 0.0)
+    mIncrement = fx::kTwoPi * 0.3 / mSampleRate;
+  mHighPassPole = fx::highPassPole(100.0, mSampleRate);
+  mLowPassCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
+  mManualSamples = mManualMs * 0.001 * mSampleRate;
+  reset();
+}
+
+void Flanger::reset()
+{
+  mLeft = Channel{};
+  mRight = Channel{};
+  mWrite = 0;
+  mPhaseL = 0.0;
+  mPhaseR = mStereo ? fx::kPi : 0.0;
+}
+
+void Flanger::setParam(int index, double value)
+{
+  const double x = fx::clamp01(value);
+  switch (index) {
+  case 0:
+    mIncrement = fx::kTwoPi * (0.05 * std::pow(160.0, x)) / mSampleRate;
+    break;
+  case 1:
+    mDepth = 2.0 * x;
+    break;
+  case 2:
+    mFeedback = 0.97 * x;
+    break;
+  case 3:
+    mManualMs = 0.5 * std::pow(24.0, x);
+    mManualSamples = mManualMs * 0.001 * mSampleRate;
+    break;
+  case 4: {
+    const int stereo = fx::roundEnum(x, 0, 1);
+    if (stereo != mStereo) {
+      mStereo = stereo;
+      mPhaseR = mPhaseL + (stereo ? fx::kPi : 0.0);
+      if (mPhaseR >= fx::kTwoPi)
+        mPhaseR -= fx::kTwoPi;
+    }
+    break;
+  }
+  case 5:
+    mMix = x;
+    break;
+  case 6:
+    mColour = x >= 0.5 ? -1.0 : 1.0;
+    break;
+  case 7:
+    mThroughZero = x >= 0.5;
+    break;
+  default:
+    break;
+  }
+}
+
+inline double Flanger::readCubic(const Channel& ch, double delay) const
+{
+  constexpr int mask = kLineSize - 1;
+  double p = mWrite - delay;
+  if (p < 0.0)
+    p += kLineSize;
+  const int i = static_cast<int>(p);
+  const double t = p - i;
+  const double xm1 = ch.buf[(i - 1) & mask];
+  const double x0 = ch.buf[i & mask];
+  const double x1 = ch.buf[(i + 1) & mask];
+  const double x2 = ch.buf[(i + 2) & mask];
+  return x0 + t * ((x1 - xm1) / 2.0
+                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + t * (1.5 * (x0 - x1) + 0.5 * (x2 - xm1))));
+}
+
+inline double Flanger::feedback(Channel& ch)
+{
+  ch.highPass = mHighPassPole * ch.highPass + (ch.lastRead - ch.prevInput);
+  ch.prevInput = ch.lastRead;
+  ch.lowPass += (ch.highPass - ch.lowPass) * mLowPassCoeff;
+  return fastTanh(ch.lowPass * mFeedback) * mColour;
+}
+
+void Flanger::process(double& left, double& right)
+{
+  const double tl = fx::triangleOfPhase(mPhaseL);
+  const double tr = fx::triangleOfPhase(mPhaseR);
+  fx::advancePhase(mPhaseL, mIncrement);
+  fx::advancePhase(mPhaseR, mIncrement);
+  const double dL = std::clamp(mManualSamples * std::exp2(tl * mDepth), 2.0, 16380.0);
+  const double dR = std::clamp(mManualSamples * std::exp2(tr * mDepth), 2.0, 16380.0);
+
+  mLeft.buf[mWrite] = feedback(mLeft) + left;
+  mRight.buf[mWrite] = feedback(mRight) + right;
+
+  const double readL = readCubic(mLeft, dL);
+  const double readR = readCubic(mRight, dR);
+  mLeft.lastRead = readL;
+  mRight.lastRead = readR;
+
+  double refL = left, refR = right;
+  if (mThroughZero) {
+    const double manual = std::clamp(mManualSamples, 2.0, 16380.0);
+    refL = readCubic(mLeft, manual);
+    refR = readCubic(mRight, manual);
+  }
+  mWrite = (mWrite + 1) & (kLineSize - 1);
+
+  left = (mColour * readL + refL) * 0.5 * mMix + (1.0 - mMix) * left;
+  right = (mColour * readR + refR) * 0.5 * mMix + (1.0 - mMix) * right;
+}
+
+} // namespace cv9::dsp

@@ -1,0 +1,42 @@
+// Flanger: a modulated short delay per channel with cubic reads, filtered saturated feedback,
+// an inverted-colour option and a through-zero mode.
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+
+namespace cv9::dsp {
+
+class Flanger final : public BlockEffect<Flanger> {
+public:
+  static constexpr int kLineSize = 16384;
+
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void process(double& left, double& right) override;
+
+private:
+  struct Channel {
+    double buf[kLineSize];
+    double lastRead;
+    double prevInput;
+    double highPass;
+    double lowPass;
+  };
+
+  double readCubic(const Channel& ch, double delay) const;
+  double feedback(Channel& ch);
+
+  double mSampleRate = 48000.0;
+  Channel mLeft{}, mRight{};
+  int mWrite = 0;
+  double mPhaseL = 0.0, mPhaseR = 0.0, mIncrement = 0.0;
+  double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
+  double mManualMs = 2.0, mManualSamples = 0.0;
+  double mDepth = 0.0, mFeedback = 0.0;
+  int mStereo = 0;
+  double mMix = 0.0, mColour = 1.0;
+  bool mThroughZero = false;
+};
+
+} // namespace cv9::dsp

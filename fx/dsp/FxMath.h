@@ -1,0 +1,64 @@
+// Small helpers shared by the effects: value clamping, rounding of enumerated settings,
+// one-pole coefficients and the sample-rate default.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace cv9::dsp::fx {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kTwoPi = 2.0 * kPi;
+
+inline double clamp01(double x)
+{
+  if (!(x >= 0.0))
+    return 0.0; // NaN counts as 0
+  return x > 1.0 ? 1.0 : x;
+}
+
+// Enumerated settings: round half away from zero, then clamp to [lo, hi].
+inline int roundEnum(double v, int lo, int hi)
+{
+  return std::clamp(static_cast<int>(std::round(v)), lo, hi);
+}
+
+inline double rateOrDefault(double sampleRate)
+{
+  return sampleRate > 0.0 ? sampleRate : 48000.0;
+}
+
+// One-pole low-pass y += (x - y) c.
+inline double lowPassCoeff(double hz, double sampleRate)
+{
+  return 1.0 - std::exp(-kTwoPi * hz / sampleRate);
+}
+
+// One-pole high-pass pole a = exp(-2 pi f / sr).
+inline double highPassPole(double hz, double sampleRate)
+{
+  return std::exp(-kTwoPi * hz / sampleRate);
+}
+
+// Equal-power crossfade gains for a mix x in [0, 1].
+inline void equalPowerGains(double x, double& dry, double& wet)
+{
+  dry = std::cos(x * kPi / 2.0);
+  wet = std::sin(x * kPi / 2.0);
+}
+
+// Triangle of a phase in radians: +1 at 0, -1 at pi.
+inline double triangleOfPhase(double phase)
+{
+  return std::abs(phase / kTwoPi - 0.5) * 4.0 - 1.0;
+}
+
+inline void advancePhase(double& phase, double increment)
+{
+  phase += increment;
+  if (phase >= kTwoPi)
+    phase -= kTwoPi;
+}
+
+} // namespace cv9::dsp::fx

@@ -1,0 +1,48 @@
+// Hall model of the reverb: four input all-passes, an eight-line feedback delay network mixed by
+// a Hadamard matrix with modulated reads, 24 output taps and a gentle bass cut.
+#pragma once
+
+#include "fx/dsp/ModulationMath.h"
+#include "fx/dsp/ReverbCore.h"
+
+namespace cv9::dsp {
+
+class HallCore final : public ReverbCore {
+public:
+  static constexpr int kAllPassSize = 8192;
+  static constexpr int kLineSize = 32768;
+  static constexpr int kLines = 8;
+
+  HallCore();
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setDecay(double seconds) override;
+  void setDamping(double amount) override;
+  void setDiffusion(double amount) override;
+  void process(double monoIn, double& outLeft, double& outRight) override;
+
+  int allPassLength(int k) const { return mAllPass[k].length; }
+  int lineLength(int k) const { return mLength[k]; }
+  double loopGain() const { return mLoopGain; }
+
+private:
+  void applyDiffusion();
+
+  double mSampleRate = 48000.0;
+  reverb::AllPass<kAllPassSize> mAllPass[4]{};
+  double mLine[kLines][kLineSize]{};
+  int mIndex = 0; // the eight lines advance together
+  int mLength[kLines]{};
+  double mDampState[kLines]{};
+  double mDampCoeff[kLines]{};
+  double mPhase[kLines]{};
+  double mIncrement[kLines]{};
+  fx::SinePhasor mLfo[kLines]{};
+  // The 24 output taps: whole samples back and the weight of the older neighbour.
+  int mTapWhole[3][kLines]{};
+  double mTapFrac[3][kLines]{};
+  double mLowL = 0.0, mLowR = 0.0, mBassCoeff = 0.0;
+  double mDecay = 4.0, mLoopGain = 0.7, mDiffusion = 1.0;
+};
+
+} // namespace cv9::dsp

@@ -1,0 +1,45 @@
+// Phaser: 2 to 6 second-order all-pass sections per channel swept by a triangle LFO in octaves
+// around a centre frequency, with saturated, filtered feedback.
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+
+namespace cv9::dsp {
+
+class Phaser final : public BlockEffect<Phaser> {
+public:
+  static constexpr int kMaxSections = 6;
+
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void process(double& left, double& right) override;
+
+private:
+  struct Section {
+    double x1, x2, y1, y2;
+  };
+  struct Channel {
+    Section sections[kMaxSections];
+    double lastOut;
+    double prevInput;
+    double highPass;
+    double lowPass;
+  };
+
+  double runChannel(Channel& ch, double input, double tri);
+
+  double mSampleRate = 48000.0;
+  Channel mLeft{}, mRight{};
+  double mPhaseL = 0.0, mPhaseR = 0.0, mIncrement = 0.0;
+  double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
+  double mDepth = 0.5, mFeedback = 0.0;
+  int mSections = 2;
+  double mCentre = 700.0;
+  int mStereo = 0;
+  double mMix = 0.0, mSharpness = 0.5;
+  double mRadiansPerHz = 2.0 * 3.14159265358979323846 / 48000.0;
+  double mHalfInvSharpness = 1.0; // 1 / (2 sharpness)
+};
+
+} // namespace cv9::dsp

@@ -1,0 +1,177 @@
+// Pitch chorus: two delay-line pitch shifters with offsets, modulation and feedback.
+#include "fx/dsp/PitchChorus.h"
+
+#include "fx/dsp/FxMath.h"
+
+#include <cmath>
+
+namespace cv9::dsp {
+
+PitchVoice::PitchVoice()
+{
+  for (int k = 0; k < 2; ++k) {
+    mWindow[k].setIncrement(fx::kPi / 2048.0);
+    mWindow[k].sync(fx::kPi * mTapPhase[k]);
+  }
+}
+
+void PitchVoice::resize(int length)
+{
+  if (static_cast<int>(mLine.size()) < length)
+    mLine.resize(length, 0.0);
+}
+
+void PitchVoice::clear()
+{
+  std::fill(mLine.begin(), mLine.end(), 0.0);
+  mWrite = 0;
+  mTapPhase[0] = 0.0;
+  mTapPhase[1] = 0.5;
+  mTapDelay[0] = mTapDelay[1] = 1024.0;
+  mWindow[0].sync(0.0);
+  mWindow[1].sync(fx::kPi * 0.5);
+  modPhase = 0.0;
+  modLfo.sync(0.0);
+  mLastOut = 0.0;
+  mFeedbackState = 0.0;
+}
+
+inline double PitchVoice::readCubic(double delay) const
+{
+  const int n = static_cast<int>(mLine.size());
+  double p = mWrite - delay;
+  if (p < 0.0)
+    p += n;
+  else if (p >= n)
+    p -= n;
+  int i = static_cast<int>(p); // p is not negative here
+  const double t = p - i;
+  if (i >= n) // p + n can round up to n itself
+    i -= n;
+  const double xm1 = mLine[i == 0 ? n - 1 : i - 1];
+  const double x0 = mLine[i];
+  const double x1 = mLine[i + 1 < n ? i + 1 : i + 1 - n];
+  const double x2 = mLine[i + 2 < n ? i + 2 : i + 2 - n];
+  return x0 + t * ((x1 - xm1) / 2.0
+                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - x2 / 2.0) + t * (1.5 * (x0 - x1) + (x2 - xm1) / 2.0)));
+}
+
+double PitchVoice::step(double input, double modulation, double feedbackGain, double feedbackCoeff)
+{
+  const int n = static_cast<int>(mLine.size());
+  if (n == 0)
+    return 0.0;
+  mFeedbackState += (mLastOut - mFeedbackState) * feedbackCoeff;
+  mLine[mWrite] = mFeedbackState * feedbackGain + input;
+
+  for (int k = 0; k < 2; ++k) {
+    mTapPhase[k] += 1.0 / 2048.0;
+    mTapDelay[k] -= ratio - 1.0;
+    const bool restarted = mTapPhase[k] >= 1.0;
+    if (restarted) {
+      mTapPhase[k] -= 1.0;
+      mTapDelay[k] = 1024.0;
+    }
+    mWindow[k].follow(fx::kPi * mTapPhase[k], restarted);
+  }
+  const double r1 = readCubic(mTapDelay[0] + modulation + offset);
+  const double r2 = readCubic(mTapDelay[1] + modulation + offset);
+  // Windows sin(pi x tap phase): each tap fades out at its restart.
+  const double out = r1 * mWindow[0].s + r2 * mWindow[1].s;
+  mLastOut = out;
+  mWrite = mWrite + 1 == n ? 0 : mWrite + 1;
+  return out;
+}
+
+PitchChorus::PitchChorus()
+{
+  fx::equalPowerGains(mMix, mDry, mWet);
+}
+
+void PitchChorus::prepare(double sampleRate)
+{
+  mSampleRate = fx::rateOrDefault(sampleRate);
+  const int needed = static_cast<int>(0.002 * mSampleRate) + static_cast<int>(0.5 * mSampleRate) + 4160;
+  mA.resize(needed);
+  mB.resize(needed);
+  mIncrement = fx::kTwoPi * mRate / mSampleRate;
+  mA.modLfo.setIncrement(mIncrement);
+  mB.modLfo.setIncrement(mIncrement);
+  mModSize = 2.0 * mDepth * 0.001 * mSampleRate;
+  mFeedbackCoeff = fx::lowPassCoeff(6000.0, mSampleRate);
+  reset();
+}
+
+void PitchChorus::reset()
+{
+  mA.clear();
+  mB.clear();
+  mB.modPhase = fx::kPi;
+  mB.modLfo.sync(fx::kPi);
+}
+
+void PitchChorus::setOffset(PitchVoice& voice, double& ms, double x)
+{
+  ms = 500.0 * x;
+  voice.offset = std::min(ms * 0.001 * mSampleRate, std::max(voice.lineLength() - 4096.0 - 16.0, 0.0));
+}
+
+void PitchChorus::setParam(int index, double value)
+{
+  const double x = fx::clamp01(value);
+  switch (index) {
+  case 0:
+    mPitchA = (x - 0.5) * 100.0;
+    mA.ratio = std::exp2(mPitchA / 1200.0);
+    break;
+  case 1:
+    mPitchB = (x - 0.5) * 100.0;
+    mB.ratio = std::exp2(mPitchB / 1200.0);
+    break;
+  case 2:
+    setOffset(mA, mDelayA, x);
+    break;
+  case 3:
+    setOffset(mB, mDelayB, x);
+    break;
+  case 4:
+    mDepth = x;
+    mModSize = 2.0 * x * 0.001 * mSampleRate;
+    break;
+  case 5:
+    mRate = 0.05 * std::pow(120.0, x);
+    mIncrement = fx::kTwoPi * mRate / mSampleRate;
+    mA.modLfo.setIncrement(mIncrement);
+    mB.modLfo.setIncrement(mIncrement);
+    break;
+  case 6:
+    mFeedback = 0.7 * x;
+    break;
+  case 7:
+    mMix = x;
+    fx::equalPowerGains(x, mDry, mWet);
+    break;
+  default:
+    break;
+  }
+}
+
+void PitchChorus::process(double& left, double& right)
+{
+  const double mono = (left + right) * 0.5;
+  const double modA = mA.modLfo.s * mModSize; // the sines before the advance
+  const double modB = mB.modLfo.s * mModSize;
+  for (PitchVoice* v : {&mA, &mB}) {
+    v->modPhase += mIncrement;
+    const bool wrapped = v->modPhase >= fx::kTwoPi;
+    if (wrapped)
+      v->modPhase -= fx::kTwoPi;
+    v->modLfo.follow(v->modPhase, wrapped);
+  }
+  const double outA = mA.step(mono, modA, mFeedback, mFeedbackCoeff);
+  const double outB = mB.step(mono, modB, mFeedback, mFeedbackCoeff);
+  left = mWet * outA + mDry * left;
+  right = mWet * outB + mDry * right;
+}
+
+} // namespace cv9::dsp

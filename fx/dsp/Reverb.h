@@ -1,0 +1,52 @@
+// The rack's reverb: pre-delay, input low-pass, three models (Hall, Plate, Room) crossfaded over
+// 50 ms on a mode change, tone, width and an equal-power mix. About 8 MB: never on a stack.
+#pragma once
+
+#include "fx/dsp/EffectBase.h"
+#include "fx/dsp/HallCore.h"
+#include "fx/dsp/PlateCore.h"
+#include "fx/dsp/RoomCore.h"
+
+namespace cv9::dsp {
+
+class Reverb final : public BlockEffect<Reverb> {
+public:
+  enum Mode { kHall = 0, kPlate = 1, kRoom = 2 };
+  static constexpr int kPreDelaySize = 65536;
+
+  Reverb();
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setParam(int index, double value) override;
+  void process(double& left, double& right) override;
+
+  int mode() const { return mMode; }
+  double coreGain(int core) const { return mGain[core]; }
+  double preDelaySamples() const { return mPreDelay; }
+  const HallCore& hall() const { return mHall; }
+  const PlateCore& plate() const { return mPlate; }
+  const RoomCore& room() const { return mRoom; }
+
+private:
+  ReverbCore& core(int k);
+  void clearOwnState();
+
+  double mSampleRate = 48000.0;
+  double mPreDelayRing[kPreDelaySize]{};
+  int mPreDelayIndex = 0;
+  double mPreDelay = 0.0;
+  int mClearedReach = kPreDelaySize; // how far back the ring is known clean since the last reset
+  bool mRingFresh = false;           // the ring has not wrapped since the last reset
+  double mInputState = 0.0, mInputCoeff = 1.0;
+  HallCore mHall;
+  PlateCore mPlate;
+  RoomCore mRoom;
+  double mGain[3] = {0.0, 1.0, 0.0};
+  double mTarget[3] = {0.0, 1.0, 0.0};
+  double mStep = 1.0;
+  int mMode = kPlate;
+  double mToneL = 0.0, mToneR = 0.0, mToneCoeff = 1.0;
+  double mWidth = 1.0, mMix = 0.0, mDry = 1.0, mWet = 0.0;
+};
+
+} // namespace cv9::dsp

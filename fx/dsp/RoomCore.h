@@ -1,0 +1,48 @@
+// Room model of the reverb: three input all-passes, twelve early-reflection taps and a short
+// eight-line network; it decays twice as fast as the knob says.
+#pragma once
+
+#include "fx/dsp/ModulationMath.h"
+#include "fx/dsp/ReverbCore.h"
+
+namespace cv9::dsp {
+
+class RoomCore final : public ReverbCore {
+public:
+  static constexpr int kRingSize = 8192;
+  static constexpr int kLines = 8;
+
+  RoomCore();
+  void prepare(double sampleRate) override;
+  void reset() override;
+  void setDecay(double seconds) override;
+  void setDamping(double amount) override;
+  void setDiffusion(double amount) override;
+  void process(double monoIn, double& outLeft, double& outRight) override;
+
+  int allPassLength(int k) const { return mAllPass[k].length; }
+  int earlyTap(int k) const { return mTap[k]; } // 0..5 left, 6..11 right
+  int lineLength(int k) const { return mLength[k]; }
+  double loopGain() const { return mLoopGain; }
+
+private:
+  void applyDiffusion();
+
+  double mSampleRate = 48000.0;
+  reverb::AllPass<kRingSize> mAllPass[3]{};
+  double mEarly[kRingSize]{};
+  int mEarlyIndex = 0;
+  int mTap[12]{};
+  double mEarlyL = 0.0, mEarlyR = 0.0, mEarlyCoeff = 1.0;
+  double mLine[kLines][kRingSize]{};
+  int mIndex = 0;
+  int mLength[kLines]{};
+  double mDampState[kLines]{};
+  double mDampCoeff[kLines]{};
+  double mPhase[kLines]{};
+  double mIncrement[kLines]{};
+  fx::SinePhasor mLfo[kLines]{};
+  double mDecay = 1.0, mLoopGain = 0.5, mDiffusion = 1.0;
+};
+
+} // namespace cv9::dsp

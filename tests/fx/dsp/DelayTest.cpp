@@ -1,0 +1,157 @@
+// The delay, measured from rendered audio: echo times, feedback, ping-pong, mix and crossfades.
+#include "fx/dsp/Delay.h"
+#include "tests/fx/dsp/FxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace cv9::dsp::test {
+namespace {
+
+size_t loudestAfter(const std::vector<double>& x, size_t from)
+{
+  size_t best = from;
+  for (size_t i = from; i < x.size(); ++i) {
+    if (std::abs(x[i]) > std::abs(x[best]))
+      best = i;
+  }
+  return best;
+}
+
+TEST(Delay, ImpulseEchoesAtTheDelayTime)
+{
+  ScopedFlushDenormals ftz;
+  struct Case {
+    const char* name;
+    Params params;
+    size_t expected;
+  };
+  const Case cases[] = {
+    {"1/4 at 120 BPM", {{0, 0.0}, {1, 9.0 / 11.0}, {7, 1.0}}, 24000},
+    {"1/2 at 120 BPM", {{0, 0.0}, {1, 1.0}, {7, 1.0}}, 48000},
+    {"1/16 default", {{7, 1.0}}, 6000},
+    {"free 2000 ms", {{0, 1.0}, {2, 1.0}, {7, 1.0}}, 96000},
+  };
+  for (const Case& c : cases) {
+    auto d = std::make_unique<Delay>();
+    d->prepare(48000);
+    d->setTempo(120);
+    for (const auto& [i, v] : c.params)
+      d->setParam(i, v);
+    // The crossfade into a retargeted time lasts 960 samples; let it finish before the impulse.
+    std::vector<double> in(c.expected + 2000, 0.0);
+    in[1000] = 1.0;
+    const Stereo out = run(*d, in);
+    EXPECT_EQ(loudestAfter(out.left, 1001), 1000 + c.expected) << c.name;
+    EXPECT_NEAR(out.left[1000 + c.expected], 1.0, 1e-12) << c.name;
+  }
+}
+
+TEST(Delay, RepeatsDecayByTheFeedbackAndOnlyTheyAreToneFiltered)
+{
+  // Tone at 500 Hz passes DC with gain 1, so the sum of each repeat shrinks by 0.95 x Feedback,
+  // while the first echo stays a single unfiltered sample.
+  ScopedFlushDenormals ftz;
+  auto d = makeEffect<Delay>(48000, {{0, 1.0}, {2, std::log(100.0) / std::log(2000.0)}, {4, 0.5}, {5, 0.0}, {7, 1.0}});
+  const size_t delay = 4800;
+  const Stereo out = run(*d, impulse(delay * 4 + 10));
+  EXPECT_NEAR(out.left[delay], 1.0, 1e-9);
+  EXPECT_NEAR(out.left[delay + 1], 0.0, 1e-9);
+  auto echoSum = [&](size_t k) {
+    double s = 0;
+    for (size_t i = k * delay - 10; i < (k + 1) * delay - 10; ++i)
+      s += out.left[i];
+    return s;
+  };
+  EXPECT_NEAR(echoSum(2) / echoSum(1), 0.475, 1e-3);
+  EXPECT_NEAR(echoSum(3) / echoSum(2), 0.475, 1e-3);
+}
+
+TEST(Delay, PingPongStartsLeftAndAlternates)
+{
+  ScopedFlushDenormals ftz;
+  const double freeTime = std::log(100.0) / std::log(2000.0); // 100 ms = 4800 samples
+  {
+    auto d = makeEffect<Delay>(48000, {{0, 1.0}, {2, freeTime}, {3, 1.0}, {4, 0.0}, {6, 0.5}, {7, 1.0}});
+    const Stereo out = run(*d, impulse(20000));
+    // 2000^x is not exactly 100 ms: allow the interpolation's neighbour a trace.
+    EXPECT_NEAR(out.left[4800], 1.0, 1e-9);
+    for (size_t i = 1; i < out.left.size(); ++i) {
+      ASSERT_NEAR(out.right[i], 0.0, 1e-15) << i;
+      if (i != 4800) {
+        ASSERT_NEAR(out.left[i], 0.0, 1e-9) << i;
+      }
+    }
+  }
+  {
+    auto d = makeEffect<Delay>(48000, {{0, 1.0}, {2, freeTime}, {3, 1.0}, {4, 0.5}, {5, 1.0}, {6, 0.5}, {7, 1.0}});
+    const Stereo out = run(*d, impulse(20000));
+    for (size_t k = 1; k <= 3; ++k) {
+      const bool onLeft = k % 2 == 1;
+      const double l = std::abs(out.left[k * 4800]), r = std::abs(out.right[k * 4800]);
+      EXPECT_GT(onLeft ? l : r, 0.1) << "repeat " << k;
+      EXPECT_LT(onLeft ? r : l, 1e-9) << "repeat " << k;
+    }
+  }
+}
+
+TEST(Delay, MixZeroIsDryAndHalfMixIsEqualPower)
+{
+  ScopedFlushDenormals ftz;
+  const auto in = noise(10000, 7);
+  auto dry = makeEffect<Delay>(48000, {{4, 0.7}, {7, 0.0}});
+  const Stereo a = run(*dry, in, in);
+  EXPECT_EQ(a.left, in);
+  EXPECT_EQ(a.right, in);
+
+  auto half = makeEffect<Delay>(48000, {{7, 0.5}});
+  const Stereo b = run(*half, impulse(7000));
+  EXPECT_NEAR(b.left[0], 0.70710678, 1e-8);
+  EXPECT_NEAR(b.left[6000], 0.70710678, 1e-8);
+}
+
+TEST(Delay, TempoAndTimeChangesRetargetOnlyWhenTheyShould)
+{
+  ScopedFlushDenormals ftz;
+  auto d = makeEffect<Delay>(48000, {{1, 9.0 / 11.0}}); // synced "1/4"
+  d->setTempo(120);
+  for (double bpm : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 120.0000001})
+    d->setTempo(bpm);
+  EXPECT_EQ(d->currentDelay(), 24000.0);
+  d->setTempo(60);
+  EXPECT_EQ(d->currentDelay(), 48000.0);
+}
+
+TEST(Delay, DivisionChangeInFreeModeIsSilentAndModeSwitchFadesWithoutAClick)
+{
+  ScopedFlushDenormals ftz;
+  const auto in = sine(220.0, 48000, 40000, 0.5);
+  auto a = makeEffect<Delay>(48000, {{0, 1.0}, {7, 1.0}});
+  auto b = makeEffect<Delay>(48000, {{0, 1.0}, {7, 1.0}});
+  Stereo outA{in, in}, outB{in, in};
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (i == 20000)
+      b->setParam(1, 1.0); // synced "1/2" stored while free
+    a->process(outA.left[i], outA.right[i]);
+    b->process(outB.left[i], outB.right[i]);
+  }
+  EXPECT_EQ(outA.left, outB.left);
+
+  // Switching to Sync now fades from 350 ms to 1 s over 960 samples.
+  Stereo out{in, in};
+  size_t fadeFrames = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (i == 30000)
+      b->setParam(0, 0.0);
+    b->process(out.left[i], out.right[i]);
+    fadeFrames += b->crossfading() ? 1 : 0;
+  }
+  EXPECT_EQ(fadeFrames, 959u); // the frame that starts the fade is the first of 960
+  const double steady = maxStep(out.left, 25000, 30000);
+  EXPECT_LT(maxStep(out.left, 30000, 31000), 2.0 * steady);
+}
+
+} // namespace
+} // namespace cv9::dsp::test

@@ -1,0 +1,242 @@
+// Slots and rack: type switches, bypass, values across prepare, the arpeggiator look-up and
+// allocation-free processing.
+#include "fx/dsp/EffectRack.h"
+#include "tests/fx/dsp/FxTestSupport.h"
+#include "tests/support/AllocationHook.h"
+
+#include <gtest/gtest.h>
+
+namespace cv9::dsp::test {
+namespace {
+
+using Values = double[8];
+
+// A rack on the heap, prepared, with a Delay in slot 0 echoing 100 ms later at full mix.
+std::unique_ptr<EffectRack> rackWithDelay(double sampleRate = 48000)
+{
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(sampleRate);
+  rack->setSlotType(0, kFxDelay);
+  const double freeTime = std::log(100.0) / std::log(2000.0);
+  const Values v = {1.0, 0.0, freeTime, 0.0, 0.0, 1.0, 0.5, 1.0};
+  rack->setSlotParams(0, v);
+  return rack;
+}
+
+// Feeds an impulse and returns the left output over n frames.
+std::vector<double> impulseThrough(EffectRack& rack, size_t n, bool withImpulse = true)
+{
+  std::vector<double> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    double l = (withImpulse && i == 0) ? 1.0 : 0.0, r = l;
+    rack.process(l, r);
+    out[i] = l;
+  }
+  return out;
+}
+
+TEST(EffectRack, OutOfRangeSlotsAndIndexesDoNothing)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = rackWithDelay();
+  const Values loud = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (int slot : {-1, 5, 1000}) {
+    rack->setSlotType(slot, kFxDistortion);
+    rack->setParam(slot, 7, 0.0);
+    rack->setSlotParams(slot, loud);
+    rack->setBypass(slot, true);
+    EXPECT_EQ(rack->slot(slot), nullptr);
+    EXPECT_FALSE(rack->bypassed(slot));
+  }
+  rack->setParam(0, 8, 0.0);
+  rack->setParam(0, -1, 0.0);
+  const auto out = impulseThrough(*rack, 4801);
+  EXPECT_NEAR(out[4800], 1.0, 1e-9); // the Delay still echoes at full mix
+}
+
+TEST(EffectRack, OffAndReservedTypesHaveNoInstanceAndAreNeverTheArpeggiator)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  for (int type : {0, 13, 14, 15, 256 + 13}) {
+    for (int s = 0; s < 5; ++s)
+      rack->setSlotType(s, type);
+    EXPECT_EQ(rack->findArpeggiator(), nullptr) << type;
+    for (int s = 0; s < 5; ++s)
+      EXPECT_EQ(rack->slot(s)->active(), nullptr) << type;
+    const auto in = noise(1000, 3);
+    for (double x : in) {
+      double l = x, r = -x;
+      rack->process(l, r);
+      ASSERT_EQ(l, x);
+      ASSERT_EQ(r, -x);
+    }
+  }
+  EXPECT_NE(rack->slot(0)->effectForType(256 + kFxDelay), nullptr); // low eight bits
+}
+
+TEST(EffectRack, FindArpeggiatorSkipsBypassedSlots)
+{
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  rack->setSlotType(1, kFxArpeggiator);
+  rack->setSlotType(3, kFxArpeggiator);
+  rack->setBypass(1, true);
+  Arpeggiator* arp = rack->findArpeggiator();
+  EXPECT_EQ(arp, rack->slot(3)->effectForType(kFxArpeggiator));
+  rack->setBypass(1, false);
+  EXPECT_EQ(rack->findArpeggiator(), rack->slot(1)->effectForType(kFxArpeggiator));
+}
+
+TEST(EffectRack, SlotSwitchesAndResetsBumpTheArpeggiatorResetCounter)
+{
+  // The plug-in releases the notes it played for the arpeggiator when the counter moves.
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  rack->setSlotType(0, kFxArpeggiator);
+  Arpeggiator* arp = rack->findArpeggiator();
+  ASSERT_NE(arp, nullptr);
+  arp->noteOn(60, 1.0, 0);
+  int32_t count = arp->resetCount();
+  rack->slot(0)->resetActive(); // as a type change does
+  EXPECT_EQ(rack->findArpeggiator(), arp);
+  EXPECT_EQ(arp->resetCount(), count + 1);
+  EXPECT_EQ(arp->heldCount(), 0);
+  count = arp->resetCount();
+  rack->setBypass(0, true);
+  EXPECT_EQ(rack->findArpeggiator(), nullptr);
+  EXPECT_EQ(arp->resetCount(), count + 1);
+  rack->setBypass(0, false);
+  rack->resetActiveEffects(); // a patch load
+  EXPECT_EQ(rack->findArpeggiator(), arp);
+  EXPECT_EQ(arp->resetCount(), count + 2);
+}
+
+TEST(EffectRack, TypeSwitchKeepsTheInstanceSettingsUntilValuesArrive)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = rackWithDelay();
+  impulseThrough(*rack, 10);
+  rack->setSlotType(0, kFxDistortion);
+  rack->setSlotType(0, kFxDelay); // back without values: still 100 ms at full mix
+  rack->slot(0)->resetActive();
+  auto out = impulseThrough(*rack, 4801);
+  EXPECT_NEAR(out[4800], 1.0, 1e-9);
+
+  // Values set while another type is selected go to that type only.
+  rack->setSlotType(0, kFxDistortion);
+  rack->setParam(0, 7, 0.0);
+  rack->setSlotType(0, kFxDelay);
+  rack->slot(0)->resetActive();
+  out = impulseThrough(*rack, 4801);
+  EXPECT_NEAR(out[4800], 1.0, 1e-9);
+}
+
+TEST(EffectRack, BypassOnResetsAndBypassOffAloneDoesNot)
+{
+  ScopedFlushDenormals ftz;
+  {
+    auto rack = rackWithDelay();
+    impulseThrough(*rack, 100); // the echo is on its way
+    rack->setBypass(0, true);
+    rack->setBypass(0, false);
+    const auto out = impulseThrough(*rack, 5000, false);
+    for (double x : out)
+      ASSERT_EQ(x, 0.0);
+  }
+  {
+    auto rack = rackWithDelay();
+    rack->setBypass(0, true);
+    impulseThrough(*rack, 1); // bypassed: the delay hears nothing
+    rack->setBypass(0, false);
+    rack->setBypass(0, false);
+    double l = 1.0, r = 1.0;
+    rack->process(l, r);
+    const auto out = impulseThrough(*rack, 4800, false);
+    EXPECT_NEAR(out[4799], 1.0, 1e-9); // the echo of the second frame's impulse survives
+  }
+  {
+    // Bypass on twice resets once: the second call must not clear an echo fed in between.
+    auto rack = rackWithDelay();
+    rack->setBypass(0, true);
+    rack->setBypass(0, false);
+    impulseThrough(*rack, 10);
+    rack->setBypass(0, false);
+    const auto out = impulseThrough(*rack, 4800, false);
+    EXPECT_NEAR(out[4790], 1.0, 1e-9);
+  }
+}
+
+TEST(EffectRack, PrepareReappliesSlotValuesAtTheNewRate)
+{
+  ScopedFlushDenormals ftz;
+  // Values restored at the construction rate, prepared later at 96 kHz: the echo is still 100 ms
+  // and the delay's Tone (reset by its prepare) still shapes the repeats.
+  auto rack = std::make_unique<EffectRack>();
+  rack->setSlotType(0, kFxDelay);
+  const double freeTime = std::log(100.0) / std::log(2000.0);
+  const Values v = {1.0, 0.0, freeTime, 0.0, 0.5, 0.0, 0.5, 1.0};
+  rack->setSlotParams(0, v);
+  rack->prepare(96000);
+  const auto out = impulseThrough(*rack, 9600 * 2 + 10);
+  EXPECT_NEAR(out[9600], 1.0, 1e-9);
+  // Second repeat: smeared by the 500 Hz tone filter instead of a single sample.
+  EXPECT_LT(out[19200], 0.1);
+
+  // Pitch chorus offsets set before the first prepare take effect after it.
+  auto rack2 = std::make_unique<EffectRack>();
+  rack2->setSlotType(2, kFxPitchChorus);
+  const Values p = {0.5, 0.5, 0.5, 0.5, 0.0, 0.0, 0.0, 1.0};
+  rack2->setSlotParams(2, p);
+  rack2->prepare(48000);
+  const auto echo = impulseThrough(*rack2, 14000);
+  size_t onset = 0;
+  for (size_t i = 0; i < echo.size() && onset == 0; ++i) {
+    if (std::abs(echo[i]) > 1e-9)
+      onset = i;
+  }
+  EXPECT_NEAR(static_cast<double>(onset), 1024.0 + 12000.0, 2.0);
+}
+
+TEST(EffectRack, NonPositiveRatesPrepareAt48kHz)
+{
+  ScopedFlushDenormals ftz;
+  for (double rate : {0.0, -1.0}) {
+    auto rack = rackWithDelay(rate);
+    const auto out = impulseThrough(*rack, 4801);
+    EXPECT_NEAR(out[4800], 1.0, 1e-9) << rate;
+  }
+}
+
+TEST(EffectRack, ProcessingAndPostedChangesAllocateNothing)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  const int types[5] = {kFxCompressor, kFxPitchChorus, kFxDelay, kFxPhaser, kFxReverb};
+  for (int s = 0; s < 5; ++s)
+    rack->setSlotType(s, types[s]);
+  std::vector<double> left(64, 0.1), right(64, -0.1);
+  const Values v = {0.3, 0.6, 0.2, 0.9, 0.4, 0.5, 0.7, 0.8};
+
+  cv9::test::ScopedAllocationCounter counter;
+  for (int block = 0; block < 50; ++block) {
+    rack->setTempo(100.0 + block);
+    rack->findArpeggiator();
+    rack->processBlock(left.data(), right.data(), 64);
+    for (int i = 0; i < 64; ++i)
+      rack->process(left[i], right[i]);
+    const int s = block % 5;
+    rack->setSlotType(s, (types[s] + block) % 16);
+    rack->slot(s)->resetActive();
+    rack->setSlotParams(s, v);
+    rack->setParam(s, block % 8, 0.25);
+    rack->setBypass(s, block % 2 == 0);
+    rack->resetActiveEffects();
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
+}
+
+} // namespace
+} // namespace cv9::dsp::test
