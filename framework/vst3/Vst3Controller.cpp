@@ -1,0 +1,155 @@
+// Edit controller, MIDI mapping and units of a VST3 instance.
+#include "framework/vst3/Vst3Controller.h"
+
+#include "framework/vst3/Vst3Plugin.h"
+#include "framework/vst3/Vst3Text.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+std::recursive_mutex& UI()
+{
+  return Vst3UIThread::Mutex();
+}
+
+} // namespace
+
+tresult PLUGIN_API Vst3Controller::queryInterface(const TUID iid, void** obj)
+{
+  return mOwner.queryInterface(iid, obj);
+}
+
+uint32 PLUGIN_API Vst3Controller::addRef()
+{
+  return mOwner.addRef();
+}
+
+uint32 PLUGIN_API Vst3Controller::release()
+{
+  return mOwner.release();
+}
+
+tresult PLUGIN_API Vst3Controller::initialize(FUnknown* context)
+{
+  return mOwner.initialize(context);
+}
+
+tresult PLUGIN_API Vst3Controller::terminate()
+{
+  return mOwner.terminate();
+}
+
+tresult PLUGIN_API Vst3Controller::setComponentState(IBStream* state)
+{
+  // One object: the component's setState has restored the values already.
+  (void)state;
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  mOwner.Params().SyncFromPlug();
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Controller::setState(IBStream* state)
+{
+  // The controller keeps no state of its own.
+  (void)state;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Controller::getState(IBStream* state)
+{
+  (void)state;
+  return kResultOk;
+}
+
+int32 PLUGIN_API Vst3Controller::getParameterCount()
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().Count();
+}
+
+tresult PLUGIN_API Vst3Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().GetInfo(paramIndex, info) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  std::string text;
+  if (!string || !mOwner.Params().ToString(id, valueNormalized, text))
+    return kInvalidArgument;
+  Vst3Text::ToUtf16(text, string, 128);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  if (!string)
+    return kInvalidArgument;
+  return mOwner.Params().FromString(id, Vst3Text::ToUtf8(string, 128), valueNormalized) ? kResultOk : kResultFalse;
+}
+
+ParamValue PLUGIN_API Vst3Controller::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().ToPlain(id, valueNormalized);
+}
+
+ParamValue PLUGIN_API Vst3Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().ToNormalized(id, plainValue);
+}
+
+ParamValue PLUGIN_API Vst3Controller::getParamNormalized(ParamID id)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().GetNormalized(id);
+}
+
+tresult PLUGIN_API Vst3Controller::setParamNormalized(ParamID id, ParamValue value)
+{
+  // Only what the controller reports; the processor's value moves through process() alone.
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().SetNormalized(id, value) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3Controller::setComponentHandler(IComponentHandler* handler)
+{
+  mOwner.SetComponentHandler(handler);
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
+{
+  (void)name;
+  return nullptr;
+}
+
+tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                               ParamID& id)
+{
+  if (busIndex != 0)
+    return kResultFalse;
+  return mOwner.Params().MidiControllerParam(channel, midiControllerNumber, id) ? kResultTrue : kResultFalse;
+}
+
+int32 PLUGIN_API Vst3Controller::getUnitCount()
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().UnitCount();
+}
+
+tresult PLUGIN_API Vst3Controller::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  return mOwner.Params().GetUnitInfo(unitIndex, info) ? kResultOk : kInvalidArgument;
+}
+
+} // namespace iplug

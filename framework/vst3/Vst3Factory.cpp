@@ -1,0 +1,183 @@
+// The factory: fixed-size identity records filled once, instances created through MakePlug.
+#include "framework/vst3/Vst3Factory.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "framework/base/FrameworkLog.h"
+#include "framework/formats/IPlugVST3.h"
+#include "framework/plugin/MakePlug.h"
+#include "framework/vst3/Vst3Plugin.h"
+#include "framework/vst3/Vst3Text.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+
+namespace {
+
+// Namespace-scope and in this order: the unload guard below must be destroyed before them.
+std::mutex gFactoryMutex;
+Vst3Factory* gFactory = nullptr;
+
+std::mutex& FactoryMutex()
+{
+  return gFactoryMutex;
+}
+
+// A host that unloads the library without calling the module exit still gets the factory freed.
+struct UnloadGuard
+{
+  ~UnloadGuard() { Vst3Factory::ReleaseModuleReference(); }
+} gUnloadGuard;
+
+} // namespace
+
+Vst3Factory* Vst3Factory::Acquire()
+{
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  if (!gFactory)
+    gFactory = new (std::nothrow) Vst3Factory(GetVst3ModuleDescription());
+  if (gFactory)
+    gFactory->addRef();
+  return gFactory;
+}
+
+void Vst3Factory::ReleaseModuleReference()
+{
+  Vst3Factory* factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    factory = gFactory;
+    gFactory = nullptr;
+  }
+  if (factory)
+    factory->release();
+}
+
+Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d)
+  : mTailSamples(d.tailSamples)
+{
+  Vst3Text::CopyField(d.vendor, mFactoryInfo.vendor, PFactoryInfo::kNameSize);
+  Vst3Text::CopyField(d.url, mFactoryInfo.url, PFactoryInfo::kURLSize);
+  Vst3Text::CopyField(d.email, mFactoryInfo.email, PFactoryInfo::kEmailSize);
+  mFactoryInfo.flags = d.factoryFlags;
+
+  const FUID cid(d.classId[0], d.classId[1], d.classId[2], d.classId[3]);
+  cid.toTUID(mClassInfo.cid);
+  mClassInfo.cardinality = d.cardinality;
+  Vst3Text::CopyField(d.category, mClassInfo.category, PClassInfo::kCategorySize);
+  Vst3Text::CopyField(d.className, mClassInfo.name, PClassInfo::kNameSize);
+  mClassInfo.classFlags = d.classFlags;
+  Vst3Text::CopyField(d.subCategories, mClassInfo.subCategories, PClassInfo2::kSubCategoriesSize);
+  Vst3Text::CopyField(d.classVendor, mClassInfo.vendor, PClassInfo2::kVendorSize);
+  Vst3Text::CopyField(d.version, mClassInfo.version, PClassInfo2::kVersionSize);
+  Vst3Text::CopyField(d.sdkVersion, mClassInfo.sdkVersion, PClassInfo2::kVersionSize);
+
+  cid.toTUID(mClassInfoW.cid);
+  mClassInfoW.cardinality = d.cardinality;
+  Vst3Text::CopyField(d.category, mClassInfoW.category, PClassInfo::kCategorySize);
+  Vst3Text::ToUtf16(d.className, mClassInfoW.name, PClassInfo::kNameSize);
+  mClassInfoW.classFlags = d.classFlags;
+  Vst3Text::CopyField(d.subCategories, mClassInfoW.subCategories, PClassInfoW::kSubCategoriesSize);
+  Vst3Text::ToUtf16(d.classVendor, mClassInfoW.vendor, PClassInfoW::kVendorSize);
+  Vst3Text::ToUtf16(d.version, mClassInfoW.version, PClassInfoW::kVersionSize);
+  Vst3Text::ToUtf16(d.sdkVersion, mClassInfoW.sdkVersion, PClassInfoW::kVersionSize);
+}
+
+tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid))
+  {
+    addRef();
+    *obj = static_cast<IPluginFactory3*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+uint32 PLUGIN_API Vst3Factory::addRef()
+{
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 PLUGIN_API Vst3Factory::release()
+{
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0)
+    delete this;
+  return left;
+}
+
+tresult PLUGIN_API Vst3Factory::getFactoryInfo(PFactoryInfo* info)
+{
+  if (!info)
+    return kInvalidArgument;
+  std::memcpy(info, &mFactoryInfo, sizeof(PFactoryInfo));
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
+{
+  if (!info || index != 0)
+    return kInvalidArgument;
+  *info = PClassInfo();
+  std::memcpy(info->cid, mClassInfo.cid, sizeof(TUID));
+  info->cardinality = mClassInfo.cardinality;
+  std::memcpy(info->category, mClassInfo.category, sizeof(info->category));
+  std::memcpy(info->name, mClassInfo.name, sizeof(info->name));
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
+{
+  if (!info || index != 0)
+    return kInvalidArgument;
+  std::memcpy(info, &mClassInfo, sizeof(PClassInfo2));
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
+{
+  if (!info || index != 0)
+    return kInvalidArgument;
+  std::memcpy(info, &mClassInfoW, sizeof(PClassInfoW));
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::setHostContext(FUnknown* context)
+{
+  (void)context;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  *obj = nullptr;
+  if (!cid || !iid || !FUnknownPrivate::iidEqual(cid, mClassInfo.cid))
+    return kInvalidArgument;
+
+  IPlugAPIBase* base = MakePlug(InstanceInfo{});
+  auto* plug = dynamic_cast<IPlugVST3*>(base);
+  if (!plug)
+  {
+    FrameworkLog("VST3: the plug-in class is not a VST3 plug-in");
+    delete base;
+    return kNotImplemented;
+  }
+  Vst3Plugin* instance = Vst3Plugin::Create(plug, mTailSamples);
+  if (!instance)
+    return kOutOfMemory;
+  const tresult result = instance->queryInterface(iid, obj);
+  instance->release();
+  return result;
+}
+
+} // namespace iplug

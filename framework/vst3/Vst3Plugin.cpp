@@ -1,0 +1,448 @@
+// The VST3 instance: life cycle, buses, state and the host binding. process() is in
+// Vst3PluginProcess.cpp.
+#include "framework/vst3/Vst3Plugin.h"
+
+#include <algorithm>
+#include <new>
+
+#include "framework/base/FrameworkLog.h"
+#include "framework/vst3/Vst3StateStream.h"
+#include "framework/vst3/Vst3Text.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The host run loop's 20 ms timer. The host may keep its reference after the instance is gone, so
+// the timer only forwards while attached.
+class Vst3RunLoopTimer final : public Linux::ITimerHandler
+{
+public:
+  explicit Vst3RunLoopTimer(Vst3Tickable* target) : mTarget(target) {}
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
+    {
+      addRef();
+      *obj = static_cast<Linux::ITimerHandler*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+
+  void PLUGIN_API onTimer() override
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (mTarget)
+      mTarget->Tick();
+  }
+
+  // Under the UI mutex.
+  void Detach() { mTarget = nullptr; }
+
+private:
+  ~Vst3RunLoopTimer() = default;
+  std::atomic<uint32> mRefCount{1};
+  Vst3Tickable* mTarget;
+};
+
+namespace {
+
+SpeakerArrangement ArrangementFor(int channels)
+{
+  return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+}
+
+} // namespace
+
+Vst3Plugin* Vst3Plugin::Create(IPlugVST3* plug, std::uint32_t tailSamples)
+{
+  std::unique_ptr<IPlugVST3> owned(plug);
+  if (!owned)
+    return nullptr;
+  return new (std::nothrow) Vst3Plugin(std::move(owned), tailSamples);
+}
+
+Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples)
+  : mPlug(std::move(plug))
+  , mParams(*mPlug, mPlug->DoesMIDIIn())
+  , mTailSamples(tailSamples)
+  , mNIn(mPlug->NInChannels())
+  , mNOut(mPlug->NOutChannels())
+  , mGestureOpen(static_cast<std::size_t>(mPlug->NParams()), 0)
+  , mInputChannels(mPlug->NInChannels())
+{
+  mBlockEvents.resize(kMaxBlockEvents);
+  mSysExOut.resize(IPlugVST3::kSysExToHostCapacity);
+}
+
+Vst3Plugin::~Vst3Plugin()
+{
+  terminate();
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  mPlug.reset();
+}
+
+tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  auto is = [&](const FUID& other) { return FUnknownPrivate::iidEqual(iid, other); };
+  void* found = nullptr;
+  if (is(FUnknown::iid) || is(IPluginBase::iid) || is(IComponent::iid))
+    found = static_cast<IComponent*>(this);
+  else if (is(IAudioProcessor::iid))
+    found = static_cast<IAudioProcessor*>(this);
+  else if (is(IEditController::iid))
+    found = static_cast<IEditController*>(&mController);
+  else if (is(IUnitInfo::iid))
+    found = static_cast<IUnitInfo*>(&mController);
+  else if (is(IMidiMapping::iid) && mPlug->DoesMIDIIn())
+    found = static_cast<IMidiMapping*>(&mController);
+  if (!found)
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  addRef();
+  *obj = found;
+  return kResultOk;
+}
+
+uint32 PLUGIN_API Vst3Plugin::addRef()
+{
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 PLUGIN_API Vst3Plugin::release()
+{
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0)
+    delete this;
+  return left;
+}
+
+tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
+{
+  bool useTickThread = false;
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (mInitialized)
+      return kResultOk;
+    mInitialized = true;
+    std::string hostName;
+    if (context)
+    {
+      context->addRef();
+      mHostContext = context;
+      IHostApplication* app = nullptr;
+      if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app)
+      {
+        String128 name{};
+        if (app->getName(name) == kResultOk)
+          hostName = Vst3Text::ToUtf8(name, 128);
+        app->release();
+      }
+      Linux::IRunLoop* runLoop = nullptr;
+      if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) == kResultOk && runLoop)
+      {
+        auto* timer = new (std::nothrow) Vst3RunLoopTimer(this);
+        if (timer && runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) == kResultOk)
+        {
+          mRunLoop = runLoop;
+          mTimer = timer;
+        }
+        else
+        {
+          if (timer)
+            timer->release();
+          runLoop->release();
+        }
+      }
+    }
+    useTickThread = mRunLoop == nullptr;
+    mPlug->SetHostBinding(this);
+    mPlug->InitializeFromHost(hostName);
+    mParams.SyncFromPlug();
+  }
+  if (useTickThread)
+  {
+    Vst3UIThread::AddToTickThread(this);
+    mOnTickThread.store(true);
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::terminate()
+{
+  // Joining the shared thread must happen outside the UI mutex.
+  if (mOnTickThread.exchange(false))
+    Vst3UIThread::RemoveFromTickThread(this);
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (mRunLoop)
+  {
+    mRunLoop->unregisterTimer(mTimer);
+    mTimer->Detach();
+    mTimer->release();
+    mRunLoop->release();
+    mTimer = nullptr;
+    mRunLoop = nullptr;
+  }
+  SetComponentHandler(nullptr);
+  if (mHostContext)
+  {
+    mHostContext->release();
+    mHostContext = nullptr;
+  }
+  if (mPlug)
+    mPlug->SetHostBinding(nullptr);
+  mInitialized = false;
+  return kResultOk;
+}
+
+void Vst3Plugin::SetComponentHandler(IComponentHandler* handler)
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (handler == mComponentHandler)
+    return;
+  if (handler)
+    handler->addRef();
+  if (mComponentHandler)
+    mComponentHandler->release();
+  mComponentHandler = handler;
+}
+
+tresult PLUGIN_API Vst3Plugin::getControllerClassId(TUID classId)
+{
+  (void)classId;
+  return kResultFalse;
+}
+
+tresult PLUGIN_API Vst3Plugin::setIoMode(IoMode mode)
+{
+  (void)mode;
+  return kNotImplemented;
+}
+
+int32 PLUGIN_API Vst3Plugin::getBusCount(MediaType type, BusDirection dir)
+{
+  if (type == kAudio)
+    return (dir == kInput ? mNIn : mNOut) > 0 ? 1 : 0;
+  if (type == kEvent)
+    return (dir == kInput ? mPlug->DoesMIDIIn() : mPlug->DoesMIDIOut()) ? 1 : 0;
+  return 0;
+}
+
+tresult PLUGIN_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+{
+  if (index != 0 || index >= getBusCount(type, dir))
+    return kInvalidArgument;
+  bus = BusInfo{};
+  bus.mediaType = type;
+  bus.direction = dir;
+  bus.busType = kMain;
+  bus.flags = BusInfo::kDefaultActive;
+  const char* name = "";
+  if (type == kAudio)
+  {
+    bus.channelCount = dir == kInput ? mInputChannels : mNOut;
+    name = dir == kInput ? "Input" : "Output";
+  }
+  else
+  {
+    bus.channelCount = 16;
+    name = dir == kInput ? "MIDI Input" : "MIDI Output";
+  }
+  Vst3Text::ToUtf16(name, bus.name, 128);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo)
+{
+  (void)inInfo;
+  (void)outInfo;
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+  if (index != 0 || index >= getBusCount(type, dir))
+    return kInvalidArgument;
+  if (type == kAudio && dir == kInput)
+    mInputBusActive.store(state != 0, std::memory_order_relaxed);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::setActive(TBool state)
+{
+  // OnReset re-prepares what the idle tick also reads, so it never runs beside a tick.
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  mPlug->SetActive(state != 0);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::getState(IBStream* state)
+{
+  IByteChunk chunk;
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (!mPlug->GetState(chunk))
+      return kResultFalse;
+  }
+  return Vst3StateStream::Write(state, chunk) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API Vst3Plugin::setState(IBStream* state)
+{
+  IByteChunk chunk;
+  if (!Vst3StateStream::Read(state, chunk))
+  {
+    FrameworkLog("VST3: setState could not read the host's stream; state unchanged");
+    return kResultFalse;
+  }
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  const int end = mPlug->SetState(chunk);
+  mParams.SyncFromPlug();
+  if (mComponentHandler)
+    mComponentHandler->restartComponent(kParamValuesChanged);
+  return end < 0 ? kResultFalse : kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                  int32 numOuts)
+{
+  if (numIns != getBusCount(kAudio, kInput) || numOuts != getBusCount(kAudio, kOutput) || numIns < 0 || numOuts < 0 ||
+      (numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
+    return kResultFalse;
+  if (numOuts == 1 && outputs[0] != ArrangementFor(mNOut))
+    return kResultFalse;
+  if (numIns == 1)
+  {
+    // A mono input is taken as it is (the plug-in sees no second input channel).
+    const int channels = SpeakerArr::getChannelCount(inputs[0]);
+    if ((channels != 1 && channels != mNIn) || inputs[0] != ArrangementFor(channels))
+      return kResultFalse;
+    mInputChannels = channels;
+  }
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+  if (index != 0 || index >= getBusCount(kAudio, dir))
+    return kInvalidArgument;
+  arr = ArrangementFor(dir == kInput ? mInputChannels : mNOut);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API Vst3Plugin::getLatencySamples()
+{
+  return static_cast<uint32>(std::max(mPlug->GetLatency(), 0));
+}
+
+tresult PLUGIN_API Vst3Plugin::setupProcessing(ProcessSetup& setup)
+{
+  if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0 ||
+      (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
+    return kInvalidArgument;
+  const auto frames = static_cast<std::size_t>(setup.maxSamplesPerBlock);
+  mScratchIn.assign(frames * static_cast<std::size_t>(std::max(mNIn, 1)), 0.0);
+  mScratchOut.assign(frames * static_cast<std::size_t>(std::max(mNOut, 1)), 0.0);
+  mInPtrs.assign(static_cast<std::size_t>(mNIn), nullptr);
+  mOutPtrs.assign(static_cast<std::size_t>(mNOut), nullptr);
+  mMaxFrames = setup.maxSamplesPerBlock;
+  mSampleSize = setup.symbolicSampleSize;
+  mPlug->SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Plugin::setProcessing(TBool state)
+{
+  (void)state;
+  return kResultOk;
+}
+
+void Vst3Plugin::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (paramIdx < 0 || !mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) ||
+      !mParams.SetNormalized(static_cast<ParamID>(paramIdx), normalizedValue))
+    return;
+  if (!mComponentHandler)
+    return;
+  const auto id = static_cast<ParamID>(paramIdx);
+  // Hosts record automation only inside an edit, so a change without a gesture gets its own.
+  const bool inGesture = mGestureOpen[static_cast<std::size_t>(paramIdx)] != 0;
+  if (!inGesture)
+    mComponentHandler->beginEdit(id);
+  mComponentHandler->performEdit(id, normalizedValue);
+  if (!inGesture)
+    mComponentHandler->endEdit(id);
+}
+
+void Vst3Plugin::BeginInformHostOfParamChange(int paramIdx)
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (!mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) || paramIdx < 0)
+    return;
+  mGestureOpen[static_cast<std::size_t>(paramIdx)] = 1;
+  if (mComponentHandler)
+    mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+}
+
+void Vst3Plugin::EndInformHostOfParamChange(int paramIdx)
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (!mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) || paramIdx < 0)
+    return;
+  mGestureOpen[static_cast<std::size_t>(paramIdx)] = 0;
+  if (mComponentHandler)
+    mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+}
+
+void Vst3Plugin::ParametersDirty()
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (mComponentHandler)
+    mComponentHandler->restartComponent(kParamValuesChanged);
+}
+
+bool Vst3Plugin::ResizeView(int width, int height)
+{
+  (void)width;
+  (void)height;
+  return false;
+}
+
+bool Vst3Plugin::SendSysExOut(const ISysEx& msg)
+{
+  // The VST3 base sends SysEx through its own ring into the next process call.
+  (void)msg;
+  return false;
+}
+
+void Vst3Plugin::Tick()
+{
+  mPlug->OnTimer();
+}
+
+} // namespace iplug

@@ -1,0 +1,137 @@
+// One VST3 instance: component and audio processor over the SDK-free IPlugVST3 base, with the
+// edit controller inside it (single-component model), and the host binding the base talks to.
+// Threads: process() on the audio thread; state, controller calls and ticks hold the UI mutex.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "framework/formats/IPlugVST3.h"
+#include "framework/plugin/IHostBinding.h"
+#include "framework/vst3/Vst3Controller.h"
+#include "framework/vst3/Vst3Parameters.h"
+#include "framework/vst3/Vst3UIThread.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+namespace Steinberg::Linux {
+class IRunLoop;
+}
+
+namespace iplug {
+
+class Vst3RunLoopTimer;
+
+class Vst3Plugin final : public Steinberg::Vst::IComponent,
+                         public Steinberg::Vst::IAudioProcessor,
+                         public IHostBinding,
+                         public Vst3Tickable
+{
+public:
+  // Host events one process call takes (parameter-derived MIDI included); more are dropped.
+  static constexpr int kMaxBlockEvents = 2048;
+
+  // Takes ownership of plug (deleted on failure). The result holds one reference.
+  static Vst3Plugin* Create(IPlugVST3* plug, std::uint32_t tailSamples);
+
+  // FUnknown.
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  // IPluginBase. initialize asks the host context for its name and its run loop; only the first
+  // call does anything.
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  Steinberg::tresult PLUGIN_API terminate() override;
+
+  // IComponent.
+  Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
+  Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                           Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+  Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo, Steinberg::Vst::RoutingInfo& outInfo) override;
+  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index, Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+  // The chunk is exactly the plug-in's SerializeState bytes; nothing is written when that fails.
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+  // UnserializeState, then the controller takes the new values and the host is told that all
+  // parameter values changed. kResultFalse for an unreadable stream (nothing changes) or a state
+  // the plug-in rejects.
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+
+  // IAudioProcessor.
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts) override;
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                  Steinberg::Vst::SpeakerArrangement& arr) override;
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  // Parameter points (last point per parameter; every point of a hidden controller parameter as
+  // a MIDI message), then the block's events, then ProcessBlock. 0 samples: parameters only.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override { return mTailSamples; }
+
+  // IHostBinding (the plug-in's calls towards the host).
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  void ParametersDirty() override;
+  bool ResizeView(int width, int height) override;
+  bool SendMidiOut(const IMidiMsg& msg) override;
+  bool SendSysExOut(const ISysEx& msg) override;
+
+  // Vst3Tickable: the 20 ms timer of the plug-in.
+  void Tick() override;
+
+  // For the controller part.
+  IPlugVST3& Plug() { return *mPlug; }
+  Vst3Parameters& Params() { return mParams; }
+  void SetComponentHandler(Steinberg::Vst::IComponentHandler* handler);
+
+private:
+  Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples);
+  ~Vst3Plugin();
+
+  void SetTimeInfo(const Steinberg::Vst::ProcessData& data);
+  int CollectParameterChanges(const Steinberg::Vst::ProcessData& data, int nFrames);
+  int CollectEvents(const Steinberg::Vst::ProcessData& data, int nFrames, int nEvents);
+  void EmitSysExForHost(Steinberg::Vst::IEventList* out, int nFrames);
+  bool RenderAudio(Steinberg::Vst::ProcessData& data, int nEvents);
+
+  std::atomic<Steinberg::uint32> mRefCount{1};
+  std::unique_ptr<IPlugVST3> mPlug;
+  Vst3Parameters mParams;
+  Vst3Controller mController{*this};
+  std::uint32_t mTailSamples;
+  int mNIn;
+  int mNOut;
+
+  // UI-thread side, under the UI mutex.
+  bool mInitialized = false;
+  Steinberg::FUnknown* mHostContext = nullptr;
+  Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+  Vst3RunLoopTimer* mTimer = nullptr;
+  std::atomic<bool> mOnTickThread{false};
+  std::vector<std::uint8_t> mGestureOpen;
+
+  // Audio side: sized by setupProcessing, used only by process().
+  Steinberg::int32 mSampleSize = Steinberg::Vst::kSample32;
+  int mMaxFrames = 0;
+  int mInputChannels;
+  std::atomic<bool> mInputBusActive{true};
+  std::vector<double> mScratchIn;
+  std::vector<double> mScratchOut;
+  std::vector<sample*> mInPtrs;
+  std::vector<sample*> mOutPtrs;
+  std::vector<BlockEvent> mBlockEvents;
+  std::vector<SysExData> mSysExOut;
+  Steinberg::Vst::IEventList* mOutputEvents = nullptr;
+};
+
+} // namespace iplug

@@ -1,0 +1,16 @@
+# Fails unless BINARY's dynamic symbol table defines exactly GetPluginFactory, ModuleEntry and
+# ModuleExit.
+execute_process(COMMAND nm -D --defined-only ${BINARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${BINARY}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" lines "${out}")
+set(names "")
+foreach(line ${lines})
+  string(STRIP "${line}" name)
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "GetPluginFactory;ModuleEntry;ModuleExit")
+  message(FATAL_ERROR "exported: ${names}")
+endif()

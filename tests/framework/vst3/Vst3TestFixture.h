@@ -1,0 +1,60 @@
+// Shared set-up of the adapter tests: the two test bundles and one instance in a host.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pluginterfaces/base/smartpointer.h"
+#include "tests/framework/vst3/Vst3TestHost.h"
+
+namespace iplug::test {
+
+inline std::string SynthBinary() { return BundleBinary(CV9_TEST_SYNTH_BUNDLE); }
+inline std::string FxBinary() { return BundleBinary(CV9_TEST_FX_BUNDLE); }
+
+// Parameter indexes of the test plug-in.
+enum
+{
+  kTestLevel,
+  kTestMode,
+  kTestCutoff,
+  kTestGain,
+  kTestLocked,
+  kTestNumParams
+};
+
+// A bundle, a host context (with a run loop, so ticks are fired by hand) and one instance.
+struct HostedPlugin
+{
+  explicit HostedPlugin(const std::string& binary)
+    : bundle(binary)
+    , context(&runLoop)
+    , plug(bundle, &context)
+  {
+  }
+  LoadedBundle bundle;
+  TestRunLoop runLoop;
+  TestHostContext context;
+  PluginInstance plug;
+};
+
+inline double Peak(const std::vector<double>& channel, int n)
+{
+  double peak = 0.0;
+  for (int i = 0; i < n; ++i)
+    peak = std::max(peak, std::fabs(channel[static_cast<std::size_t>(i)]));
+  return peak;
+}
+
+inline bool AllFinite(const std::vector<double>& channel, int n)
+{
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(channel[static_cast<std::size_t>(i)]))
+      return false;
+  return true;
+}
+
+} // namespace iplug::test

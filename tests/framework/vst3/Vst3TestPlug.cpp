@@ -1,0 +1,232 @@
+// A small framework plug-in built into the adapter's test bundles (instrument and effect): a
+// sine voice or a gain, MIDI thru, and a few idle-tick actions that the tests trigger by MIDI.
+//   controller 118: a gesture on "Level" (begin, set 0.25, end), as an editor knob would do;
+//   controller 119: "Mode" set to "B" outside a gesture, as a patch load would do;
+//   controller 117: every parameter re-sent to the host (DirtyParametersFromUI);
+//   SysEx in: sent back to the host on the next tick.
+// Its state cannot be saved while "Locked" is at 1.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "framework/base/IPlugQueue.h"
+#include "framework/formats/IPlugVST3.h"
+#include "framework/plugin/MakePlug.h"
+#include "framework/vst3/Vst3ModuleDescription.h"
+
+namespace {
+
+using namespace iplug;
+
+#ifdef CV9_VST3_TEST_EFFECT
+constexpr bool kInstrument = false;
+#else
+constexpr bool kInstrument = true;
+#endif
+
+enum ETestParam
+{
+  kLevel,
+  kMode,
+  kCutoff,
+  kGain,
+  kLocked,
+  kNumParams
+};
+
+Config MakeConfig()
+{
+  Config c;
+  c.nParams = kNumParams;
+  c.channelIOStr = kInstrument ? "0-2" : "2-2";
+  c.pluginName = kInstrument ? "VST3 Test Synth" : "VST3 Test FX";
+  c.productName = c.pluginName;
+  c.mfrName = "Test Maker";
+  c.vendorVersion = 0x00010203;
+  c.uniqueID = MakeFourCC(kInstrument ? "TsIn" : "TsFx");
+  c.mfrID = MakeFourCC("TsMk");
+  c.plugDoesMidiIn = kInstrument;
+  c.plugDoesMidiOut = kInstrument;
+  c.plugType = kInstrument ? kPlugTypeInstrument : kPlugTypeEffect;
+  return c;
+}
+
+class Vst3TestPlug final : public IPlugVST3
+{
+public:
+  explicit Vst3TestPlug(const InstanceInfo& info)
+    : IPlugVST3(info, MakeConfig())
+  {
+    GetParam(kLevel)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01, "", 0, "Main");
+    GetParam(kMode)->InitEnum("Mode", 0, 3, "", 0, "Main", {"A", "B", "C"});
+    GetParam(kCutoff)->InitDouble("Cutoff", 1000.0, 20.0, 20000.0, 1.0, "Hz", 0, "Filter", IParam::ShapeLinear(),
+                                  kUnitFrequency);
+    GetParam(kGain)->InitGain("Gain", 0.0, -60.0, 12.0);
+    GetParam(kLocked)->InitDouble("Locked", 0.0, 0.0, 1.0, 0.001, "", kFlagCannotAutomate);
+    for (int i = 0; i < kNumParams; ++i)
+      GetParam(i)->SetToDefault();
+  }
+
+  void ProcessMidiMsg(const IMidiMsg& msg) override
+  {
+    SendMidiMsg(msg);
+    switch (msg.StatusMsg())
+    {
+      case IMidiMsg::kNoteOn:
+        if (msg.mData2 > 0)
+        {
+          mNote = msg.mData1;
+          mPhase = 0.0;
+          break;
+        }
+        [[fallthrough]];
+      case IMidiMsg::kNoteOff:
+        if (msg.mData1 == mNote)
+          mNote = -1;
+        break;
+      case IMidiMsg::kControlChange:
+        if (msg.mData1 == 118)
+          mGestureRequested.store(true);
+        if (msg.mData1 == 119)
+          mLoadRequested.store(true);
+        if (msg.mData1 == 117)
+          mDirtyRequested.store(true);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void ProcessSysEx(const ISysEx& msg) override
+  {
+    SysExData data;
+    data.mSize = std::min(msg.mSize, kSysExDataMaxBytes);
+    std::memcpy(data.mData, msg.mData, static_cast<std::size_t>(data.mSize));
+    mSysExIn.Push(data);
+  }
+
+  void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
+  {
+    const double level = GetParam(kLevel)->Value();
+    const double step = mNote >= 0 ? 2.0 * std::numbers::pi * 440.0 * std::exp2((mNote - 69) / 12.0) / GetSampleRate() : 0.0;
+    for (int i = 0; i < nFrames; ++i)
+    {
+      if (kInstrument)
+      {
+        const double s = mNote >= 0 ? level * std::sin(mPhase) : 0.0;
+        mPhase += step;
+        outputs[0][i] = s;
+        outputs[1][i] = s;
+      }
+      else
+      {
+        outputs[0][i] = level * inputs[0][i];
+        outputs[1][i] = level * (inputs[1] ? inputs[1][i] : inputs[0][i]);
+      }
+    }
+  }
+
+  void OnReset() override
+  {
+    mNote = -1;
+    mPhase = 0.0;
+  }
+
+  void OnIdle() override
+  {
+    SysExData data;
+    while (mSysExIn.Pop(data))
+    {
+      ISysEx msg;
+      msg.mData = data.mData;
+      msg.mSize = data.mSize;
+      SendSysEx(msg);
+    }
+    if (mGestureRequested.exchange(false))
+    {
+      BeginInformHostOfParamChangeFromUI(kLevel);
+      SetParameterValue(kLevel, 0.25);
+      EndInformHostOfParamChangeFromUI(kLevel);
+    }
+    if (mLoadRequested.exchange(false))
+      SetParameterValue(kMode, 0.5);
+    if (mDirtyRequested.exchange(false))
+      DirtyParametersFromUI();
+  }
+
+  bool SerializeState(IByteChunk& chunk) const override
+  {
+    if (GetParam(kLocked)->Value() == 1.0 || chunk.PutStr("vst3-test") == 0)
+      return false;
+    for (int i = 0; i < kNumParams; ++i)
+    {
+      const double v = GetParam(i)->Value();
+      if (chunk.Put(&v) == 0)
+        return false;
+    }
+    return true;
+  }
+
+  int UnserializeState(const IByteChunk& chunk, int startPos) override
+  {
+    std::string marker;
+    int pos = chunk.GetStr(marker, startPos);
+    if (pos < 0 || marker != "vst3-test")
+      return -1;
+    for (int i = 0; i < kNumParams && pos >= 0; ++i)
+    {
+      double v = 0.0;
+      pos = chunk.Get(&v, pos);
+      if (pos >= 0)
+        GetParam(i)->Set(v);
+    }
+    for (int i = 0; i < kNumParams; ++i)
+      OnParamChange(i, kPresetRecall);
+    return pos;
+  }
+
+private:
+  int mNote = -1;
+  double mPhase = 0.0;
+  std::atomic<bool> mGestureRequested{false};
+  std::atomic<bool> mLoadRequested{false};
+  std::atomic<bool> mDirtyRequested{false};
+  IPlugQueue<SysExData> mSysExIn{4};
+};
+
+} // namespace
+
+namespace iplug {
+
+IPlugAPIBase* MakePlug(const InstanceInfo& info)
+{
+  return ConstructPlugLocked<Vst3TestPlug>(info);
+}
+
+const Vst3ModuleDescription& GetVst3ModuleDescription()
+{
+  static const Vst3ModuleDescription description = [] {
+    Vst3ModuleDescription d;
+    d.vendor = "Test Maker";
+    d.url = "https://maker.example";
+    d.email = "info@maker.example";
+    d.factoryFlags = 16;
+    d.classId[0] = 0x01234567;
+    d.classId[1] = 0x89ABCDEF;
+    d.classId[2] = static_cast<std::uint32_t>(MakeFourCC("TsMk"));
+    d.classId[3] = static_cast<std::uint32_t>(MakeFourCC(kInstrument ? "TsIn" : "TsFx"));
+    d.cardinality = 0x7FFFFFFF;
+    d.category = "Audio Module Class";
+    d.className = kInstrument ? "VST3 Test Synth" : "VST3 Test FX";
+    d.classFlags = 2;
+    d.subCategories = kInstrument ? "Instrument|Synth" : "Fx";
+    d.version = "1.2.3";
+    d.sdkVersion = "VST 3.8.0";
+    d.tailSamples = kInstrument ? 0u : 0xFFFFFFFFu;
+    return d;
+  }();
+  return description;
+}
+
+} // namespace iplug
