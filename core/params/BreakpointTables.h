@@ -2,7 +2,10 @@
 // interpolate in these, so there is one copy of every table.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <span>
 
 namespace cv9 {
 
@@ -146,6 +149,25 @@ inline constexpr std::array<ParamPoint, 19> kVcfCutoffPoints = {{
 inline constexpr std::array<ParamPoint, 7> kGlideTimePoints = {{
     {0, 0}, {0.5, 28}, {0.6, 65}, {0.7, 163}, {0.8, 378}, {0.9, 965}, {1, 2645}
 }};
+
+// Index of the first point, from the second one on, whose coordinate (&ParamPoint::x for the curves,
+// &ParamPoint::y for their inverses) is at least v; size() when none is.
+inline std::size_t FirstPointReaching(std::span<const ParamPoint> points, double ParamPoint::*coord, double v)
+{
+  std::size_t i = 1;
+  while (i < points.size() && !(points[i].*coord >= v))
+    ++i;
+  return i;
+}
+
+// The cutoff table's segment end for v, by binary search: the first index in 1..18 whose coordinate
+// is at least v (18 when none before it is).
+inline std::size_t VcfCutoffSegmentEnd(double ParamPoint::*coord, double v)
+{
+  const auto first = std::lower_bound(kVcfCutoffPoints.begin() + 1, kVcfCutoffPoints.end() - 1, v,
+                                      [coord](const ParamPoint& p, double w) { return p.*coord < w; });
+  return static_cast<std::size_t>(first - kVcfCutoffPoints.begin());
+}
 
 // log2 of each frequency of kVcfCutoffPoints. The cutoff curve interpolates on the logarithm of the
 // frequency, and the voices read the same table. The values are what the C library's log2 returns

@@ -8,13 +8,19 @@
 namespace cv9 {
 namespace {
 
-// Index of the first point, from the second one on, whose x is at least t; size() when none is.
-std::size_t SegmentEnd(std::span<const ParamPoint> points, double t)
+// Interpolation at t in the segment that ends at the first point reaching t; a geometric one
+// interpolates a rising segment whose lower y is above 0 on the logarithm.
+double Interpolate(std::span<const ParamPoint> points, double t, bool geometric)
 {
-  std::size_t i = 1;
-  while (i < points.size() && !(points[i].x >= t))
-    ++i;
-  return i;
+  const std::size_t i = FirstPointReaching(points, &ParamPoint::x, t);
+  if (i >= points.size())
+    return points.back().y;
+  const ParamPoint& a = points[i - 1];
+  const ParamPoint& b = points[i];
+  const double f = (t - a.x) / (b.x - a.x);
+  if (geometric && b.y > a.y && a.y > 0.0)
+    return a.y * std::pow(b.y / a.y, f);
+  return a.y + f * (b.y - a.y);
 }
 
 double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
@@ -37,27 +43,11 @@ double UnitTable(std::span<const ParamPoint> points, double x)
 
 } // namespace
 
-double InterpolatePoints(std::span<const ParamPoint> points, double t)
-{
-  const std::size_t i = SegmentEnd(points, t);
-  if (i >= points.size())
-    return points.back().y;
-  const ParamPoint& a = points[i - 1];
-  const ParamPoint& b = points[i];
-  return a.y + (t - a.x) / (b.x - a.x) * (b.y - a.y);
-}
+double InterpolatePoints(std::span<const ParamPoint> points, double t) { return Interpolate(points, t, false); }
 
 double InterpolatePointsGeometric(std::span<const ParamPoint> points, double t)
 {
-  const std::size_t i = SegmentEnd(points, t);
-  if (i >= points.size())
-    return points.back().y;
-  const ParamPoint& a = points[i - 1];
-  const ParamPoint& b = points[i];
-  const double f = (t - a.x) / (b.x - a.x);
-  if (b.y > a.y && a.y > 0.0)
-    return a.y * std::pow(b.y / a.y, f);
-  return a.y + f * (b.y - a.y);
+  return Interpolate(points, t, true);
 }
 
 double BalanceParamCurve(double x, double, double) { return InterpolatePoints(kBalancePoints, Clamp01(x)); }
@@ -137,10 +127,7 @@ double VcfCutoffCurve(double x, double min, double max)
   if (!(min > 0.0) || !(max > min))
     return min;
   const double t = 100.0 * Clamp01(x);
-  // First index in 1..18 whose x is at least t (t <= 100 = the last x, so one always is).
-  const auto first = std::lower_bound(kVcfCutoffPoints.begin() + 1, kVcfCutoffPoints.end() - 1, t,
-                                      [](const ParamPoint& p, double v) { return p.x < v; });
-  const std::size_t i = static_cast<std::size_t>(first - kVcfCutoffPoints.begin());
+  const std::size_t i = VcfCutoffSegmentEnd(&ParamPoint::x, t);
   const ParamPoint& a = kVcfCutoffPoints[i - 1];
   const ParamPoint& b = kVcfCutoffPoints[i];
   const double f = (t - a.x) / (b.x - a.x);

@@ -8,36 +8,37 @@
 namespace cv9 {
 namespace {
 
-// Index of the first point, from the second one on, whose y is at least v; size() when none is.
-std::size_t FirstPointReaching(std::span<const ParamPoint> points, double v)
-{
-  std::size_t i = 1;
-  while (i < points.size() && !(points[i].y >= v))
-    ++i;
-  return i;
-}
-
-// x of v on the segment ending at point i, linear in y; a flat segment gives its start.
-double LinearX(std::span<const ParamPoint> points, std::size_t i, double v)
+// x of v on the segment ending at point i: linear in y, or on the logarithm of y when geometric and
+// the segment's lower y is above 0 (else its start); a flat segment gives its start.
+double SegmentX(std::span<const ParamPoint> points, std::size_t i, double v, bool geometric = false)
 {
   const ParamPoint& a = points[i - 1];
   const ParamPoint& b = points[i];
-  const double f = b.y > a.y ? (v - a.y) / (b.y - a.y) : 0.0;
+  double f = 0.0;
+  if (b.y > a.y)
+    f = !geometric ? (v - a.y) / (b.y - a.y) : a.y > 0.0 ? std::log(v / a.y) / std::log(b.y / a.y) : 0.0;
   return a.x + f * (b.x - a.x);
+}
+
+// The table and geometric inverses: bounds first, then the segment of the first point reaching v.
+double BoundedInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound,
+                      bool geometric)
+{
+  if (v <= lowerBound)
+    return 0.0;
+  if (v >= upperBound)
+    return 1.0;
+  const std::size_t i = FirstPointReaching(points, &ParamPoint::y, v);
+  if (i >= points.size())
+    return 1.0;
+  return std::clamp(SegmentX(points, i, v, geometric) / 100.0, 0.0, 1.0);
 }
 
 } // namespace
 
 double TableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound)
 {
-  if (v <= lowerBound)
-    return 0.0;
-  if (v >= upperBound)
-    return 1.0;
-  const std::size_t i = FirstPointReaching(points, v);
-  if (i >= points.size())
-    return 1.0;
-  return std::clamp(LinearX(points, i, v) / 100.0, 0.0, 1.0);
+  return BoundedInverse(points, v, lowerBound, upperBound, false);
 }
 
 double UnitTableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound)
@@ -48,17 +49,7 @@ double UnitTableInverse(std::span<const ParamPoint> points, double v, double low
 double GeometricTableInverse(std::span<const ParamPoint> points, double v, double lowerBound,
                              double upperBound)
 {
-  if (v <= lowerBound)
-    return 0.0;
-  if (v >= upperBound)
-    return 1.0;
-  const std::size_t i = FirstPointReaching(points, v);
-  if (i >= points.size())
-    return 1.0;
-  const ParamPoint& a = points[i - 1];
-  const ParamPoint& b = points[i];
-  const double f = (b.y > a.y && a.y > 0.0) ? std::log(v / a.y) / std::log(b.y / a.y) : 0.0;
-  return std::clamp((a.x + f * (b.x - a.x)) / 100.0, 0.0, 1.0);
+  return BoundedInverse(points, v, lowerBound, upperBound, true);
 }
 
 double NearestPointInverse(std::span<const ParamPoint> points, double v, double min, double max)
@@ -87,8 +78,8 @@ double BalanceInverse(double v)
     return 0.0;
   if (v >= 1.0)
     return 1.0;
-  const std::size_t i = FirstPointReaching(kBalancePoints, v);
-  return LinearX(kBalancePoints, i, v);
+  const std::size_t i = FirstPointReaching(kBalancePoints, &ParamPoint::y, v);
+  return SegmentX(kBalancePoints, i, v);
 }
 
 double GlideTimeInverse(double v, double min, double max)
@@ -98,8 +89,8 @@ double GlideTimeInverse(double v, double min, double max)
     return 0.0;
   if (v >= kGlideTimePoints.back().y)
     return 1.0;
-  const std::size_t i = FirstPointReaching(kGlideTimePoints, v);
-  return LinearX(kGlideTimePoints, i, v);
+  const std::size_t i = FirstPointReaching(kGlideTimePoints, &ParamPoint::y, v);
+  return SegmentX(kGlideTimePoints, i, v);
 }
 
 double Lfo2RateInverse(double v, double min, double max)
@@ -120,9 +111,7 @@ double VcfCutoffInverse(double hz)
     return 0.0;
   if (hz >= kVcfCutoffPoints.back().y)
     return 1.0;
-  const auto first = std::lower_bound(kVcfCutoffPoints.begin() + 1, kVcfCutoffPoints.end() - 1, hz,
-                                      [](const ParamPoint& p, double v) { return p.y < v; });
-  const std::size_t i = static_cast<std::size_t>(first - kVcfCutoffPoints.begin());
+  const std::size_t i = VcfCutoffSegmentEnd(&ParamPoint::y, hz);
   const ParamPoint& a = kVcfCutoffPoints[i - 1];
   const ParamPoint& b = kVcfCutoffPoints[i];
   const double la = kVcfCutoffLog2[i - 1];

@@ -43,6 +43,23 @@ std::size_t writeFileNameMessage(Opcode op, int unit, std::uint8_t* out, std::si
   return pos;
 }
 
+// F0 41 35 unit 20 level group, one encoded value per row of the map, F7.
+template <std::size_t N, typename IndexOf>
+std::size_t writeApr(const std::array<ParamMapEntry, N>& map, std::uint8_t level, int group,
+                     int unit, ValueGetter getter, const void* context, std::uint8_t* out,
+                     std::size_t capacity, IndexOf indexOf) {
+  if (!fits(out, capacity, N + 8) || getter == nullptr || (group != 1 && group != 2)) return 0;
+  std::size_t pos = writeHeader(out, Opcode::Apr, unit);
+  out[pos++] = level;
+  out[pos++] = static_cast<std::uint8_t>(group);
+  for (const ParamMapEntry& row : map) {
+    out[pos++] = encodeWith(row, indexOf(row.paramIndex), getter, context);
+  }
+  out[pos++] = kSysExEnd;
+  return pos;
+}
+static_assert(kPatchMapSize + 8 == kAprPatchLength && kToneMapSize + 8 == kAprToneLength);
+
 }  // namespace
 
 std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* context,
@@ -91,32 +108,15 @@ std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* c
 
 std::size_t buildAprPatch(int group, int unit, ValueGetter getter, const void* context,
                           std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kAprPatchLength) || getter == nullptr || (group != 1 && group != 2)) {
-    return 0;
-  }
-  std::size_t pos = writeHeader(out, Opcode::Apr, unit);
-  out[pos++] = kLevelPatch;
-  out[pos++] = static_cast<std::uint8_t>(group);
-  for (const ParamMapEntry& row : kPatchMap) {
-    out[pos++] = encodeWith(row, patchIndexInGroup(row.paramIndex, group), getter, context);
-  }
-  out[pos++] = kSysExEnd;
-  return pos;
+  return writeApr(kPatchMap, kLevelPatch, group, unit, getter, context, out, capacity,
+                  [group](int index) { return patchIndexInGroup(index, group); });
 }
 
 std::size_t buildAprTone(int group, int unit, ValueGetter getter, const void* context,
                          std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kAprToneLength) || getter == nullptr || (group != 1 && group != 2)) {
-    return 0;
-  }
-  std::size_t pos = writeHeader(out, Opcode::Apr, unit);
-  out[pos++] = kLevelTone;
-  out[pos++] = static_cast<std::uint8_t>(group);
-  for (const ParamMapEntry& row : kToneMap) {
-    out[pos++] = encodeWith(row, row.paramIndex, getter, context);
-  }
-  out[pos++] = kSysExEnd;
-  return pos;
+  // The tone getter moves the upper index to the lower tone itself.
+  return writeApr(kToneMap, kLevelTone, group, unit, getter, context, out, capacity,
+                  [](int index) { return index; });
 }
 
 std::size_t buildPgr(int unit, int program, std::uint8_t* out, std::size_t capacity) {

@@ -96,13 +96,8 @@ std::uint8_t encodeSplitPoint(double x) {
 double decodeFiveStep(std::uint8_t b) { return std::min<int>(b, 4) / 4.0; }
 std::uint8_t encodeFiveStep(double x) { return static_cast<std::uint8_t>(stepOf(x, 4)); }
 
-double decodeHoldMode(std::uint8_t b) {
-  switch (b % 4) {
-    case 0: return 1.0;
-    case 1: return 0.5;
-    default: return 0.0;
-  }
-}
+// Hold decodes like the three-step switches; only its encoder differs.
+double decodeHoldMode(std::uint8_t b) { return decodeThreeStepReversed(b); }
 std::uint8_t encodeHoldMode(double x) {
   static constexpr std::uint8_t kBytes[3] = {2, 1, 0};
   return kBytes[stepOf(x, 2)];

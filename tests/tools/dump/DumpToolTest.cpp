@@ -1,13 +1,12 @@
 // cv9-dump run as a program: the dump variables decide which files it writes, and its exit code says
 // whether every requested file was written.
-#include "core/model/ParamDeclarations.h"
 #include "core/model/ParamDumps.h"
+#include "tests/core/model/DeclaredParams.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,15 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const iplug::IParam& Param(int index)
-{
-  static std::array<iplug::IParam, 378>& params = [] () -> std::array<iplug::IParam, 378>& {
-    static std::array<iplug::IParam, 378> storage;
-    cv9::DeclareParams([](int i) -> iplug::IParam& { return storage.at(static_cast<std::size_t>(i)); });
-    return storage;
-  }();
-  return params.at(static_cast<std::size_t>(index));
-}
+using cv9::test::DeclaredParam;
 
 std::string ReadText(const fs::path& path)
 {
@@ -93,10 +84,10 @@ TEST_F(DumpTool, WritesOnlyTheRequestedFiles)
     EXPECT_EQ(fs::exists(mDir / "curves.json"), c.curves);
     EXPECT_EQ(fs::exists(mDir / "layout.json"), c.layout);
     if (c.schema) {
-      EXPECT_EQ(ReadText(mDir / "schema.json"), cv9::MakeSchemaDump(Param));
+      EXPECT_EQ(ReadText(mDir / "schema.json"), cv9::MakeSchemaDump(DeclaredParam));
     }
     if (c.curves) {
-      EXPECT_EQ(ReadText(mDir / "curves.json"), cv9::MakeCurvesDump(Param));
+      EXPECT_EQ(ReadText(mDir / "curves.json"), cv9::MakeCurvesDump(DeclaredParam));
     }
     if (c.layout) {
       EXPECT_EQ(ReadText(mDir / "layout.json"), cv9::MakeFxLayoutDump());
@@ -119,7 +110,7 @@ TEST_F(DumpTool, AFileThatCannotBeWrittenGivesExitCode1)
 {
   const Result r = Run(P("blocker/schema.json"), P("curves.json"), P("blocker/layout.json"));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(ReadText(mDir / "curves.json"), cv9::MakeCurvesDump(Param));
+  EXPECT_EQ(ReadText(mDir / "curves.json"), cv9::MakeCurvesDump(DeclaredParam));
   const auto schemaMessage = r.stderrText.find("FAILED to write the schema dump");
   const auto layoutMessage = r.stderrText.find("FAILED to write the effect layout dump");
   ASSERT_NE(schemaMessage, std::string::npos) << r.stderrText;
