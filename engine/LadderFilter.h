@@ -1,0 +1,83 @@
+// Four-stage nonlinear ladder low-pass (the VCF): sub-stepped near 192 kHz, resonance curves,
+// cutoff jitter at high resonance, tamed top end and a faint high-frequency leak of the input.
+#pragma once
+
+#include <cstdint>
+
+namespace cv9::dsp {
+
+class LadderFilter {
+public:
+  LadderFilter();
+
+  void prepare(double sampleRate);
+  void reset();
+  void setCutoffAndResonance(double hz, double resonance);
+  double process(double x);
+
+  // process() in two halves, so that an engine can run the stage recurrence of several voices'
+  // filters side by side: processStages() (or processStagesLanes() for up to four filters with the
+  // same step count) and then finish() with the same input.
+  void processStages(double x);
+  double finish(double x);
+  // The stage update of count (1..4) filters in the lanes of one AVX2 vector; each lane computes
+  // exactly the scalar recurrence. Falls back to processStages() without AVX2 or on unequal steps.
+  static void processStagesLanes(LadderFilter* const* filters, const double* x, int count);
+
+  // Chooses the AVX2 stage update (only honoured where the CPU has it); both give identical results.
+  void setVectorPath(bool on);
+  bool vectorPath() const { return mVectorPath != 0; }
+
+  double cutoff() const { return mCutoff; }
+  double resonance() const { return mResonance; }
+  double stepCoefficient() const { return mG; }
+  double feedback() const { return mK; }
+  double compensation() const { return mCompensation; }
+  double baseFeedback() const { return mK0; }
+  double baseCompensation() const { return mB; }
+  double makeupWeight() const { return mMakeup; }
+  double blendWeight() const { return mBlend; }
+  double jitterDepth() const { return mJitterDepth; }
+  int stepsPerSample() const { return mSteps; }
+  // Counts coefficient recomputations, so callers can see that steady settings leave them alone.
+  std::uint64_t coefficientUpdates() const { return mCoefficientUpdates; }
+
+private:
+  void updateResonanceCurves();
+  void updateCoefficients();
+  void tickJitter();
+  void stepJitter();
+  void processScalar(double x);
+  void processAvx(double x);
+
+  double mSampleRate = 48000.0;
+  double mCutoff = 1000.0;
+  double mResonance = 0.0;
+  double mG = 0.0;
+  double mK = 0.0;
+  double mCompensation = 1.0;
+  double mK0 = 0.0;
+  double mB = 1.0;
+  double mMakeup = 0.0;
+  double mJitterDepth = 0.0;
+  double mZ1 = 0.0;
+  double mZ2 = 0.0;
+  double mC5 = 0.0;
+  double mBlend = 0.0;
+  alignas(32) double mS[4] = {0.0, 0.0, 0.0, 0.0};
+  std::int32_t mOversampling = 2;
+  std::int32_t mSteps = 2;
+  double mC9 = 0.0;
+  double mLeakIn1 = 0.0;
+  double mLeakOut1 = 0.0;
+  double mLeakIn2 = 0.0;
+  double mLeakOut2 = 0.0;
+  double mJitter = 0.0;
+  double mP3 = 0.0;
+  double mJitterNorm = 1.0;
+  std::uint32_t mJitterState = 0x12345u;
+  std::uint8_t mVectorPath = 0;
+  std::uint64_t mCoefficientUpdates = 0;
+};
+
+} // namespace cv9::dsp

@@ -1,0 +1,215 @@
+// One tone: 32 voices, the tone's two LFOs and output filter, note assignment by assign mode,
+// hold and sustain pedal, and the application of tone and patch parameters.
+#pragma once
+
+#include "engine/Lfo.h"
+#include "engine/ToneOutputFilter.h"
+#include "engine/Voice.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace cv9::dsp {
+
+enum class AssignMode : std::uint8_t { Solo = 0, Unison1 = 1, Unison2 = 2, Poly1 = 3, Poly2 = 4 };
+
+enum HoldMode : std::int32_t { kHoldMidi = 0, kHoldOn = 1, kHoldOff = 2 };
+
+// Detune position of voice i in a stack of n, -1..1.
+double kUnisonSpread(int n, int i);
+
+// "Polyphony" choice 0..4 -> voices per engine.
+std::int32_t polyphonyFromChoice(double v);
+
+class ToneEngine {
+public:
+  static constexpr int kNumVoices = 32;
+  static constexpr int kMonoStackSize = 128;
+
+  ToneEngine();
+
+  void prepare(double sampleRate);
+  void reset();
+
+  // Audio thread.
+  void noteOn(int note, double velocity);
+  void noteOff(int note);
+  void setSustainPedal(bool down);
+  double renderSample(double noise);
+
+  // Any thread: these change voices or the mono stack, so they are posted and carried out on the
+  // audio thread before its next note operation or sample.
+  void allNotesOff();
+  void setHoldMode(std::int32_t mode);
+  void setPolyphony(std::int32_t voices);
+  void setAssignMode(std::int32_t mode);
+
+  void setPitchBend(double bend);
+  void setPressure(double pressure);
+  void setTempo(double bpm);
+
+  // Parameter application by index; upperIndex is the index in the upper tone's numbering.
+  void applyToneParameter(std::int32_t index, std::int32_t upperIndex, double normalized);
+  void applyPatchParameter(std::int32_t index, std::int32_t upperIndex, double normalized);
+
+  // Fan-out setters (every voice).
+  void setMasterTune(double cents);
+  void setDynamicsSens(double sens);
+  void setVcoKeyFollow(double v);
+  void setVcoKeyFollowSel(int sel);
+  void setVco1Mod(int mode);
+  void setVco1Range(int range);
+  void setVco1Wave(OscWaveform w);
+  void setVco2Mod(int mode);
+  void setVco2Range(int range);
+  void setVco2Wave(OscWaveform w);
+  void setVco2Fine(double cents);
+  void setVcoMix(double v);
+  void setHpfCutoff(double hz);
+  void setVcfCutoff(double hz);
+  void setVcfResonance(double r);
+  void setVcfEnvSelect(int sel);
+  void setVcfEnvPolarity(bool inverted);
+  void setVcfEnvAmount(double percent);
+  void setVcfLfoAmount(double octaves);
+  void setVcfKeyFollow(double v);
+  void setVcaLevel(double v);
+  void setVcaLfoAmount(double v);
+  void setVcoModLfo(double semitones);
+  void setVcoModEnv1(double semitones);
+  void setPulseWidth(double v);
+  void setPwmAmount(double v);
+  void setPwmSource(int source);
+  void setPwmPolarity(bool inverted);
+  void setCrossMod(double v);
+  void setCrossModEnv1(double v);
+  void setCrossModPolarity(bool inverted);
+  void setVcoSync(int mode);
+  void setOctaveShift(int octaves);
+  void setUnisonDetune(double v);
+  void setPortamento(double ms);
+  void setBendRange(double semitones);
+  void setVco1Bend(int mode);
+  void setVco2Bend(int mode);
+  void setAftertouchSens(double v);
+  void setAftertouchMode(int mode);
+
+  // LFO rate control.
+  void setLfoRate(double hz);
+  void setLfoRandomRate(double hz);
+  void setLfoSync(bool on);
+  void setLfoSyncDivision(std::int32_t division);
+  void setLfo2Rate(double hz);
+  void setLfo2Sync(bool on);
+  void setLfo2SyncDivision(std::int32_t division);
+  void setLfoWave(LfoWave wave);
+  void setLfoDelay(double ms);
+
+  // Runs the voices' ladder stage updates four at a time across vector lanes (where the CPU has
+  // AVX2; on by default there). Each lane computes the scalar recurrence, so the output is the same
+  // bit for bit; tests switch it to compare.
+  void setLanePath(bool on);
+  bool lanePath() const { return mLanePath != 0; }
+
+  // Written by the owner before the first prepare.
+  void setLowerTone(bool lower) { mLowerTone = lower ? 1 : 0; }
+
+  // The flag the renderer reads to decide whether the shared noise source runs.
+  bool sharedNoiseNeeded() const { return mSharedNoiseNeeded.load(std::memory_order_relaxed) != 0; }
+
+  // State for tests and tools.
+  const Voice& voice(int i) const { return mVoices[static_cast<std::size_t>(i)]; }
+  Voice& voice(int i) { return mVoices[static_cast<std::size_t>(i)]; }
+  int voiceNote(int i) const { return mNote[static_cast<std::size_t>(i)]; }
+  bool voiceKeyHeld(int i) const { return mKeyHeld[static_cast<std::size_t>(i)] != 0; }
+  bool voiceSustained(int i) const { return mSustained[static_cast<std::size_t>(i)] != 0; }
+  std::uint64_t voiceAge(int i) const { return mAge[static_cast<std::size_t>(i)]; }
+  AssignMode assignMode() const { return mAssignMode; }
+  std::int32_t holdMode() const { return mHoldMode; }
+  std::int32_t polyphony() const { return mPolyphony; }
+  double unisonDetune() const { return mUnisonDetune; }
+  int monoStackCount() const { return mMonoCount; }
+  int lastMonoNote() const { return mLastMonoNote; }
+  int activeVoiceCount() const;
+  const Lfo& lfo() const { return mLfo; }
+  const Lfo& lfo2() const { return mLfo2; }
+  double sampleRate() const { return mSampleRate; }
+
+private:
+  void applyPendingRequests();
+  void applyPending()
+  {
+    if (mPending.load(std::memory_order_relaxed))
+      applyPendingRequests();
+  }
+  double renderVoicesInLanes(double noise, double l1, double l2);
+  void applyHoldMode(std::int32_t mode);
+  void applyAllNotesOff();
+
+  void soloNoteOn(int note, double velocity);
+  void unisonNoteOn(int note, double velocity);
+  void stackNoteOn(int note, double velocity);
+  void startStack(int note, double velocity, int count, double width);
+  int findVoiceToSteal() const;
+  int countHeldNotes() const;
+  void setStackSize(int size);
+  void releaseKey(int note, bool sustain);
+  void bookkeep(int voice, int note, bool start);
+  void removeFromMonoStack(int note);
+  bool anyVoiceActive() const;
+  void updateLfoRate();
+  void updateLfo2Rate();
+  template <typename F>
+  void forEachVoice(F&& f)
+  {
+    for (Voice& v : mVoices)
+      f(v);
+  }
+
+  std::array<Voice, kNumVoices> mVoices;
+  ToneOutputFilter mOutputFilter;
+  Lfo mLfo;
+  Lfo mLfo2;
+  std::array<std::uint64_t, kNumVoices> mAge{};
+  std::array<int, kNumVoices> mNote{};
+  std::array<std::uint8_t, kNumVoices> mKeyHeld{};
+  std::array<std::uint8_t, kNumVoices> mSustained{};
+  // A voice that was active needs one more visit while idle (it clears its VCO2 history then).
+  std::array<std::uint8_t, kNumVoices> mIdleVisit{};
+  // Voices the render loop visits: those started by this engine until their idle visit is done.
+  std::uint32_t mVisit = 0;
+  std::uint64_t mAgeCounter = 0;
+  double mSampleRate = 48000.0;
+  AssignMode mAssignMode = AssignMode::Poly1;
+  double mUnisonDetune = 0.0;
+  std::atomic<std::uint8_t> mSharedNoiseNeeded{0};
+  std::int32_t mHoldMode = kHoldMidi;
+  std::uint8_t mPedalDown = 0;
+  std::array<int, kMonoStackSize> mMonoNotes{};
+  std::array<double, kMonoStackSize> mMonoVelocities{};
+  int mMonoCount = 0;
+  int mLastMonoNote = -1;
+  std::int32_t mPolyphony = 8;
+
+  double mTempo = 120.0;
+  std::uint8_t mLfoSync = 0;
+  std::int32_t mLfoDivision = 8;
+  std::uint8_t mLfo2Sync = 0;
+  std::int32_t mLfo2Division = 8;
+  double mLfoFreeRate = 5.0;
+  double mLfoRandomRate = 5.0;
+  double mLfo2FreeRate = 1.0;
+
+  std::uint8_t mLowerTone = 0;
+  std::uint8_t mLanePath = 0;
+
+  // Requests posted from other threads.
+  std::atomic<bool> mPending{false};
+  std::atomic<std::int32_t> mRequestedHold{-1};
+  std::atomic<std::int32_t> mRequestedPolyphony{0};
+  std::atomic<std::int32_t> mRequestedAssignMode{-1};
+  std::atomic<bool> mRequestedAllNotesOff{false};
+};
+
+} // namespace cv9::dsp

@@ -1,0 +1,43 @@
+// The tone engine's fixed output colouring: low shelf, presence peak, high shelf and an
+// eighth-order Butterworth low-pass at 0.45 of the internal rate.
+#pragma once
+
+#include "engine/Biquad.h"
+
+#include <array>
+
+namespace cv9::dsp {
+
+class ToneOutputFilter {
+public:
+  void design(double sampleRate);
+  void reset();
+
+  double process(double x)
+  {
+    // Silence in, silence held in every state: the output is 0, so idle engines skip the sections.
+    if (x == 0.0 && mSilent)
+      return 0.0;
+    const bool zeroIn = x == 0.0;
+    for (Biquad& s : mSections)
+      x = s.process(x);
+    mSilent = zeroIn && statesAreZero();
+    return x;
+  }
+
+  const std::array<Biquad, 7>& sections() const { return mSections; }
+
+private:
+  bool statesAreZero() const
+  {
+    for (const Biquad& s : mSections)
+      if (s.x1 != 0.0 || s.x2 != 0.0 || s.y1 != 0.0 || s.y2 != 0.0)
+        return false;
+    return true;
+  }
+
+  std::array<Biquad, 7> mSections{};
+  bool mSilent = true;
+};
+
+} // namespace cv9::dsp

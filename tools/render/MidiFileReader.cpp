@@ -1,0 +1,223 @@
+// Standard MIDI File parsing: chunks, running status, meta and SysEx events, the tempo map.
+#include "tools/render/MidiFileReader.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+namespace cv9::render {
+
+namespace {
+
+struct Reader {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+  bool failed = false;
+
+  bool has(std::size_t n) const { return !failed && data.size() - pos >= n && pos <= data.size(); }
+  std::uint8_t byte()
+  {
+    if (!has(1)) {
+      failed = true;
+      return 0;
+    }
+    return data[pos++];
+  }
+  std::uint32_t be(int n)
+  {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+      v = (v << 8) | byte();
+    return v;
+  }
+  std::uint32_t varLen()
+  {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::uint8_t b = byte();
+      v = (v << 7) | (b & 0x7Fu);
+      if (!(b & 0x80u))
+        return v;
+    }
+    failed = true;
+    return 0;
+  }
+  void skip(std::size_t n)
+  {
+    if (!has(n))
+      failed = true;
+    else
+      pos += n;
+  }
+};
+
+enum class RawKind { NoteOn, NoteOff, Bend, Pressure, Modulation, Sustain, Tempo };
+
+struct RawEvent {
+  std::uint64_t tick;
+  std::uint32_t order;
+  RawKind kind;
+  int channel;
+  int data1;
+  int data2;
+  std::uint32_t tempo;
+};
+
+} // namespace
+
+bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::string& error)
+{
+  out = Performance{};
+  Reader r{bytes};
+  if (!r.has(14) || r.be(4) != 0x4D546864u) { // "MThd"
+    error = "not a Standard MIDI File (no MThd header)";
+    return false;
+  }
+  const std::uint32_t headerLength = r.be(4);
+  const std::uint32_t format = r.be(2);
+  const std::uint32_t trackCount = r.be(2);
+  const std::uint32_t division = r.be(2);
+  if (r.failed || headerLength < 6 || format > 1) {
+    error = format > 1 ? "MIDI file format 2 is not supported" : "bad MIDI file header";
+    return false;
+  }
+  if (division & 0x8000u || division == 0) {
+    error = "SMPTE time division is not supported";
+    return false;
+  }
+  r.skip(headerLength - 6);
+
+  std::vector<RawEvent> events;
+  std::uint32_t order = 0;
+  for (std::uint32_t track = 0; track < trackCount; ++track) {
+    if (!r.has(8)) {
+      error = "MIDI file ends before track " + std::to_string(track + 1);
+      return false;
+    }
+    const std::uint32_t id = r.be(4);
+    const std::uint32_t length = r.be(4);
+    if (!r.has(length)) {
+      error = "MIDI track " + std::to_string(track + 1) + " is truncated";
+      return false;
+    }
+    if (id != 0x4D54726Bu) { // not "MTrk": skip unknown chunks
+      r.skip(length);
+      --track;
+      if (r.pos >= bytes.size())
+        break;
+      continue;
+    }
+    Reader t{bytes.subspan(r.pos, length)};
+    r.skip(length);
+    std::uint64_t tick = 0;
+    std::uint8_t status = 0;
+    while (t.pos < t.data.size() && !t.failed) {
+      tick += t.varLen();
+      std::uint8_t b = t.byte();
+      if (b == 0xFF) {
+        const std::uint8_t type = t.byte();
+        const std::uint32_t len = t.varLen();
+        if (type == 0x51 && len == 3) {
+          events.push_back({tick, order++, RawKind::Tempo, 0, 0, 0, t.be(3)});
+        } else {
+          if (type == 0x2F)
+            break;
+          t.skip(len);
+        }
+        continue;
+      }
+      if (b == 0xF0 || b == 0xF7) {
+        t.skip(t.varLen());
+        status = 0;
+        continue;
+      }
+      int d1 = 0;
+      if (b & 0x80u) {
+        status = b;
+        d1 = t.byte();
+      } else {
+        if (!status) {
+          error = "MIDI track " + std::to_string(track + 1) + " has data without a status byte";
+          return false;
+        }
+        d1 = b;
+      }
+      const int kind = status & 0xF0;
+      const int channel = status & 0x0F;
+      const bool twoBytes = kind != 0xC0 && kind != 0xD0;
+      const int d2 = twoBytes ? t.byte() : 0;
+      if (kind == 0x90 && d2 > 0)
+        events.push_back({tick, order++, RawKind::NoteOn, channel, d1 & 0x7F, d2 & 0x7F, 0});
+      else if (kind == 0x80 || kind == 0x90)
+        events.push_back({tick, order++, RawKind::NoteOff, channel, d1 & 0x7F, 0, 0});
+      else if (kind == 0xE0)
+        events.push_back({tick, order++, RawKind::Bend, channel, ((d2 & 0x7F) << 7) | (d1 & 0x7F), 0, 0});
+      else if (kind == 0xD0)
+        events.push_back({tick, order++, RawKind::Pressure, channel, d1 & 0x7F, 0, 0});
+      else if (kind == 0xB0 && d1 == 1)
+        events.push_back({tick, order++, RawKind::Modulation, channel, d2 & 0x7F, 0, 0});
+      else if (kind == 0xB0 && d1 == 64)
+        events.push_back({tick, order++, RawKind::Sustain, channel, d2 & 0x7F, 0, 0});
+    }
+    if (t.failed) {
+      error = "MIDI track " + std::to_string(track + 1) + " is malformed";
+      return false;
+    }
+  }
+
+  std::stable_sort(events.begin(), events.end(), [](const RawEvent& a, const RawEvent& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+  });
+
+  // Ticks to seconds through the tempo map; notes pair with the next note-off of their key.
+  double seconds = 0.0;
+  std::uint64_t lastTick = 0;
+  double secondsPerTick = 0.5 / division;
+  std::map<int, std::vector<std::size_t>> open; // channel * 128 + note -> note indexes
+  double modulation = 0.0;
+  double pressure = 0.0;
+  for (const RawEvent& e : events) {
+    seconds += static_cast<double>(e.tick - lastTick) * secondsPerTick;
+    lastTick = e.tick;
+    switch (e.kind) {
+    case RawKind::Tempo:
+      secondsPerTick = e.tempo / 1e6 / division;
+      break;
+    case RawKind::NoteOn:
+      open[e.channel * 128 + e.data1].push_back(out.notes.size());
+      out.notes.push_back(NoteEvent{seconds, e.data1, e.data2 / 127.0, -1.0, e.channel});
+      break;
+    case RawKind::NoteOff: {
+      auto it = open.find(e.channel * 128 + e.data1);
+      if (it != open.end() && !it->second.empty()) {
+        NoteEvent& n = out.notes[it->second.front()];
+        n.duration = seconds - n.time;
+        it->second.erase(it->second.begin());
+      }
+      break;
+    }
+    case RawKind::Bend:
+      out.controls.push_back({seconds, ControlKind::PitchBend, (e.data1 - 8192) / 8192.0});
+      break;
+    case RawKind::Pressure:
+      pressure = e.data1 / 127.0;
+      out.controls.push_back({seconds, ControlKind::Pressure, std::max(pressure, modulation)});
+      break;
+    case RawKind::Modulation:
+      modulation = e.data1 / 127.0;
+      out.controls.push_back({seconds, ControlKind::Pressure, std::max(pressure, modulation)});
+      break;
+    case RawKind::Sustain:
+      out.controls.push_back({seconds, ControlKind::SustainPedal, e.data1 >= 64 ? 1.0 : 0.0});
+      break;
+    }
+  }
+  // Notes never released end with the file.
+  for (NoteEvent& n : out.notes)
+    if (n.duration < 0.0)
+      n.duration = seconds - n.time;
+  return true;
+}
+
+} // namespace cv9::render
