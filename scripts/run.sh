@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and shows what was built. Once the instrument makes
-# sound, it renders a short demo phrase to a WAV file and says where it wrote it.
+# Installs what is missing, builds everything, installs the VST3 plug-ins for the current user and
+# renders a short demo phrase through the instrument to a WAV file.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -9,11 +9,12 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${CV9_JOBS:-$(nproc)}"
 
-if [ -x build/tools/cv9-render ] && [ -f tools/demo/demo-phrase.txt ]; then
-  mkdir -p out
-  build/tools/cv9-render --script tools/demo/demo-phrase.txt --out out/demo.wav
-  echo "Demo phrase written to $here/out/demo.wav"
-else
-  echo "Built:"
-  find build -maxdepth 3 -type f \( -name '*.a' -o -perm -u+x \) ! -name '*.sh' ! -path '*/CMakeFiles/*' | sort
+if [ -d build/vst3/Corvel9.vst3 ]; then
+  mkdir -p "$HOME/.vst3"
+  rm -rf "$HOME/.vst3/Corvel9.vst3" "$HOME/.vst3/Corvel9FX.vst3"
+  cp -r build/vst3/Corvel9.vst3 build/vst3/Corvel9FX.vst3 "$HOME/.vst3/"
+  echo "VST3 plug-ins installed in $HOME/.vst3 (Corvel9.vst3, Corvel9FX.vst3)"
 fi
+
+build/tools/cv9-render --notes tools/render/demo-notes.txt --out build/demo.wav
+echo "Demo phrase written to $here/build/demo.wav"

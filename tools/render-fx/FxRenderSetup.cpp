@@ -73,6 +73,7 @@ void addFxRenderOptions(RenderCommandLine& commandLine, FxRenderOptions& options
                           options.inPath = std::string(v);
                           return true;
                         });
+  commandLine.addInputCheck("--in", [&options] { return !options.inPath.empty(); });
   commandLine.addOption("--fx", "SLOT=TYPE", "effect type 0..12 of slot 1..5; repeatable",
                         [&options](std::string_view v, std::string& error) { return parseFxSlotType(v, options, error); });
   commandLine.addOption("--tempo", "BPM", "host tempo for synced effects (default 120)",

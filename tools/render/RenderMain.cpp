@@ -1,4 +1,7 @@
-// cv9-render: renders a note script or MIDI file through the instrument to a WAV file.
+// cv9-render: renders a note script or MIDI file through the instrument, or a WAV file through the
+// effects rack, to a WAV file.
+#include "tools/render-fx/FxRenderSetup.h"
+#include "tools/render-fx/WavReader.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/NoteScript.h"
 #include "tools/render/OfflineRenderer.h"
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +35,32 @@ bool readFile(const std::string& path, std::string& bytes)
   return !in.bad();
 }
 
+std::vector<float> interleave(const std::vector<double>& left, const std::vector<double>& right)
+{
+  std::vector<float> out(left.size() * 2);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    out[2 * i] = static_cast<float>(left[i]);
+    out[2 * i + 1] = static_cast<float>(right[i]);
+  }
+  return out;
+}
+
+// Recorded audio through the rack alone, at the file's own rate.
+int renderWavThroughRack(const cv9::render::RenderOptions& options, const cv9::render::FxRenderOptions& fxOptions)
+{
+  using namespace cv9::render;
+  std::string error;
+  StereoAudio audio;
+  if (!readWavFile(fxOptions.inPath, audio, error))
+    return fail(error);
+  auto rack = std::make_unique<cv9::dsp::EffectRack>();
+  configureRack(*rack, fxOptions, options.sets, audio.sampleRate);
+  renderThroughRack(*rack, fxOptions.tempo, audio.left, audio.right);
+  if (!writeWavFile(options.outPath, interleave(audio.left, audio.right), audio.sampleRate, error))
+    return fail(error);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,6 +68,8 @@ int main(int argc, char** argv)
   using namespace cv9::render;
   RenderOptions options;
   RenderCommandLine commandLine(options);
+  FxRenderOptions fxOptions;
+  addFxRenderOptions(commandLine, fxOptions);
   std::string error;
   if (argc <= 1) {
     std::fputs(commandLine.usage().c_str(), stderr);
@@ -45,6 +77,8 @@ int main(int argc, char** argv)
   }
   if (!commandLine.parse(argc, argv, error))
     return fail(error + "\n" + commandLine.usage());
+  if (!fxOptions.inPath.empty())
+    return renderWavThroughRack(options, fxOptions);
 
   const std::string& input = options.notesPath.empty() ? options.midiPath : options.notesPath;
   std::string bytes;
@@ -68,8 +102,13 @@ int main(int argc, char** argv)
     if (!renderer.setParameter(index, value, error))
       return fail(error);
   renderer.prepare();
-  const std::vector<float> audio = renderer.render(performance, seconds);
-  if (!writeWavFile(options.outPath, audio, options.rate, error))
+  renderer.setTempo(fxOptions.tempo);
+  std::vector<double> left, right;
+  renderer.renderEngines(performance, seconds, left, right);
+  auto rack = std::make_unique<cv9::dsp::EffectRack>();
+  configureRack(*rack, fxOptions, options.sets, options.rate);
+  renderThroughRack(*rack, fxOptions.tempo, left, right);
+  if (!writeWavFile(options.outPath, renderer.applyOutputStage(left, right), options.rate, error))
     return fail(error);
   return 0;
 }
