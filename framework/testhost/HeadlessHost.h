@@ -4,6 +4,8 @@
 // second thread itself (Process on one thread; everything else on the other).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "framework/formats/IPlugFormatBase.h"
 #include "framework/plugin/MakePlug.h"
+#include "framework/testhost/FakeParent.h"
 #include "framework/testhost/FakeWebView.h"
 #include "framework/testhost/RecordingBinding.h"
 #include "framework/testhost/TestSandbox.h"
@@ -90,6 +93,8 @@ public:
   // (OnActivate(true), OnReset). Output buffers for maxBlock frames are made here.
   void Prepare(double sampleRate, int maxBlock)
   {
+    mSampleRate = sampleRate;
+    mMaxBlock = maxBlock;
     mPlug->InitializeFromHost(mOptions.hostName);
     mPlug->SetupProcessing(sampleRate, maxBlock);
     mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()), std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
@@ -146,6 +151,25 @@ public:
     return mOutputs;
   }
 
+  // Runs round(seconds x sample rate) frames without events, in blocks of the prepared maximum size,
+  // and answers each output channel whole. Empty before Prepare.
+  std::vector<std::vector<sample>> Render(double seconds)
+  {
+    std::vector<std::vector<sample>> rendered(mOutputs.size());
+    long long remaining = mMaxBlock > 0 ? std::llround(seconds * mSampleRate) : 0;
+    for (auto& channel : rendered)
+      channel.reserve(static_cast<std::size_t>(std::max(remaining, 0LL)));
+    while (remaining > 0)
+    {
+      const int n = static_cast<int>(std::min<long long>(remaining, mMaxBlock));
+      const auto& out = Process(n);
+      for (std::size_t c = 0; c < rendered.size(); ++c)
+        rendered[c].insert(rendered[c].end(), out[c].begin(), out[c].begin() + n);
+      remaining -= n;
+    }
+    return rendered;
+  }
+
   // --- Idle and clock. The plug-in's 20 ms timer runs each time 20 ms of manual time have passed.
   void Tick(int ticks = 1) { Advance(ticks * IPlugAPIBase::kTimerPeriodMs); }
   void Advance(int ms)
@@ -180,17 +204,31 @@ public:
     return mPlug->SetState(chunk);
   }
 
-  // --- Editor. Opens it in a stand-in parent, lets the view become ready (the editor-init
-  // function runs) and, unless told otherwise, reports the page as loaded.
-  void* OpenEditor(bool loadPage = true)
+  // --- Editor. Opens it in a stand-in parent (the handle OpenWindow gets points at the FakeParent),
+  // lets the view become ready (the editor-init function runs) and, unless told otherwise, reports
+  // the page as loaded.
+  void* OpenEditor(FakeParent parent, bool loadPage = true)
   {
+    mParent = parent;
     void* handle = mPlug->OpenWindow(&mParent);
     mView.Ready();
     if (loadPage)
       mView.PageLoaded();
     return handle;
   }
-  void ResizeParent(int width, int height) { mPlug->OnParentWindowResize(width, height); }
+  // A parent as large as the plug-in's editor, at scale 1.
+  void* OpenEditor(bool loadPage = true)
+  {
+    return OpenEditor(FakeParent{mPlug->GetEditorWidth(), mPlug->GetEditorHeight(), 1.0}, loadPage);
+  }
+  // The parent's client area changed size: the stand-in parent takes it, then the plug-in hears of it.
+  void ResizeParent(int width, int height)
+  {
+    mParent.width = width;
+    mParent.height = height;
+    mPlug->OnParentWindowResize(width, height);
+  }
+  const FakeParent& Parent() const { return mParent; }
   void CloseEditor() { mPlug->CloseWindow(); }
 
 private:
@@ -199,8 +237,10 @@ private:
   RecordingBinding mBinding;
   FakeWebView mView;               // outlives the plug-in, which may hold one of its views
   std::unique_ptr<Plug> mPlug;
-  int mParent = 0;                 // the stand-in parent window's identity
+  FakeParent mParent;              // the stand-in parent window
   int mSinceTick = 0;
+  double mSampleRate = 0.0;
+  int mMaxBlock = 0;
   std::vector<BlockEvent> mEvents;
   std::vector<std::vector<sample>> mOutputs;
   std::vector<sample*> mOutputPtrs;

@@ -1,28 +1,15 @@
+// C-locale formatting and parsing, whatever the process locale.
 #include "platform/CLocale.h"
+#include "tests/framework/params/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace {
 
-// Switches the process locale to German for one test when the machine has it generated.
-class GermanLocale {
-public:
-  GermanLocale()
-  {
-    const char* prev = std::setlocale(LC_ALL, nullptr);
-    mPrevious = prev ? prev : "C";
-    mActive = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-  }
-  ~GermanLocale() { std::setlocale(LC_ALL, mPrevious.c_str()); }
-  bool Active() const { return mActive; }
-
-private:
-  std::string mPrevious;
-  bool mActive = false;
-};
+using iplug::test::GermanLocale;
 
 TEST(CLocale, FormatsAndParsesWithAPointUnderAGermanLocale)
 {

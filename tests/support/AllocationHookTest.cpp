@@ -1,3 +1,4 @@
+// The allocation hook counts only what the current thread allocates.
 #include "tests/support/AllocationHook.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,16 @@
 // The headless host: delivery order through the real block driver, the manual clock, the state
-// round trip, the sandbox, and the fake page end to end.
+// round trip, the sandbox, the fake page end to end, and rendering with level measurements.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/testhost/AudioMeasure.h"
 #include "framework/testhost/HeadlessHost.h"
 #include "tests/framework/testhost/TestPlug.h"
 
@@ -71,6 +75,75 @@ TEST(HeadlessHost, EffectInputsArriveWithMissingChannelsAsNull)
   const auto& out = host.Process(8, {}, {}, {}, inputs);
   EXPECT_DOUBLE_EQ(out[0][7], 0.25);
   EXPECT_DOUBLE_EQ(out[1][7], -1.0);
+}
+
+TEST(HeadlessHost, RenderJoinsBlocksWithoutGapsOrRepeats)
+{
+  // Each output sample is its frame number since activation, so a dropped, repeated or zeroed
+  // block shows as a break in the ramp.
+  class RampPlug : public TestPlugVST3
+  {
+  public:
+    explicit RampPlug(const InstanceInfo& info) : TestPlugVST3(info) {}
+    void ProcessBlock(sample**, sample** outputs, int nFrames) override
+    {
+      for (int i = 0; i < nFrames; ++i, ++mFrame)
+      {
+        outputs[0][i] = static_cast<double>(mFrame);
+        outputs[1][i] = -static_cast<double>(mFrame);
+      }
+    }
+
+  private:
+    long mFrame = 0;
+  };
+  HeadlessHost<RampPlug> host;
+  EXPECT_TRUE(host.Render(1.0).empty()) << "nothing renders before Prepare";
+  host.Prepare(1000.0, 64);
+  // 0.2505 s at 1 kHz rounds to 251 frames: three full blocks and a short one.
+  const auto rendered = host.Render(0.2505);
+  ASSERT_EQ(rendered.size(), 2u);
+  ASSERT_EQ(rendered[0].size(), 251u);
+  ASSERT_EQ(rendered[1].size(), 251u);
+  for (std::size_t i = 0; i < 251; ++i)
+  {
+    ASSERT_EQ(rendered[0][i], static_cast<double>(i)) << "frame " << i;
+    ASSERT_EQ(rendered[1][i], -static_cast<double>(i)) << "frame " << i;
+  }
+  EXPECT_EQ(host.Render(0.0)[0].size(), 0u);
+  EXPECT_EQ(host.Render(0.001)[0].front(), 251.0) << "the next render continues the stream";
+}
+
+TEST(AudioMeasure, PeakAndRms)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case
+  {
+    std::vector<sample> samples;
+    double peak, rms;
+  };
+  const Case cases[] = {
+    {{}, 0.0, 0.0},
+    {{0.0, 0.0}, 0.0, 0.0},
+    {{0.5, -0.75, 0.25}, 0.75, std::sqrt((0.25 + 0.5625 + 0.0625) / 3.0)},
+    {{-1.0, 1.0, -1.0, 1.0}, 1.0, 1.0},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(Peak(c.samples), c.peak);
+    EXPECT_DOUBLE_EQ(Rms(c.samples), c.rms);
+  }
+  // A NaN anywhere, even after a larger sample, must not pass for a level.
+  const std::vector<sample> broken = {2.0, nan, 0.1};
+  EXPECT_TRUE(std::isnan(Peak(broken)));
+  EXPECT_TRUE(std::isnan(Rms(broken)));
+
+  // A full-scale sine over whole periods: peak 1, RMS 1/sqrt(2) (tolerance: sampled, not analytic).
+  std::vector<sample> sine(4800);
+  for (std::size_t i = 0; i < sine.size(); ++i)
+    sine[i] = std::sin(2.0 * std::numbers::pi * 100.0 * static_cast<double>(i) / 48000.0);
+  EXPECT_NEAR(Peak(sine), 1.0, 1e-9);
+  EXPECT_NEAR(Rms(sine), std::sqrt(0.5), 1e-9);
 }
 
 TEST(HeadlessHost, TimeInfoReachesTheProcessorAndTheUIThread)
@@ -162,11 +235,23 @@ TEST(HeadlessHost, EditorOpensLoadsAndCloses)
   ASSERT_EQ(host.View().Loads().size(), 1u);
   EXPECT_EQ(host.View().Loads()[0].text, "<html>test</html>");
   EXPECT_EQ(host.Page().Messages(-1).size(), 1u);
+  EXPECT_EQ(host.View().Parent(), &host.Parent());
+  EXPECT_EQ(host.Parent().width, host.GetPlug().GetEditorWidth()) << "the default parent fits the editor";
+  EXPECT_EQ(host.Parent().height, host.GetPlug().GetEditorHeight());
   host.ResizeParent(500, 350);
   EXPECT_EQ(host.View().LastBounds().width, 500.f);
+  EXPECT_EQ(host.Parent().width, 500);
+  EXPECT_EQ(host.Parent().height, 350);
   host.CloseEditor();
   EXPECT_FALSE(host.View().IsOpen());
   EXPECT_FALSE(host.View().SetParam(kLevel, 0.1)) << "no page while the editor is closed";
+
+  // A given parent is what the plug-in's window handle points at.
+  host.OpenEditor(FakeParent{1280, 900, 1.5});
+  const auto* parent = static_cast<const FakeParent*>(host.View().Parent());
+  EXPECT_EQ(parent->width, 1280);
+  EXPECT_EQ(parent->height, 900);
+  EXPECT_EQ(parent->dpi, 1.5);
 }
 
 } // namespace
