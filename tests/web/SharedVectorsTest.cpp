@@ -1,6 +1,8 @@
-// The byte vectors the page tests use, checked against the plug-in's Base64 so both sides agree.
+// The byte vectors the page tests use, checked against the plug-in's Base64 and byte chunks so both
+// sides agree.
 
 #include "framework/base/Base64.h"
+#include "framework/base/IByteChunk.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -71,6 +73,25 @@ TEST(SharedVectors, ResizeEditorPayloadIsTwoLittleEndianInts)
     };
     EXPECT_EQ(le32(0), c["width"].get<int>());
     EXPECT_EQ(le32(4), c["height"].get<int>());
+  }
+}
+
+TEST(SharedVectors, ParamRealValueRecordsAreWhatThePlugInWrites)
+{
+  // The plug-in writes each record as an int32 index and a double plain value into a byte chunk.
+  const nlohmann::json v = Vectors("param-real-value.json");
+  ASSERT_TRUE(v.is_object());
+  for (const auto& c : v["cases"])
+  {
+    iplug::IByteChunk chunk;
+    for (const auto& r : c["records"])
+    {
+      const std::int32_t index = r["index"].get<std::int32_t>();
+      const double value = r["value"].get<double>();
+      chunk.Put(&index);
+      chunk.Put(&value);
+    }
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size())), c["hex"].get<std::string>());
   }
 }
 

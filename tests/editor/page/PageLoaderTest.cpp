@@ -146,6 +146,24 @@ struct ExtractCase {
   bool loadsFile; // else the string fallback
 };
 
+const char* DiskName(Disk disk)
+{
+  static const char* const kNames[] = {"Empty",      "Identical",              "WrongSize", "SameSizeOtherBytes",
+                                       "Unwritable", "UnwritableWithStaleCopy", "TornWrite"};
+  return kNames[static_cast<int>(disk)];
+}
+
+// Readable, stable test names instead of the struct's raw bytes.
+void PrintTo(const ExtractCase& c, std::ostream* os)
+{
+  *os << DiskName(c.disk);
+}
+
+std::string ExtractCaseName(const testing::TestParamInfo<ExtractCase>& info)
+{
+  return DiskName(info.param.disk);
+}
+
 class PageExtraction : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(PageExtraction, LoadsOnlyACopyThatHoldsExactlyThePage)
@@ -196,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageExtraction,
                                          ExtractCase{Disk::WrongSize, 1, true}, ExtractCase{Disk::SameSizeOtherBytes, 1, true},
                                          ExtractCase{Disk::Unwritable, 1, false},
                                          ExtractCase{Disk::UnwritableWithStaleCopy, 1, false},
-                                         ExtractCase{Disk::TornWrite, 1, false}));
+                                         ExtractCase{Disk::TornWrite, 1, false}),
+                         ExtractCaseName);
 
 TEST(PageLoader, HandsTheStringFallbackExactlyTheResourceBytes)
 {

@@ -13,7 +13,8 @@ export const theme = createTheme({
     text: { primary: '#e0e0e0', secondary: '#a0a0a0' },
   },
   shape: { borderRadius: 8 },
-  typography: { fontFamily: '"Jost", system-ui, sans-serif' },
+  // Labels show exactly as written ("Expand tones", "en"); the library would capitalise them.
+  typography: { fontFamily: '"Jost", system-ui, sans-serif', button: { textTransform: 'none' } },
 });
 
 export const kMonoFont = '"Red Hat Mono", ui-monospace, monospace';

@@ -172,7 +172,7 @@ export const kDictionary = {
     en: 'The Init patch could not be read, so the bank cannot be built.',
     ja: 'Initパッチを読み込めないため、バンクを作成できません。',
   },
-  presetErrorTitle: { en: 'Preset error', ja: 'プリセットのエラー' },
+  presetErrorTitle: { en: 'Preset error', ja: 'プリセットエラー' },
   presetErrorFallback: {
     en: 'The preset operation did not succeed.',
     ja: 'プリセットの操作を完了できませんでした。',
@@ -254,7 +254,7 @@ export const kDictionary = {
   dumpMidFileSendingTitle: { en: 'Sending to the MKS-80', ja: 'MKS-80に送信中' },
   dumpMidFileSendingContent: {
     en: 'Sent {sent} / {total} DAT messages so far. Do not turn off the MKS-80 or unplug MIDI cables.',
-    ja: '{sent} / {total} 個のDATメッセージを送信しました。MKS-80の電源を切ったり、MIDIケーブルを抜いたりしないでください。',
+    ja: 'これまでに {sent} / {total} 個のDATメッセージを送信しました。MKS-80の電源を切ったり、MIDIケーブルを抜いたりしないでください。',
   },
   dumpMidFileCompleteTitle: { en: 'Bulk dump sent', ja: 'バルクダンプを送信しました' },
   dumpMidFileCompleteContent: {

@@ -6,7 +6,7 @@ const rate = (en: string, ja: string) => hint('Rate', en, 'レート', ja);
 const depth = (en: string, ja: string) => hint('Depth', en, 'デプス', ja);
 const feedback = (en: string, ja: string) => hint('Feedback', en, 'フィードバック', ja);
 const mix = hint('Mix', 'The balance between the dry and the effected sound.', 'ミックス', '原音とエフェクト音のバランスです。');
-const width = hint('Width', 'The stereo width of the effect; 100 % is natural, 200 % extra wide.', 'ワイド', 'エフェクトのステレオの広がりです。100 %で自然、200 %でより広くなります。');
+const width = hint('Width', 'The stereo width of the effect; 100 % is natural, 200 % extra wide.', 'ステレオ幅', 'エフェクトのステレオの広がりです。100 %で自然、200 %でより広くなります。');
 const stereo = (en: string, ja: string) => hint('Stereo', en, 'ステレオ', ja);
 
 export const kKeyHints: Record<string, HintEntry> = {
@@ -63,7 +63,7 @@ export const kKeyHints: Record<string, HintEntry> = {
   'fx.flanger.manual': hint('Manual', 'The delay time the sweep moves around, which sets the pitch of the effect.', 'マニュアル', 'スイープの中心になるディレイタイムです。効果の音程感が決まります。'),
   'fx.flanger.stereo': stereo('Stereo sweeps the two channels in opposite directions.', 'Stereoでは左右のチャンネルを逆向きにスイープします。'),
   'fx.flanger.mix': mix,
-  'fx.flanger.color': hint('Color', 'Inv inverts the feedback for a hollower sound.', 'カラー', 'Invはフィードバックを反転し、より中空的な音にします。'),
+  'fx.flanger.color': hint('Color', 'Inv inverts the feedback for a hollower sound.', 'カラー', 'Invはフィードバックを反転し、より空洞感のある音にします。'),
   'fx.flanger.tzf': hint('TZF', 'Through-zero flanging: the sweep passes through zero delay, like two tape machines.', 'TZF', 'スルーゼロ・フランジング：2台のテープを使ったように、ディレイが0を通過します。'),
 
   'fx.eq.lowGain': hint('Low Gain', 'Boosts or cuts the low band.', 'ローゲイン', '低域を持ち上げたり削ったりします。'),

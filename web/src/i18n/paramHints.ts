@@ -12,7 +12,7 @@ export const kParamHints: Record<number, HintEntry> = {
       ['Unison-1', 'All voices play one note together, stacked for a thick sound.', 'すべてのボイスが1つの音を重ねて鳴らし、厚みのある音になります。'],
       ['Unison-2', 'Voices are shared among the held notes, several per note.', '押さえている音にボイスを分け合い、1音に複数のボイスを重ねます。'],
       ['Poly-1', 'One voice per note; a repeated note reuses its voice.', '1音に1ボイス。同じ音を弾き直すと同じボイスを使います。'],
-      ['Poly-2', 'One voice per note, always moving on to the next free voice.', '1音に1ボイス。常に次の空いているボイスへ進みます。'],
+      ['Poly-2', 'Four slightly detuned voices per note while the polyphony allows, otherwise one.', '1音に少しずつデチューンした4ボイスを重ねます。ポリフォニーが足りないときは1ボイスになります。'],
     ],
   ),
   [P.KeyMode]: hint(
@@ -22,7 +22,7 @@ export const kParamHints: Record<number, HintEntry> = {
       ['Whole', 'The upper tone plays across the whole keyboard.', '鍵盤全体でアッパートーンを演奏します。'],
       ['Dual', 'Both tones sound together on every key.', 'すべての鍵で両方のトーンが同時に鳴ります。'],
       ['Split-1', 'Split by key: lower tone below the split point, upper tone above.', 'スプリットポイントより下でロワー、上でアッパーを演奏します。'],
-      ['Split-2', 'Split by MIDI channel: each tone listens to its own channel.', 'MIDIチャンネルで分け、各トーンがそれぞれのチャンネルで鳴ります。'],
+      ['Split-2', 'Split by MIDI channel: channel 1 plays the upper tone, channel 2 the lower.', 'MIDIチャンネルで分けます。チャンネル1でアッパー、チャンネル2でロワーを演奏します。'],
     ],
   ),
   [P.SplitPoint]: hint(
@@ -46,7 +46,7 @@ export const kParamHints: Record<number, HintEntry> = {
     'VCO-1 Bend', 'How far the pitch bend moves VCO-1.',
     'VCO-1 ベンド', 'ピッチベンドでVCO-1の音程をどれだけ動かすかを決めます。',
     [
-      ['Wide', 'A wide range, for dramatic bends.', '大きな幅で動かします。'],
+      ['Wide', 'Twice the bend range of the patch.', 'パッチのベンドレンジの2倍の幅で動かします。'],
       ['Norm', 'The bend range set for the patch.', 'パッチのベンドレンジで動かします。'],
       ['Off', 'VCO-1 ignores the bend.', 'VCO-1はベンドに反応しません。'],
     ],
@@ -55,17 +55,17 @@ export const kParamHints: Record<number, HintEntry> = {
     'VCO-2 Bend', 'How far the pitch bend moves VCO-2. Bending only one oscillator makes interval effects.',
     'VCO-2 ベンド', 'ピッチベンドでVCO-2の音程をどれだけ動かすかを決めます。片方だけを動かすと音程の変化が得られます。',
     [
-      ['Wide', 'A wide range, for dramatic bends.', '大きな幅で動かします。'],
+      ['Wide', 'Twice the bend range of the patch.', 'パッチのベンドレンジの2倍の幅で動かします。'],
       ['Norm', 'The bend range set for the patch.', 'パッチのベンドレンジで動かします。'],
       ['Off', 'VCO-2 ignores the bend.', 'VCO-2はベンドに反応しません。'],
     ],
   ),
   [P.LFO2Mode]: hint(
-    'LFO-2 Mode', 'Where the second LFO, played from the modulation wheel and aftertouch, is sent.',
-    'LFO-2 モード', 'モジュレーションホイールやアフタータッチで加える2つ目のLFOの送り先です。',
+    'LFO-2 Mode', 'What the modulation wheel and aftertouch do to this tone.',
+    'LFO-2 モード', 'モジュレーションホイールとアフタータッチでこのトーンに何をかけるかを選びます。',
     [
-      ['VCO', 'Vibrato: the LFO moves the pitch.', 'ビブラート：LFOで音程を揺らします。'],
-      ['VCF', 'Growl: the LFO moves the filter cutoff.', 'グロウル：LFOでフィルターのカットオフを揺らします。'],
+      ['VCO', 'Vibrato: they bring in LFO-2, which moves the pitch.', 'ビブラート：LFO-2をかけて音程を揺らします。'],
+      ['VCF', 'They open the filter cutoff.', 'フィルターのカットオフを開きます。'],
     ],
   ),
   [P.UnisonDetune]: hint(
@@ -89,8 +89,8 @@ export const kParamHints: Record<number, HintEntry> = {
     'LFO-2 レート', '2つ目のLFOの速さです。シンクをオンにするとホストのテンポに合わせます。',
   ),
   [P.AftertouchSensitivity]: hint(
-    'Aftertouch', 'How strongly pressing harder on held keys brings in the second LFO.',
-    'アフタータッチ', '鍵盤を押し込んだときに、2つ目のLFOをどれだけ強くかけるかを決めます。',
+    'Aftertouch', 'How strongly the modulation wheel and aftertouch act: vibrato or a brighter filter, as LFO-2 Mode selects.',
+    'アフタータッチ', 'モジュレーションホイールとアフタータッチの効きの強さです。LFO-2 モードに応じてビブラートまたはフィルターを開く量が変わります。',
   ),
   [P.StereoMode]: hint(
     'Stereo Mode', 'How the two tones reach the outputs.',
@@ -106,8 +106,8 @@ export const kParamHints: Record<number, HintEntry> = {
     [
       ['Triangle', 'Soft and round, few overtones.', '倍音が少なく、柔らかく丸い音です。', 'Triangle'],
       ['Sawtooth', 'Bright and full, all overtones.', 'すべての倍音を含む、明るく豊かな音です。', 'Sawtooth'],
-      ['Pulse', 'Hollow; its width is set by the PWM section.', '中空的な音。幅はPWMセクションで決まります。', 'Pulse'],
-      ['Square', 'Hollow and woody, odd overtones only.', '奇数倍音だけの、中空的で木管のような音です。', 'Square'],
+      ['Pulse', 'Reedy and nasal; its width is set by the PWM section.', '鼻にかかったような音です。幅はPWMセクションで決まります。', 'Pulse'],
+      ['Square', 'Hollow and woody, odd overtones only.', '奇数倍音だけを含む、空洞感のある木管のような音です。', 'Square'],
     ],
   ),
   [P.VCO2Wave]: hint(
@@ -116,7 +116,7 @@ export const kParamHints: Record<number, HintEntry> = {
     [
       ['Triangle', 'Soft and round, few overtones.', '倍音が少なく、柔らかく丸い音です。', 'Triangle'],
       ['Sawtooth', 'Bright and full, all overtones.', 'すべての倍音を含む、明るく豊かな音です。', 'Sawtooth'],
-      ['Pulse', 'Hollow; its width is set by the PWM section.', '中空的な音。幅はPWMセクションで決まります。', 'Pulse'],
+      ['Pulse', 'Reedy and nasal; its width is set by the PWM section.', '鼻にかかったような音です。幅はPWMセクションで決まります。', 'Pulse'],
       ['Noise', 'Noise instead of a pitched wave, for wind and percussion.', '音程のないノイズ。風の音や打楽器に使います。', 'Noise'],
     ],
   ),

@@ -28,3 +28,30 @@ export const kDisplayCurves = {
 } as const;
 
 export type DisplayCurveName = keyof typeof kDisplayCurves;
+
+/** The parameter whose dumped values each table holds (checked against the dump by the tests). */
+export const kDisplayCurveSources: Record<DisplayCurveName, number> = {
+  balance: 5,
+  dynamicsTime: 63,
+  env1Attack: 38,
+  env1Decay: 39,
+  env1Release: 41,
+  env2Attack: 44,
+  env2Decay: 45,
+  env2Release: 47,
+  envSustain: 40,
+  glide: 10,
+  hpfCutoff: 28,
+  lfo1Delay: 52,
+  lfo1Rate: 50,
+  pulseWidth: 55,
+  pwmAmount: 56,
+  vcaLevel: 36,
+  vcaLfoAmount: 37,
+  vcfCutoff: 29,
+  vcfEnvAmount: 33,
+  vcfLfoAmount: 34,
+  vco2Fine: 26,
+  vcoModEnv: 54,
+  vcoModLfo: 53,
+};

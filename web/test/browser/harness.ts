@@ -112,6 +112,19 @@ export async function openPage(browser: Browser, opts: PageOptions = {}): Promis
   };
 }
 
+/** Lets the page render what it was just told: two animation frames (no fixed wait). */
+export async function settle(page: Page): Promise<void> {
+  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+}
+
+/** Waits until the open popover has finished fading in, so a screenshot shows it whole. */
+export async function popoverShown(page: Page): Promise<void> {
+  await page.waitForFunction(() => {
+    const paper = document.querySelector('.MuiPopover-paper');
+    return paper !== null && getComputedStyle(paper).opacity === '1';
+  });
+}
+
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(kArtifactsDir, { recursive: true });
   await page.screenshot({ path: join(kArtifactsDir, `${name}.png`) });

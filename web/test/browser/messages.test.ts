@@ -42,8 +42,9 @@ describe('values from the plug-in', () => {
   });
 
   it('restores the bank state without sending it back', async () => {
-    const p = await ready();
-    await p.page.waitForTimeout(100); // past the loaded baseline
+    const p = await ready({ clock: true });
+    await p.page.clock.runFor(50); // the loaded baseline is taken 50 ms after the parameter list
+    expect(await p.samfui(Tag.BankState)).toHaveLength(1);
     const before = (await p.samfui(Tag.BankState)).length;
     await p.samfd(Tag.BankStateRestore, JSON.stringify({
       patch: { name: 'Glass Pad', path: '/lib/Glass Pad.cvp' }, linkEnabled: false, loadedPerfParams: { 3: 0 },
@@ -76,11 +77,16 @@ describe('messages to the plug-in', () => {
   });
 
   it('sends the bank state and a taller size when the tones are expanded', async () => {
-    const p = await openPage(browser, { height: 760 });
+    const p = await openPage(browser, { height: 760, clock: true });
     await p.page.evaluate(() => Object.defineProperty(screen, 'height', { value: 1200 }));
     await sendInitialPush(p);
-    await p.page.getByTestId('expand-toggle').click();
-    await p.page.waitForTimeout(400);
+    await p.page.getByTestId('expand-toggle').waitFor();
+    await p.page.clock.runFor(20); // the splash goes on the first frame
+    // With the clock held, animation frames wait for it too, so the click skips the stability wait.
+    await p.page.getByTestId('expand-toggle').click({ force: true });
+    await p.page.clock.runFor(179);
+    expect(await p.samfui(Tag.ResizeEditor)).toEqual([]);
+    await p.page.clock.runFor(221);
     const docs = (await p.samfui(Tag.BankState)).map((m) => JSON.parse(m.text));
     expect(docs.at(-1)).toMatchObject({ expandedTones: true, editTarget: 'upperTone' });
     const size = Buffer.from((await p.samfui(Tag.ResizeEditor)).at(-1)!.data, 'base64');

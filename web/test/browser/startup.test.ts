@@ -2,7 +2,7 @@
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
-import { kClockStart, launchBrowser, openPage, screenshot } from './harness';
+import { kClockStart, launchBrowser, openPage, popoverShown, screenshot, settle } from './harness';
 import { sendInitialPush, Tag } from './initialPush';
 
 let browser: Browser;
@@ -100,7 +100,7 @@ describe('version check', () => {
     await dialog.getByRole('button', { name: 'OK' }).click();
     await dialog.waitFor({ state: 'detached' });
     await p.samfd(Tag.PluginVersion, '1.0.19');
-    await p.page.waitForTimeout(200);
+    await settle(p.page);
     expect(await p.page.getByRole('dialog').count()).toBe(0);
     await p.close();
   });
@@ -108,7 +108,7 @@ describe('version check', () => {
   it('stays quiet for the same version and names an empty one as older', async () => {
     const same = await openPage(browser);
     await sendInitialPush(same);
-    await same.page.waitForTimeout(200);
+    await settle(same.page);
     expect(await same.page.getByRole('dialog').count()).toBe(0);
     await same.close();
 
@@ -128,7 +128,7 @@ describe('texts', () => {
     expect(await p.samfui(Tag.UIPrefs)).toEqual([]); // hydrating writes nothing back
     await p.page.getByText('VOLUME', { exact: true }).click();
     await p.page.getByText('The final output level of the instrument.').waitFor();
-    await p.page.waitForTimeout(400); // let the popover finish fading in
+    await popoverShown(p.page);
     await screenshot(p.page, 'startup-en');
     await p.page.getByText('The final output level of the instrument.').click(); // clicking the popover closes it
     await p.page.getByText('The final output level of the instrument.').waitFor({ state: 'detached' });
@@ -139,7 +139,7 @@ describe('texts', () => {
     expect(prefs[0]).toMatchObject({ lang: 'ja', knobMode: 'scaling', valueEntryMode2: 'panel' });
     await p.page.getByText('VOLUME', { exact: true }).click();
     await p.page.getByText('楽器全体の最終的な出力レベルです。').waitFor();
-    await p.page.waitForTimeout(400);
+    await popoverShown(p.page);
     await screenshot(p.page, 'startup-ja');
     await p.close();
   });
@@ -149,6 +149,12 @@ describe('error panel', () => {
   it('replaces a crashed interface with the report panel', async () => {
     const p = await openPage(browser);
     await p.page.addInitScript(() => {
+      const w = window as unknown as { __reports: string[]; CorvelReportJsError: (r: string) => void };
+      w.__reports = [];
+      w.CorvelReportJsError = (report) => {
+        w.__reports.push(report);
+        throw new Error('a failing reporter must not hide the panel');
+      };
       const original = Number.prototype.toFixed;
       Number.prototype.toFixed = function (this: number, d?: number) {
         if ((window as unknown as { __breakReadouts?: boolean }).__breakReadouts) throw new Error('readout exploded');
@@ -166,6 +172,9 @@ describe('error panel', () => {
     expect(await panel.textContent()).toContain('Corvel-9 UI error');
     expect(await panel.textContent()).toContain('readout exploded');
     expect(p.console.some((l) => l.startsWith('[ErrorBoundary]') && l.includes('--- componentStack ---'))).toBe(true);
+    const reports = await p.page.evaluate(() => (window as unknown as { __reports: string[] }).__reports);
+    expect(reports).toHaveLength(1);
+    expect(reports[0]).toMatch(/^readout exploded\nError: readout exploded\n[\s\S]*\n--- componentStack ---\n/);
     await screenshot(p.page, 'error-panel');
     await p.close();
   });

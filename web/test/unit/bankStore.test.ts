@@ -93,7 +93,10 @@ describe('link mirroring', () => {
   it('treats embedded twins with equal values as identical, and different ones not', () => {
     setup(1, true);
     expect(tonesIdentical()).toBe(true);
-    useBankStore.setState({ loadedLowerToneParams: { ...useBankStore.getState().loadedLowerToneParams, [P.VCFCutoff]: 0.99 } });
+    const twin = useBankStore.getState().loadedLowerToneParams;
+    useBankStore.setState({ loadedLowerToneParams: { ...twin, [P.VCFCutoff]: 0.99 } });
+    expect(tonesIdentical()).toBe(false);
+    useBankStore.setState({ loadedLowerToneParams: { ...twin, 999: 0.5 } }); // equal where both have values, one key more
     expect(tonesIdentical()).toBe(false);
     useBankStore.setState({ upperTone: { name: 'a', path: 'embedded:/lib/a.cvp#toneA' }, lowerTone: { name: 'b', path: 'embedded:/lib/b.cvp#toneA' } });
     expect(tonesIdentical()).toBe(false);
@@ -233,6 +236,27 @@ describe('tone layout', () => {
     vi.advanceTimersByTime(1000);
     expect(useBankStore.getState()).toMatchObject({ upperHidden: false, renderedLower: false });
     expect(host.sent.some((m) => m.msgTag === MsgTag.ResizeEditor)).toBe(false);
+  });
+
+  it.each([
+    // [expand, window height, ms before the request, requested height]
+    [true, 900, 180, 1140], // window height + 240
+    [true, 700, 180, 1000], // at least the expanded minimum
+    [false, 1140, 380, 760], // back to the default height
+  ])('expand %s from a window %i px tall asks after %i ms for height %i', (expand, height, delay, requested) => {
+    vi.useFakeTimers();
+    (globalThis as unknown as { window: { innerHeight: number } }).window.innerHeight = height;
+    useBankStore.setState({ expandedTones: !expand, renderedLower: !expand });
+    useBankStore.getState().setExpandedTones(expand);
+    const sizes = () =>
+      host.sent
+        .filter((m) => m.msg === 'SAMFUI' && m.msgTag === MsgTag.ResizeEditor)
+        .map((m) => Buffer.from(String(m.data), 'base64'))
+        .map((b) => [b.readInt32LE(0), b.readInt32LE(4)]);
+    vi.advanceTimersByTime(delay - 1);
+    expect(sizes()).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(sizes()).toEqual([[1180, requested]]);
   });
 
   it('shows a tone badge for 6.2 s, restarted by a new one', () => {

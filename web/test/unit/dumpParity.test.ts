@@ -3,7 +3,7 @@
 
 import { existsSync, readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { kDisplayCurves, type DisplayCurveName } from '../../src/params/displayCurves';
+import { kDisplayCurves, kDisplayCurveSources, type DisplayCurveName } from '../../src/params/displayCurves';
 import { kFxKnobLayout } from '../../src/params/fxKnobLayout';
 
 const curvesPath = process.env.CV9_PAGE_CURVES_FIXTURE ?? '';
@@ -14,19 +14,11 @@ const haveLayout = layoutPath !== '' && existsSync(layoutPath);
 if (!haveCurves) console.warn('dumpParity: CV9_PAGE_CURVES_FIXTURE not set or missing; curve parity skipped');
 if (!haveLayout) console.warn('dumpParity: CV9_PAGE_FX_LAYOUT_FIXTURE not set or missing; layout parity skipped');
 
-// Which parameter's dumped values each display curve holds.
-const kCurveSources: Record<DisplayCurveName, number> = {
-  balance: 5, dynamicsTime: 63, env1Attack: 38, env1Decay: 39, env1Release: 41, env2Attack: 44,
-  env2Decay: 45, env2Release: 47, envSustain: 40, glide: 10, hpfCutoff: 28, lfo1Delay: 52,
-  lfo1Rate: 50, pulseWidth: 55, pwmAmount: 56, vcaLevel: 36, vcaLfoAmount: 37, vcfCutoff: 29,
-  vcfEnvAmount: 33, vcfLfoAmount: 34, vco2Fine: 26, vcoModEnv: 54, vcoModLfo: 53,
-};
-
 describe('parity with the plug-in dumps', () => {
   it.skipIf(!haveCurves)('display curves equal the plug-in curves at 21 points', () => {
     const dump = JSON.parse(readFileSync(curvesPath, 'utf8')) as { params: { id: number; real: number[] }[] };
     const byId = new Map(dump.params.map((p) => [p.id, p.real]));
-    for (const [name, id] of Object.entries(kCurveSources)) {
+    for (const [name, id] of Object.entries(kDisplayCurveSources)) {
       const real = byId.get(id)!;
       expect(real, name).toHaveLength(21);
       kDisplayCurves[name as DisplayCurveName].forEach((v, k) => {

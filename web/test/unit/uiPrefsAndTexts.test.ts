@@ -115,6 +115,31 @@ describe('texts', () => {
     }
   });
 
+  it('holds the 119 texts of the interface', () => {
+    expect(Object.keys(kDictionary)).toHaveLength(119);
+  });
+
+  // These English texts are fixed word for word; the others only follow their tone.
+  it.each([
+    ['presetBrowserScope', '◀▶ cycles through: {name} — click to open the browser'],
+    ['sysexImportForeignManufacturer', 'SysEx messages were found, but the manufacturer ID is not Roland (found: {ids}). This file is not a Roland MKS-80 bulk dump.'],
+    ['sysexImportDecodeFailed', 'Decode failed: {err}'],
+    ['sysexImportCompleteContent', 'Wrote {p} patches.\nFolder: {patchDir}'],
+    ['sysexExportCompleteContent', 'Wrote to {path}.'],
+    ['mksBulkDumpReceivedContent', 'Received {n} DAT messages from MKS-80. Choose how to save:'],
+    ['mksBulkDumpChoicePatchTone', 'Patch files (.cvp)'],
+    ['mksBulkDumpMidSaveCompleteContent', 'Saved {n} DAT messages to:\n{path}'],
+    ['dumpMidFileSendingContent', 'Sent {sent} / {total} DAT messages so far. Do not turn off the MKS-80 or unplug MIDI cables.'],
+    ['factoryPresetsAdded', 'Added {count} files. Existing files were preserved.'],
+    ['presetLibraryAccessErrorBody', 'Corvel-9 could not read its preset folder:\n{root}'],
+    ['hostVersionMismatchTitle', '{product} version mismatch'],
+    ['hostVersionOlder', 'an older version'],
+    ['bankBuilderTitle', 'Bank Builder — MKS-80 8 bank (64 patches + 64 tones)'],
+    ['knobModeScalingDesc', 'Scale movement relative to the current value'],
+  ] as const)('keeps the fixed English text of %s', (key, en) => {
+    expect(kDictionary[key].en).toBe(en);
+  });
+
   it.each([
     ['presetBrowserScope', ['name']],
     ['sysexImportForeignManufacturer', ['ids']],
