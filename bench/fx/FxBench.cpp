@@ -139,6 +139,23 @@ const std::vector<Setting>& settingsOf(const char* name, const char* mode)
   return none;
 }
 
+// Times 64-frame blocks of noise through the rack and then `extra` (when given), at 120 BPM.
+void timeChain(benchmark::State& state, EffectRack& rack, EffectBase* extra, unsigned seed)
+{
+  const auto source = noiseBlock(seed, kBlock);
+  std::vector<double> left(kBlock), right(kBlock);
+  for (auto _ : state) {
+    left = source;
+    right = source;
+    rack.setTempo(120.0);
+    rack.processBlock(left.data(), right.data(), kBlock);
+    if (extra != nullptr)
+      extra->processBlock(left.data(), right.data(), kBlock);
+    benchmark::DoNotOptimize(left.data());
+  }
+  setNsPerFrame(state, kBlock);
+}
+
 // Compressor, Distortion, Digital Chorus, Delay, Hall.
 void FxChainTypical(benchmark::State& state)
 {
@@ -150,16 +167,7 @@ void FxChainTypical(benchmark::State& state)
   setChain(*rack, 2, kFxDigitalChorus, {{0, 0.4}, {1, 0.5}, {3, 0.3}, {4, 0.5}, {5, 1.0 / 3}, {6, 0.3}});
   setChain(*rack, 3, kFxDelay, settingsOf("Delay", "steady"));
   setChain(*rack, 4, kFxReverb, settingsOf("Reverb", "Hall"));
-  const auto source = noiseBlock(2, kBlock);
-  std::vector<double> left(kBlock), right(kBlock);
-  for (auto _ : state) {
-    left = source;
-    right = source;
-    rack->setTempo(120.0);
-    rack->processBlock(left.data(), right.data(), kBlock);
-    benchmark::DoNotOptimize(left.data());
-  }
-  setNsPerFrame(state, kBlock);
+  timeChain(state, *rack, nullptr, 2);
 }
 
 // FET Compressor, 4-voice Digital Chorus, 12-pole Phaser, Pitch Chorus, Hall in the five slots,
@@ -179,17 +187,7 @@ void FxChainHeavy(benchmark::State& state)
   room->prepare(48000);
   for (const Setting& s : settingsOf("Reverb", "Room"))
     room->setParam(s.index, s.value);
-  const auto source = noiseBlock(3, kBlock);
-  std::vector<double> left(kBlock), right(kBlock);
-  for (auto _ : state) {
-    left = source;
-    right = source;
-    rack->setTempo(120.0);
-    rack->processBlock(left.data(), right.data(), kBlock);
-    room->processBlock(left.data(), right.data(), kBlock);
-    benchmark::DoNotOptimize(left.data());
-  }
-  setNsPerFrame(state, kBlock);
+  timeChain(state, *rack, room, 3);
 }
 
 // The cost of one reset after the effect has run (the audio thread runs it for automated

@@ -1,7 +1,6 @@
 // Multi-voice modulated-delay chorus (one to four sine voices) with filtered feedback.
 #include "fx/dsp/DigitalChorus.h"
 
-#include "engine/FastTanh.h"
 #include "fx/dsp/FxMath.h"
 
 #include <cmath>
@@ -28,8 +27,8 @@ void DigitalChorus::reset()
   std::fill(std::begin(mLineL), std::end(mLineL), 0.0);
   std::fill(std::begin(mLineR), std::end(mLineR), 0.0);
   mWrite = 0;
-  mFbL = Feedback{};
-  mFbR = Feedback{};
+  mFbL = fx::FeedbackFilter{};
+  mFbR = fx::FeedbackFilter{};
   for (int k = 0; k < 4; ++k) {
     mPhase[k] = mVoices >= 2 ? fx::kTwoPi * k / mVoices : 0.0;
     mLfo[k].sync(mPhase[k]);
@@ -86,24 +85,7 @@ void DigitalChorus::setParam(int index, double value)
 
 inline double DigitalChorus::read(const double* line, double delay) const
 {
-  double p = mWrite - delay;
-  if (p < 0.0)
-    p += kLineSize;
-  // p + N can round up to N itself: mask the index, the fraction is then 0.
-  const int whole = static_cast<int>(p);
-  const double frac = p - whole;
-  const int i = whole & (kLineSize - 1);
-  const double x0 = line[i];
-  const double x1 = line[(i + 1) & (kLineSize - 1)];
-  return x0 + (x1 - x0) * frac;
-}
-
-inline double DigitalChorus::feedbackSample(Feedback& fb, double x)
-{
-  fb.highPass = mHighPassPole * fb.highPass + (x - fb.prevInput);
-  fb.prevInput = x;
-  fb.lowPass += (fb.highPass - fb.lowPass) * mLowPassCoeff;
-  return fastTanh(mFeedback * fb.lowPass);
+  return fx::readRing<kLineSize>(line, mWrite, delay);
 }
 
 void DigitalChorus::process(double& left, double& right)
@@ -134,8 +116,8 @@ void DigitalChorus::process(double& left, double& right)
     fbR = sumR / n;
   }
 
-  mLineL[mWrite] = feedbackSample(mFbL, fbL) + left;
-  mLineR[mWrite] = feedbackSample(mFbR, fbR) + right;
+  mLineL[mWrite] = mFbL.run(fbL, mHighPassPole, mLowPassCoeff, mFeedback) + left;
+  mLineR[mWrite] = mFbR.run(fbR, mHighPassPole, mLowPassCoeff, mFeedback) + right;
   mWrite = (mWrite + 1) & (kLineSize - 1);
 
   const double mid = (wetL + wetR) * 0.5;

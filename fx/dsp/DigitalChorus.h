@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/FeedbackFilter.h"
 #include "fx/dsp/ModulationMath.h"
 
 namespace cv9::dsp {
@@ -17,14 +18,7 @@ public:
   void process(double& left, double& right) override;
 
 private:
-  struct Feedback {
-    double prevInput;
-    double highPass;
-    double lowPass;
-  };
-
   double read(const double* line, double delay) const;
-  double feedbackSample(Feedback& fb, double x);
   void updateIncrements();
 
   double mSampleRate = 48000.0;
@@ -34,7 +28,7 @@ private:
   double mPhase[4]{};
   double mIncrement[4]{};
   fx::SinePhasor mLfo[4]{};
-  Feedback mFbL{}, mFbR{};
+  fx::FeedbackFilter mFbL{}, mFbR{};
   double mRate = 0.5, mDepth = 200.0, mBase = 350.0, mMix = 0.0, mFeedback = 0.0, mWidth = 1.0;
   int mVoices = 2;
   double mDetune = 0.3;

@@ -1,7 +1,6 @@
 // Flanger: modulated short delays with cubic reads, colour and through-zero options.
 #include "fx/dsp/Flanger.h"
 
-#include "engine/FastTanh.h"
 #include "fx/dsp/FxMath.h"
 #include "fx/dsp/ModulationMath.h"
 
@@ -50,9 +49,7 @@ void Flanger::setParam(int index, double value)
     const int stereo = fx::roundEnum(x, 0, 1);
     if (stereo != mStereo) {
       mStereo = stereo;
-      mPhaseR = mPhaseL + (stereo ? fx::kPi : 0.0);
-      if (mPhaseR >= fx::kTwoPi)
-        mPhaseR -= fx::kTwoPi;
+      mPhaseR = fx::rightPhase(mPhaseL, stereo);
     }
     break;
   }
@@ -82,16 +79,7 @@ inline double Flanger::readCubic(const Channel& ch, double delay) const
   const double x0 = ch.buf[i & mask];
   const double x1 = ch.buf[(i + 1) & mask];
   const double x2 = ch.buf[(i + 2) & mask];
-  return x0 + t * ((x1 - xm1) / 2.0
-                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + t * (1.5 * (x0 - x1) + 0.5 * (x2 - xm1))));
-}
-
-inline double Flanger::feedback(Channel& ch)
-{
-  ch.highPass = mHighPassPole * ch.highPass + (ch.lastRead - ch.prevInput);
-  ch.prevInput = ch.lastRead;
-  ch.lowPass += (ch.highPass - ch.lowPass) * mLowPassCoeff;
-  return fastTanh(ch.lowPass * mFeedback) * mColour;
+  return fx::hermite(xm1, x0, x1, x2, t);
 }
 
 void Flanger::process(double& left, double& right)
@@ -103,8 +91,8 @@ void Flanger::process(double& left, double& right)
   const double dL = std::clamp(mManualSamples * std::exp2(tl * mDepth), 2.0, 16380.0);
   const double dR = std::clamp(mManualSamples * std::exp2(tr * mDepth), 2.0, 16380.0);
 
-  mLeft.buf[mWrite] = feedback(mLeft) + left;
-  mRight.buf[mWrite] = feedback(mRight) + right;
+  mLeft.buf[mWrite] = mLeft.feedback.run(mLeft.lastRead, mHighPassPole, mLowPassCoeff, mFeedback) * mColour + left;
+  mRight.buf[mWrite] = mRight.feedback.run(mRight.lastRead, mHighPassPole, mLowPassCoeff, mFeedback) * mColour + right;
 
   const double readL = readCubic(mLeft, dL);
   const double readR = readCubic(mRight, dR);

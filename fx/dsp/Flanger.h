@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/FeedbackFilter.h"
 
 namespace cv9::dsp {
 
@@ -19,13 +20,10 @@ private:
   struct Channel {
     double buf[kLineSize];
     double lastRead;
-    double prevInput;
-    double highPass;
-    double lowPass;
+    fx::FeedbackFilter feedback;
   };
 
   double readCubic(const Channel& ch, double delay) const;
-  double feedback(Channel& ch);
 
   double mSampleRate = 48000.0;
   Channel mLeft{}, mRight{};

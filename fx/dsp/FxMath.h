@@ -61,4 +61,36 @@ inline void advancePhase(double& phase, double increment)
     phase -= kTwoPi;
 }
 
+// Linear read d samples (0 <= d < N) behind the write index of a ring of N, a power of two.
+template <int N>
+inline double readRing(const double* buf, int write, double d)
+{
+  double p = write - d;
+  if (p < 0.0)
+    p += N;
+  // p + N can round up to N itself: mask the index, the fraction is then 0.
+  const int whole = static_cast<int>(p);
+  const double frac = p - whole;
+  const int i = whole & (N - 1);
+  const double x0 = buf[i];
+  const double x1 = buf[(i + 1) & (N - 1)];
+  return x0 + (x1 - x0) * frac;
+}
+
+// Cubic Hermite interpolation at t in [0, 1) between x0 and x1.
+inline double hermite(double xm1, double x0, double x1, double x2, double t)
+{
+  return x0 + t * ((x1 - xm1) / 2.0
+                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + t * (1.5 * (x0 - x1) + 0.5 * (x2 - xm1))));
+}
+
+// The right channel's LFO phase: the left's, plus pi in stereo, kept below 2 pi.
+inline double rightPhase(double phaseL, int stereo)
+{
+  double p = phaseL + (stereo ? kPi : 0.0);
+  if (p >= kTwoPi)
+    p -= kTwoPi;
+  return p;
+}
+
 } // namespace cv9::dsp::fx

@@ -35,24 +35,19 @@ void HallCore::prepare(double sampleRate)
   mSampleRate = fx::rateOrDefault(sampleRate);
   for (int k = 0; k < 4; ++k)
     mAllPass[k].length = reverb::lengthFor(kAllPassSeconds[k], mSampleRate, 1, 8188);
+  mNet.prepare(kLineSeconds, kModHz, mSampleRate, 32760);
   for (int k = 0; k < kLines; ++k) {
-    mLength[k] = reverb::lengthFor(kLineSeconds[k], mSampleRate, 1, 32760);
     for (int z = 0; z < 3; ++z) {
       // Reading d = W + f back interpolates between W + 1 back (weight f) and W back.
-      const double d = mLength[k] * kTapFactors[z];
+      const double d = mNet.length[k] * kTapFactors[z];
       mTapWhole[z][k] = static_cast<int>(d);
       mTapFrac[z][k] = d - mTapWhole[z][k];
     }
-    mPhase[k] = k * fx::kPi / 4.0;
-    mIncrement[k] = fx::kTwoPi * kModHz[k] / mSampleRate;
-    mLfo[k].setIncrement(mIncrement[k]);
-    mLfo[k].sync(mPhase[k]);
   }
   applyDiffusion();
   setDecay(mDecay);
   mBassCoeff = fx::lowPassCoeff(180.0, mSampleRate);
-  for (auto& line : mLine)
-    std::fill(std::begin(line), std::end(line), 0.0);
+  mNet.clearAll();
   for (auto& ap : mAllPass) {
     std::fill(std::begin(ap.buf), std::end(ap.buf), 0.0);
     ap.index = 0;
@@ -64,12 +59,7 @@ void HallCore::reset()
 {
   for (auto& ap : mAllPass)
     ap.clear();
-  for (int k = 0; k < kLines; ++k) {
-    // Reads reach length + modulation + one interpolation step back.
-    reverb::clearReadable(mLine[k], mLength[k] + 4, mLength[k] < 8);
-    mDampState[k] = 0.0;
-  }
-  mIndex = 0;
+  mNet.clear(static_cast<int>(kModDepth) + 1); // modulation and one interpolation step
   mLowL = mLowR = 0.0;
 }
 
@@ -83,8 +73,7 @@ void HallCore::setDamping(double amount)
 {
   const double x = fx::clamp01(amount);
   const double f = 200.0 * std::pow(80.0, 1.0 - x);
-  for (int k = 0; k < kLines; ++k)
-    mDampCoeff[k] = fx::lowPassCoeff(f * std::exp2(reverb::kDampingExponents[k]), mSampleRate);
+  mNet.setDampingCorner(f, mSampleRate);
 }
 
 void HallCore::setDiffusion(double amount)
@@ -99,38 +88,19 @@ void HallCore::process(double monoIn, double& outLeft, double& outRight)
   for (auto& ap : mAllPass)
     x = ap.process(x);
 
-  double m[kLines];
-  for (int k = 0; k < kLines; ++k) {
-    mPhase[k] += mIncrement[k];
-    const bool wrapped = mPhase[k] > fx::kTwoPi;
-    if (wrapped)
-      mPhase[k] -= fx::kTwoPi;
-    mLfo[k].follow(mPhase[k], wrapped);
-    m[k] = kModDepth * mLfo[k].s; // the sine after the advance
-  }
-
   double y[kLines];
-  for (int k = 0; k < kLines; ++k) {
-    const double s = reverb::readLinear(mLine[k], mIndex, mLength[k] + m[k]);
-    mDampState[k] += (s - mDampState[k]) * mDampCoeff[k];
-    y[k] = mDampState[k];
-  }
-
-  reverb::hadamard8(y);
-  const double scale = mLoopGain / std::sqrt(8.0);
-  for (int k = 0; k < kLines; ++k)
-    mLine[k][mIndex] = scale * y[k] + x;
-  mIndex = (mIndex + 1) & (kLineSize - 1);
+  mNet.read(kModDepth, y);
+  mNet.feedback(y, mLoopGain / std::sqrt(8.0), x);
 
   double left = 0.0, right = 0.0;
   constexpr int mask = kLineSize - 1;
   for (int z = 0; z < 3; ++z) {
     for (int k = 0; k < kLines; k += 2) {
-      const double* lineL = mLine[k];
-      const double* lineR = mLine[k + 1];
+      const double* lineL = mNet.line[k];
+      const double* lineR = mNet.line[k + 1];
       const int wl = mTapWhole[z][k], wr = mTapWhole[z][k + 1];
-      const double nl = lineL[(mIndex - wl) & mask], ol = lineL[(mIndex - wl - 1) & mask];
-      const double nr = lineR[(mIndex - wr) & mask], orr = lineR[(mIndex - wr - 1) & mask];
+      const double nl = lineL[(mNet.index - wl) & mask], ol = lineL[(mNet.index - wl - 1) & mask];
+      const double nr = lineR[(mNet.index - wr) & mask], orr = lineR[(mNet.index - wr - 1) & mask];
       left += ol + (nl - ol) * (1.0 - mTapFrac[z][k]);
       right += orr + (nr - orr) * (1.0 - mTapFrac[z][k + 1]);
     }

@@ -2,7 +2,7 @@
 // a Hadamard matrix with modulated reads, 24 output taps and a gentle bass cut.
 #pragma once
 
-#include "fx/dsp/ModulationMath.h"
+#include "fx/dsp/LineNetwork.h"
 #include "fx/dsp/ReverbCore.h"
 
 namespace cv9::dsp {
@@ -22,7 +22,7 @@ public:
   void process(double monoIn, double& outLeft, double& outRight) override;
 
   int allPassLength(int k) const { return mAllPass[k].length; }
-  int lineLength(int k) const { return mLength[k]; }
+  int lineLength(int k) const { return mNet.length[k]; }
   double loopGain() const { return mLoopGain; }
 
 private:
@@ -30,14 +30,7 @@ private:
 
   double mSampleRate = 48000.0;
   reverb::AllPass<kAllPassSize> mAllPass[4]{};
-  double mLine[kLines][kLineSize]{};
-  int mIndex = 0; // the eight lines advance together
-  int mLength[kLines]{};
-  double mDampState[kLines]{};
-  double mDampCoeff[kLines]{};
-  double mPhase[kLines]{};
-  double mIncrement[kLines]{};
-  fx::SinePhasor mLfo[kLines]{};
+  reverb::LineNetwork<kLineSize> mNet{};
   // The 24 output taps: whole samples back and the weight of the older neighbour.
   int mTapWhole[3][kLines]{};
   double mTapFrac[3][kLines]{};

@@ -1,7 +1,6 @@
 // Phaser: swept second-order all-pass sections with saturated, filtered feedback.
 #include "fx/dsp/Phaser.h"
 
-#include "engine/FastTanh.h"
 #include "fx/dsp/FxMath.h"
 #include "fx/dsp/ModulationMath.h"
 
@@ -55,9 +54,7 @@ void Phaser::setParam(int index, double value)
     const int stereo = fx::roundEnum(x, 0, 1);
     if (stereo != mStereo) {
       mStereo = stereo;
-      mPhaseR = mPhaseL + (stereo ? fx::kPi : 0.0);
-      if (mPhaseR >= fx::kTwoPi)
-        mPhaseR -= fx::kTwoPi;
+      mPhaseR = fx::rightPhase(mPhaseL, stereo);
     }
     break;
   }
@@ -83,10 +80,7 @@ inline double Phaser::runChannel(Channel& ch, double input, double tri)
   const double a = (1.0 - alpha) / (1.0 + alpha);
   const double b = -(1.0 + a) * cosW;
 
-  ch.highPass = mHighPassPole * ch.highPass + (ch.lastOut - ch.prevInput);
-  ch.prevInput = ch.lastOut;
-  ch.lowPass += (ch.highPass - ch.lowPass) * mLowPassCoeff;
-  double x = fastTanh(ch.lowPass * mFeedback) + input;
+  double x = ch.feedback.run(ch.lastOut, mHighPassPole, mLowPassCoeff, mFeedback) + input;
 
   for (int k = 0; k < mSections; ++k) {
     Section& s = ch.sections[k];

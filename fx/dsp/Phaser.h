@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/FeedbackFilter.h"
 
 namespace cv9::dsp {
 
@@ -22,9 +23,7 @@ private:
   struct Channel {
     Section sections[kMaxSections];
     double lastOut;
-    double prevInput;
-    double highPass;
-    double lowPass;
+    fx::FeedbackFilter feedback;
   };
 
   double runChannel(Channel& ch, double input, double tri);

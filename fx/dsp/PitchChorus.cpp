@@ -52,8 +52,7 @@ inline double PitchVoice::readCubic(double delay) const
   const double x0 = mLine[i];
   const double x1 = mLine[i + 1 < n ? i + 1 : i + 1 - n];
   const double x2 = mLine[i + 2 < n ? i + 2 : i + 2 - n];
-  return x0 + t * ((x1 - xm1) / 2.0
-                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - x2 / 2.0) + t * (1.5 * (x0 - x1) + (x2 - xm1) / 2.0)));
+  return fx::hermite(xm1, x0, x1, x2, t);
 }
 
 double PitchVoice::step(double input, double modulation, double feedbackGain, double feedbackCoeff)

@@ -116,16 +116,7 @@ void Reverb::setParam(int index, double value)
 void Reverb::process(double& left, double& right)
 {
   mPreDelayRing[mPreDelayIndex] = (left + right) * 0.5;
-  double p = mPreDelayIndex - mPreDelay;
-  if (p < 0.0)
-    p += kPreDelaySize;
-  // p + N can round up to N itself: mask the index, the fraction is then 0.
-  const int whole = static_cast<int>(p);
-  const double frac = p - whole;
-  const int i = whole & (kPreDelaySize - 1);
-  const double x0 = mPreDelayRing[i];
-  const double x1 = mPreDelayRing[(i + 1) & (kPreDelaySize - 1)];
-  const double delayed = x0 + (x1 - x0) * frac;
+  const double delayed = fx::readRing<kPreDelaySize>(mPreDelayRing, mPreDelayIndex, mPreDelay);
   mPreDelayIndex = (mPreDelayIndex + 1) & (kPreDelaySize - 1);
   if (mPreDelayIndex == 0)
     mRingFresh = false;

@@ -38,18 +38,11 @@ void RoomCore::prepare(double sampleRate)
     mAllPass[k].length = reverb::lengthFor(kAllPassSeconds[k], mSampleRate, 1, 8188);
   for (int k = 0; k < 12; ++k)
     mTap[k] = reverb::lengthFor(kTapSeconds[k], mSampleRate, 1, 8188);
-  for (int k = 0; k < kLines; ++k) {
-    mLength[k] = reverb::lengthFor(kLineSeconds[k], mSampleRate, 1, 8184);
-    mPhase[k] = k * fx::kPi / 4.0;
-    mIncrement[k] = fx::kTwoPi * kModHz[k] / mSampleRate;
-    mLfo[k].setIncrement(mIncrement[k]);
-    mLfo[k].sync(mPhase[k]);
-  }
+  mNet.prepare(kLineSeconds, kModHz, mSampleRate, 8184);
   applyDiffusion();
   setDecay(mDecay * 2.0);
   mEarlyCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
-  for (auto& line : mLine)
-    std::fill(std::begin(line), std::end(line), 0.0);
+  mNet.clearAll();
   for (auto& ap : mAllPass)
     std::fill(std::begin(ap.buf), std::end(ap.buf), 0.0);
   std::fill(std::begin(mEarly), std::end(mEarly), 0.0);
@@ -66,11 +59,7 @@ void RoomCore::reset()
   reverb::clearReadable(mEarly, maxTap, false);
   mEarlyIndex = 0;
   mEarlyL = mEarlyR = 0.0;
-  for (int k = 0; k < kLines; ++k) {
-    reverb::clearReadable(mLine[k], mLength[k] + 6, mLength[k] < 8);
-    mDampState[k] = 0.0;
-  }
-  mIndex = 0;
+  mNet.clear(static_cast<int>(kModDepth) + 1); // modulation and one interpolation step
 }
 
 void RoomCore::setDecay(double seconds)
@@ -83,8 +72,7 @@ void RoomCore::setDamping(double amount)
 {
   const double a = std::pow(fx::clamp01(amount), 0.85);
   const double f = 200.0 * std::pow(40.0, 1.0 - a);
-  for (int k = 0; k < kLines; ++k)
-    mDampCoeff[k] = fx::lowPassCoeff(f * std::exp2(reverb::kDampingExponents[k]), mSampleRate);
+  mNet.setDampingCorner(f, mSampleRate);
 }
 
 void RoomCore::setDiffusion(double amount)
@@ -110,30 +98,11 @@ void RoomCore::process(double monoIn, double& outLeft, double& outRight)
   mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
   mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;
 
-  double m[kLines];
-  for (int k = 0; k < kLines; ++k) {
-    mPhase[k] += mIncrement[k];
-    const bool wrapped = mPhase[k] > fx::kTwoPi;
-    if (wrapped)
-      mPhase[k] -= fx::kTwoPi;
-    mLfo[k].follow(mPhase[k], wrapped);
-    m[k] = kModDepth * mLfo[k].s; // the sine after the advance
-  }
-
   double y[kLines];
-  for (int k = 0; k < kLines; ++k) {
-    const double s = reverb::readLinear(mLine[k], mIndex, mLength[k] + m[k]);
-    mDampState[k] += (s - mDampState[k]) * mDampCoeff[k];
-    y[k] = mDampState[k];
-  }
+  mNet.read(kModDepth, y);
   const double lateL = y[0] + y[2] + y[4] + y[6];
   const double lateR = y[1] + y[3] + y[5] + y[7];
-
-  reverb::hadamard8(y);
-  const double scale = mLoopGain / std::sqrt(8.0);
-  for (int k = 0; k < kLines; ++k)
-    mLine[k][mIndex] = scale * y[k] + d;
-  mIndex = (mIndex + 1) & (kRingSize - 1);
+  mNet.feedback(y, mLoopGain / std::sqrt(8.0), d);
 
   outLeft = lateL * 0.5 * 0.35 + mEarlyL * 0.65;
   outRight = lateR * 0.5 * 0.35 + mEarlyR * 0.65;

@@ -2,7 +2,7 @@
 // eight-line network; it decays twice as fast as the knob says.
 #pragma once
 
-#include "fx/dsp/ModulationMath.h"
+#include "fx/dsp/LineNetwork.h"
 #include "fx/dsp/ReverbCore.h"
 
 namespace cv9::dsp {
@@ -22,7 +22,7 @@ public:
 
   int allPassLength(int k) const { return mAllPass[k].length; }
   int earlyTap(int k) const { return mTap[k]; } // 0..5 left, 6..11 right
-  int lineLength(int k) const { return mLength[k]; }
+  int lineLength(int k) const { return mNet.length[k]; }
   double loopGain() const { return mLoopGain; }
 
 private:
@@ -34,14 +34,7 @@ private:
   int mEarlyIndex = 0;
   int mTap[12]{};
   double mEarlyL = 0.0, mEarlyR = 0.0, mEarlyCoeff = 1.0;
-  double mLine[kLines][kRingSize]{};
-  int mIndex = 0;
-  int mLength[kLines]{};
-  double mDampState[kLines]{};
-  double mDampCoeff[kLines]{};
-  double mPhase[kLines]{};
-  double mIncrement[kLines]{};
-  fx::SinePhasor mLfo[kLines]{};
+  reverb::LineNetwork<kRingSize> mNet{};
   double mDecay = 1.0, mLoopGain = 0.5, mDiffusion = 1.0;
 };
 

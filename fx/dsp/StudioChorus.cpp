@@ -78,16 +78,7 @@ inline double StudioChorus::step(Channel& ch, double v, double delay)
 
   // Clamped like the synth chorus so that no sample rate reads outside the line.
   const double d = std::clamp(delay, 1.0, 4092.0);
-  double p = ch.write - d;
-  if (p < 0.0)
-    p += kLineSize;
-  // p + N can round up to N itself: mask the index, the fraction is then 0.
-  const int whole = static_cast<int>(p);
-  const double frac = p - whole;
-  const int i = whole & (kLineSize - 1);
-  const double x0 = ch.buf[i];
-  const double x1 = ch.buf[(i + 1) & (kLineSize - 1)];
-  const double read = x0 + (x1 - x0) * frac;
+  const double read = fx::readRing<kLineSize>(ch.buf, ch.write, d);
   ch.write = (ch.write + 1) & (kLineSize - 1);
   ch.outLowPass += (read - ch.outLowPass) * mLowPassCoeff;
   return companding / 1.18 * ch.outLowPass;

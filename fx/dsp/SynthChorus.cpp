@@ -102,16 +102,7 @@ inline double SynthChorus::step(Line& line, double input, double tri)
   line.buf[line.write] = line.inLp;
   const double m = std::clamp(1.0 + tri * mDepth, 0.55, 1.55);
   const double d = std::clamp(mBase / m, 1.0, 4092.0);
-  double p = line.write - d;
-  if (p < 0.0)
-    p += kLineSize;
-  // p + N can round up to N itself: mask the index, the fraction is then 0.
-  const int whole = static_cast<int>(p);
-  const double frac = p - whole;
-  const int i = whole & (kLineSize - 1);
-  const double x0 = line.buf[i];
-  const double x1 = line.buf[(i + 1) & (kLineSize - 1)];
-  const double read = x0 + (x1 - x0) * frac;
+  const double read = fx::readRing<kLineSize>(line.buf, line.write, d);
   line.write = (line.write + 1) & (kLineSize - 1);
   line.outLp += (read - line.outLp) * mOutCoeff;
   return line.outLp;
