@@ -1,0 +1,24 @@
+// The plug-in class of one build and the framework's factory function for it.
+#include "core/plugin/Corvel9.h"
+
+#include "core/plugin/Corvel9Config.h"
+#include "framework/plugin/MakePlug.h"
+
+namespace cv9 {
+
+Corvel9::Corvel9(const iplug::InstanceInfo& info)
+  : Corvel9FormatBase(info, MakeCorvel9Config(kCorvel9FxEdition))
+  , Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{kCorvel9FxEdition, kCorvel9API})
+{
+  Construct();
+}
+
+// Saves nothing and sends nothing: the members go in reverse order of declaration.
+Corvel9::~Corvel9() = default;
+
+} // namespace cv9
+
+iplug::IPlugAPIBase* iplug::MakePlug(const iplug::InstanceInfo& info)
+{
+  return iplug::ConstructPlugLocked<cv9::Corvel9>(info);
+}

@@ -1,0 +1,77 @@
+// The plug-in class of every deliverable. The build chooses the format base and the edition with
+// CV9_FORMAT_APP, CV9_FORMAT_VST3 or CV9_FORMAT_AAX and CV9_FX_EDITION (0 or 1); everything that
+// does not depend on them lives in Corvel9Core.
+#pragma once
+
+#include "core/plugin/Corvel9Core.h"
+#include "framework/plugin/InstanceInfo.h"
+
+#if defined(CV9_FORMAT_APP)
+#include "framework/formats/IPlugAPP.h"
+#elif defined(CV9_FORMAT_VST3)
+#include "framework/formats/IPlugVST3.h"
+#elif defined(CV9_FORMAT_AAX)
+#include "framework/formats/IPlugAAX.h"
+#include "framework/formats/IPlugAAXView_Interface.h"
+#else
+#error "define one of CV9_FORMAT_APP, CV9_FORMAT_VST3, CV9_FORMAT_AAX"
+#endif
+
+#ifndef CV9_FX_EDITION
+#error "define CV9_FX_EDITION as 0 (instrument) or 1 (effect-only)"
+#endif
+
+namespace cv9 {
+
+#if defined(CV9_FORMAT_APP)
+using Corvel9FormatBase = iplug::IPlugAPP;
+inline constexpr iplug::EAPI kCorvel9API = iplug::kAPIAPP;
+#elif defined(CV9_FORMAT_VST3)
+using Corvel9FormatBase = iplug::IPlugVST3;
+inline constexpr iplug::EAPI kCorvel9API = iplug::kAPIVST3;
+#else
+using Corvel9FormatBase = iplug::IPlugAAX;
+inline constexpr iplug::EAPI kCorvel9API = iplug::kAPIAAX;
+#endif
+
+inline constexpr bool kCorvel9FxEdition = CV9_FX_EDITION != 0;
+
+class Corvel9 : public Corvel9FormatBase,
+#if defined(CV9_FORMAT_AAX)
+                public iplug::IPlugAAXView_Interface,
+#endif
+                public Corvel9Core
+{
+public:
+  explicit Corvel9(const iplug::InstanceInfo& info);
+  ~Corvel9() override;
+
+  using iplug::IPlugAPIBase::OnParamChange;
+  void OnParamChange(int paramIdx) override { Corvel9Core::OnParamChange(paramIdx); }
+  void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override
+  {
+    Corvel9Core::OnParamChangeUI(paramIdx, source);
+  }
+  void OnParamReset(iplug::EParamSource source) override { Corvel9Core::OnParamReset(source); }
+  // Keys reach the plug-in through the page instead.
+  bool OnKeyDown(const iplug::IKeyPress& key) override { (void)key; return false; }
+  bool OnKeyUp(const iplug::IKeyPress& key) override { (void)key; return false; }
+  bool SerializeState(iplug::IByteChunk& chunk) const override { return Corvel9Core::SerializeState(chunk); }
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override
+  {
+    return Corvel9Core::UnserializeState(chunk, startPos);
+  }
+#if defined(CV9_FORMAT_AAX)
+  iplug::IPlugAAXView_Interface* GetAAXViewInterface() override { return this; }
+#endif
+  void OnIdle() override { Corvel9Core::OnIdle(); }
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override
+  {
+    Corvel9Core::ProcessBlock(inputs, outputs, nFrames);
+  }
+  void ProcessMidiMsg(const iplug::IMidiMsg& msg) override { Corvel9Core::ProcessMidiMsg(msg); }
+  void ProcessSysEx(const iplug::ISysEx& msg) override { Corvel9Core::ProcessSysEx(msg); }
+  void OnReset() override { Corvel9Core::OnReset(); }
+};
+
+} // namespace cv9

@@ -1,0 +1,317 @@
+// The audio path: reset for a sample rate, the oversampled render of both tones with their
+// balance mix and decimation, and the output stage (performance volume, rack, duck, gain, DC
+// blocker) with the peak meters. Nothing here allocates, locks or logs inside a block.
+#include "core/plugin/Corvel9Core.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define CV9_HAS_MXCSR 1
+#endif
+
+#include "core/io/Logger.h"
+#include "core/params/ParamIndex.h"
+
+namespace cv9 {
+
+namespace {
+
+// 2 pi x 18 Hz: the DC blocker's corner.
+constexpr double kDcCornerRadians = 113.09733552923255;
+
+// Flush-to-zero and denormals-are-zero for one block; the previous mode comes back at its end.
+class ScopedDenormalMode
+{
+public:
+  ScopedDenormalMode()
+  {
+#ifdef CV9_HAS_MXCSR
+    mSaved = _mm_getcsr();
+    _mm_setcsr(mSaved | 0x8040u);
+#endif
+  }
+  ~ScopedDenormalMode()
+  {
+#ifdef CV9_HAS_MXCSR
+    _mm_setcsr(mSaved);
+#endif
+  }
+  ScopedDenormalMode(const ScopedDenormalMode&) = delete;
+  ScopedDenormalMode& operator=(const ScopedDenormalMode&) = delete;
+
+private:
+  unsigned mSaved = 0;
+};
+
+void RaiseAtomically(std::atomic<float>& peak, float value)
+{
+  float current = peak.load(std::memory_order_relaxed);
+  while (value > current && !peak.compare_exchange_weak(current, value, std::memory_order_relaxed))
+  {
+  }
+}
+
+} // namespace
+
+void Corvel9Core::OnReset()
+{
+  const double sr = mPlug.GetSampleRate();
+  Logger::Instance().Log("OnReset: sampleRate=%.1f", sr);
+
+  mPeakL.store(0.f, std::memory_order_relaxed);
+  mPeakR.store(0.f, std::memory_order_relaxed);
+  mMidiQueue.Clear();
+
+  const int factor = OversamplingFactor(Plain(kParamOversampling));
+  mRequestedOversampling.store(factor, std::memory_order_relaxed);
+  mOversampling = factor;
+  ApplyOversampling();
+
+  const std::int32_t voices = dsp::polyphonyFromChoice(Plain(kParamPolyphony));
+  mUpperEngine.setPolyphony(voices);
+  mLowerEngine.setPolyphony(voices);
+
+  mDcX1L = mDcY1L = mDcX1R = mDcY1R = 0.0;
+  // A rate not above 0 counts as 48000 here too: dividing by it would give NaN or a blocker that
+  // diverges.
+  mDcCoeff = 1.0 - kDcCornerRadians / EffectiveSampleRate();
+
+  mRack.prepare(sr);
+  mRack.resetAllEffects();
+  for (int s = 0; s < kNumFxSlots; ++s)
+  {
+    mRack.setBypass(s, std::trunc(Plain(FxBypassParam(s))) != 0.0);
+    // The reset forgets what the effects derived from their values (delay tone, chorus delays):
+    // give each slot its current values again.
+    double values[dsp::FxSlot::kValueCount];
+    for (int v = 0; v < dsp::FxSlot::kValueCount; ++v)
+      values[v] = Plain(FxValueParam(s, v));
+    mRack.setSlotParams(s, values);
+  }
+
+  for (int i = 0; i < kNumSoundParams; ++i)
+    ApplyParamToEngines(i);
+
+  const double coefficient = sr > 0.0 ? 1.0 - std::exp(-1.0 / (sr * 10.0 * 0.001)) : 1.0;
+  mOutputGain.coefficient = coefficient;
+  mPerfVolumeSmoother.coefficient = coefficient;
+  mBalanceSmoother.coefficient = coefficient;
+  mBalanceSmoother.Snap(mBalance.load(std::memory_order_relaxed));
+  mOutputGain.Snap(mMasterGain.load(std::memory_order_relaxed) * mPatchGain.load(std::memory_order_relaxed));
+  mPerfVolumeSmoother.Snap(mPerfVolumeGain);
+
+  RebuildCcLookup(false);
+
+  Logger::Instance().Log("OnReset: done (OS=%dx, poly=%d)", factor, static_cast<int>(voices));
+}
+
+void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  ScopedDenormalMode denormals;
+  if (mBuild.fxEdition)
+    ProcessEffectBlock(inputs, outputs, nFrames);
+  else
+    ProcessInstrumentBlock(outputs, nFrames);
+}
+
+void Corvel9Core::SelectArpeggiator(int nFrames)
+{
+  dsp::Arpeggiator* arp = mRack.findArpeggiator();
+  if (arp == mLastArp)
+  {
+    if (arp && arp->resetCount() != mLastArpResetCount)
+    {
+      ReleaseArpNotes();
+      mLastArpResetCount = arp->resetCount();
+    }
+  }
+  else
+  {
+    ReleaseArpNotes();
+    if (arp)
+    {
+      mUpperEngine.allNotesOff();
+      mLowerEngine.allNotesOff();
+      arp->reset();
+    }
+    mLastArp = arp;
+    mLastArpResetCount = arp ? arp->resetCount() : 0;
+  }
+
+  mArpEventCount = 0;
+  if (arp)
+  {
+    const iplug::ITimeInfo time = mPlug.GetTimeInfo();
+    mArpEventCount = std::clamp(arp->renderBlock(nFrames, mArpEvents.data(), kMaxArpEvents, time.mPPQPos,
+                                                 time.mTransportIsRunning),
+                                0, kMaxArpEvents);
+  }
+  mArpCursor = 0;
+  mBlockKeyMode = mKeyMode.load(std::memory_order_relaxed);
+  mBlockSplitPoint = mSplitPoint.load(std::memory_order_relaxed);
+}
+
+void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
+{
+  const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
+  if (requested != mOversampling)
+  {
+    mOversampling = requested;
+    ApplyOversampling();
+  }
+
+  const double tempo = mPlug.GetTempo();
+  mRack.setTempo(tempo);
+  mUpperEngine.setTempo(tempo);
+  mLowerEngine.setTempo(tempo);
+
+  SelectArpeggiator(nFrames);
+
+  double balance = mBalanceSmoother.current;
+  auto [gainUpper, gainLower] = BalanceGains(balance);
+  const bool separate = mStereoMode.load(std::memory_order_relaxed) != 0;
+  const bool noise = mUpperEngine.sharedNoiseNeeded() || mLowerEngine.sharedNoiseNeeded();
+  const int factor = mOversampling;
+
+  float peakL = 0.f;
+  float peakR = 0.f;
+  double left[4];
+  double right[4];
+  for (int i = 0; i < nFrames; ++i)
+  {
+    DrainMidiEvents(i);
+    DispatchArpEvents(i);
+
+    const double b = mBalanceSmoother.Next();
+    if (b != balance)
+    {
+      balance = b;
+      std::tie(gainUpper, gainLower) = BalanceGains(b);
+    }
+
+    for (int k = 0; k < factor; ++k)
+    {
+      const double n = noise ? mNoiseOsc.tick() : 0.0;
+      const double u = mUpperEngine.renderSample(n);
+      const double l = mLowerEngine.renderSample(n);
+      if (separate)
+      {
+        left[k] = u;
+        right[k] = l;
+      }
+      else
+        left[k] = right[k] = u * gainUpper + l * gainLower;
+    }
+
+    double outL = mDecimatorL.process(left, factor);
+    double outR = mDecimatorR.process(right, factor);
+    ProcessOutputFrame(outL, outR);
+    outputs[0][i] = outL;
+    outputs[1][i] = outR;
+    peakL = std::max(peakL, static_cast<float>(std::fabs(outL)));
+    peakR = std::max(peakR, static_cast<float>(std::fabs(outR)));
+  }
+
+  mMidiQueue.Flush(nFrames);
+  RaisePeaks(peakL, peakR);
+}
+
+void Corvel9Core::ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
+  if (requested != mOversampling)
+  {
+    mOversampling = requested;
+    ApplyOversampling();
+  }
+  const double tempo = mPlug.GetTempo();
+  mRack.setTempo(tempo);
+  mUpperEngine.setTempo(tempo);
+  mLowerEngine.setTempo(tempo);
+
+  const iplug::sample* inL = inputs ? inputs[0] : nullptr;
+  const iplug::sample* inR = inputs && inputs[1] ? inputs[1] : inL;
+  float peakL = 0.f;
+  float peakR = 0.f;
+  for (int i = 0; i < nFrames; ++i)
+  {
+    // The engines are not rendered here; notes only keep their voice state current.
+    while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= i)
+    {
+      const iplug::IMidiMsg msg = mMidiQueue.Peek();
+      mMidiQueue.Remove();
+      if (msg.StatusMsg() == iplug::IMidiMsg::kNoteOn && msg.mData2 > 0)
+        RouteNoteOn(msg.mData1, msg.mData2 / 127.0, msg.Channel(), mKeyMode.load(std::memory_order_relaxed),
+                    mSplitPoint.load(std::memory_order_relaxed));
+      else
+        NoteOffBoth(msg.mData1);
+    }
+    double left = inL ? inL[i] : 0.0;
+    double right = inR ? inR[i] : 0.0;
+    ProcessOutputFrame(left, right);
+    outputs[0][i] = left;
+    outputs[1][i] = right;
+    peakL = std::max(peakL, static_cast<float>(std::fabs(left)));
+    peakR = std::max(peakR, static_cast<float>(std::fabs(right)));
+  }
+  mMidiQueue.Flush(nFrames);
+  RaisePeaks(peakL, peakR);
+}
+
+void Corvel9Core::RaisePeaks(float peakL, float peakR)
+{
+  RaiseAtomically(mPeakL, peakL);
+  RaiseAtomically(mPeakR, peakR);
+}
+
+double Corvel9Core::DuckFactor()
+{
+  int r = mOutputDuckRemaining.load(std::memory_order_acquire);
+  for (;;)
+  {
+    if (r <= 0)
+      return 1.0;
+    const int length = mOutputDuckLength.load(std::memory_order_relaxed);
+    if (length <= 0)
+    {
+      mOutputDuckRemaining.store(0, std::memory_order_relaxed);
+      return 1.0;
+    }
+    const int q = std::max(length / 4, 1);
+    const int elapsed = length - r;
+    double e = 0.0;
+    if (elapsed < q)
+      e = 1.0 - static_cast<double>(elapsed) / q;
+    else if (elapsed >= length - q)
+      e = 1.0 - static_cast<double>(r) / q;
+    if (mOutputDuckRemaining.compare_exchange_weak(r, r - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      return e;
+  }
+}
+
+void Corvel9Core::ProcessOutputFrame(double& left, double& right)
+{
+  const double v = mPerfVolumeSmoother.Next();
+  left *= v;
+  right *= v;
+
+  mRack.process(left, right);
+
+  const double e = DuckFactor();
+  const double g = mOutputGain.Next();
+  left *= g * e;
+  right *= g * e;
+
+  const double yl = left - mDcX1L + mDcCoeff * mDcY1L;
+  mDcX1L = left;
+  mDcY1L = yl;
+  const double yr = right - mDcX1R + mDcCoeff * mDcY1R;
+  mDcX1R = right;
+  mDcY1R = yr;
+  left = yl;
+  right = yr;
+}
+
+} // namespace cv9

@@ -1,0 +1,305 @@
+// Everything the plug-in class does that does not depend on its format or edition macros: the
+// sound engines and rack it owns, parameter dispatch, MIDI routing, the audio path, the idle
+// tick and the host state. `Corvel9` (one per build) derives from its format base and from this.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/plugin/CcMapState.h"
+#include "core/plugin/ParamSmoother.h"
+#include "engine/HalfbandDecimator.h"
+#include "engine/Oscillator.h"
+#include "engine/ToneEngine.h"
+#include "framework/base/IByteChunk.h"
+#include "framework/base/IMidiQueue.h"
+#include "framework/base/IPlugQueue.h"
+#include "framework/formats/IPlugFormatBase.h"
+#include "fx/dsp/Arpeggiator.h"
+#include "fx/dsp/EffectRack.h"
+#include "midi/mks/MksTypes.h"
+
+namespace cv9 {
+
+// Which build an instance belongs to; fixed at construction.
+struct Corvel9Build
+{
+  bool fxEdition = false;
+  iplug::EAPI api = iplug::kAPIAPP;
+};
+
+// Control tags of the values the idle tick shows on the page.
+enum CtrlTag
+{
+  kCtrlTagOutMeterL = 0,
+  kCtrlTagOutMeterR = 1,
+  kCtrlTagPitchBend = 2,
+  kCtrlTagModWheel = 3,
+  kCtrlTagPerfVolume = 4,
+  kCtrlTagHostTempo = 5
+};
+
+// Message tag of the plain value sent to the page after a change from the editor side.
+inline constexpr int kMsgTagParamRealValue = 207;
+
+// "Oversampling" plain value -> 1, 2 or 4.
+int OversamplingFactor(double plainValue);
+
+class Corvel9Core
+{
+public:
+  static constexpr int kMaxArpEvents = 256;
+  static constexpr int kMaxArpNotes = 64;
+  static constexpr int kMinHostSysExBytes = 6;
+  static constexpr int kMaxHostSysExBytes = 511;
+
+  struct HandshakeItem
+  {
+    std::uint8_t bytes[252];
+  };
+  struct HandshakeReply
+  {
+    std::uint8_t code;
+    std::uint8_t unit;
+  };
+  struct LearnItem
+  {
+    std::int32_t target;
+    std::int32_t cc;
+  };
+  struct CcEcho
+  {
+    std::int32_t paramIdx;
+    double normalized;
+  };
+
+  Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build);
+  virtual ~Corvel9Core();
+  Corvel9Core(const Corvel9Core&) = delete;
+  Corvel9Core& operator=(const Corvel9Core&) = delete;
+
+  // Constructor steps after the members exist (log, process set-up, declarations, CC map, dumps,
+  // settings, page loader). Called once from the plug-in's constructor.
+  void Construct();
+
+  // --- Parameter dispatch.
+  void OnParamChange(int paramIdx);
+  void OnParamChangeUI(int paramIdx, iplug::EParamSource source);
+  void OnParamReset(iplug::EParamSource source);
+  void ApplyParamToEngines(int paramIdx);
+  void ApplyPatchParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
+  void ApplyToneParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
+  void ApplyFxSlotParam(int paramIdx);
+  void ApplyModulation();
+  void ApplyOversampling();
+  void requestOutputDuck(double seconds);
+  int FxKnobParamIndex(int paramIdx) const;
+
+  // --- MIDI (audio thread).
+  void ProcessMidiMsg(const iplug::IMidiMsg& msg);
+  void ProcessSysEx(const iplug::ISysEx& msg);
+
+  // --- Audio.
+  void OnReset();
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  void ProcessOutputFrame(double& left, double& right);
+
+  // --- Idle tick (UI thread).
+  void OnIdle();
+
+  // --- Host state (UI thread).
+  bool SerializeState(iplug::IByteChunk& chunk) const;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos);
+  std::string BuildStateJson() const;
+  void ReadCcMapState(std::optional<std::string_view> json);
+  void RebuildCcLookup(bool force);
+  static bool ReadExpandedTones(std::string_view bankStateJson);
+
+  // --- Read-outs for the page, tools and tests.
+  const Corvel9Build& Build() const { return mBuild; }
+  const dsp::ToneEngine& UpperEngine() const { return mUpperEngine; }
+  const dsp::ToneEngine& LowerEngine() const { return mLowerEngine; }
+  dsp::EffectRack& Rack() { return mRack; }
+  const CcMapState& CcMap() const { return mCcMap; }
+  double OutputGainTarget() const { return mOutputGain.target.load(std::memory_order_relaxed); }
+  double PatchGain() const { return mPatchGain.load(std::memory_order_relaxed); }
+  double MasterGain() const { return mMasterGain.load(std::memory_order_relaxed); }
+  double PerfVolumeGain() const { return mPerfVolumeSmoother.target.load(std::memory_order_relaxed); }
+  double PitchBend() const { return mPitchBend.load(std::memory_order_relaxed); }
+  double ModWheel() const { return mModWheel.load(std::memory_order_relaxed); }
+  double Pressure() const { return mPressure.load(std::memory_order_relaxed); }
+  double DcCoefficient() const { return mDcCoeff; }
+  double SmoothingCoefficient() const { return mOutputGain.coefficient; }
+  int Oversampling() const { return mOversampling; }
+  int RequestedOversampling() const { return mRequestedOversampling.load(std::memory_order_relaxed); }
+  int OutputDuckLength() const { return mOutputDuckLength.load(std::memory_order_relaxed); }
+  int OutputDuckRemaining() const { return mOutputDuckRemaining.load(std::memory_order_relaxed); }
+  float PeakL() const { return mPeakL.load(std::memory_order_relaxed); }
+  float PeakR() const { return mPeakR.load(std::memory_order_relaxed); }
+  bool ExpandedTones() const { return mExpandedTones; }
+  std::string BankStateJson() const;
+  const std::string& RestoreInName() const { return mRestoreInName; }
+  const std::string& RestoreOutName() const { return mRestoreOutName; }
+  bool MidiPortRestorePending() const { return mMidiPortRestorePending; }
+  bool ResendAllPending() const { return mResendAllToUI.load(std::memory_order_relaxed); }
+
+  // UI thread: the page's bank-state text (stored by the page messages).
+  void SetBankStateJson(std::string text);
+  // Audio thread queues, producer sides used by the CC map and the MKS-80 exchange.
+  bool PushCcEcho(const CcEcho& echo) { return mCcEchoQueue.Push(echo); }
+  bool PushPatchStep(std::int32_t step) { return mPatchStepQueue.Push(step); }
+  bool PushSysExParam(const mks::ParamChange& change) { return mSysExParamQueue.Push(change); }
+  bool PushHandshakeReply(const HandshakeReply& reply) { return mHandshakeReplyQueue.Push(reply); }
+
+protected:
+  // --- Steps that later subsystems fill. Until then they do nothing and log nothing.
+  // Constructor: MIDI stack probe (once per process), default MIDI map, UI preferences, knob mode
+  // from them, standalone MIDI ports, saved editor size; the editor-init function loads the page.
+  virtual void RunMidiStackProbe() {}
+  virtual void LoadDefaultMidiMap() {}
+  virtual void LoadUiPrefs() {}
+  virtual void ApplyKnobModeFromUiPrefs() {}
+  virtual void LoadStandaloneMidiPorts() {}
+  virtual void LoadSavedEditorSize() {}
+  virtual void LoadEditorPage() {}
+  // Parameter path: the MKS-80 echo of a change made on the page; every controller message.
+  virtual void SendMksParamEcho(int paramIdx) { (void)paramIdx; }
+  virtual void ProcessCcMapping(int cc, int value) { (void)cc; (void)value; }
+  // Idle tick, in its order.
+  virtual void PollParentWindowSize() {}
+  // Opens the named ports (an empty name closes that side); reports which are open now.
+  virtual void RestoreMidiPorts(const std::string& inName, const std::string& outName, bool& inOpen, bool& outOpen)
+  {
+    (void)inName; (void)outName;
+    inOpen = outOpen = false;
+  }
+  virtual void PollDirectMidiIn() {}
+  virtual void HostSysExFallback() {}
+  virtual void ApplyLearnCaptures() {}
+  virtual void StepPatch(int steps) { (void)steps; }
+  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length) { (void)bytes; (void)length; }
+  virtual void RunBulkDumpExchange() {}
+  virtual void WatchEditorResize() {}
+  virtual void SaveWindowStateIfDue(bool force) { (void)force; }
+  // Host state: the names of the hardware ports that are open now (empty when closed).
+  virtual void OpenMidiPortNames(std::string& inName, std::string& outName) const
+  {
+    inName.clear();
+    outName.clear();
+  }
+
+  // The consumer side of the host SysEx ring (for HostSysExFallback).
+  bool PopHostSysEx(iplug::SysExData& data) { return mHostSysExQueue.Pop(data); }
+
+  // Idle tick, step by step (for the order test and for subclasses that extend a step).
+  void IdleResendAll();
+  void IdleRestorePorts();
+  void IdleApplySysExParams();
+  void IdleSendCcEchoes();
+  void IdleSendHandshakeReplies();
+  void IdleSendMeters();
+
+  iplug::IPlugFormatBase& mPlug;
+  const Corvel9Build mBuild;
+
+private:
+  struct ArpNotes
+  {
+    std::array<std::uint8_t, kMaxArpNotes> notes{};
+    int count = 0;
+  };
+
+  double Normalized(int paramIdx) const;
+  double Plain(int paramIdx) const;
+  double EffectiveSampleRate() const;
+  // Routes one note start by key mode and split point; false when dropped.
+  bool RouteNoteOn(int note, double velocity, int channel, int keyMode, int splitPoint);
+  void NoteOffBoth(int note);
+  void DrainMidiEvents(int sampleIdx);
+  void DispatchArpEvents(int sampleIdx);
+  void ReleaseArpNotes();
+  void SelectArpeggiator(int nFrames);
+  void ProcessInstrumentBlock(iplug::sample** outputs, int nFrames);
+  void ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  double DuckFactor();
+  void RaisePeaks(float peakL, float peakR);
+  void ApplySizeLimits();
+  void SetParamFromState(int paramIdx, double plainValue);
+
+  // Sound engine.
+  dsp::ToneEngine mUpperEngine;
+  dsp::ToneEngine mLowerEngine;
+  dsp::Oscillator mNoiseOsc;
+  dsp::EffectRack mRack;
+  dsp::Arpeggiator* mLastArp = nullptr;
+  std::int32_t mLastArpResetCount = 0;
+  std::array<dsp::ArpEvent, kMaxArpEvents> mArpEvents{};
+  ArpNotes mArpNotes;
+  iplug::IMidiQueue mMidiQueue;
+  // The arpeggiator dispatch of the running block.
+  int mArpEventCount = 0;
+  int mArpCursor = 0;
+  int mBlockKeyMode = 0;
+  int mBlockSplitPoint = 60;
+
+  // Mixing and output stage.
+  std::atomic<double> mMasterGain{0.0};
+  std::atomic<double> mPatchGain{1.0};
+  std::atomic<double> mPerfVolume{1.0};
+  double mPerfVolumeGain = 1.0;
+  ParamSmoother mOutputGain;
+  ParamSmoother mPerfVolumeSmoother;
+  ParamSmoother mBalanceSmoother;
+  std::atomic<float> mPeakL{0.f};
+  std::atomic<float> mPeakR{0.f};
+  std::atomic<double> mBalance{0.5};
+  std::atomic<int> mStereoMode{0};
+  std::atomic<double> mModWheel{0.0};
+  std::atomic<double> mPressure{0.0};
+  std::atomic<double> mPitchBend{0.0};
+  std::atomic<int> mKeyMode{0};
+  std::atomic<int> mSplitPoint{60};
+  std::atomic<int> mRequestedOversampling{1};
+  int mOversampling = 1;
+  dsp::HalfbandDecimator mDecimatorL;
+  dsp::HalfbandDecimator mDecimatorR;
+  double mDcCoeff = 0.0;
+  double mDcX1L = 0.0, mDcY1L = 0.0, mDcX1R = 0.0, mDcY1R = 0.0;
+  // The length is stored before the remaining count, so a reader that sees the count sees its length.
+  std::atomic<int> mOutputDuckLength{0};
+  std::atomic<int> mOutputDuckRemaining{0};
+
+  // Texts and settings.
+  mutable std::mutex mBankStateMutex;
+  std::string mBankStateJson;
+  std::string mUiPrefsJson;
+  bool mExpandedTones = false;
+
+  // Cross-thread queues.
+  iplug::IPlugQueue<mks::ParamChange> mSysExParamQueue{256};
+  iplug::IPlugQueue<HandshakeItem> mHandshakeQueue{64};
+  iplug::IPlugQueue<HandshakeReply> mHandshakeReplyQueue{64};
+  iplug::IPlugQueue<iplug::SysExData> mHostSysExQueue{64};
+  iplug::IPlugQueue<LearnItem> mLearnQueue{64};
+  iplug::IPlugQueue<CcEcho> mCcEchoQueue{256};
+  iplug::IPlugQueue<std::int32_t> mPatchStepQueue{32};
+  // Controller 31 from the audio thread: its own ring, so that each ring keeps one producer.
+  iplug::IPlugQueue<mks::ParamChange> mBendRangeQueue{256};
+
+  // Flags and the CC map.
+  bool mSuppressMksEcho = false;
+  std::atomic<bool> mResendAllToUI{false};
+  CcMapState mCcMap;
+
+  // Port restore.
+  std::string mRestoreInName;
+  std::string mRestoreOutName;
+  bool mMidiPortRestorePending = false;
+};
+
+} // namespace cv9

@@ -1,0 +1,141 @@
+// The audio thread's entry points allocate nothing and take no lock: blocks with notes,
+// controllers, pitch bend, pressure and SysEx, at every oversampling factor and with an
+// arpeggiator in the chain.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include "core/params/ParamIndex.h"
+#include "tests/core/plugin/PluginTestSupport.h"
+#include "tests/support/AllocationHook.h"
+
+#if !defined(__SANITIZE_THREAD__)
+// Counts the mutex locks of the current thread while a scope asks for it. The C library's own
+// entry point does the locking, so this wraps every std::mutex and pthread lock in the program.
+namespace {
+thread_local bool tCountLocks = false;
+thread_local std::size_t tLocks = 0;
+} // namespace
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+  using LockFn = int (*)(pthread_mutex_t*);
+  static const LockFn real = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  if (tCountLocks)
+    ++tLocks;
+  return real(mutex);
+}
+#define CV9_COUNT_LOCKS 1
+#endif
+
+namespace cv9::test {
+namespace {
+
+class ScopedLockCounter
+{
+public:
+#ifdef CV9_COUNT_LOCKS
+  ScopedLockCounter() : mStart(tLocks) { tCountLocks = true; }
+  ~ScopedLockCounter() { tCountLocks = false; }
+  std::size_t Locks() const { return tLocks - mStart; }
+
+private:
+  std::size_t mStart;
+#else
+  std::size_t Locks() const { return 0; }
+#endif
+};
+
+#ifdef CV9_COUNT_LOCKS
+TEST(Corvel9Allocation, LockCounterSeesAMutex)
+{
+  std::mutex m;
+  ScopedLockCounter counter;
+  {
+    std::lock_guard<std::mutex> lock(m);
+  }
+  EXPECT_EQ(counter.Locks(), 1u);
+}
+#endif
+
+using Host = PluginHost<Corvel9>;
+using iplug::test::HostMidi;
+using iplug::test::HostSysEx;
+
+// A host that counts MIDI out without recording it (the recording fake allocates).
+class CountingBinding final : public iplug::IHostBinding
+{
+public:
+  void InformHostOfParamChange(int, double) override {}
+  void BeginInformHostOfParamChange(int) override {}
+  void EndInformHostOfParamChange(int) override {}
+  void ParametersDirty() override {}
+  bool ResizeView(int, int) override { return false; }
+  bool SendMidiOut(const iplug::IMidiMsg&) override { return ++midiOut > 0; }
+  bool SendSysExOut(const iplug::ISysEx&) override { return false; }
+  int midiOut = 0;
+};
+
+TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
+{
+  struct Case
+  {
+    double oversampling;
+    int slotType;
+    int keyMode;
+  } cases[] = {{0, 0, 0}, {1, 1, 3}, {2, 4, 2}, {0, 12, 1}, {2, 12, 3}};
+  // Built before counting: the host copies nothing while it runs a block.
+  std::vector<HostMidi> midi;
+  for (int i = 0; i < 48; ++i)
+    midi.push_back({i * 5, static_cast<std::uint8_t>(0x90 | (i % 3)), static_cast<std::uint8_t>(36 + i), 100});
+  midi.push_back({3, 0xB0, 1, 90});
+  midi.push_back({4, 0xB0, 7, 100});
+  midi.push_back({5, 0xB0, 31, 60});
+  midi.push_back({6, 0xB0, 64, 127});
+  midi.push_back({7, 0xE0, 10, 70});
+  midi.push_back({8, 0xD0, 40, 0});
+  midi.push_back({9, 0xC0, 3, 0});
+  midi.push_back({200, 0xB0, 123, 0});
+  std::vector<HostMidi> offs;
+  for (int i = 0; i < 48; ++i)
+    offs.push_back({i, 0x80, static_cast<std::uint8_t>(36 + i), 0});
+  std::vector<std::uint8_t> sysExBytes(100, 0x11);
+  sysExBytes.front() = 0xF0;
+  sysExBytes.back() = 0xF7;
+  const std::vector<HostSysEx> sysEx{{2, sysExBytes}};
+
+  for (const Case& c : cases)
+  {
+    Host host(48000.0, 256);
+    host.SetPlain(kParamOversampling, c.oversampling);
+    host.SetPlain(FxTypeParam(2), c.slotType);
+    host.SetPlain(kParamKeyMode, c.keyMode);
+    host.SetTimeInfo(128.0, 0.0, true);
+    host.Process(256); // takes the posted changes
+    CountingBinding binding;
+    host.P().SetHostBinding(&binding);
+    std::size_t allocations = 0;
+    std::size_t locks = 0;
+    {
+      ScopedAllocationCounter counter;
+      ScopedLockCounter lockCounter;
+      for (int b = 0; b < 6; ++b)
+      {
+        host.Process(256, midi, sysEx);
+        host.Process(256);
+        host.Process(256, offs);
+      }
+      allocations = counter.Allocations();
+      locks = lockCounter.Locks();
+    }
+    host.P().SetHostBinding(&host.Binding());
+    EXPECT_EQ(allocations, 0u) << c.oversampling << "/" << c.slotType;
+    EXPECT_EQ(locks, 0u) << c.oversampling << "/" << c.slotType;
+    EXPECT_EQ(binding.midiOut, 6 * static_cast<int>(midi.size() + offs.size()));
+  }
+}
+
+} // namespace
+} // namespace cv9::test
