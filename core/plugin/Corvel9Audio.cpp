@@ -91,6 +91,8 @@ void Corvel9Core::OnReset()
     mRack.setSlotParams(s, values);
   }
 
+  for (auto& word : mPendingEngineParams)
+    word.store(0, std::memory_order_relaxed);
   for (int i = 0; i < kNumSoundParams; ++i)
     ApplyParamToEngines(i);
 
@@ -110,6 +112,7 @@ void Corvel9Core::OnReset()
 void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   ScopedDenormalMode denormals;
+  ApplyPendingEngineParams();
   if (mBuild.fxEdition)
     ProcessEffectBlock(inputs, outputs, nFrames);
   else

@@ -2,6 +2,7 @@
 #include "core/plugin/Corvel9Core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <cstdlib>
@@ -187,7 +188,51 @@ void Corvel9Core::OnParamChange(int paramIdx)
     mRack.setBypass(paramIdx - kParamFxBypassBase, std::trunc(Plain(paramIdx)) != 0.0);
     return;
   }
-  ApplyParamToEngines(paramIdx);
+  if (TouchesEngines(paramIdx))
+    MarkEngineParamPending(paramIdx);
+  else
+    ApplyParamToEngines(paramIdx);
+}
+
+bool Corvel9Core::TouchesEngines(int i)
+{
+  // The master section's gains, key mode, split point, balance and stereo mode are atomics of
+  // the plug-in itself; everything else below the effect slots and the sync switches are engine
+  // settings.
+  switch (i)
+  {
+  case kParamMaster:
+  case kParamKeyMode:
+  case kParamSplitPoint:
+  case kParamBalance:
+  case kParamPatchVolume:
+  case kParamStereo:
+    return false;
+  default:
+    return i >= 0 && i < kNumSoundParams;
+  }
+}
+
+void Corvel9Core::MarkEngineParamPending(int i)
+{
+  mPendingEngineParams[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64),
+                                                                  std::memory_order_release);
+}
+
+void Corvel9Core::ApplyPendingEngineParams()
+{
+  for (std::size_t w = 0; w < mPendingEngineParams.size(); ++w)
+  {
+    if (mPendingEngineParams[w].load(std::memory_order_relaxed) == 0)
+      continue;
+    std::uint64_t bits = mPendingEngineParams[w].exchange(0, std::memory_order_acquire);
+    while (bits)
+    {
+      const int b = std::countr_zero(bits);
+      bits &= bits - 1;
+      ApplyParamToEngines(static_cast<int>(w * 64) + b);
+    }
+  }
 }
 
 void Corvel9Core::ApplyParamToEngines(int i)

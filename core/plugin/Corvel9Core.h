@@ -92,6 +92,10 @@ public:
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source);
   void OnParamReset(iplug::EParamSource source);
   void ApplyParamToEngines(int paramIdx);
+  // Engine settings are written only by the audio thread: a change from any other thread marks
+  // its parameter, and the next block applies the parameter's current value before it renders.
+  void MarkEngineParamPending(int paramIdx);
+  void ApplyPendingEngineParams();
   void ApplyPatchParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
   void ApplyToneParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
   void ApplyFxSlotParam(int paramIdx);
@@ -230,6 +234,11 @@ private:
   void RaisePeaks(float peakL, float peakR);
   void ApplySizeLimits();
   void SetParamFromState(int paramIdx, double plainValue);
+
+  static bool TouchesEngines(int paramIdx);
+
+  // One bit per sound parameter 0..188 whose engine setting waits for the next block.
+  std::array<std::atomic<std::uint64_t>, 3> mPendingEngineParams{};
 
   // Sound engine.
   dsp::ToneEngine mUpperEngine;

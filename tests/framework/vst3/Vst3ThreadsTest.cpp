@@ -14,6 +14,9 @@ using namespace Steinberg::Vst;
 
 TEST(Vst3Threads, TickThreadEndsWithTheLastInstanceAndTheModule)
 {
+  // A sanitizer runtime may start a helper thread of its own with the first thread the process
+  // creates; start and end one first so that it is already in the count.
+  std::thread([] {}).join();
   const int before = ThreadCount();
   {
     LoadedBundle bundle(SynthBinary());
