@@ -2,7 +2,7 @@
 #include "engine/Envelope.h"
 
 #include "core/params/ParamCurves.h"
-#include "engine/PointLookup.h"
+#include "engine/VoiceTables.h"
 
 #include <algorithm>
 #include <array>
@@ -54,7 +54,8 @@ const double kLn9 = std::log(9.0);
 
 double Envelope::decayShape(double u)
 {
-  return lookupPoints(kDecayShapePoints, std::clamp(u, 0.0, 1.0));
+  const double t = std::clamp(u, 0.0, 1.0);
+  return InterpolatePointsFrom(kDecayShapePoints, t, fineThenCoarseIndex(t));
 }
 
 void Envelope::prepare(double sampleRate)
@@ -194,13 +195,14 @@ void Envelope::noteOff()
   mStage = EnvelopeStage::Release;
 }
 
-double Envelope::tick()
+// One sample of the stage machine (never called in Idle, where nothing moves).
+inline void Envelope::stepStage()
 {
-  if (mDirty && mStage != EnvelopeStage::Idle)
+  if (mDirty)
     updateCoefficients();
   switch (mStage) {
   case EnvelopeStage::Idle:
-    return 0.0;
+    break;
   case EnvelopeStage::Damp:
     mLevel *= mDampCoefficient;
     if (mLevel <= 0.02) {
@@ -234,6 +236,25 @@ double Envelope::tick()
     }
     break;
   }
+}
+
+void Envelope::skipTick()
+{
+  if (mStage == EnvelopeStage::Idle)
+    return;
+  stepStage();
+  if (mOvershootLevel > 0.0) {
+    mOvershootLevel *= mOvershootCoefficient;
+    if (mOvershootLevel < 1e-4)
+      mOvershootLevel = 0.0;
+  }
+}
+
+double Envelope::tick()
+{
+  if (mStage == EnvelopeStage::Idle)
+    return 0.0;
+  stepStage();
   double y = mLevel;
   if (shapedDecay && mStage == EnvelopeStage::Decay && mSustain < 1.0) {
     const double u = (mLevel - mSustain) / (1.0 - mSustain);

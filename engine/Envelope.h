@@ -29,6 +29,9 @@ public:
   void noteOn(bool legato);
   void noteOff();
   double tick();
+  // tick() for a caller that does not read the output: the same state afterwards, without the
+  // reshaping and overshoot of the output.
+  void skipTick();
 
   bool isAttack() const { return mStage == EnvelopeStage::Attack; }
   bool isDecay() const { return mStage == EnvelopeStage::Decay; }
@@ -63,6 +66,7 @@ public:
 
 private:
   void updateCoefficients();
+  void stepStage();
   double keyFollowFactor() const;
   double keyFollowScale() const;
   double dynamicsTimeScale() const;

@@ -144,12 +144,24 @@ void LadderFilter::updateResonanceCurves()
 void LadderFilter::updateCoefficients()
 {
   ++mCoefficientUpdates;
+  updateStepCoefficient();
+  updateFeedback();
+}
+
+// The only coefficient the jitter reaches.
+void LadderFilter::updateStepCoefficient()
+{
   const double fs = mOversampling * mSampleRate;
   const double fj = mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth);
   const double fc = fj < 1.0 ? 1.0 : std::min(fj, 0.49 * mSampleRate);
   const double twoPi = 2.0 * std::numbers::pi;
   mG = twoPi * std::min(fc, 0.9 * fs / twoPi) / fs;
   mSteps = mOversampling;
+}
+
+// Feedback and compensation follow the set cutoff and resonance only (log2 and pow: the costly part).
+void LadderFilter::updateFeedback()
+{
   const double log2Cutoff = std::log2(std::max(mCutoff, 1.0));
   const double t = (log2Cutoff - log2Of500()) / (log2Of14000() - log2Of500());
   const double v = (mCutoff - 0.32 * mSampleRate) / (0.4 * mSampleRate - 0.32 * mSampleRate);
@@ -170,8 +182,12 @@ void LadderFilter::setCutoffAndResonance(double hz, double resonance)
   if (resonanceChanged)
     updateResonanceCurves();
   stepJitter();
-  if (cutoffChanged || resonanceChanged || mJitterDepth > 0.0)
+  if (cutoffChanged || resonanceChanged) {
     updateCoefficients();
+  } else if (mJitterDepth > 0.0) {
+    ++mCoefficientUpdates;
+    updateStepCoefficient();
+  }
 }
 
 void LadderFilter::processScalar(double x)

@@ -45,6 +45,8 @@ public:
 private:
   void updateResonanceCurves();
   void updateCoefficients();
+  void updateStepCoefficient();
+  void updateFeedback();
   void tickJitter();
   void stepJitter();
   void processScalar(double x);

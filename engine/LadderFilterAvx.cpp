@@ -60,21 +60,34 @@ __attribute__((target("avx2"))) void LadderFilter::processAvx(double x)
 
 namespace {
 
-__attribute__((target("avx2"))) void laneStages(const double* x, int count, int steps, double (*state)[4],
+// 4x4 transpose: rows (one filter's four stages each) <-> columns (one stage of four filters).
+__attribute__((target("avx2"))) inline void transpose4(__m256d& a, __m256d& b, __m256d& c, __m256d& d)
+{
+  const __m256d t0 = _mm256_unpacklo_pd(a, b), t1 = _mm256_unpackhi_pd(a, b);
+  const __m256d t2 = _mm256_unpacklo_pd(c, d), t3 = _mm256_unpackhi_pd(c, d);
+  a = _mm256_permute2f128_pd(t0, t2, 0x20);
+  b = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c = _mm256_permute2f128_pd(t0, t2, 0x31);
+  d = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Lane l runs filter l's recurrence; lanes without a filter run on zeros and are dropped.
+__attribute__((target("avx2"))) void laneStages(double* const* state, const double* x, int count, int steps,
                                                 const double* g, const double* k)
 {
-  double lanes[4][4] = {}; // [stage][lane]
-  double gl[4] = {}, kl[4] = {}, xl[4] = {};
+  alignas(32) static const double kZeros[4] = {0.0, 0.0, 0.0, 0.0};
+  alignas(32) double xl[4] = {}, gl[4] = {}, kl[4] = {};
   for (int l = 0; l < count; ++l) {
-    for (int s = 0; s < 4; ++s)
-      lanes[s][l] = state[l][s];
+    xl[l] = x[l];
     gl[l] = g[l];
     kl[l] = k[l];
-    xl[l] = x[l];
   }
-  __m256d s0 = _mm256_loadu_pd(lanes[0]), s1 = _mm256_loadu_pd(lanes[1]);
-  __m256d s2 = _mm256_loadu_pd(lanes[2]), s3 = _mm256_loadu_pd(lanes[3]);
-  const __m256d gv = _mm256_loadu_pd(gl), kv = _mm256_loadu_pd(kl), xv = _mm256_loadu_pd(xl);
+  __m256d s0 = _mm256_load_pd(state[0]);
+  __m256d s1 = _mm256_load_pd(count > 1 ? state[1] : kZeros);
+  __m256d s2 = _mm256_load_pd(count > 2 ? state[2] : kZeros);
+  __m256d s3 = _mm256_load_pd(count > 3 ? state[3] : kZeros);
+  transpose4(s0, s1, s2, s3);
+  const __m256d gv = _mm256_load_pd(gl), kv = _mm256_load_pd(kl), xv = _mm256_load_pd(xl);
   for (int i = 0; i < steps; ++i) {
     const __m256d u = _mm256_sub_pd(xv, _mm256_mul_pd(kv, s3));
     const __m256d t0 = fastTanh4(s0), t1 = fastTanh4(s1), t2 = fastTanh4(s2), t3 = fastTanh4(s3);
@@ -88,13 +101,14 @@ __attribute__((target("avx2"))) void laneStages(const double* x, int count, int 
     s2 = n2;
     s3 = n3;
   }
-  _mm256_storeu_pd(lanes[0], s0);
-  _mm256_storeu_pd(lanes[1], s1);
-  _mm256_storeu_pd(lanes[2], s2);
-  _mm256_storeu_pd(lanes[3], s3);
-  for (int l = 0; l < count; ++l)
-    for (int s = 0; s < 4; ++s)
-      state[l][s] = lanes[s][l];
+  transpose4(s0, s1, s2, s3);
+  _mm256_store_pd(state[0], s0);
+  if (count > 1)
+    _mm256_store_pd(state[1], s1);
+  if (count > 2)
+    _mm256_store_pd(state[2], s2);
+  if (count > 3)
+    _mm256_store_pd(state[3], s3);
 }
 
 } // namespace
@@ -109,18 +123,15 @@ void LadderFilter::processStagesLanes(LadderFilter* const* filters, const double
       filters[l]->processStages(x[l]);
     return;
   }
-  double state[4][4] = {};
+  // The stage states (32-byte aligned members) are read and written in place.
+  double* state[4] = {};
   double g[4] = {}, k[4] = {};
   for (int l = 0; l < count; ++l) {
-    for (int s = 0; s < 4; ++s)
-      state[l][s] = filters[l]->mS[s];
+    state[l] = filters[l]->mS;
     g[l] = filters[l]->mG;
     k[l] = filters[l]->mK;
   }
-  laneStages(x, count, filters[0]->mSteps, state, g, k);
-  for (int l = 0; l < count; ++l)
-    for (int s = 0; s < 4; ++s)
-      filters[l]->mS[s] = state[l][s];
+  laneStages(state, x, count, filters[0]->mSteps, g, k);
 }
 
 #else

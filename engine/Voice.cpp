@@ -5,11 +5,11 @@
 #include "core/params/ParamCurves.h"
 #include "core/params/ParamInverses.h"
 #include "engine/FastTanh.h"
-#include "engine/PointLookup.h"
 #include "engine/VoiceTables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace cv9::dsp {
@@ -62,7 +62,14 @@ double syncFraction(const Oscillator& master)
   return (f >= 0.0 && f < 1.0) ? f : 0.0;
 }
 
-double vcfLevelCurve(double v) { return lookupPoints(kVcfEnvLevelPoints, std::clamp(v, 0.0, 2.264)); }
+// The filter contour's level curve, searched from the segment of its previous input (the envelope
+// moves little from one sample to the next); the search finds the same segment from any start.
+double vcfLevelCurve(double v, std::size_t& segment)
+{
+  const double t = std::clamp(v, 0.0, 2.264);
+  segment = FirstPointReachingFrom(kVcfEnvLevelPoints, t, segment);
+  return InterpolateSegment(kVcfEnvLevelPoints, segment, t);
+}
 
 } // namespace
 
@@ -362,12 +369,12 @@ double Voice::vcfContour(const Envelope& source, double v)
     break;
   case 2:
     if (previous == 1)
-      mVcfDecayOffset = mVcfLastShaped - vcfLevelCurve(v);
+      mVcfDecayOffset = mVcfLastShaped - vcfLevelCurve(v, mVcfLevelSegment);
     mVcfFloorOn = 0;
     break;
   case 3:
     if (previous != 3) {
-      const double c = vcfLevelCurve(v);
+      const double c = vcfLevelCurve(v, mVcfLevelSegment);
       mVcfReleaseScale = (previous == 1 && c > 1e-9) ? mVcfLastShaped / c : 1.0;
     }
     mVcfDecayOffset = 0.0;
@@ -381,22 +388,25 @@ double Voice::vcfContour(const Envelope& source, double v)
   double value = mVcfLastShaped;
   if (v != mVcfLastInput || code != previous) {
     switch (code) {
-    case 1:
-      value = lookupPoints(kVcfEnvAttackPoints, std::clamp(v, 0.0, 1.0));
+    case 1: {
+      const double t = std::clamp(v, 0.0, 1.0);
+      mVcfAttackSegment = FirstPointReachingFrom(kVcfEnvAttackPoints, t, mVcfAttackSegment);
+      value = InterpolateSegment(kVcfEnvAttackPoints, mVcfAttackSegment, t);
       if (mVcfFloorOn)
         value = std::max(value, mVcfFloor);
       break;
+    }
     case 2:
-      value = vcfLevelCurve(v) + mVcfDecayOffset;
+      value = vcfLevelCurve(v, mVcfLevelSegment) + mVcfDecayOffset;
       mVcfDecayOffset *= mVcfDecayOffsetFactor;
       if (std::fabs(mVcfDecayOffset) < 1e-6)
         mVcfDecayOffset = 0.0;
       break;
     case 3:
-      value = vcfLevelCurve(v) * mVcfReleaseScale;
+      value = vcfLevelCurve(v, mVcfLevelSegment) * mVcfReleaseScale;
       break;
     default:
-      value = vcfLevelCurve(v);
+      value = vcfLevelCurve(v, mVcfLevelSegment);
       break;
     }
   }
@@ -424,9 +434,10 @@ double Voice::vcaContour(double e2)
     if (mVcaResume) {
       const double span = 1.0 - mVcaResumeStart;
       const double h = span <= 1e-6 ? 1.0 : std::clamp((n - mVcaResumeStart) / span, 0.0, 1.0);
-      j = lookupPoints(kVcaAttackPoints, h) * (1.0 - mVcaResumeBase) + mVcaResumeBase;
+      j = InterpolatePointsFrom(kVcaAttackPoints, h, evenTwentiethsIndex(h)) * (1.0 - mVcaResumeBase) +
+          mVcaResumeBase;
     } else {
-      j = lookupPoints(kVcaAttackPoints, n);
+      j = InterpolatePointsFrom(kVcaAttackPoints, n, evenTwentiethsIndex(n));
     }
   } else {
     mVcaResume = 0;
@@ -440,9 +451,12 @@ double Voice::vcaContour(double e2)
         mVcaReleaseLevel = peak * mEnv2.releaseStartLevel();
         mVcaReleaseCaptured = 1;
       }
-      j = mVcaReleaseLevel > 1e-6
-              ? lookupPoints(kVcaReleasePoints, std::clamp(e2 / mVcaReleaseLevel, 0.0, 1.0)) * mVcaReleaseBase
-              : 0.0;
+      if (mVcaReleaseLevel > 1e-6) {
+        const double r = std::clamp(e2 / mVcaReleaseLevel, 0.0, 1.0);
+        j = InterpolatePointsFrom(kVcaReleasePoints, r, fineThenCoarseIndex(r)) * mVcaReleaseBase;
+      } else {
+        j = 0.0;
+      }
     }
   }
   mVcaPreviousAttack = attack ? 1 : 0;
@@ -469,12 +483,30 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
     refreshRateDependent();
 
   // 1-3: envelopes, linearized ENV1, faded LFO.
-  const double e1 = mEnv1.tick();
-  const double f1 = mEnv1Filter.tick();
+  // Outputs nobody reads are not computed (the envelopes still move on): ENV1 feeds only the PWM
+  // source and the two ENV1 amounts, and the filter reads one of its two envelope copies.
+  const bool env1Read = mPwmSource == 0 || mVcoModEnv1 != 0.0 || mCrossModEnv1 != 0.0;
+  double e1 = 0.0;
+  if (env1Read)
+    e1 = mEnv1.tick();
+  else
+    mEnv1.skipTick();
+  double f1 = 0.0, f2 = 0.0;
+  if (mVcfEnvSelect)
+    mEnv1Filter.skipTick();
+  else
+    f1 = mEnv1Filter.tick();
   mEnv2Output = mEnv2.tick();
-  const double f2 = mEnv2Filter.tick();
-  const double m = mCacheEnv1Position.get(
-      std::clamp(e1, 0.0, 1.0), [](double v) { return UnitTableInverse(kEnvSustainPoints, v, 0.0); });
+  if (mVcfEnvSelect)
+    f2 = mEnv2Filter.tick();
+  else
+    mEnv2Filter.skipTick();
+  // The linearized ENV1 only scales these two amounts; with both at 0 its products are zeros that
+  // reach the pitch only through sums and exp2, so its table inverse is skipped (and e1 may be 0).
+  const double m = (mVcoModEnv1 != 0.0 || mCrossModEnv1 != 0.0)
+                       ? mCacheEnv1Position.get(std::clamp(e1, 0.0, 1.0),
+                                                [](double v) { return UnitTableInverse(kEnvSustainPoints, v, 0.0); })
+                       : 0.0;
   const double lf = mLfoFade.tick() * lfo;
 
   // 4: glide on note numbers.
@@ -526,7 +558,7 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   // 9-10: frequencies with exponential cross-mod from VCO2's recent output.
   mVco2.setFrequency(mVco2Base * mCacheVco2Exp.get(oct2, [](double o) { return std::exp2(o); }));
   const double depth = mCacheCrossModDepth.get(std::clamp(m * mCrossModEnv1 + mCrossMod, 0.0, 1.0) * 100.0,
-                                               [](double x) { return lookupPoints(kXModDepthPoints, x); });
+                                               [](double x) { return InterpolatePoints(kXModDepthPoints, x); });
   double xo = (mVco2History0 + mVco2History1) * 0.5 * (mCrossModInverted ? -1.0 : 1.0) * depth;
   if (xo < 0.0)
     xo *= 0.65;
@@ -565,7 +597,7 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   double e = lf * mVcfLfoAmount + kf;
   if (mAftertouchMode == 1)
     e += mCacheAtFilter.get(std::clamp(mPressure * mAftertouchSens, 0.0, 1.0) * 100.0,
-                            [](double x) { return lookupPoints(kAtFilterPoints, x); });
+                            [](double x) { return InterpolatePoints(kAtFilterPoints, x); });
   fc *= mCacheCutoffExp.get(e, [](double x) { return std::exp2(x); });
   if (mVcfEnvAmount > 0.0 && !mVcfEnvInverted) {
     if (source.isDecay() || source.isRelease() || u <= 0.0)

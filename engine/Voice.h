@@ -9,6 +9,7 @@
 #include "engine/Lfo.h"
 #include "engine/Oscillator.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -22,6 +23,12 @@ struct Smoother {
 
   double step()
   {
+    // Settled (a finite target reached): the update below would land on target too, taking its
+    // sign of zero.
+    if (target - current == 0.0) {
+      current = target;
+      return current;
+    }
     current += (target - current) * coefficient;
     const double t = target < 0.0 ? -target : target;
     const double d = target - current;
@@ -275,6 +282,9 @@ private:
   std::uint8_t mVcfFloorOn = 0;
   double mVcfFloor = 0.0;
   std::uint8_t mVcfRetrigger = 0;
+  // Where the contour curves were last searched (only a starting point: results do not depend on it).
+  std::size_t mVcfLevelSegment = 1;
+  std::size_t mVcfAttackSegment = 1;
 
   // Amplifier contour.
   std::uint8_t mVcaResume = 0;

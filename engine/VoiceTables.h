@@ -5,6 +5,7 @@
 #include "core/params/BreakpointTables.h"
 
 #include <array>
+#include <cstddef>
 
 namespace cv9::dsp {
 
@@ -59,5 +60,27 @@ inline constexpr std::array<ParamPoint, 30> kVcaReleasePoints = {{
     {0.15, 0.2029},  {0.2, 0.2817},   {0.25, 0.3461}, {0.3, 0.4087},   {0.35, 0.4707}, {0.4, 0.5222},
     {0.45, 0.5694},  {0.5, 0.61},     {0.55, 0.646},  {0.6, 0.6836},   {0.65, 0.7196}, {0.7, 0.7614},
     {0.75, 0.8102},  {0.8, 0.8449},   {0.85, 0.8661}, {0.9, 0.9},      {0.95, 0.9481}, {1, 1}}};
+
+// Estimated segment ends for InterpolatePointsFrom. The decay reshaping and the release contour
+// step their x by 0.005 up to 0.05 and by 0.05 above; the attack contour by 0.05 throughout.
+inline std::size_t fineThenCoarseIndex(double u)
+{
+  if (!(u > 0.0))
+    return 1;
+  if (u <= 0.05)
+    return static_cast<std::size_t>(u * 200.0) + 1;
+  if (u >= 1.0)
+    return 29;
+  return static_cast<std::size_t>((u - 0.05) * 20.0) + 11;
+}
+
+inline std::size_t evenTwentiethsIndex(double u)
+{
+  if (!(u > 0.0))
+    return 1;
+  if (u >= 1.0)
+    return 20;
+  return static_cast<std::size_t>(u * 20.0) + 1;
+}
 
 } // namespace cv9::dsp

@@ -160,6 +160,39 @@ inline std::size_t FirstPointReaching(std::span<const ParamPoint> points, double
   return i;
 }
 
+// FirstPointReaching for a coordinate that never falls from one point to the next (the x of every
+// table): the same index, found by a bisection whose steps depend only on the table's size, so the
+// per-sample lookups run without mispredicted branches.
+inline std::size_t FirstPointReachingSorted(std::span<const ParamPoint> points, double ParamPoint::*coord, double v)
+{
+  const std::size_t n = points.size();
+  if (n < 2 || !(points[n - 1].*coord >= v))
+    return n; // no point reaches v, or v is NaN
+  // The answer lies in base .. base + len - 1.
+  std::size_t base = 1;
+  for (std::size_t len = n - 1; len > 1;) {
+    const std::size_t half = len / 2;
+    base = points[base + half - 1].*coord < v ? base + half : base;
+    len -= half;
+  }
+  return base;
+}
+
+// FirstPointReachingSorted by x, walked from an estimated index (for tables with nearly even
+// spacing, where the estimate is off by a point or two): the same index.
+inline std::size_t FirstPointReachingFrom(std::span<const ParamPoint> points, double v, std::size_t guess)
+{
+  const std::size_t n = points.size();
+  if (n < 2 || !(points[n - 1].x >= v))
+    return n;
+  std::size_t i = std::clamp<std::size_t>(guess, 1, n - 1);
+  while (i > 1 && points[i - 1].x >= v)
+    --i;
+  while (points[i].x < v)
+    ++i;
+  return i;
+}
+
 // The cutoff table's segment end for v, by binary search: the first index in 1..18 whose coordinate
 // is at least v (18 when none before it is).
 inline std::size_t VcfCutoffSegmentEnd(double ParamPoint::*coord, double v)

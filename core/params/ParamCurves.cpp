@@ -8,17 +8,17 @@
 namespace cv9 {
 namespace {
 
-// Interpolation at t in the segment that ends at the first point reaching t; a geometric one
-// interpolates a rising segment whose lower y is above 0 on the logarithm.
-double Interpolate(std::span<const ParamPoint> points, double t, bool geometric)
+// Interpolation at t in the segment that ends at the first point reaching t, geometric (on the
+// logarithm) on a rising segment whose lower y is above 0.
+double InterpolateGeometric(std::span<const ParamPoint> points, double t)
 {
-  const std::size_t i = FirstPointReaching(points, &ParamPoint::x, t);
+  const std::size_t i = FirstPointReachingSorted(points, &ParamPoint::x, t);
   if (i >= points.size())
     return points.back().y;
   const ParamPoint& a = points[i - 1];
   const ParamPoint& b = points[i];
   const double f = (t - a.x) / (b.x - a.x);
-  if (geometric && b.y > a.y && a.y > 0.0)
+  if (b.y > a.y && a.y > 0.0)
     return a.y * std::pow(b.y / a.y, f);
   return a.y + f * (b.y - a.y);
 }
@@ -43,11 +43,9 @@ double UnitTable(std::span<const ParamPoint> points, double x)
 
 } // namespace
 
-double InterpolatePoints(std::span<const ParamPoint> points, double t) { return Interpolate(points, t, false); }
-
 double InterpolatePointsGeometric(std::span<const ParamPoint> points, double t)
 {
-  return Interpolate(points, t, true);
+  return InterpolateGeometric(points, t);
 }
 
 double BalanceParamCurve(double x, double, double) { return InterpolatePoints(kBalancePoints, Clamp01(x)); }

@@ -4,6 +4,7 @@
 
 #include "core/params/BreakpointTables.h"
 
+#include <cstddef>
 #include <span>
 
 namespace cv9 {
@@ -11,9 +12,32 @@ namespace cv9 {
 // A descriptor's own mapping: (normalized x, plain min, plain max) -> plain value.
 using ParamCurveFn = double (*)(double x, double min, double max);
 
+// Linear interpolation at t in the segment that ends at points[i] (the last y when i is past the end).
+inline double InterpolateSegment(std::span<const ParamPoint> points, std::size_t i, double t)
+{
+  if (i >= points.size())
+    return points.back().y;
+  const ParamPoint& a = points[i - 1];
+  const ParamPoint& b = points[i];
+  const double f = (t - a.x) / (b.x - a.x);
+  return a.y + f * (b.y - a.y);
+}
+
 // Linear interpolation at t: the segment ends at the first point, from the second one on, whose x is
-// at least t. A t beyond the last point gives the last y.
-double InterpolatePoints(std::span<const ParamPoint> points, double t);
+// at least t. A t beyond the last point gives the last y. The x of every table rises, so the search
+// is the bisection of FirstPointReachingSorted; inline, because the voices interpolate several
+// tables per sample.
+inline double InterpolatePoints(std::span<const ParamPoint> points, double t)
+{
+  return InterpolateSegment(points, FirstPointReachingSorted(points, &ParamPoint::x, t), t);
+}
+
+// InterpolatePoints with the segment searched from an estimated index (FirstPointReachingFrom).
+inline double InterpolatePointsFrom(std::span<const ParamPoint> points, double t, std::size_t guess)
+{
+  return InterpolateSegment(points, FirstPointReachingFrom(points, t, guess), t);
+}
+
 // As InterpolatePoints, but a rising segment whose lower y is above 0 is interpolated geometrically.
 double InterpolatePointsGeometric(std::span<const ParamPoint> points, double t);
 

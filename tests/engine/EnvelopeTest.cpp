@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace cv9::dsp;
 
@@ -205,4 +206,46 @@ TEST(Envelope, FilterCopyOvershoot)
   for (int i = 0; i < 2000; ++i)
     highest = std::max(highest, e.tick());
   EXPECT_NEAR(highest, 2.264 + 0.733, 0.01);
+}
+
+TEST(Envelope, SkippedTicksLeaveTheSameState)
+{
+  // A filter copy (overshoot, reshaped decay) on a random script of notes and settings: one copy
+  // skips its output on random samples, and every output both compute is the same.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Envelope ticked = makeEnvelope(5.0, 300.0, 0.3, 200.0), skipped = ticked;
+  for (Envelope* e : {&ticked, &skipped}) {
+    e->overshoot = 1;
+    e->shapedDecay = 1;
+    e->setDynamicsOn(true);
+  }
+  for (int block = 0; block < 600; ++block) {
+    const double r = unit(rng);
+    const double value = unit(rng);
+    for (Envelope* e : {&ticked, &skipped}) {
+      if (r < 0.3) {
+        e->velocity = value;
+        e->noteOn(value < 0.5);
+      } else if (r < 0.5) {
+        e->noteOff();
+      } else if (r < 0.6) {
+        e->setSustain(value);
+      } else if (r < 0.7) {
+        e->setResetMode(value < 0.5);
+      } else if (r < 0.8) {
+        e->setDecay(1.0 + 400.0 * value);
+      }
+    }
+    const int samples = 1 + static_cast<int>(rng() % 800);
+    for (int i = 0; i < samples; ++i) {
+      const double expected = ticked.tick();
+      if (rng() % 4 == 0)
+        ASSERT_EQ(skipped.tick(), expected) << "block " << block << " sample " << i;
+      else
+        skipped.skipTick();
+    }
+    ASSERT_EQ(skipped.stage(), ticked.stage()) << block;
+    ASSERT_EQ(skipped.level(), ticked.level()) << block;
+  }
 }

@@ -1,18 +1,22 @@
 // The shared numeric pieces: rational tanh, output decimators, the tone output filter and the
-// per-sample table lookup.
+// search of the breakpoint tables.
 #include "engine/FastTanh.h"
 #include "core/params/ParamCurves.h"
 #include "engine/HalfbandDecimator.h"
-#include "engine/PointLookup.h"
 #include "engine/ToneOutputFilter.h"
 #include "engine/VoiceTables.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
+#include <random>
+#include <vector>
 
 using namespace cv9::dsp;
 
@@ -127,18 +131,63 @@ TEST(ToneOutputFilter, ShelvesAndButterworthLowPassAsDesigned)
   EXPECT_LT(measuredDb(30000.0), -3.0);
 }
 
+TEST(PointLookup, EstimatedSegmentsGiveTheSameValues)
+{
+  // The contour tables interpolated from an estimated index, over their range and beyond it (the
+  // decay reshaping shares the release table's spacing).
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> anywhere(-0.2, 1.2);
+  std::vector<double> us{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.05, 1.0};
+  for (int i = 0; i < 50000; ++i)
+    us.push_back(anywhere(random));
+  for (const auto& p : kVcaReleasePoints) {
+    us.push_back(std::nextafter(p.x, -1.0));
+    us.push_back(std::nextafter(p.x, 2.0));
+  }
+  for (const double u : us) {
+    ASSERT_EQ(cv9::InterpolatePointsFrom(kVcaReleasePoints, u, fineThenCoarseIndex(u)),
+              cv9::InterpolatePoints(kVcaReleasePoints, u))
+        << u;
+    ASSERT_EQ(cv9::InterpolatePointsFrom(kVcaAttackPoints, u, evenTwentiethsIndex(u)),
+              cv9::InterpolatePoints(kVcaAttackPoints, u))
+        << u;
+  }
+}
+
 TEST(PointLookup, BisectionAgreesWithTheLinearWalk)
 {
-  const std::span<const cv9::ParamPoint> tables[] = {kXModDepthPoints,    kAtFilterPoints,    kVcfEnvAttackPoints,
-                                                     kVcfEnvLevelPoints,  kVcaAttackPoints,   kVcaReleasePoints,
-                                                     cv9::kEnvSustainPoints, cv9::kVcfCutoffPoints};
+  // A repeated x (a jump) must end its segment at the first of the two points, as the walk does.
+  static constexpr std::array<cv9::ParamPoint, 5> jumps = {{{0, 0}, {50, 1}, {50, 10}, {50.5, 3}, {100, 4}}};
+  const std::span<const cv9::ParamPoint> tables[] = {
+      kXModDepthPoints,       kAtFilterPoints,         kVcfEnvAttackPoints, kVcfEnvLevelPoints, kVcaAttackPoints,
+      kVcaReleasePoints,      cv9::kEnvSustainPoints,  cv9::kVcfCutoffPoints, cv9::kBalancePoints,
+      cv9::kLfo1RatePoints,   jumps};
+  std::mt19937_64 random(7);
   for (const auto& table : tables) {
     const double lo = table.front().x, hi = table.back().x;
-    for (int i = -10; i <= 1010; ++i) {
-      const double t = lo + (hi - lo) * i / 1000.0;
-      ASSERT_EQ(lookupPoints(table, t), cv9::InterpolatePoints(table, t)) << t;
+    std::uniform_real_distribution<double> anywhere(lo - (hi - lo) * 0.1, hi + (hi - lo) * 0.1);
+    std::vector<double> ts{std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+    for (int i = -10; i <= 1010; ++i)
+      ts.push_back(lo + (hi - lo) * i / 1000.0);
+    for (int i = 0; i < 20000; ++i)
+      ts.push_back(anywhere(random));
+    for (const auto& p : table) {
+      ts.push_back(p.x);
+      ts.push_back(std::nextafter(p.x, -1e300));
+      ts.push_back(std::nextafter(p.x, 1e300));
     }
-    for (const auto& p : table)
-      ASSERT_EQ(lookupPoints(table, p.x), cv9::InterpolatePoints(table, p.x)) << p.x;
+    std::uniform_int_distribution<std::size_t> anyIndex(0, table.size() + 2);
+    for (const double t : ts) {
+      const std::size_t walked = cv9::FirstPointReaching(table, &cv9::ParamPoint::x, t);
+      ASSERT_EQ(cv9::FirstPointReachingSorted(table, &cv9::ParamPoint::x, t), walked) << t;
+      // A search from an estimate lands on the same point wherever it starts.
+      ASSERT_EQ(cv9::FirstPointReachingFrom(table, t, anyIndex(random)), walked) << t;
+      // The same search ordered by y, where the y column rises too.
+      if (std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.y < b.y; })) {
+        ASSERT_EQ(cv9::FirstPointReachingSorted(table, &cv9::ParamPoint::y, t * 0.01),
+                  cv9::FirstPointReaching(table, &cv9::ParamPoint::y, t * 0.01))
+            << t;
+      }
+    }
   }
 }
