@@ -2,6 +2,7 @@
 #include "core/plugin/Corvel9.h"
 
 #include "core/plugin/Corvel9Config.h"
+#include "editor/page/PageLoader.h"
 #include "framework/plugin/MakePlug.h"
 
 namespace cv9 {
@@ -11,6 +12,11 @@ Corvel9::Corvel9(const iplug::InstanceInfo& info)
   , Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{kCorvel9FxEdition, kCorvel9API})
 {
   Construct();
+}
+
+void Corvel9::LoadIndexHtml()
+{
+  cv9::LoadIndexHtml(*this, GetBundleID());
 }
 
 // Saves nothing and sends nothing: the members go in reverse order of declaration.

@@ -72,6 +72,13 @@ public:
   void ProcessMidiMsg(const iplug::IMidiMsg& msg) override { Corvel9Core::ProcessMidiMsg(msg); }
   void ProcessSysEx(const iplug::ISysEx& msg) override { Corvel9Core::ProcessSysEx(msg); }
   void OnReset() override { Corvel9Core::OnReset(); }
+
+  // The editor-init function's work, on the UI thread each time the editor opens: the page goes
+  // in front of the web view.
+  void LoadIndexHtml();
+
+protected:
+  void LoadEditorPage() override { LoadIndexHtml(); }
 };
 
 } // namespace cv9

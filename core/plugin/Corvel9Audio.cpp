@@ -113,6 +113,17 @@ void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
 {
   ScopedDenormalMode denormals;
   ApplyPendingEngineParams();
+  // Oversampling and tempo changes take effect here, at the start of the block.
+  const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
+  if (requested != mOversampling)
+  {
+    mOversampling = requested;
+    ApplyOversampling();
+  }
+  const double tempo = mPlug.GetTempo();
+  mRack.setTempo(tempo);
+  mUpperEngine.setTempo(tempo);
+  mLowerEngine.setTempo(tempo);
   if (mBuild.fxEdition)
     ProcessEffectBlock(inputs, outputs, nFrames);
   else
@@ -158,18 +169,6 @@ void Corvel9Core::SelectArpeggiator(int nFrames)
 
 void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
 {
-  const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
-  if (requested != mOversampling)
-  {
-    mOversampling = requested;
-    ApplyOversampling();
-  }
-
-  const double tempo = mPlug.GetTempo();
-  mRack.setTempo(tempo);
-  mUpperEngine.setTempo(tempo);
-  mLowerEngine.setTempo(tempo);
-
   SelectArpeggiator(nFrames);
 
   double balance = mBalanceSmoother.current;
@@ -223,17 +222,6 @@ void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
 
 void Corvel9Core::ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
-  const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
-  if (requested != mOversampling)
-  {
-    mOversampling = requested;
-    ApplyOversampling();
-  }
-  const double tempo = mPlug.GetTempo();
-  mRack.setTempo(tempo);
-  mUpperEngine.setTempo(tempo);
-  mLowerEngine.setTempo(tempo);
-
   const iplug::sample* inL = inputs ? inputs[0] : nullptr;
   const iplug::sample* inR = inputs && inputs[1] ? inputs[1] : inL;
   float peakL = 0.f;

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "core/params/ParamIndex.h"
+#include "tests/core/plugin/CountingHostBinding.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationHook.h"
 
@@ -64,20 +65,6 @@ using Host = PluginHost<Corvel9>;
 using iplug::test::HostMidi;
 using iplug::test::HostSysEx;
 
-// A host that counts MIDI out without recording it (the recording fake allocates).
-class CountingBinding final : public iplug::IHostBinding
-{
-public:
-  void InformHostOfParamChange(int, double) override {}
-  void BeginInformHostOfParamChange(int) override {}
-  void EndInformHostOfParamChange(int) override {}
-  void ParametersDirty() override {}
-  bool ResizeView(int, int) override { return false; }
-  bool SendMidiOut(const iplug::IMidiMsg&) override { return ++midiOut > 0; }
-  bool SendSysExOut(const iplug::ISysEx&) override { return false; }
-  int midiOut = 0;
-};
-
 TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
 {
   struct Case
@@ -114,7 +101,7 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
     host.SetPlain(kParamKeyMode, c.keyMode);
     host.SetTimeInfo(128.0, 0.0, true);
     host.Process(256); // takes the posted changes
-    CountingBinding binding;
+    CountingHostBinding binding;
     host.P().SetHostBinding(&binding);
     std::size_t allocations = 0;
     std::size_t locks = 0;

@@ -1,6 +1,6 @@
 // Construction in each of the six builds (this file is compiled once per format and edition):
-// configuration, constructor log lines, once-per-process set-up, the fresh CC map, and the
-// standalone dump request.
+// configuration, constructor log lines, once-per-process set-up, the fresh CC map, the page
+// loaded on each opening of the editor, and the standalone dump request.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 
 #include "core/crash/AppCrashHandler.h"
 #include "core/params/ParamIndex.h"
+#include "editor/page/PageLoader.h"
+#include "platform/Folders.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {
@@ -164,6 +166,27 @@ TEST(Corvel9Construction, InputReachesTheOutputOnlyInTheEffectEdition)
   else
   {
     EXPECT_EQ(level, 0.0);
+  }
+}
+
+// Every opening of the editor puts the page in front of the new view, from its cached copy.
+TEST(Corvel9Construction, EachEditorOpeningLoadsThePage)
+{
+  Host host(Host::Unprepared{});
+  EXPECT_TRUE(host.View().Loads().empty());
+  const PageResourceLookup page = FindIndexHtmlResource();
+  const std::filesystem::path copy =
+    platform::GetSettingsFolder() / "web" / CachedPageFileName(PageHash(page.bytes));
+  for (int opening = 1; opening <= 2; ++opening)
+  {
+    host.OpenEditor();
+    ASSERT_EQ(host.View().Loads().size(), static_cast<std::size_t>(opening));
+    const iplug::test::FakeWebView::Load& load = host.View().Loads().back();
+    EXPECT_TRUE(load.isFile);
+    EXPECT_EQ(std::filesystem::path(load.text), copy);
+    EXPECT_EQ(load.bundleID, host.P().GetBundleID());
+    EXPECT_EQ(std::filesystem::file_size(copy), page.bytes.size());
+    host.CloseEditor();
   }
 }
 

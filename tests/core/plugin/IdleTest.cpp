@@ -116,6 +116,18 @@ TEST(Corvel9Idle, MksChangesApplyAsFromThePageWithoutEcho)
   EXPECT_TRUE(host.P().mksSent.empty());
 }
 
+// Controller 31 from the audio thread has its own ring, drained before the MKS-80's changes: a
+// change of the same parameter from the MKS-80 in the same tick is the one that stays.
+TEST(Corvel9Idle, Controller31IsAppliedBeforeTheMksChanges)
+{
+  Host host;
+  const int bendRange = kUpperPatchBase + kPatchBendRange;
+  host.P().PushSysExParam({bendRange, 1.0});
+  host.Process(8, std::vector<HostMidi>{{0, 0xB0, 31, 50}});
+  host.Tick();
+  EXPECT_NEAR(host.P().GetParam(bendRange)->GetNormalized(), 1.0, 1e-9);
+}
+
 TEST(Corvel9Idle, ControllerEchoesGoToThePageOnly)
 {
   Host host;

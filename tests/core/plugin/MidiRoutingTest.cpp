@@ -212,7 +212,7 @@ TEST(Corvel9Midi, PitchBendSpansMinusOneToAlmostOne)
 
 TEST(Corvel9Midi, ChannelModeMessagesSilenceMidBlock)
 {
-  for (std::uint8_t cc : {123, 127})
+  for (std::uint8_t cc : {123, 124, 125, 126, 127})
   {
     Host host;
     host.SetPlain(kParamKeyMode, 3);
@@ -222,6 +222,24 @@ TEST(Corvel9Midi, ChannelModeMessagesSilenceMidBlock)
     host.Process(64);
     EXPECT_FALSE(Sounding(host.P().UpperEngine(), 60)) << int(cc);
     EXPECT_FALSE(Sounding(host.P().LowerEngine(), 64)) << int(cc);
+  }
+}
+
+TEST(Corvel9Midi, ChannelModeMessagesResetTheArpeggiator)
+{
+  Host host;
+  host.SetPlain(FxTypeParam(0), 12); // Arpeggiator
+  host.Process(64);
+  dsp::Arpeggiator* arp = host.P().Rack().findArpeggiator();
+  ASSERT_NE(arp, nullptr);
+  for (std::uint8_t cc : {123, 127})
+  {
+    Play(host, {{0, 0x90, 64, 100}, {0, 0x90, 67, 100}}, 8);
+    ASSERT_EQ(arp->heldCount(), 2);
+    const auto resets = arp->resetCount();
+    Play(host, {{0, 0xB0, cc, 0}}, 8);
+    EXPECT_EQ(arp->heldCount(), 0) << int(cc);
+    EXPECT_GT(arp->resetCount(), resets) << int(cc);
   }
 }
 
