@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/plugin/CcMapState.h"
+#include "midi/ccmap/CcMapState.h"
+#include "midi/ccmap/KnobModes.h"
 #include "core/plugin/ParamSmoother.h"
 #include "engine/HalfbandDecimator.h"
 #include "engine/Oscillator.h"
@@ -46,6 +48,9 @@ enum CtrlTag
 
 // Message tag of the plain value sent to the page after a change from the editor side.
 inline constexpr int kMsgTagParamRealValue = 207;
+// MIDI learn: the page's requests (JSON {"op", ...}) and the state sent back (JSON).
+inline constexpr int kMsgTagMidiLearnRequest = 218;
+inline constexpr int kMsgTagMidiLearnState = 219;
 
 // "Oversampling" plain value -> 1, 2 or 4.
 int OversamplingFactor(double plainValue);
@@ -124,6 +129,19 @@ public:
   void RebuildCcLookup(bool force);
   static bool ReadExpandedTones(std::string_view bankStateJson);
 
+  // --- CC map and MIDI learn (UI thread unless noted).
+  // Assigns controller cc (any value outside 0..127 clears) to target 0..188 through the from-UI
+  // setter, so the host hears of it; no MKS-80 echo.
+  void SetParamCc(int target, int cc);
+  // Action 0 or 1 gets controller cc (0..119, anything else clears) and forgets its last value.
+  void SetActionCc(int actionIndex, int cc);
+  void MidiMapClearAll();
+  // The knob mode from the "knobMode" UI preference ("jump", "pickup", anything else scaling).
+  void ApplyKnobModePref();
+  void SendMidiLearnState();
+  // The page's MidiLearnRequest payload. Anything that is not a JSON object is ignored.
+  void OnMidiLearnRequest(const void* data, int size);
+
   // --- Read-outs for the page, tools and tests.
   const Corvel9Build& Build() const { return mBuild; }
   const dsp::ToneEngine& UpperEngine() const { return mUpperEngine; }
@@ -161,19 +179,21 @@ public:
   bool PushHandshakeReply(const HandshakeReply& reply) { return mHandshakeReplyQueue.Push(reply); }
 
 protected:
-  // --- Steps that later subsystems fill. Until then they do nothing and log nothing.
+  // --- Steps that later subsystems fill or extend. Those with an empty body do nothing and log
+  // nothing yet.
   // Constructor: MIDI stack probe (once per process), default MIDI map, UI preferences, knob mode
   // from them, standalone MIDI ports, saved editor size; the editor-init function loads the page.
   virtual void RunMidiStackProbe() {}
   virtual void LoadDefaultMidiMap() {}
   virtual void LoadUiPrefs() {}
-  virtual void ApplyKnobModeFromUiPrefs() {}
+  virtual void ApplyKnobModeFromUiPrefs() { ApplyKnobModePref(); }
   virtual void LoadStandaloneMidiPorts() {}
   virtual void LoadSavedEditorSize() {}
   virtual void LoadEditorPage() {}
   // Parameter path: the MKS-80 echo of a change made on the page; every controller message.
   virtual void SendMksParamEcho(int paramIdx) { (void)paramIdx; }
-  virtual void ProcessCcMapping(int cc, int value) { (void)cc; (void)value; }
+  // Audio thread: learn capture, action steps and the knob modes of every target of cc.
+  virtual void ProcessCcMapping(int cc, int value);
   // Idle tick, in its order.
   virtual void PollParentWindowSize() {}
   // Opens the named ports (an empty name closes that side); reports which are open now.
@@ -184,7 +204,7 @@ protected:
   }
   virtual void PollDirectMidiIn() {}
   virtual void HostSysExFallback() {}
-  virtual void ApplyLearnCaptures() {}
+  virtual void ApplyLearnCaptures();
   virtual void StepPatch(int steps) { (void)steps; }
   virtual void SendMks80Sysex(const std::uint8_t* bytes, int length) { (void)bytes; (void)length; }
   virtual void RunBulkDumpExchange() {}
@@ -196,6 +216,9 @@ protected:
     inName.clear();
     outName.clear();
   }
+
+  // The UI preferences as compact JSON text (for the preference files' loading and saving).
+  void SetUiPrefsJson(std::string text) { mUiPrefsJson = std::move(text); }
 
   // The consumer side of the host SysEx ring (for HostSysExFallback).
   bool PopHostSysEx(iplug::SysExData& data) { return mHostSysExQueue.Pop(data); }
@@ -234,6 +257,8 @@ private:
   void RaisePeaks(float peakL, float peakR);
   void ApplySizeLimits();
   void SetParamFromState(int paramIdx, double plainValue);
+  // Audio thread: one target of a controller message in the given knob mode.
+  void DriveCcTarget(int target, int value, KnobMode knobMode);
 
   static bool TouchesEngines(int paramIdx);
 

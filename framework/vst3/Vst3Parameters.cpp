@@ -17,6 +17,7 @@ Vst3Parameters::Vst3Parameters(IPlugVST3& plug, bool withMidiParams)
   , mNPlugParams(plug.NParams())
   , mWithMidi(withMidiParams)
   , mValues(std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(Count())))
+  , mPlugSeen(std::make_unique<double[]>(static_cast<std::size_t>(mNPlugParams)))
 {
   mUnitOfParam.assign(static_cast<std::size_t>(mNPlugParams), kRootUnitId);
   for (int i = 0; i < mNPlugParams; ++i)
@@ -145,7 +146,24 @@ bool Vst3Parameters::SetNormalized(ParamID id, double value)
 void Vst3Parameters::SyncFromPlug()
 {
   for (int i = 0; i < mNPlugParams; ++i)
-    mValues[static_cast<std::size_t>(i)].store(mPlug.GetParam(i)->GetNormalized(), std::memory_order_relaxed);
+  {
+    const IParam* p = mPlug.GetParam(i);
+    mPlugSeen[static_cast<std::size_t>(i)] = p->Value();
+    mValues[static_cast<std::size_t>(i)].store(p->GetNormalized(), std::memory_order_relaxed);
+  }
+}
+
+void Vst3Parameters::FollowPlug()
+{
+  for (int i = 0; i < mNPlugParams; ++i)
+  {
+    const IParam* p = mPlug.GetParam(i);
+    const double plain = p->Value();
+    if (plain == mPlugSeen[static_cast<std::size_t>(i)])
+      continue;
+    mPlugSeen[static_cast<std::size_t>(i)] = plain;
+    mValues[static_cast<std::size_t>(i)].store(p->ToNormalized(plain), std::memory_order_relaxed);
+  }
 }
 
 bool Vst3Parameters::ToString(ParamID id, double normalized, std::string& text) const

@@ -51,6 +51,10 @@ public:
   bool SetNormalized(Steinberg::Vst::ParamID id, double value);
   // Takes every plug-in parameter's current value (after a state restore).
   void SyncFromPlug();
+  // Takes the value of each plug-in parameter that moved since the last look (UI tick), so a
+  // change the plug-in made on its own is what the controller reports; a value the host set
+  // through setParamNormalized stays until the plug-in's value moves.
+  void FollowPlug();
 
   // Display text and its inverse through the parameter's own conversions.
   bool ToString(Steinberg::Vst::ParamID id, double normalized, std::string& text) const;
@@ -70,6 +74,8 @@ private:
   int mNPlugParams;
   bool mWithMidi;
   std::unique_ptr<std::atomic<double>[]> mValues;
+  // The plug-in's plain values at the last look; UI thread only.
+  std::unique_ptr<double[]> mPlugSeen;
   std::vector<std::string> mUnitNames;
   std::vector<Steinberg::Vst::UnitID> mUnitOfParam;
 };

@@ -443,6 +443,7 @@ bool Vst3Plugin::SendSysExOut(const ISysEx& msg)
 void Vst3Plugin::Tick()
 {
   mPlug->OnTimer();
+  mParams.FollowPlug();
 }
 
 } // namespace iplug

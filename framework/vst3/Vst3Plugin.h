@@ -85,7 +85,8 @@ public:
   bool SendMidiOut(const IMidiMsg& msg) override;
   bool SendSysExOut(const ISysEx& msg) override;
 
-  // Vst3Tickable: the 20 ms timer of the plug-in.
+  // Vst3Tickable: the 20 ms timer of the plug-in; afterwards the controller takes the values the
+  // plug-in moved on its own.
   void Tick() override;
 
   // For the controller part.

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "core/params/ParamIndex.h"
+#include "tests/core/plugin/CcMapTestSupport.h"
 #include "tests/core/plugin/CountingHostBinding.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationHook.h"
@@ -121,6 +122,53 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
     EXPECT_EQ(allocations, 0u) << c.oversampling << "/" << c.slotType;
     EXPECT_EQ(locks, 0u) << c.oversampling << "/" << c.slotType;
     EXPECT_EQ(binding.midiOut, 6 * static_cast<int>(midi.size() + offs.size()));
+  }
+}
+
+TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
+{
+  // Every knob mode, a shared controller, a slot knob, an action, and learn capturing.
+  std::vector<HostMidi> midi;
+  for (int i = 0; i < 64; ++i)
+  {
+    const auto v = static_cast<std::uint8_t>((i * 37) % 128);
+    midi.push_back({i, 0xB0, 20, v});
+    midi.push_back({i, 0xB0, 21, static_cast<std::uint8_t>(127 - v)});
+  }
+  for (const char* mode : {"jump", "pickup", "scaling"})
+  {
+    for (bool learn : {false, true})
+    {
+      CcHost host(48000.0, 256);
+      host.SetPlain(FxTypeParam(0), 3);
+      host.P().UseKnobMode(mode);
+      host.P().SetParamCc(kParamDynamicsSens, 20);
+      host.P().SetParamCc(kParamBalance, 20);
+      host.P().SetParamCc(FxValueParam(0, 2), 21);
+      host.P().SetParamCc(kUpperToneBase + kToneVcfCutoff, 21);
+      host.P().SetActionCc(1, 21);
+      if (learn)
+      {
+        host.P().Request(R"({"op":"setActive","active":true})");
+        host.P().Request(R"({"op":"selectTarget","paramIdx":40})");
+      }
+      host.Process(256);
+      CountingHostBinding binding;
+      host.P().SetHostBinding(&binding);
+      std::size_t allocations = 0;
+      std::size_t locks = 0;
+      {
+        ScopedAllocationCounter counter;
+        ScopedLockCounter lockCounter;
+        for (int b = 0; b < 4; ++b)
+          host.Process(256, midi);
+        allocations = counter.Allocations();
+        locks = lockCounter.Locks();
+      }
+      host.P().SetHostBinding(&host.Binding());
+      EXPECT_EQ(allocations, 0u) << mode << (learn ? " learning" : "");
+      EXPECT_EQ(locks, 0u) << mode << (learn ? " learning" : "");
+    }
   }
 }
 

@@ -1,12 +1,12 @@
-// The audio thread renders while the UI thread runs the idle tick, page changes and state
-// restores: run under ThreadSanitizer in CI.
+// The audio thread renders while the UI thread runs the idle tick, page changes, state restores
+// and MIDI learn: run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "core/params/ParamIndex.h"
-#include "tests/core/plugin/PluginTestSupport.h"
+#include "tests/core/plugin/CcMapTestSupport.h"
 
 namespace cv9::test {
 namespace {
@@ -44,6 +44,54 @@ TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
     host.Tick();
     if (round % 10 == 0)
       host.LoadState(state);
+  }
+  while (blocks.load() < 50)
+    std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  EXPECT_GE(blocks.load(), 50);
+}
+
+TEST(Corvel9Threads, ControllersMoveParametersWhileTheUiThreadLearns)
+{
+  CcHost host(48000.0, 64);
+  host.OpenEditor();
+  host.P().SetActionCc(1, 21);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+
+  std::thread audio([&] {
+    std::vector<HostMidi> midi;
+    for (int i = 0; i < 16; ++i)
+    {
+      const auto v = static_cast<std::uint8_t>((i * 41) % 128);
+      midi.push_back({i, 0xB0, 20, v});
+      midi.push_back({i, 0xB0, 21, static_cast<std::uint8_t>(127 - v)});
+    }
+    while (!stop.load())
+    {
+      host.Process(64, midi);
+      blocks.fetch_add(1);
+    }
+  });
+
+  const char* modes[] = {"jump", "pickup", "scaling"};
+  for (int round = 0; round < 60; ++round)
+  {
+    host.P().UseKnobMode(modes[round % 3]);
+    host.P().SetParamCc(kParamBalance, round % 2 ? 20 : 21);
+    host.P().SetParamCc(FxValueParam(1, 2), 20);
+    host.View().SetParam(FxTypeParam(1), (round % 5) / 12.0);
+    if (round % 6 == 0)
+    {
+      host.P().Request(R"({"op":"setActive","active":true})");
+      host.P().Request(R"({"op":"selectTarget","paramIdx":30})");
+    }
+    else if (round % 6 == 3)
+      host.P().Request(R"({"op":"setActive","active":false})");
+    host.Tick();
+    if (round % 20 == 19)
+      host.P().Request(R"({"op":"clearAll"})");
   }
   while (blocks.load() < 50)
     std::this_thread::yield();

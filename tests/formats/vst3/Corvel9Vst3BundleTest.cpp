@@ -1,5 +1,6 @@
 // Corvel9.vst3 and Corvel9FX.vst3 as a host loads them: factory identity, parameters, sound,
-// automation, controllers through IMidiMapping, state, and the two editions side by side.
+// automation, controllers through IMidiMapping (to the plug-in and to its CC map), state, and the
+// two editions side by side.
 #include <cmath>
 #include <random>
 
@@ -230,6 +231,46 @@ TEST(Corvel9Vst3, ControllerThroughMidiMappingReachesThePlugIn)
   const double loud = PeakWithVolumeController(1.0, nullptr);
   ASSERT_GT(loud, 1e-3);
   EXPECT_NEAR(quiet / loud, 0.002039, 0.0002);
+}
+
+TEST(Corvel9Vst3, ControllerThroughMidiMappingReachesTheCcMap)
+{
+  constexpr ParamID kBalance = 5;
+  constexpr ParamID kBalanceController = 189 + kBalance; // its CC-map parameter
+  HostedCorvel9 h(InstrumentBinary());
+  ASSERT_EQ(h.plug.Setup(48000.0, 64, true), kResultOk);
+  FUnknownPtr<IMidiMapping> mapping(h.plug.Component());
+  ParamID cc20 = 0;
+  ASSERT_TRUE(mapping && mapping->getMidiControllerAssignment(0, 0, 20, cc20) == kResultTrue);
+
+  iplug::test::TestParameterChanges assign;
+  assign.Add(kBalanceController, 0, (20 + 1) / 128.0);
+  ASSERT_EQ(h.plug.Process(64, nullptr, &assign), kResultOk);
+  h.runLoop.FireTimers();
+  EXPECT_NEAR(h.plug.Controller()->normalizedParamToPlain(kBalanceController,
+                                                          h.plug.Controller()->getParamNormalized(kBalanceController)),
+              20.0, 1e-9);
+  const double before = h.plug.Controller()->getParamNormalized(kBalance);
+  ASSERT_LT(before, 1.0);
+  h.plug.Handler().Take();
+
+  // The default knob mode scales: the first message only records where the knob is...
+  iplug::test::TestParameterChanges knob;
+  knob.Add(cc20, 0, 64 / 127.0);
+  ASSERT_EQ(h.plug.Process(64, nullptr, &knob), kResultOk);
+  h.runLoop.FireTimers();
+  EXPECT_EQ(h.plug.Controller()->getParamNormalized(kBalance), before);
+  // ...and 127 after 64 takes the parameter to its maximum.
+  knob.Clear();
+  knob.Add(cc20, 0, 1.0);
+  ASSERT_EQ(h.plug.Process(64, nullptr, &knob), kResultOk);
+  h.runLoop.FireTimers();
+  EXPECT_DOUBLE_EQ(h.plug.Controller()->getParamNormalized(kBalance), 1.0);
+  EXPECT_DOUBLE_EQ(StateValue(h.plug.GetState(), static_cast<int>(kBalance)),
+                   h.plug.Controller()->normalizedParamToPlain(kBalance, 1.0));
+  // A controller's move is no edit of the host's.
+  for (const std::string& call : h.plug.Handler().Take())
+    EXPECT_TRUE(call != "begin(5)" && call.rfind("perform(5,", 0) != 0) << call;
 }
 
 TEST(Corvel9Vst3, StateRestoresEveryParameterOnAFreshInstance)
