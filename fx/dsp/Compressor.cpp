@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -94,31 +95,51 @@ double Compressor::makeUpDb() const
 
 void Compressor::process(double& left, double& right)
 {
-  const double peak = std::max({std::abs(left), std::abs(right), 1e-6});
-  const double gr = staticReduction(20.0 * std::log10(peak));
+  processChunk(&left, &right, 1);
+}
 
-  mEnvelope = gr + (mEnvelope - gr) * (gr > mEnvelope ? mAttack : mRelease);
-  double reduction = mEnvelope;
-  if (mMode == kOpto) {
-    const double q = std::min(mEnvelope / 18.0, 1.0);
-    mProgramLevel = q + (mProgramLevel - q) * (q > mProgramLevel ? mLevelRise : mLevelFall);
-    const double c2 = gr > mProgramEnvelope ? mAttack : mSlowFast + (mSlowSlow - mSlowFast) * mProgramLevel;
-    mProgramEnvelope = gr + (mProgramEnvelope - gr) * c2;
-    reduction = std::max(mEnvelope, mProgramEnvelope);
+void Compressor::processBlock(double* left, double* right, int frames)
+{
+  for (int done = 0; done < frames; done += kChunk)
+    processChunk(left + done, right + done, std::min(kChunk, frames - done));
+}
+
+void Compressor::processChunk(double* left, double* right, int frames)
+{
+  double gr[kChunk];
+  for (int t = 0; t < frames; ++t) {
+    const double peak = std::max({std::abs(left[t]), std::abs(right[t]), 1e-6});
+    gr[t] = staticReduction(20.0 * std::log10(peak));
   }
 
-  // 10^(dB / 20) as e^(dB ln10 / 20): the same law, one exponential instead of a power.
-  const double gain = std::exp((makeUpDb() - reduction) * 0.11512925464970229);
-  double yl = gain * left, yr = gain * right;
-  if (mMode == kFet) {
-    yl = (std::tanh(1.2 * (yl + 0.08)) - kFetBias) / 1.2;
-    yr = (std::tanh(1.2 * (yr + 0.08)) - kFetBias) / 1.2;
-  } else if (mMode == kVariMu) {
-    yl = yl - 0.072 * yl * std::abs(yl);
-    yr = yr - 0.072 * yr * std::abs(yr);
+  double reduction[kChunk];
+  for (int t = 0; t < frames; ++t) {
+    mEnvelope = gr[t] + (mEnvelope - gr[t]) * (gr[t] > mEnvelope ? mAttack : mRelease);
+    reduction[t] = mEnvelope;
+    if (mMode == kOpto) {
+      const double q = std::min(mEnvelope / 18.0, 1.0);
+      mProgramLevel = q + (mProgramLevel - q) * (q > mProgramLevel ? mLevelRise : mLevelFall);
+      const double c2 = gr[t] > mProgramEnvelope ? mAttack : mSlowFast + (mSlowSlow - mSlowFast) * mProgramLevel;
+      mProgramEnvelope = gr[t] + (mProgramEnvelope - gr[t]) * c2;
+      reduction[t] = std::max(mEnvelope, mProgramEnvelope);
+    }
   }
-  left = (1.0 - mMix) * left + mMix * yl;
-  right = (1.0 - mMix) * right + mMix * yr;
+
+  const double makeUp = makeUpDb();
+  for (int t = 0; t < frames; ++t) {
+    // 10^(dB / 20) as e^(dB ln10 / 20): the same law, one exponential instead of a power.
+    const double gain = std::exp((makeUp - reduction[t]) * 0.11512925464970229);
+    double yl = gain * left[t], yr = gain * right[t];
+    if (mMode == kFet) {
+      yl = (std::tanh(1.2 * (yl + 0.08)) - kFetBias) / 1.2;
+      yr = (std::tanh(1.2 * (yr + 0.08)) - kFetBias) / 1.2;
+    } else if (mMode == kVariMu) {
+      yl = yl - 0.072 * yl * std::abs(yl);
+      yr = yr - 0.072 * yr * std::abs(yr);
+    }
+    left[t] = (1.0 - mMix) * left[t] + mMix * yl;
+    right[t] = (1.0 - mMix) * right[t] + mMix * yr;
+  }
 }
 
 } // namespace cv9::dsp

@@ -14,8 +14,13 @@ public:
   void reset() override;
   void setParam(int index, double value) override;
   void process(double& left, double& right) override;
+  void processBlock(double* left, double* right, int frames) override;
 
 private:
+  static constexpr int kChunk = 64;
+  // Detector, envelope and gain stage each over the whole chunk: only the envelope carries from
+  // frame to frame, so the level and gain computations of different frames can overlap.
+  void processChunk(double* left, double* right, int frames);
   void updateTimes();
   // Static gain reduction in dB for a detector level in dB (no envelope).
   double staticReduction(double levelDb) const;

@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -18,6 +19,9 @@ void DigitalChorus::prepare(double sampleRate)
   mBase = std::min(0.007 * mSampleRate, 4096.0);
   mHighPassPole = fx::highPassPole(100.0, mSampleRate);
   mLowPassCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
+  // Reads reach at least base - 1 samples behind a frame's write (interpolation takes one step
+  // nearer), so a chunk of up to base - 2 frames reads nothing written within it.
+  mChunk = std::clamp(static_cast<int>(mBase) - 2, 1, kChunk);
   updateIncrements();
   reset();
 }
@@ -27,8 +31,7 @@ void DigitalChorus::reset()
   std::fill(std::begin(mLineL), std::end(mLineL), 0.0);
   std::fill(std::begin(mLineR), std::end(mLineR), 0.0);
   mWrite = 0;
-  mFbL = fx::FeedbackFilter{};
-  mFbR = fx::FeedbackFilter{};
+  mFeedbackPath = fx::PairFeedbackFilter{};
   for (int k = 0; k < 4; ++k) {
     mPhase[k] = mVoices >= 2 ? fx::kTwoPi * k / mVoices : 0.0;
     mLfo[k].sync(mPhase[k]);
@@ -83,47 +86,77 @@ void DigitalChorus::setParam(int index, double value)
   }
 }
 
-inline double DigitalChorus::read(const double* line, double delay) const
+inline double DigitalChorus::read(const double* line, int write, double delay) const
 {
-  return fx::readRing<kLineSize>(line, mWrite, delay);
+  return fx::readRing<kLineSize>(line, write, delay);
 }
 
 void DigitalChorus::process(double& left, double& right)
 {
-  double sumL = 0.0, sumR = 0.0;
+  processChunk(&left, &right, 1);
+}
+
+void DigitalChorus::processBlock(double* left, double* right, int frames)
+{
+  for (int done = 0; done < frames; done += mChunk)
+    processChunk(left + done, right + done, std::min(mChunk, frames - done));
+}
+
+void DigitalChorus::processChunk(double* left, double* right, int frames)
+{
+  double delayL[4][kChunk], delayR[4][kChunk];
   const double halfDepth = mDepth * 0.5;
+  for (int t = 0; t < frames; ++t) {
+    for (int k = 0; k < mVoices; ++k) {
+      const double sL = mLfo[k].s; // the sine before the advance
+      const double sR = -sL;       // sin(phase + pi)
+      mPhase[k] += mIncrement[k];
+      const bool wrapped = mPhase[k] >= fx::kTwoPi;
+      if (wrapped)
+        mPhase[k] -= fx::kTwoPi;
+      mLfo[k].follow(mPhase[k], wrapped);
+      delayL[k][t] = std::max((sL + 1.0) * halfDepth + mBase, 1.0);
+      delayR[k][t] = std::max((sR + 1.0) * halfDepth + mBase, 1.0);
+    }
+  }
+  double sumL[kChunk], sumR[kChunk];
+  std::fill(sumL, sumL + frames, 0.0);
+  std::fill(sumR, sumR + frames, 0.0);
   for (int k = 0; k < mVoices; ++k) {
-    const double sL = mLfo[k].s; // the sine before the advance
-    const double sR = -sL;       // sin(phase + pi)
-    mPhase[k] += mIncrement[k];
-    const bool wrapped = mPhase[k] >= fx::kTwoPi;
-    if (wrapped)
-      mPhase[k] -= fx::kTwoPi;
-    mLfo[k].follow(mPhase[k], wrapped);
-    const double dL = std::max((sL + 1.0) * halfDepth + mBase, 1.0);
-    const double dR = std::max((sR + 1.0) * halfDepth + mBase, 1.0);
-    sumL += read(mLineL, dL);
-    sumR += read(mLineR, dR);
+    for (int t = 0; t < frames; ++t) {
+      const int write = (mWrite + t) & (kLineSize - 1);
+      sumL[t] += read(mLineL, write, delayL[k][t]);
+      sumR[t] += read(mLineR, write, delayR[k][t]);
+    }
   }
 
-  double wetL = sumL, wetR = sumR, fbL = sumL, fbR = sumR;
-  if (mVoices >= 2) {
-    const double n = mVoices;
-    const double root = std::sqrt(n);
-    wetL = sumL / root;
-    wetR = sumR / root;
-    fbL = sumL / n;
-    fbR = sumR / n;
+  const double n = mVoices;
+  const double root = std::sqrt(n);
+  fx::Pair wet[kChunk], fed[kChunk];
+  for (int t = 0; t < frames; ++t) {
+    fx::Pair sum = fx::pairOf(sumL[t], sumR[t]);
+    fx::Pair fb = sum;
+    if (mVoices >= 2) {
+      sum = sum / root;
+      fb = fb / n;
+    }
+    wet[t] = sum;
+    fed[t] = mFeedbackPath.filter(fb, mHighPassPole, mLowPassCoeff, mFeedback);
   }
+  for (int t = 0; t < frames; ++t)
+    fed[t] = fx::fastTanh(fed[t]);
 
-  mLineL[mWrite] = mFbL.run(fbL, mHighPassPole, mLowPassCoeff, mFeedback) + left;
-  mLineR[mWrite] = mFbR.run(fbR, mHighPassPole, mLowPassCoeff, mFeedback) + right;
-  mWrite = (mWrite + 1) & (kLineSize - 1);
-
-  const double mid = (wetL + wetR) * 0.5;
-  const double side = (wetL - wetR) * 0.5 * mWidth;
-  left = (mid + side) * mMix + (1.0 - mMix) * left;
-  right = (mid - side) * mMix + (1.0 - mMix) * right;
+  for (int t = 0; t < frames; ++t) {
+    const int write = (mWrite + t) & (kLineSize - 1);
+    mLineL[write] = fed[t][0] + left[t];
+    mLineR[write] = fed[t][1] + right[t];
+    const double wetL = wet[t][0], wetR = wet[t][1];
+    const double mid = (wetL + wetR) * 0.5;
+    const double side = (wetL - wetR) * 0.5 * mWidth;
+    left[t] = (mid + side) * mMix + (1.0 - mMix) * left[t];
+    right[t] = (mid - side) * mMix + (1.0 - mMix) * right[t];
+  }
+  mWrite = (mWrite + frames) & (kLineSize - 1);
 }
 
 } // namespace cv9::dsp

@@ -16,9 +16,12 @@ public:
   void reset() override;
   void setParam(int index, double value) override;
   void process(double& left, double& right) override;
+  void processBlock(double* left, double* right, int frames) override;
 
 private:
-  double read(const double* line, double delay) const;
+  static constexpr int kChunk = 64;
+  double read(const double* line, int write, double delay) const;
+  void processChunk(double* left, double* right, int frames);
   void updateIncrements();
 
   double mSampleRate = 48000.0;
@@ -28,11 +31,12 @@ private:
   double mPhase[4]{};
   double mIncrement[4]{};
   fx::SinePhasor mLfo[4]{};
-  fx::FeedbackFilter mFbL{}, mFbR{};
+  fx::PairFeedbackFilter mFeedbackPath{}; // left and right side by side
   double mRate = 0.5, mDepth = 200.0, mBase = 350.0, mMix = 0.0, mFeedback = 0.0, mWidth = 1.0;
   int mVoices = 2;
   double mDetune = 0.3;
   double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
+  int mChunk = 1; // frames whose reads all reach behind the first of them
 };
 
 } // namespace cv9::dsp

@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -15,6 +16,24 @@ constexpr double kLineSeconds[8] = {0.065, 0.078, 0.092, 0.107, 0.121, 0.134, 0.
 constexpr double kModHz[8] = {0.41, 0.59, 0.71, 0.89, 1.03, 1.19, 1.31, 1.49};
 constexpr double kModDepth = 3.0;
 constexpr double kTapFactors[3] = {0.6, 0.85, 1.0};
+
+// Adds, for each frame t, the tap between positions from + t (weight w) and the one before it.
+void addTaps(const double* line, int from, double w, double* sum, int frames)
+{
+  constexpr int mask = HallCore::kLineSize - 1;
+  reverb::forEachRun<HallCore::kLineSize>(from, frames, [&](int t0, int n, int at) {
+    double* out = sum + t0;
+    int t = 0;
+    if (at == 0) { // the older neighbour is the ring's last position
+      out[0] += line[mask] + (line[0] - line[mask]) * w;
+      t = 1;
+    }
+    const double* newer = line + at;
+    const double* older = line + at - 1;
+    for (; t < n; ++t)
+      out[t] += older[t] + (newer[t] - older[t]) * w;
+  });
+}
 
 } // namespace
 
@@ -44,6 +63,11 @@ void HallCore::prepare(double sampleRate)
       mTapFrac[z][k] = d - mTapWhole[z][k];
     }
   }
+  int longestTap = 0;
+  for (int k = 0; k < kLines; ++k)
+    longestTap = std::max(longestTap, mTapWhole[2][k]);
+  // Taps read up to W samples behind the write of their frame (W + 1 behind the next index).
+  mChunk = mNet.chunkLimit(static_cast<int>(kModDepth) + 1, longestTap);
   applyDiffusion();
   setDecay(mDecay);
   mBassCoeff = fx::lowPassCoeff(180.0, mSampleRate);
@@ -84,35 +108,56 @@ void HallCore::setDiffusion(double amount)
 
 void HallCore::process(double monoIn, double& outLeft, double& outRight)
 {
-  double x = monoIn;
+  processChunk(&monoIn, &outLeft, &outRight, 1);
+}
+
+void HallCore::processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
+{
+  for (int done = 0; done < frames; done += mChunk) {
+    const int n = std::min(mChunk, frames - done);
+    processChunk(monoIn + done, outLeft + done, outRight + done, n);
+  }
+}
+
+void HallCore::processChunk(const double* monoIn, double* outLeft, double* outRight, int frames)
+{
+  constexpr int kMax = reverb::LineNetwork<kLineSize>::kMaxChunk;
+  double x[kMax];
+  std::copy(monoIn, monoIn + frames, x);
   for (auto& ap : mAllPass)
-    x = ap.process(x);
+    ap.processRun(x, frames);
 
-  double y[kLines];
-  mNet.read(kModDepth, y);
-  mNet.feedback(y, mLoopGain / std::sqrt(8.0), x);
+  const int start = mNet.index;
+  double y[kMax][kLines];
+  mNet.readChunk(kModDepth, frames, y);
+  mNet.writeChunk(y, mLoopGain / std::sqrt(8.0), x, frames);
 
-  double left = 0.0, right = 0.0;
-  constexpr int mask = kLineSize - 1;
+  // Frame t's taps read behind the index that follows its write.
+  double left[kMax], right[kMax];
+  std::fill(left, left + frames, 0.0);
+  std::fill(right, right + frames, 0.0);
   for (int z = 0; z < 3; ++z) {
     for (int k = 0; k < kLines; k += 2) {
       const double* lineL = mNet.line[k];
       const double* lineR = mNet.line[k + 1];
       const int wl = mTapWhole[z][k], wr = mTapWhole[z][k + 1];
-      const double nl = lineL[(mNet.index - wl) & mask], ol = lineL[(mNet.index - wl - 1) & mask];
-      const double nr = lineR[(mNet.index - wr) & mask], orr = lineR[(mNet.index - wr - 1) & mask];
-      left += ol + (nl - ol) * (1.0 - mTapFrac[z][k]);
-      right += orr + (nr - orr) * (1.0 - mTapFrac[z][k + 1]);
+      const double fl = 1.0 - mTapFrac[z][k], fr = 1.0 - mTapFrac[z][k + 1];
+      addTaps(lineL, start + 1 - wl, fl, left, frames);
+      addTaps(lineR, start + 1 - wr, fr, right, frames);
     }
   }
   const double tapScale = 1.0 / std::sqrt(12.0);
-  left *= tapScale;
-  right *= tapScale;
-
-  mLowL += (left - mLowL) * mBassCoeff;
-  mLowR += (right - mLowR) * mBassCoeff;
-  outLeft = left - 0.108749 * mLowL;
-  outRight = right - 0.108749 * mLowR;
+  double lowL = mLowL, lowR = mLowR; // locals: the output stores cannot alias them
+  for (int t = 0; t < frames; ++t) {
+    const double l = left[t] * tapScale;
+    const double r = right[t] * tapScale;
+    lowL += (l - lowL) * mBassCoeff;
+    lowR += (r - lowR) * mBassCoeff;
+    outLeft[t] = l - 0.108749 * lowL;
+    outRight[t] = r - 0.108749 * lowR;
+  }
+  mLowL = lowL;
+  mLowR = lowR;
 }
 
 } // namespace cv9::dsp

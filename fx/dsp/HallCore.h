@@ -20,6 +20,7 @@ public:
   void setDamping(double amount) override;
   void setDiffusion(double amount) override;
   void process(double monoIn, double& outLeft, double& outRight) override;
+  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) override;
 
   int allPassLength(int k) const { return mAllPass[k].length; }
   int lineLength(int k) const { return mNet.length[k]; }
@@ -27,8 +28,10 @@ public:
 
 private:
   void applyDiffusion();
+  void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
   double mSampleRate = 48000.0;
+  int mChunk = 1; // frames the network may run at once (chunkLimit)
   reverb::AllPass<kAllPassSize> mAllPass[4]{};
   reverb::LineNetwork<kLineSize> mNet{};
   // The 24 output taps: whole samples back and the weight of the older neighbour.

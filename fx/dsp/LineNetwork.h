@@ -1,5 +1,6 @@
 // The eight-line feedback delay network of the Hall and Room reverbs: modulated reads (sine taken
-// after the phase advance), per-line damping and a Hadamard-mixed write back.
+// after the phase advance), per-line damping and a Hadamard-mixed write back, run in chunks of
+// frames that give the same result as running them one by one.
 #pragma once
 
 #include "fx/dsp/FxMath.h"
@@ -16,6 +17,8 @@ namespace cv9::dsp::reverb {
 template <int N>
 struct LineNetwork {
   static constexpr int kLines = 8;
+  static constexpr int kMaxChunk = 64;
+  static_assert(kLines == 8, "one vector lane per line");
 
   double line[kLines][N];
   int index; // the eight lines advance together
@@ -24,7 +27,7 @@ struct LineNetwork {
   double dampCoeff[kLines];
   double phase[kLines];
   double increment[kLines];
-  fx::SinePhasor lfo[kLines];
+  fx::SinePhasorLanes lfo; // one lane per line
 
   // Lengths from seconds (clamped to [1, maxLength]), modulation phases k pi / 4 and rates.
   void prepare(const double (&seconds)[kLines], const double (&hz)[kLines], double sampleRate, int maxLength)
@@ -33,8 +36,8 @@ struct LineNetwork {
       length[k] = lengthFor(seconds[k], sampleRate, 1, maxLength);
       phase[k] = k * fx::kPi / 4.0;
       increment[k] = fx::kTwoPi * hz[k] / sampleRate;
-      lfo[k].setIncrement(increment[k]);
-      lfo[k].sync(phase[k]);
+      lfo.setIncrement(k, increment[k]);
+      lfo.sync(k, phase[k]);
     }
   }
 
@@ -62,32 +65,65 @@ struct LineNetwork {
     index = 0;
   }
 
-  // Advances the modulation and gives each line's damped read, (length + depth sin(phase)) back.
-  void read(double depth, double (&y)[kLines])
+  // The most frames one chunk may hold. Reads reach no nearer than length - reach samples behind
+  // a frame's write, and output taps read after the chunk's writes reach at most tapReach behind
+  // it: within the limit no read sees a write of its own chunk that the frame-by-frame order
+  // would not have shown it, or misses one it would. A chunk of one frame is that order itself.
+  int chunkLimit(int reach, int tapReach) const
   {
-    double m[kLines];
-    for (int k = 0; k < kLines; ++k) {
-      phase[k] += increment[k];
-      const bool wrapped = phase[k] > fx::kTwoPi;
-      if (wrapped)
-        phase[k] -= fx::kTwoPi;
-      lfo[k].follow(phase[k], wrapped);
-      m[k] = depth * lfo[k].s; // the sine after the advance
-    }
-    for (int k = 0; k < kLines; ++k) {
-      const double s = readLinear(line[k], index, length[k] + m[k]);
-      dampState[k] += (s - dampState[k]) * dampCoeff[k];
-      y[k] = dampState[k];
-    }
+    int shortest = N;
+    for (int k = 0; k < kLines; ++k)
+      shortest = std::min(shortest, length[k]);
+    return std::clamp(std::min(shortest - reach, N - tapReach), 1, kMaxChunk);
   }
 
-  // Writes scale x (Hadamard of y) + input into every line, then advances. y is overwritten.
-  void feedback(double (&y)[kLines], double scale, double input)
+  // Advances the modulation over `frames` frames (at most chunkLimit) and gives each line's
+  // damped read, (length + depth sin(phase)) back: y[t][k] for line k at frame t. Line by line
+  // over the chunk, so each line's reads stream through memory.
+  void readChunk(double depth, int frames, double (*y)[kLines])
   {
-    hadamard8(y);
-    for (int k = 0; k < kLines; ++k)
-      line[k][index] = scale * y[k] + input;
-    index = (index + 1) & (N - 1);
+    double m[kMaxChunk][kLines];
+    for (int t = 0; t < frames; ++t) {
+      bool wrapped[kLines];
+      for (int k = 0; k < kLines; ++k) {
+        const double p = phase[k] + increment[k];
+        wrapped[k] = p > fx::kTwoPi;
+        phase[k] = wrapped[k] ? p - fx::kTwoPi : p;
+      }
+      lfo.follow(phase, wrapped);
+      for (int k = 0; k < kLines; ++k)
+        m[t][k] = depth * lfo.s[k]; // the sine after the advance
+    }
+    for (int k = 0; k < kLines; ++k) {
+      const double base = length[k];
+      for (int t = 0; t < frames; ++t)
+        y[t][k] = readLinear(line[k], (index + t) & (N - 1), base + m[t][k]);
+    }
+    double state[kLines]; // a local copy: the stores to y cannot alias it
+    std::copy(dampState, dampState + kLines, state);
+    for (int t = 0; t < frames; ++t) {
+      for (int k = 0; k < kLines; ++k) {
+        state[k] += (y[t][k] - state[k]) * dampCoeff[k];
+        y[t][k] = state[k];
+      }
+    }
+    std::copy(state, state + kLines, dampState);
+  }
+
+  // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk,
+  // then advances. y is overwritten.
+  void writeChunk(double (*y)[kLines], double scale, const double* input, int frames)
+  {
+    for (int t = 0; t < frames; ++t)
+      hadamard8(y[t]);
+    forEachRun<N>(index, frames, [&](int t0, int n, int at) {
+      for (int k = 0; k < kLines; ++k) {
+        double* out = line[k] + at;
+        for (int t = 0; t < n; ++t)
+          out[t] = scale * y[t0 + t][k] + input[t0 + t];
+      }
+    });
+    index = (index + frames) & (N - 1);
   }
 };
 

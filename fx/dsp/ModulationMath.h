@@ -2,7 +2,10 @@
 // 1e-9 over the ranges the effects use. Signal-path waveshapers and gain laws keep libm.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace cv9::dsp::fx {
 
@@ -49,6 +52,24 @@ inline void fastSinCosHalfTurn(double w, double& sine, double& cosine)
   cosine = poly(kHalfPi - w);           // argument in [-pi / 2, pi / 2]
 }
 
+// 2^x for |x| below about 1000 (sweeps in octaves): relative error below 1e-12, so absolute
+// error below 1e-9 for results up to several hundred.
+inline double fastExp2(double x)
+{
+  constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52: the sum's low bits hold round(x)
+  const double shifted = x + kShift;
+  const double n = shifted - kShift;
+  const double f = (x - n) * 0.6931471805599453; // f ln 2, in [-0.347, 0.347]
+  // Taylor series of e^f to f^11: the first omitted term is below 1e-13.
+  const double e = 1.0 + f * (1.0 + f * (0.5 + f * (1.6666666666666666e-01 + f * (4.1666666666666664e-02
+                   + f * (8.3333333333333332e-03 + f * (1.3888888888888889e-03 + f * (1.9841269841269841e-04
+                   + f * (2.4801587301587302e-05 + f * (2.7557319223985893e-06 + f * (2.7557319223985888e-07
+                   + f * 2.5052108385441720e-08))))))))));
+  // The exponent field n + 1023, taken from the low bits of the shifted sum: 2^n exactly.
+  const std::uint64_t scale = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
+  return e * std::bit_cast<double>(scale);
+}
+
 inline double fastCos(double x)
 {
   return fastSin(x + 1.5707963267948966);
@@ -83,6 +104,56 @@ struct SinePhasor {
     const double ns = s * rc + c * rs;
     c = c * rc - s * rs;
     s = ns;
+  }
+};
+
+// Eight phasors stepped together, laid out lane by lane so the rotation runs two lanes to a
+// vector. Lane k gives bit for bit what a SinePhasor following the same phase gives.
+struct SinePhasorLanes {
+  static constexpr int kLanes = 8;
+  using Two = double __attribute__((vector_size(16)));
+
+  double s[kLanes], c[kLanes];   // sin and cos of each phase
+  double rs[kLanes], rc[kLanes]; // sin and cos of each increment
+  int steps[kLanes];             // rotations since each lane's last resynchronisation
+
+  void sync(int k, double phase)
+  {
+    s[k] = std::sin(phase);
+    c[k] = std::cos(phase);
+    steps[k] = 0;
+  }
+  void setIncrement(int k, double increment)
+  {
+    rs[k] = std::sin(increment);
+    rc[k] = std::cos(increment);
+  }
+  // Follows phases that have just been advanced by their increments; wrapped[k] is nonzero
+  // where lane k's phase was wrapped.
+  void follow(const double (&phase)[kLanes], const bool (&wrapped)[kLanes])
+  {
+    for (int k = 0; k < kLanes; k += 2) {
+      Two sv, cv, rsv, rcv;
+      std::memcpy(&sv, s + k, sizeof sv);
+      std::memcpy(&cv, c + k, sizeof cv);
+      std::memcpy(&rsv, rs + k, sizeof rsv);
+      std::memcpy(&rcv, rc + k, sizeof rcv);
+      const Two ns = sv * rcv + cv * rsv;
+      const Two nc = cv * rcv - sv * rsv;
+      std::memcpy(s + k, &ns, sizeof ns);
+      std::memcpy(c + k, &nc, sizeof nc);
+    }
+    int resync = 0;
+    for (int k = 0; k < kLanes; ++k) {
+      ++steps[k];
+      resync |= static_cast<int>(wrapped[k]) | static_cast<int>(steps[k] >= 4096);
+    }
+    if (resync == 0)
+      return;
+    for (int k = 0; k < kLanes; ++k) {
+      if (wrapped[k] || steps[k] >= 4096)
+        sync(k, phase[k]);
+    }
   }
 };
 

@@ -4,6 +4,7 @@
 #include "fx/dsp/FxMath.h"
 #include "fx/dsp/ModulationMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -25,8 +26,7 @@ void Phaser::prepare(double sampleRate)
 
 void Phaser::reset()
 {
-  mLeft = Channel{};
-  mRight = Channel{};
+  mState = State{};
   mPhaseL = 0.0;
   mPhaseR = mStereo ? fx::kPi : 0.0;
 }
@@ -70,41 +70,66 @@ void Phaser::setParam(int index, double value)
   }
 }
 
-inline double Phaser::runChannel(Channel& ch, double input, double tri)
+inline void Phaser::coefficients(double tri, double& a, double& b) const
 {
-  const double f = std::clamp(mCentre * std::exp2(mDepth * tri * 3.0), 20.0, 0.45 * mSampleRate);
+  const double f = std::clamp(mCentre * fx::fastExp2(mDepth * tri * 3.0), 20.0, 0.45 * mSampleRate);
   const double w = f * mRadiansPerHz; // at most 0.9 pi
   double sinW, cosW;
   fx::fastSinCosHalfTurn(w, sinW, cosW);
   const double alpha = sinW * mHalfInvSharpness;
-  const double a = (1.0 - alpha) / (1.0 + alpha);
-  const double b = -(1.0 + a) * cosW;
-
-  double x = ch.feedback.run(ch.lastOut, mHighPassPole, mLowPassCoeff, mFeedback) + input;
-
-  for (int k = 0; k < mSections; ++k) {
-    Section& s = ch.sections[k];
-    const double y = a * x + b * s.x1 + s.x2 - b * s.y1 - a * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    x = y;
-  }
-  ch.lastOut = x;
-  return x;
+  a = (1.0 - alpha) / (1.0 + alpha);
+  b = -(1.0 + a) * cosW;
 }
 
 void Phaser::process(double& left, double& right)
 {
-  const double tl = fx::triangleOfPhase(mPhaseL);
-  const double tr = fx::triangleOfPhase(mPhaseR);
-  fx::advancePhase(mPhaseL, mIncrement);
-  fx::advancePhase(mPhaseR, mIncrement);
-  const double outL = runChannel(mLeft, left, tl);
-  const double outR = runChannel(mRight, right, tr);
-  left = (outL + left) * 0.5 * mMix + (1.0 - mMix) * left;
-  right = (outR + right) * 0.5 * mMix + (1.0 - mMix) * right;
+  processChunk(&left, &right, 1);
+}
+
+void Phaser::processBlock(double* left, double* right, int frames)
+{
+  for (int done = 0; done < frames; done += kChunk)
+    processChunk(left + done, right + done, std::min(kChunk, frames - done));
+}
+
+void Phaser::processChunk(double* left, double* right, int frames)
+{
+  // The sweep of the whole chunk first: it depends on the LFO alone, and computing it apart from
+  // the feedback recurrence lets the frames' coefficients be worked out side by side.
+  double tri[2][kChunk];
+  for (int t = 0; t < frames; ++t) {
+    tri[0][t] = fx::triangleOfPhase(mPhaseL);
+    tri[1][t] = fx::triangleOfPhase(mPhaseR);
+    fx::advancePhase(mPhaseL, mIncrement);
+    fx::advancePhase(mPhaseR, mIncrement);
+  }
+  double a[2][kChunk], b[2][kChunk];
+  for (int c = 0; c < 2; ++c) {
+    for (int t = 0; t < frames; ++t)
+      coefficients(tri[c][t], a[c][t], b[c][t]);
+  }
+
+  // The state in a local copy: the output stores cannot alias it, so it stays in registers.
+  State state = mState;
+  for (int t = 0; t < frames; ++t) {
+    const fx::Pair at = fx::pairOf(a[0][t], a[1][t]), bt = fx::pairOf(b[0][t], b[1][t]);
+    const fx::Pair input = fx::pairOf(left[t], right[t]);
+    fx::Pair x = state.feedback.run(state.lastOut, mHighPassPole, mLowPassCoeff, mFeedback) + input;
+    for (int k = 0; k < mSections; ++k) {
+      Section& s = state.sections[k];
+      const fx::Pair y = at * x + bt * s.x1 + s.x2 - bt * s.y1 - at * s.y2;
+      s.x2 = s.x1;
+      s.x1 = x;
+      s.y2 = s.y1;
+      s.y1 = y;
+      x = y;
+    }
+    state.lastOut = x;
+    const fx::Pair out = (x + input) * 0.5 * mMix + (1.0 - mMix) * input;
+    left[t] = out[0];
+    right[t] = out[1];
+  }
+  mState = state;
 }
 
 } // namespace cv9::dsp

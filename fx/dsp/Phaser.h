@@ -15,21 +15,25 @@ public:
   void reset() override;
   void setParam(int index, double value) override;
   void process(double& left, double& right) override;
+  void processBlock(double* left, double* right, int frames) override;
 
 private:
+  // Both channels side by side: lane 0 left, lane 1 right.
   struct Section {
-    double x1, x2, y1, y2;
+    fx::Pair x1, x2, y1, y2;
   };
-  struct Channel {
+  struct State {
     Section sections[kMaxSections];
-    double lastOut;
-    fx::FeedbackFilter feedback;
+    fx::Pair lastOut;
+    fx::PairFeedbackFilter feedback;
   };
 
-  double runChannel(Channel& ch, double input, double tri);
+  static constexpr int kChunk = 64;
+  void coefficients(double tri, double& a, double& b) const;
+  void processChunk(double* left, double* right, int frames);
 
   double mSampleRate = 48000.0;
-  Channel mLeft{}, mRight{};
+  State mState{};
   double mPhaseL = 0.0, mPhaseR = 0.0, mIncrement = 0.0;
   double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
   double mDepth = 0.5, mFeedback = 0.0;

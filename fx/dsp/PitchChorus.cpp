@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -36,10 +37,10 @@ void PitchVoice::clear()
   mFeedbackState = 0.0;
 }
 
-inline double PitchVoice::readCubic(double delay) const
+inline double PitchVoice::readCubic(int write, double delay) const
 {
   const int n = static_cast<int>(mLine.size());
-  double p = mWrite - delay;
+  double p = write - delay;
   if (p < 0.0)
     p += n;
   else if (p >= n)
@@ -55,14 +56,8 @@ inline double PitchVoice::readCubic(double delay) const
   return fx::hermite(xm1, x0, x1, x2, t);
 }
 
-double PitchVoice::step(double input, double modulation, double feedbackGain, double feedbackCoeff)
+inline void PitchVoice::advanceTaps()
 {
-  const int n = static_cast<int>(mLine.size());
-  if (n == 0)
-    return 0.0;
-  mFeedbackState += (mLastOut - mFeedbackState) * feedbackCoeff;
-  mLine[mWrite] = mFeedbackState * feedbackGain + input;
-
   for (int k = 0; k < 2; ++k) {
     mTapPhase[k] += 1.0 / 2048.0;
     mTapDelay[k] -= ratio - 1.0;
@@ -73,13 +68,59 @@ double PitchVoice::step(double input, double modulation, double feedbackGain, do
     }
     mWindow[k].follow(fx::kPi * mTapPhase[k], restarted);
   }
-  const double r1 = readCubic(mTapDelay[0] + modulation + offset);
-  const double r2 = readCubic(mTapDelay[1] + modulation + offset);
+}
+
+double PitchVoice::step(double input, double modulation, double feedbackGain, double feedbackCoeff)
+{
+  const int n = static_cast<int>(mLine.size());
+  if (n == 0)
+    return 0.0;
+  mFeedbackState += (mLastOut - mFeedbackState) * feedbackCoeff;
+  mLine[mWrite] = mFeedbackState * feedbackGain + input;
+  advanceTaps();
+  const double r1 = readCubic(mWrite, mTapDelay[0] + modulation + offset);
+  const double r2 = readCubic(mWrite, mTapDelay[1] + modulation + offset);
   // Windows sin(pi x tap phase): each tap fades out at its restart.
   const double out = r1 * mWindow[0].s + r2 * mWindow[1].s;
   mLastOut = out;
   mWrite = mWrite + 1 == n ? 0 : mWrite + 1;
   return out;
+}
+
+double PitchVoice::nearestRead(double modulationSize) const
+{
+  // Tap delays shrink by ratio - 1 a frame (when the pitch goes up) from where they are now or
+  // from 1024 after a restart, for at most 2048 frames; the cubic read's newest sample lies two
+  // samples nearer than the delay; a sample of margin for rounding.
+  const double lowest = std::min({mTapDelay[0], mTapDelay[1], 1024.0}) - 2049.0 * std::max(ratio - 1.0, 0.0);
+  return lowest - std::abs(modulationSize) + offset - 4.0;
+}
+
+void PitchVoice::run(const double* input, const double* modulation, double* out, int frames, double feedbackGain,
+                     double feedbackCoeff)
+{
+  const int n = static_cast<int>(mLine.size());
+  int write = mWrite;
+  for (int t = 0; t < frames; ++t) {
+    advanceTaps();
+    const double r1 = readCubic(write, mTapDelay[0] + modulation[t] + offset);
+    const double r2 = readCubic(write, mTapDelay[1] + modulation[t] + offset);
+    out[t] = r1 * mWindow[0].s + r2 * mWindow[1].s;
+    write = write + 1 == n ? 0 : write + 1;
+  }
+  // The state in locals: the line's stores could otherwise alias it and force a reload each frame.
+  double state = mFeedbackState, last = mLastOut;
+  double* line = mLine.data();
+  write = mWrite;
+  for (int t = 0; t < frames; ++t) {
+    state += (last - state) * feedbackCoeff;
+    line[write] = state * feedbackGain + input[t];
+    last = out[t];
+    write = write + 1 == n ? 0 : write + 1;
+  }
+  mFeedbackState = state;
+  mLastOut = last;
+  mWrite = write;
 }
 
 PitchChorus::PitchChorus()
@@ -155,11 +196,10 @@ void PitchChorus::setParam(int index, double value)
   }
 }
 
-void PitchChorus::process(double& left, double& right)
+inline void PitchChorus::advanceModulation(double& modA, double& modB)
 {
-  const double mono = (left + right) * 0.5;
-  const double modA = mA.modLfo.s * mModSize; // the sines before the advance
-  const double modB = mB.modLfo.s * mModSize;
+  modA = mA.modLfo.s * mModSize; // the sines before the advance
+  modB = mB.modLfo.s * mModSize;
   for (PitchVoice* v : {&mA, &mB}) {
     v->modPhase += mIncrement;
     const bool wrapped = v->modPhase >= fx::kTwoPi;
@@ -167,10 +207,46 @@ void PitchChorus::process(double& left, double& right)
       v->modPhase -= fx::kTwoPi;
     v->modLfo.follow(v->modPhase, wrapped);
   }
+}
+
+void PitchChorus::process(double& left, double& right)
+{
+  const double mono = (left + right) * 0.5;
+  double modA, modB;
+  advanceModulation(modA, modB);
   const double outA = mA.step(mono, modA, mFeedback, mFeedbackCoeff);
   const double outB = mB.step(mono, modB, mFeedback, mFeedbackCoeff);
   left = mWet * outA + mDry * left;
   right = mWet * outB + mDry * right;
+}
+
+void PitchChorus::processBlock(double* left, double* right, int frames)
+{
+  // Runs of frames no longer than the nearest any read reaches behind the write; below one
+  // sample the frame-by-frame order matters, and before prepare there are no lines.
+  const double nearest = std::min(mA.nearestRead(mModSize), mB.nearestRead(mModSize));
+  if (mA.lineLength() == 0 || !(nearest >= 1.0)) {
+    for (int i = 0; i < frames; ++i)
+      process(left[i], right[i]);
+    return;
+  }
+  const int chunk = static_cast<int>(std::min(nearest, static_cast<double>(kChunk)));
+  for (int done = 0; done < frames; done += chunk) {
+    const int n = std::min(chunk, frames - done);
+    double* l = left + done;
+    double* r = right + done;
+    double mono[kChunk], modA[kChunk], modB[kChunk], outA[kChunk], outB[kChunk];
+    for (int t = 0; t < n; ++t) {
+      mono[t] = (l[t] + r[t]) * 0.5;
+      advanceModulation(modA[t], modB[t]);
+    }
+    mA.run(mono, modA, outA, n, mFeedback, mFeedbackCoeff);
+    mB.run(mono, modB, outB, n, mFeedback, mFeedbackCoeff);
+    for (int t = 0; t < n; ++t) {
+      l[t] = mWet * outA[t] + mDry * l[t];
+      r[t] = mWet * outB[t] + mDry * r[t];
+    }
+  }
 }
 
 } // namespace cv9::dsp

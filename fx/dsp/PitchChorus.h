@@ -16,6 +16,13 @@ public:
   void resize(int length);
   void clear();
   double step(double input, double modulation, double feedbackGain, double feedbackCoeff);
+  // step over a run of frames, each frame's reads done before any of the run's writes: the
+  // same result while every read reaches at least `frames` samples back (see nearestRead).
+  void run(const double* input, const double* modulation, double* out, int frames, double feedbackGain,
+           double feedbackCoeff);
+  // A bound on how near behind the write any read can reach while the modulation stays within
+  // +-modulationSize samples.
+  double nearestRead(double modulationSize) const;
 
   int lineLength() const { return static_cast<int>(mLine.size()); }
 
@@ -25,7 +32,8 @@ public:
   fx::SinePhasor modLfo; // sin(modPhase)
 
 private:
-  double readCubic(double delay) const;
+  double readCubic(int write, double delay) const;
+  void advanceTaps();
 
   std::vector<double> mLine;
   int mWrite = 0;
@@ -43,8 +51,11 @@ public:
   void reset() override;
   void setParam(int index, double value) override;
   void process(double& left, double& right) override;
+  void processBlock(double* left, double* right, int frames) override;
 
 private:
+  static constexpr int kChunk = 64;
+  void advanceModulation(double& modA, double& modB);
   void setOffset(PitchVoice& voice, double& ms, double x);
 
   double mSampleRate = 48000.0;

@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -115,39 +116,71 @@ void Reverb::setParam(int index, double value)
 
 void Reverb::process(double& left, double& right)
 {
-  mPreDelayRing[mPreDelayIndex] = (left + right) * 0.5;
-  const double delayed = fx::readRing<kPreDelaySize>(mPreDelayRing, mPreDelayIndex, mPreDelay);
-  mPreDelayIndex = (mPreDelayIndex + 1) & (kPreDelaySize - 1);
-  if (mPreDelayIndex == 0)
-    mRingFresh = false;
+  processChunk(&left, &right, 1);
+}
 
-  mInputState += (delayed - mInputState) * mInputCoeff;
-  const double s = mInputState;
+void Reverb::processBlock(double* left, double* right, int frames)
+{
+  for (int done = 0; done < frames; done += kChunk) {
+    const int n = std::min(kChunk, frames - done);
+    processChunk(left + done, right + done, n);
+  }
+}
 
-  double outL[3] = {0.0, 0.0, 0.0}, outR[3] = {0.0, 0.0, 0.0};
-  if (mGain[kHall] > 0.0 || mTarget[kHall] > 0.0)
-    mHall.process(s, outL[kHall], outR[kHall]);
-  if (mGain[kPlate] > 0.0 || mTarget[kPlate] > 0.0)
-    mPlate.process(s, outL[kPlate], outR[kPlate]);
-  if (mGain[kRoom] > 0.0 || mTarget[kRoom] > 0.0)
-    mRoom.process(s, outL[kRoom], outR[kRoom]);
+void Reverb::processChunk(double* left, double* right, int frames)
+{
+  // State in locals through the loops: stores to the ring and the outputs cannot alias them.
+  double s[kChunk];
+  int index = mPreDelayIndex;
+  double input = mInputState;
+  for (int t = 0; t < frames; ++t) {
+    mPreDelayRing[index] = (left[t] + right[t]) * 0.5;
+    const double delayed = fx::readRing<kPreDelaySize>(mPreDelayRing, index, mPreDelay);
+    index = (index + 1) & (kPreDelaySize - 1);
+    if (index == 0)
+      mRingFresh = false;
+    input += (delayed - input) * mInputCoeff;
+    s[t] = input;
+  }
+  mPreDelayIndex = index;
+  mInputState = input;
 
+  // A core runs in a frame while its gain or its target is above 0. Targets stay put within a
+  // block and gains only move toward them, so a core runs for a leading run of the frames.
+  double gain[3][kChunk], outL[3][kChunk], outR[3][kChunk];
   for (int k = 0; k < 3; ++k) {
-    if (mGain[k] < mTarget[k])
-      mGain[k] = std::min(mGain[k] + mStep, mTarget[k]);
-    else if (mGain[k] > mTarget[k])
-      mGain[k] = std::max(mGain[k] - mStep, mTarget[k]);
+    int running = 0;
+    for (int t = 0; t < frames; ++t) {
+      if (running == t && (mGain[k] > 0.0 || mTarget[k] > 0.0))
+        running = t + 1;
+      if (mGain[k] < mTarget[k])
+        mGain[k] = std::min(mGain[k] + mStep, mTarget[k]);
+      else if (mGain[k] > mTarget[k])
+        mGain[k] = std::max(mGain[k] - mStep, mTarget[k]);
+      gain[k][t] = mGain[k];
+    }
+    if (running > 0)
+      core(k).processBlock(s, outL[k], outR[k], running);
+    std::fill(outL[k] + running, outL[k] + frames, 0.0);
+    std::fill(outR[k] + running, outR[k] + frames, 0.0);
   }
 
-  const double sumL = mGain[kHall] * outL[kHall] + mGain[kPlate] * outL[kPlate] + mGain[kRoom] * outL[kRoom];
-  const double sumR = mGain[kHall] * outR[kHall] + mGain[kPlate] * outR[kPlate] + mGain[kRoom] * outR[kRoom];
-  mToneL += (sumL - mToneL) * mToneCoeff;
-  mToneR += (sumR - mToneR) * mToneCoeff;
+  double toneL = mToneL, toneR = mToneR;
+  for (int t = 0; t < frames; ++t) {
+    const double sumL = gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t]
+                        + gain[kRoom][t] * outL[kRoom][t];
+    const double sumR = gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t]
+                        + gain[kRoom][t] * outR[kRoom][t];
+    toneL += (sumL - toneL) * mToneCoeff;
+    toneR += (sumR - toneR) * mToneCoeff;
 
-  const double mid = (mToneL + mToneR) * 0.5;
-  const double side = (mToneL - mToneR) * 0.5 * mWidth;
-  left = (mid + side) * mWet + left * mDry;
-  right = (mid - side) * mWet + right * mDry;
+    const double mid = (toneL + toneR) * 0.5;
+    const double side = (toneL - toneR) * 0.5 * mWidth;
+    left[t] = (mid + side) * mWet + left[t] * mDry;
+    right[t] = (mid - side) * mWet + right[t] * mDry;
+  }
+  mToneL = toneL;
+  mToneR = toneR;
 }
 
 } // namespace cv9::dsp

@@ -16,6 +16,12 @@ public:
   virtual void setDamping(double amount) = 0;
   virtual void setDiffusion(double amount) = 0;
   virtual void process(double monoIn, double& outLeft, double& outRight) = 0;
+  // The same over a run of frames; cores that can work a chunk at a time override it.
+  virtual void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
+  {
+    for (int i = 0; i < frames; ++i)
+      process(monoIn[i], outLeft[i], outRight[i]);
+  }
 };
 
 namespace reverb {
@@ -39,6 +45,20 @@ inline double readLinear(const double (&buf)[N], int index, double d)
   return buf[i] + (buf[(i + 1) & (N - 1)] - buf[i]) * frac;
 }
 
+// Splits `frames` consecutive positions of a ring of N from `from` into runs that do not wrap:
+// body(t0, n, at) covers frames t0 .. t0 + n - 1 at positions at .. at + n - 1.
+template <int N, class Body>
+inline void forEachRun(int from, int frames, Body&& body)
+{
+  int at = from & (N - 1);
+  for (int t = 0; t < frames;) {
+    const int n = std::min(frames - t, N - at);
+    body(t, n, at);
+    t += n;
+    at = 0;
+  }
+}
+
 // Clears the part of a ring that reads up to maxRead samples back from index 0 can reach
 // before it is rewritten; the whole ring when a read could reach ahead of the writes.
 template <int N>
@@ -56,18 +76,22 @@ inline void clearReadable(double (&buf)[N], int maxRead, bool readsAhead)
 // Per-line damping corners of the eight-line networks, spread around the knob's as 2^e_k.
 inline constexpr double kDampingExponents[8] = {-0.25, 0.125, 0.25, -0.125, -1.0 / 6.0, 1.0 / 24.0, 1.0 / 6.0, -1.0 / 24.0};
 
-// Unnormalized 8-point Hadamard transform: row k has the sign (-1)^popcount(k & j).
+// Unnormalized 8-point Hadamard transform: row k has the sign (-1)^popcount(k & j). Three
+// butterfly stages, pairs 1, 2 and 4 apart, written out so they compile to straight-line code.
 inline void hadamard8(double* v)
 {
-  for (int h = 1; h < 8; h <<= 1) {
-    for (int i = 0; i < 8; i += h << 1) {
-      for (int j = i; j < i + h; ++j) {
-        const double a = v[j], b = v[j + h];
-        v[j] = a + b;
-        v[j + h] = a - b;
-      }
-    }
-  }
+  const double b0 = v[0] + v[1], b1 = v[0] - v[1], b2 = v[2] + v[3], b3 = v[2] - v[3];
+  const double b4 = v[4] + v[5], b5 = v[4] - v[5], b6 = v[6] + v[7], b7 = v[6] - v[7];
+  const double c0 = b0 + b2, c2 = b0 - b2, c1 = b1 + b3, c3 = b1 - b3;
+  const double c4 = b4 + b6, c6 = b4 - b6, c5 = b5 + b7, c7 = b5 - b7;
+  v[0] = c0 + c4;
+  v[4] = c0 - c4;
+  v[1] = c1 + c5;
+  v[5] = c1 - c5;
+  v[2] = c2 + c6;
+  v[6] = c2 - c6;
+  v[3] = c3 + c7;
+  v[7] = c3 - c7;
 }
 
 // Schroeder all-pass on a ring: v = x - g r written at the index, output g v + r.
@@ -85,6 +109,32 @@ struct AllPass {
     buf[index] = v;
     index = (index + 1) & (N - 1);
     return gain * v + r;
+  }
+
+  // The same over x[0 .. frames) in place. A run of at most `length` frames reads only what was
+  // written before it, so its frames do not depend on each other.
+  void processRun(double* x, int frames)
+  {
+    if (length < 1) { // unprepared: each frame reads what it writes
+      for (int t = 0; t < frames; ++t)
+        x[t] = process(x[t]);
+      return;
+    }
+    for (int t = 0; t < frames;) {
+      const int from = (index - length) & (N - 1);
+      const int n = std::min({frames - t, length, N - from, N - index});
+      const double* in = buf + from;
+      double* out = buf + index;
+      double* io = x + t;
+      for (int i = 0; i < n; ++i) {
+        const double r = in[i];
+        const double v = io[i] - gain * r;
+        out[i] = v;
+        io[i] = gain * v + r;
+      }
+      index = (index + n) & (N - 1);
+      t += n;
+    }
   }
 
   void clear()

@@ -3,6 +3,7 @@
 
 #include "fx/dsp/FxMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cv9::dsp {
@@ -39,6 +40,7 @@ void RoomCore::prepare(double sampleRate)
   for (int k = 0; k < 12; ++k)
     mTap[k] = reverb::lengthFor(kTapSeconds[k], mSampleRate, 1, 8188);
   mNet.prepare(kLineSeconds, kModHz, mSampleRate, 8184);
+  mChunk = mNet.chunkLimit(static_cast<int>(kModDepth) + 1, 0);
   applyDiffusion();
   setDecay(mDecay * 2.0);
   mEarlyCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
@@ -83,29 +85,49 @@ void RoomCore::setDiffusion(double amount)
 
 void RoomCore::process(double monoIn, double& outLeft, double& outRight)
 {
-  double d = monoIn;
-  for (auto& ap : mAllPass)
-    d = ap.process(d);
+  processChunk(&monoIn, &outLeft, &outRight, 1);
+}
 
-  mEarly[mEarlyIndex] = d;
-  mEarlyIndex = (mEarlyIndex + 1) & (kRingSize - 1);
-  double erL = 0.0, erR = 0.0;
-  for (int k = 0; k < 6; ++k) {
-    erL += mEarly[(mEarlyIndex - mTap[k]) & (kRingSize - 1)];
-    erR += mEarly[(mEarlyIndex - mTap[k + 6]) & (kRingSize - 1)];
+void RoomCore::processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
+{
+  for (int done = 0; done < frames; done += mChunk) {
+    const int n = std::min(mChunk, frames - done);
+    processChunk(monoIn + done, outLeft + done, outRight + done, n);
   }
+}
+
+void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRight, int frames)
+{
+  constexpr int kMax = reverb::LineNetwork<kRingSize>::kMaxChunk;
   const double erScale = 1.0 / std::sqrt(6.0);
-  mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
-  mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;
+  double diffused[kMax], earlyL[kMax], earlyR[kMax];
+  std::copy(monoIn, monoIn + frames, diffused);
+  for (auto& ap : mAllPass)
+    ap.processRun(diffused, frames);
+  for (int t = 0; t < frames; ++t) {
+    const double d = diffused[t];
+    mEarly[mEarlyIndex] = d;
+    mEarlyIndex = (mEarlyIndex + 1) & (kRingSize - 1);
+    double erL = 0.0, erR = 0.0;
+    for (int k = 0; k < 6; ++k) {
+      erL += mEarly[(mEarlyIndex - mTap[k]) & (kRingSize - 1)];
+      erR += mEarly[(mEarlyIndex - mTap[k + 6]) & (kRingSize - 1)];
+    }
+    mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
+    mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;
+    earlyL[t] = mEarlyL;
+    earlyR[t] = mEarlyR;
+  }
 
-  double y[kLines];
-  mNet.read(kModDepth, y);
-  const double lateL = y[0] + y[2] + y[4] + y[6];
-  const double lateR = y[1] + y[3] + y[5] + y[7];
-  mNet.feedback(y, mLoopGain / std::sqrt(8.0), d);
-
-  outLeft = lateL * 0.5 * 0.35 + mEarlyL * 0.65;
-  outRight = lateR * 0.5 * 0.35 + mEarlyR * 0.65;
+  double y[kMax][kLines];
+  mNet.readChunk(kModDepth, frames, y);
+  for (int t = 0; t < frames; ++t) {
+    const double lateL = y[t][0] + y[t][2] + y[t][4] + y[t][6];
+    const double lateR = y[t][1] + y[t][3] + y[t][5] + y[t][7];
+    outLeft[t] = lateL * 0.5 * 0.35 + earlyL[t] * 0.65;
+    outRight[t] = lateR * 0.5 * 0.35 + earlyR[t] * 0.65;
+  }
+  mNet.writeChunk(y, mLoopGain / std::sqrt(8.0), diffused, frames);
 }
 
 } // namespace cv9::dsp

@@ -19,6 +19,7 @@ public:
   void setDamping(double amount) override;
   void setDiffusion(double amount) override;
   void process(double monoIn, double& outLeft, double& outRight) override;
+  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) override;
 
   int allPassLength(int k) const { return mAllPass[k].length; }
   int earlyTap(int k) const { return mTap[k]; } // 0..5 left, 6..11 right
@@ -27,8 +28,10 @@ public:
 
 private:
   void applyDiffusion();
+  void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
   double mSampleRate = 48000.0;
+  int mChunk = 1; // frames the network may run at once (chunkLimit)
   reverb::AllPass<kRingSize> mAllPass[3]{};
   double mEarly[kRingSize]{};
   int mEarlyIndex = 0;

@@ -1,5 +1,8 @@
-// The fast sine, cosine and rotating phasor that drive modulation stay within 1e-9 of libm.
+// The fast sine, cosine, exponential and rotating phasors that drive modulation stay within 1e-9
+// of libm; the lane forms give exactly what the single forms give.
 #include "fx/dsp/ModulationMath.h"
+
+#include "fx/dsp/StereoPair.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,61 @@ TEST(ModulationMath, RotatingPhasorFollowsTheSineOfItsPhase)
       worst = std::max(worst, std::abs(lfo.s - std::sin(phase)));
     }
     EXPECT_LT(worst, 1e-9) << c.hz << " Hz at " << c.sampleRate;
+  }
+}
+
+TEST(ModulationMath, ExponentialOfASweepWithinOneBillionthOfLibm)
+{
+  // The Phaser sweeps 2^x over [-3, 3] octaves; the range here is wider.
+  double worst = 0.0;
+  for (int i = -1200000; i <= 1200000; ++i) {
+    const double x = i * 1e-5;
+    worst = std::max(worst, std::abs(fx::fastExp2(x) - std::exp2(x)));
+  }
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_EQ(fx::fastExp2(0.0), 1.0);
+  EXPECT_EQ(fx::fastExp2(3.0), 8.0);
+  EXPECT_EQ(fx::fastExp2(-3.0), 0.125);
+}
+
+TEST(ModulationMath, PhasorLanesMatchSinglePhasorsBitForBit)
+{
+  // Eight lanes at different rates, wrapped as the reverb networks wrap them, over more than one
+  // 4096-step resynchronisation and several wraps.
+  double phase[8], increment[8];
+  fx::SinePhasorLanes lanes;
+  fx::SinePhasor single[8];
+  for (int k = 0; k < 8; ++k) {
+    phase[k] = k * 3.141592653589793 / 4.0;
+    increment[k] = 2.0 * 3.141592653589793 * (0.4 + 37.0 * k) / 48000.0;
+    lanes.setIncrement(k, increment[k]);
+    lanes.sync(k, phase[k]);
+    single[k].setIncrement(increment[k]);
+    single[k].sync(phase[k]);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    bool wrapped[8];
+    for (int k = 0; k < 8; ++k) {
+      phase[k] += increment[k];
+      wrapped[k] = phase[k] > 2.0 * 3.141592653589793;
+      if (wrapped[k])
+        phase[k] -= 2.0 * 3.141592653589793;
+      single[k].follow(phase[k], wrapped[k]);
+    }
+    lanes.follow(phase, wrapped);
+    for (int k = 0; k < 8; ++k)
+      ASSERT_EQ(lanes.s[k], single[k].s) << "lane " << k << " step " << i;
+  }
+}
+
+TEST(ModulationMath, PairSoftClipMatchesTheScalarOneBitForBit)
+{
+  // Both lanes, across the rational's range and past the +-9.2 clamps.
+  for (int i = -12000; i <= 12000; ++i) {
+    const double x = i * 1e-3 + 1e-7;
+    const fx::Pair y = fx::fastTanh(fx::pairOf(x, -0.5 * x));
+    ASSERT_EQ(y[0], fastTanh(x)) << x;
+    ASSERT_EQ(y[1], fastTanh(-0.5 * x)) << x;
   }
 }
 
