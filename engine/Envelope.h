@@ -6,6 +6,8 @@
 
 namespace cv9::dsp {
 
+class Voice;
+
 enum class EnvelopeStage : std::uint8_t { Idle = 0, Damp = 1, Attack = 2, Decay = 3, Sustain = 4, Release = 5 };
 
 class Envelope {
@@ -65,6 +67,8 @@ public:
   std::uint8_t shapedDecay = 0;
 
 private:
+  // The voice moves its sub-objects' per-sample state to and from vector lanes.
+  friend class Voice;
   void updateCoefficients();
   void stepStage();
   double keyFollowFactor() const;

@@ -3,6 +3,8 @@
 
 namespace cv9::dsp {
 
+class Voice;
+
 class HighpassFilter {
 public:
   void prepare(double sampleRate);
@@ -21,6 +23,8 @@ public:
   double coefficient() const { return mCoefficient; }
 
 private:
+  // The voice moves its sub-objects' per-sample state to and from vector lanes.
+  friend class Voice;
   double mSampleRate = 48000.0;
   double mCutoff = 20.0;
   double mCoefficient = 0.0;

@@ -3,6 +3,7 @@
 
 #include "engine/CpuFeatures.h"
 #include "engine/FastTanh.h"
+#include "engine/LaneMath.h"
 #include "engine/Smoothstep.h"
 
 #include <algorithm>
@@ -79,6 +80,15 @@ double ladderMakeupDb(double hz, double log2Hz)
 } // namespace
 
 LadderFilter::LadderFilter() : mVectorPath(kCpuHasAvx2) {}
+
+void LadderFilter::laneConstants(VoiceLaneInputs& in)
+{
+  in.log2Of500 = log2Of500();
+  in.log2Of14000 = log2Of14000();
+  in.makeupHz = kLadderMakeupHz.data();
+  in.makeupLog2 = ladderMakeupLog2().data();
+  in.makeupDb = kLadderMakeupDb.data();
+}
 
 void LadderFilter::setVectorPath(bool on) { mVectorPath = (on && kCpuHasAvx2) ? 1 : 0; }
 
@@ -162,13 +172,13 @@ void LadderFilter::updateStepCoefficient()
 // Feedback and compensation follow the set cutoff and resonance only (log2 and pow: the costly part).
 void LadderFilter::updateFeedback()
 {
-  const double log2Cutoff = std::log2(std::max(mCutoff, 1.0));
+  const double log2Cutoff = lanemath::log2(std::max(mCutoff, 1.0));
   const double t = (log2Cutoff - log2Of500()) / (log2Of14000() - log2Of500());
   const double v = (mCutoff - 0.32 * mSampleRate) / (0.4 * mSampleRate - 0.32 * mSampleRate);
   mK = mK0 * (1.0 - 0.34 * smoothstep(t)) * (1.0 - smoothstep(v));
   mCompensation = mB;
   if (mMakeup > 0.0)
-    mCompensation = mB * (1.0 + mMakeup * (std::pow(10.0, ladderMakeupDb(mCutoff, log2Cutoff) / 20.0) - 1.0));
+    mCompensation = mB * (1.0 + mMakeup * (lanemath::pow10(ladderMakeupDb(mCutoff, log2Cutoff) / 20.0) - 1.0));
 }
 
 void LadderFilter::setCutoffAndResonance(double hz, double resonance)

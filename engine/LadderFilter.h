@@ -2,9 +2,13 @@
 // cutoff jitter at high resonance, tamed top end and a faint high-frequency leak of the input.
 #pragma once
 
+#include "engine/VoiceLaneState.h"
+
 #include <cstdint>
 
 namespace cv9::dsp {
+
+class Voice;
 
 class LadderFilter {
 public:
@@ -15,14 +19,14 @@ public:
   void setCutoffAndResonance(double hz, double resonance);
   double process(double x);
 
-  // process() in two halves, so that an engine can run the stage recurrence of several voices'
-  // filters side by side: processStages() (or processStagesLanes() for up to four filters with the
-  // same step count) and then finish() with the same input.
+  // process() in two halves around the stage update: processStages() and then finish() with the
+  // same input.
   void processStages(double x);
   double finish(double x);
-  // The stage update of count (1..4) filters in the lanes of one AVX2 vector; each lane computes
-  // exactly the scalar recurrence. Falls back to processStages() without AVX2 or on unequal steps.
-  static void processStagesLanes(LadderFilter* const* filters, const double* x, int count);
+
+  // The constants of the coefficient update (log2 of the feedback easing's ends, the makeup table),
+  // for the voice lanes.
+  static void laneConstants(VoiceLaneInputs& in);
 
   // Chooses the AVX2 stage update (only honoured where the CPU has it); both give identical results.
   void setVectorPath(bool on);
@@ -43,6 +47,8 @@ public:
   std::uint64_t coefficientUpdates() const { return mCoefficientUpdates; }
 
 private:
+  // The voice moves its sub-objects' per-sample state to and from vector lanes.
+  friend class Voice;
   void updateResonanceCurves();
   void updateCoefficients();
   void updateStepCoefficient();

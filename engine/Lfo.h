@@ -7,6 +7,8 @@
 
 namespace cv9::dsp {
 
+class Voice;
+
 enum class LfoWave : std::uint8_t { Triangle = 0, SawUp = 1, SawDown = 2, Square = 3, Random = 4 };
 
 // Length of one LFO cycle in beats for each sync division ("8/1" .. "1/64T").
@@ -56,6 +58,8 @@ public:
   double level() const { return mLevel; }
 
 private:
+  // The voice moves its sub-objects' per-sample state to and from vector lanes.
+  friend class Voice;
   double mSampleRate = 48000.0;
   double mDelayMs = 0.0;
   double mDelaySamples = 0.0;

@@ -1,6 +1,7 @@
 // Oscillator waveforms, hard sync and the coloured noise generator.
 #include "engine/Oscillator.h"
 
+#include "engine/LaneMath.h"
 #include "engine/Smoothstep.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace cv9::dsp {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// Weights of the triangle's colouring harmonics 2..14.
-constexpr std::array<double, 13> kColourWeights = {0.0236, -0.03,  0.0098, -0.012,  0.0052, -0.0057, 0.003,
-                                                   -0.0034, 0.0022, -0.0023, 0.0015, -0.00145, 0.00095};
 
 // Chebyshev polynomials T_0..T_14 as coefficient rows (powers 0..14 of cos), built once.
 struct ChebyshevRows {
@@ -216,7 +213,7 @@ void Oscillator::updateColouring(double dt)
   mColourCoefficients.fill(0.0);
   const auto& rows = chebyshev().rows;
   for (int k = 2; k <= 14; ++k) {
-    const double w = kColourWeights[k - 2] * mHarmonicGains[k - 2];
+    const double w = kTriangleColourWeights[k - 2] * mHarmonicGains[k - 2];
     if (mHarmonicGains[k - 2] > 0.0)
       mColourActive = 1;
     if (w == 0.0)
@@ -281,7 +278,7 @@ double Oscillator::tick()
     mSyncPending = 0;
   }
   if (mDipCounter < 8.0 * mTau) {
-    value -= 1.2 * std::exp(-mDipCounter / mTau);
+    value -= 1.2 * lanemath::exp(-mDipCounter / mTau);
     mDipCounter += 1.0;
   }
   mPreviousPhase = p;

@@ -9,7 +9,13 @@
 
 namespace cv9::dsp {
 
+class Voice;
+
 enum class OscWaveform : std::uint8_t { Triangle = 0, Sawtooth = 1, Pulse = 2, Square = 3, Noise = 4 };
+
+// Weights of the triangle's colouring harmonics 2..14.
+inline constexpr std::array<double, 13> kTriangleColourWeights = {
+    0.0236, -0.03, 0.0098, -0.012, 0.0052, -0.0057, 0.003, -0.0034, 0.0022, -0.0023, 0.0015, -0.00145, 0.00095};
 
 // Band-limiting residuals: a step (saw and pulse edges) and a ramp (triangle corners).
 double polyBlep(double t, double dt);
@@ -39,6 +45,8 @@ public:
   double noiseGain() const { return mNoiseGain; }
 
 private:
+  // The voice moves its sub-objects' per-sample state to and from vector lanes.
+  friend class Voice;
   double renderTriangle(double p, double dt);
   double renderPulse(double p, double dt, double width) const;
   double nextNoise();

@@ -2,6 +2,7 @@
 #include "engine/ToneEngine.h"
 
 #include "engine/CpuFeatures.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -49,7 +50,8 @@ std::int32_t polyphonyFromChoice(double v)
 
 ToneEngine::ToneEngine()
 {
-  mLanePath = kCpuHasAvx2;
+  setLaneWidth(8);
+  LadderFilter::laneConstants(mLaneInputs);
   mNote.fill(-1);
   updateLfoRate();
   updateLfo2Rate();
@@ -57,6 +59,7 @@ ToneEngine::ToneEngine()
 
 void ToneEngine::prepare(double sampleRate)
 {
+  settleLanes();
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
   for (int i = 0; i < kNumVoices; ++i) {
     Voice& v = mVoices[static_cast<std::size_t>(i)];
@@ -66,6 +69,14 @@ void ToneEngine::prepare(double sampleRate)
       v.setStartOffsets(true, frac((i + 1) * 0.6180339887498949),
                         (2.0 * frac((i + 1) * 0.7548776662466927 + 0.123) - 1.0) * 1.5);
   }
+  // The oscillators' sync dip, exp(-k / tau) as they compute it, for the lanes.
+  const double tau = 4.0 * mSampleRate / 96000.0;
+  const int dipSamples = static_cast<int>(std::ceil(8.0 * tau)) + 1;
+  mLaneInputs.dipTau = tau;
+  mLaneInputs.dipTableSize = dipSamples <= static_cast<int>(mDipTable.size()) ? dipSamples : 0;
+  for (int k = 0; k < mLaneInputs.dipTableSize; ++k)
+    mDipTable[static_cast<std::size_t>(k)] = lanemath::exp(-static_cast<double>(k) / tau);
+  mLaneInputs.dipTable = mDipTable.data();
   mOutputFilter.design(mSampleRate);
   mLfo.prepare(mSampleRate);
   mLfo2.prepare(mSampleRate);
@@ -75,6 +86,7 @@ void ToneEngine::prepare(double sampleRate)
 
 void ToneEngine::reset()
 {
+  settleLanes();
   for (int i = 0; i < kNumVoices; ++i) {
     Voice& v = mVoices[static_cast<std::size_t>(i)];
     v.reset();
@@ -125,6 +137,7 @@ void ToneEngine::setAssignMode(std::int32_t mode)
 
 void ToneEngine::applyPendingRequests()
 {
+  settleLanes();
   mPending.store(false, std::memory_order_relaxed);
   if (mRequestedAllNotesOff.exchange(false, std::memory_order_acq_rel))
     applyAllNotesOff();
@@ -237,6 +250,7 @@ int ToneEngine::countHeldNotes() const
 void ToneEngine::noteOn(int note, double velocity)
 {
   applyPending();
+  settleLanes();
   if ((mLfoSync || mLfo2Sync) && !anyVoiceActive()) {
     if (mLfoSync)
       mLfo.reseed();
@@ -428,6 +442,7 @@ void ToneEngine::removeFromMonoStack(int note)
 void ToneEngine::noteOff(int note)
 {
   applyPending();
+  settleLanes();
   if (mHoldMode == kHoldOn)
     return;
   const bool sustain = mHoldMode == kHoldMidi && mPedalDown;
@@ -466,6 +481,7 @@ void ToneEngine::noteOff(int note)
 void ToneEngine::setSustainPedal(bool down)
 {
   applyPending();
+  settleLanes();
   mPedalDown = down ? 1 : 0;
   if (down)
     return;
@@ -479,14 +495,38 @@ void ToneEngine::setSustainPedal(bool down)
 
 // ---- Rendering ----
 
-void ToneEngine::setLanePath(bool on) { mLanePath = (on && kCpuHasAvx2) ? 1 : 0; }
+void ToneEngine::setLanePath(bool on) { setLaneWidth(on ? 8 : 1); }
+
+void ToneEngine::setLaneWidth(int width)
+{
+  settleLanes();
+  int w = 1;
+#if defined(CV9_VOICE_LANES)
+  if (width >= 8 && kCpuHasAvx512)
+    w = 8;
+  else if (width >= 4 && kCpuHasAvx2)
+    w = 4;
+#else
+  (void)width;
+#endif
+  mLaneWidth = static_cast<std::uint8_t>(w);
+}
+
+void ToneEngine::settleLiveVoices() const
+{
+  for (std::uint32_t bits = mLive; bits != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i);
+  }
+  mLive = 0;
+}
 
 double ToneEngine::renderSample(double noise)
 {
   applyPending();
   const double l1 = mLfo.tick();
   const double l2 = mLfo2.tick();
-  if (mLanePath)
+  if (mLaneWidth > 1)
     return mOutputFilter.process(renderVoicesInLanes(noise, l1, l2));
   double sum = 0.0;
   for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
@@ -505,45 +545,103 @@ double ToneEngine::renderSample(double noise)
   return mOutputFilter.process(sum);
 }
 
-// The same visits as the plain loop, in three passes: every voice up to its filter, the filters'
-// stage updates four at a time, then every voice from its filter on. Voices share nothing but
-// the LFO values, so the passes change no result.
+// The same visits and sum as the plain loop. Sounding voices that fit their lane group are moved
+// into the lanes (and stay there until something else touches a voice); the rest render plainly.
+// Voices share nothing but the LFO values and the noise sample, so the order changes no result.
 double ToneEngine::renderVoicesInLanes(double noise, double l1, double l2)
 {
-  int order[kNumVoices];
-  double input[kNumVoices];
-  int count = 0;
-  for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
+  if (mVisit == 0)
+    return 0.0;
+  const int width = mLaneWidth;
+  const std::uint32_t groupMask = width == 8 ? 0xFFu : 0xFu;
+  // Voices in the lanes are sounding; only the others are looked at here.
+  std::uint32_t wasActive = mLive;
+  for (std::uint32_t bits = mVisit & ~mLive; bits != 0; bits &= bits - 1) {
     const int i = std::countr_zero(bits);
     Voice& v = mVoices[i];
-    mIdleVisit[i] = v.active() ? 1 : 0;
-    double x = 0.0;
-    if (v.beginSample(noise, l1, l2, x)) {
-      order[count] = i;
-      input[count] = x;
-      ++count;
-    } else {
-      mVisit &= ~(1u << i); // its idle visit is done
-    }
+    if (!v.active())
+      continue;
+    wasActive |= 1u << i;
+    VoiceLaneConfig config;
+    if (!v.laneConfig(config))
+      continue;
+    const int group = i / width;
+    const bool groupLive = (mLive & (groupMask << (group * width))) != 0;
+    if (groupLive && !(config == mGroupConfig[static_cast<std::size_t>(group)]))
+      continue;
+    mGroupConfig[static_cast<std::size_t>(group)] = config;
+    v.toLanes(mLaneState, i);
+    mLive |= 1u << i;
   }
-  for (int start = 0; start < count; start += 4) {
-    const int n = std::min(4, count - start);
-    LadderFilter* filters[4];
-    for (int l = 0; l < n; ++l)
-      filters[l] = &mVoices[order[start + l]].vcf();
-    LadderFilter::processStagesLanes(filters, input + start, n);
-  }
+  alignas(64) double laneOut[kNumVoices];
+  const std::uint32_t inLanes = mLive;
+  if (inLanes != 0)
+    renderLaneGroups(noise, l1, l2, laneOut);
   double sum = 0.0;
-  for (int c = 0; c < count; ++c) {
-    const int i = order[c];
-    Voice& v = mVoices[i];
-    sum += v.endSample(input[c], l1);
-    if (!v.active()) {
+  for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    const std::uint32_t bit = 1u << i;
+    const bool active = (wasActive & bit) != 0;
+    mIdleVisit[i] = active ? 1 : 0;
+    if (inLanes & bit) {
+      sum += laneOut[i];
+      if (mLive & bit)
+        continue; // still sounding in the lanes
+    } else {
+      mPlainVoiceSamples += active ? 1u : 0u;
+      sum += mVoices[i].renderSample(noise, l1, l2);
+    }
+    if (!mVoices[i].active()) {
       mNote[i] = -1;
       mKeyHeld[i] = 0;
+      if (!active)
+        mVisit &= ~bit;
     }
   }
   return sum;
+}
+
+// One sample of every lane group holding live voices. A lane the vectors leave to the plain voice
+// renders that sample plainly; a voice that falls silent leaves the lanes.
+void ToneEngine::renderLaneGroups(double noise, double l1, double l2, double* out)
+{
+  mLaneInputs.noise = noise;
+  mLaneInputs.lfo = l1;
+  mLaneInputs.lfo2 = l2;
+  const int width = mLaneWidth;
+  const std::uint32_t groupMask = width == 8 ? 0xFFu : 0xFu;
+  for (int first = 0; first < kNumVoices; first += width) {
+    const int live = static_cast<int>((mLive >> first) & groupMask);
+    if (live == 0)
+      continue;
+    int needsScalar = 0;
+    const VoiceLaneConfig& config = mGroupConfig[static_cast<std::size_t>(first / width)];
+#if defined(CV9_VOICE_LANES)
+    if (width == 8)
+      renderVoiceLanesAvx512(mLaneState, config, mLaneInputs, first, live, out + first, needsScalar);
+    else
+      renderVoiceLanesAvx2(mLaneState, config, mLaneInputs, first, live, out + first, needsScalar);
+#endif
+    mLaneVoiceSamples += static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(live & ~needsScalar)));
+    mPlainVoiceSamples += static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(needsScalar)));
+    for (int l = 0; l < width; ++l) {
+      if (!(live & (1 << l)))
+        continue;
+      const int i = first + l;
+      Voice& v = mVoices[static_cast<std::size_t>(i)];
+      if (needsScalar & (1 << l)) {
+        v.fromLanes(mLaneState, i);
+        out[i] = v.renderSample(noise, l1, l2);
+        if (v.active())
+          v.toLanes(mLaneState, i);
+        else
+          mLive &= ~(1u << i);
+      } else if (mLaneState.active[i] == 0.0) {
+        v.fromLanes(mLaneState, i);
+        mLive &= ~(1u << i);
+      }
+    }
+  }
 }
 
 // ---- Performance controls and LFO rates ----

@@ -5,6 +5,7 @@
 #include "engine/Lfo.h"
 #include "engine/ToneOutputFilter.h"
 #include "engine/Voice.h"
+#include "engine/VoiceLaneState.h"
 
 #include <array>
 #include <atomic>
@@ -106,11 +107,19 @@ public:
   void setLfoWave(LfoWave wave);
   void setLfoDelay(double ms);
 
-  // Runs the voices' ladder stage updates four at a time across vector lanes (where the CPU has
-  // AVX2; on by default there). Each lane computes the scalar recurrence, so the output is the same
-  // bit for bit; tests switch it to compare.
+  // Renders the sounding voices several at a time across vector lanes: eight wide where the CPU has
+  // AVX-512, four wide where it has AVX2 (the default is the widest available; setLanePath(false)
+  // or width 1 selects the plain voice loop). Each lane computes exactly the plain voice's sample,
+  // so the output is the same bit for bit; tests switch paths to compare.
   void setLanePath(bool on);
-  bool lanePath() const { return mLanePath != 0; }
+  bool lanePath() const { return mLaneWidth > 1; }
+  // 1, 4 or 8; a width the CPU cannot run falls back to the next narrower one.
+  void setLaneWidth(int width);
+  int laneWidth() const { return mLaneWidth; }
+  // Sounding-voice samples the lane path rendered in vector lanes and with the plain voice (a voice
+  // that does not fit its group, or a sample with a case the lanes leave to the plain voice).
+  std::uint64_t laneVoiceSamples() const { return mLaneVoiceSamples; }
+  std::uint64_t plainVoiceSamples() const { return mPlainVoiceSamples; }
 
   // Written by the owner before the first prepare.
   void setLowerTone(bool lower) { mLowerTone = lower ? 1 : 0; }
@@ -119,8 +128,16 @@ public:
   bool sharedNoiseNeeded() const { return mSharedNoiseNeeded.load(std::memory_order_relaxed) != 0; }
 
   // State for tests and tools.
-  const Voice& voice(int i) const { return mVoices[static_cast<std::size_t>(i)]; }
-  Voice& voice(int i) { return mVoices[static_cast<std::size_t>(i)]; }
+  const Voice& voice(int i) const
+  {
+    settleLanes();
+    return mVoices[static_cast<std::size_t>(i)];
+  }
+  Voice& voice(int i)
+  {
+    settleLanes();
+    return mVoices[static_cast<std::size_t>(i)];
+  }
   int voiceNote(int i) const { return mNote[static_cast<std::size_t>(i)]; }
   bool voiceKeyHeld(int i) const { return mKeyHeld[static_cast<std::size_t>(i)] != 0; }
   bool voiceSustained(int i) const { return mSustained[static_cast<std::size_t>(i)] != 0; }
@@ -144,6 +161,15 @@ private:
       applyPendingRequests();
   }
   double renderVoicesInLanes(double noise, double l1, double l2);
+  void renderLaneGroups(double noise, double l1, double l2, double* out);
+  // Hands the voices whose state the lanes hold back to the voices (before anything else reads or
+  // changes a voice).
+  void settleLanes() const
+  {
+    if (mLive != 0)
+      settleLiveVoices();
+  }
+  void settleLiveVoices() const;
   void applyHoldMode(std::int32_t mode);
   void applyAllNotesOff();
 
@@ -163,11 +189,22 @@ private:
   template <typename F>
   void forEachVoice(F&& f)
   {
+    settleLanes();
     for (Voice& v : mVoices)
       f(v);
   }
 
-  std::array<Voice, kNumVoices> mVoices;
+  // Mutable: reading a voice first takes its state back from the lanes.
+  mutable std::array<Voice, kNumVoices> mVoices;
+  mutable VoiceLaneState mLaneState;
+  // Voices whose per-sample state the lanes hold, and each lane group's shared settings.
+  mutable std::uint32_t mLive = 0;
+  std::array<VoiceLaneConfig, kNumVoices / 4> mGroupConfig{};
+  VoiceLaneInputs mLaneInputs;
+  std::array<double, 160> mDipTable{};
+  std::uint8_t mLaneWidth = 1;
+  std::uint64_t mLaneVoiceSamples = 0;
+  std::uint64_t mPlainVoiceSamples = 0;
   ToneOutputFilter mOutputFilter;
   Lfo mLfo;
   Lfo mLfo2;
@@ -202,7 +239,6 @@ private:
   double mLfo2FreeRate = 1.0;
 
   std::uint8_t mLowerTone = 0;
-  std::uint8_t mLanePath = 0;
 
   // Requests posted from other threads.
   std::atomic<bool> mPending{false};

@@ -8,6 +8,7 @@
 #include "engine/LadderFilter.h"
 #include "engine/Lfo.h"
 #include "engine/Oscillator.h"
+#include "engine/VoiceLaneState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,14 +65,15 @@ public:
   void noteOn(int note, double velocity, bool legato);
   void noteOff();
   double renderSample(double noise, double lfo, double lfo2);
-  // renderSample in two halves around the ladder's stage update, for engines that update several
-  // voices' filters side by side: beginSample (false for an inactive voice, which has then done all
-  // it does), then vcf().processStages(filterInput) or a lane update, then endSample.
-  bool beginSample(double noise, double lfo, double lfo2, double& filterInput);
-  double endSample(double filterInput, double lfo);
   void updatePitch();
   void seedDrift(int k);
   void setStartOffsets(bool enabled, double phase, double cents);
+  // The vector lanes: laneConfig gives the settings a lane group shares (false when the voice uses
+  // something the lanes leave to the plain voice); toLanes and fromLanes move its state into slot i
+  // and back (the lanes own it in between; nothing else may change the voice meanwhile).
+  bool laneConfig(VoiceLaneConfig& config) const;
+  void toLanes(VoiceLaneState& lanes, int i);
+  void fromLanes(const VoiceLaneState& lanes, int i);
   // Both oscillators' phases (the engine spreads its voices' start phases on reset).
   void setOscillatorPhases(double phase);
 
@@ -171,9 +173,15 @@ public:
   double lastFilterCutoff() const { return mLastFilterCutoff; }
 
 private:
+  // renderSample in two halves around the ladder's stage update: beginSample (false for an inactive
+  // voice, which has then done all it does), vcf().processStages(filterInput), then endSample.
+  bool beginSample(double noise, double lfo, double lfo2, double& filterInput);
+  double endSample(double filterInput, double lfo);
   double vcfContour(const Envelope& source, double v);
   double vcaContour(double e2);
   void refreshRateDependent();
+  template <bool ToLanes, class State>
+  void transferLanes(State& lanes, int i);
 
   Oscillator mVco1;
   Oscillator mVco2;

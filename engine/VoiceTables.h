@@ -61,6 +61,14 @@ inline constexpr std::array<ParamPoint, 30> kVcaReleasePoints = {{
     {0.45, 0.5694},  {0.5, 0.61},     {0.55, 0.646},  {0.6, 0.6836},   {0.65, 0.7196}, {0.7, 0.7614},
     {0.75, 0.8102},  {0.8, 0.8449},   {0.85, 0.8661}, {0.9, 0.9},      {0.95, 0.9481}, {1, 1}}};
 
+// Decay reshaping: position in the decay (0 at the sustain level, 1 at the peak) -> reshaped position.
+inline constexpr std::array<ParamPoint, 30> kDecayShapePoints = {{
+    {0, 0},          {0.005, 0.0009}, {0.01, 0.0046}, {0.015, 0.0137}, {0.02, 0.0266}, {0.025, 0.0418},
+    {0.03, 0.0599},  {0.035, 0.0766}, {0.04, 0.0917}, {0.045, 0.1056}, {0.05, 0.1214}, {0.1, 0.239},
+    {0.15, 0.3251},  {0.2, 0.3999},   {0.25, 0.4561}, {0.3, 0.5175},   {0.35, 0.5606}, {0.4, 0.6074},
+    {0.45, 0.6475},  {0.5, 0.6835},   {0.55, 0.7247}, {0.6, 0.763},    {0.65, 0.7915}, {0.7, 0.8173},
+    {0.75, 0.8379},  {0.8, 0.8609},   {0.85, 0.8886}, {0.9, 0.921},    {0.95, 0.9581}, {1, 1}}};
+
 // Estimated segment ends for InterpolatePointsFrom. The decay reshaping and the release contour
 // step their x by 0.005 up to 0.05 and by 0.05 above; the attack contour by 0.05 throughout.
 inline std::size_t fineThenCoarseIndex(double u)

@@ -44,11 +44,15 @@ const std::vector<std::pair<int, double>> kStaticTone = {
 
 class EngineRig {
 public:
-  EngineRig(Patch patch, int voices, int oversampling, double hostRate)
+  EngineRig(Patch patch, int voices, int oversampling, double hostRate, int laneWidth = 0)
       : mUpper(std::make_unique<ToneEngine>()), mLower(std::make_unique<ToneEngine>()), mVoices(voices),
         mOversampling(oversampling), mHostRate(hostRate), mPatch(patch)
   {
     mLower->setLowerTone(true);
+    if (laneWidth > 0) {
+      mUpper->setLaneWidth(laneWidth);
+      mLower->setLaneWidth(laneWidth);
+    }
     const double rate = hostRate * oversampling;
     mUpper->prepare(rate);
     mLower->prepare(rate);
@@ -130,13 +134,13 @@ private:
   double mOut = 0.0;
 };
 
-void engineCase(benchmark::State& state, Patch patch, int voices, int oversampling, double hostRate)
+void engineCase(benchmark::State& state, Patch patch, int voices, int oversampling, double hostRate, int laneWidth)
 {
 #if defined(__SSE__)
   const unsigned saved = _mm_getcsr();
   _mm_setcsr(saved | 0x8040u);
 #endif
-  EngineRig rig(patch, voices, oversampling, hostRate);
+  EngineRig rig(patch, voices, oversampling, hostRate, laneWidth);
   for (auto _ : state)
     rig.renderBlock();
   benchmark::DoNotOptimize(rig.out());
@@ -164,9 +168,19 @@ const int kRegistered = [] {
         for (double rate : {44100.0, 48000.0, 96000.0}) {
           const std::string name = std::string("Engine/") + p.name + "/" + std::to_string(v) + "v/" +
                                    std::to_string(os) + "x/" + std::to_string(static_cast<int>(rate));
-          benchmark::RegisterBenchmark(name.c_str(), engineCase, p.patch, v, os, rate)->Unit(benchmark::kMicrosecond);
+          benchmark::RegisterBenchmark(name.c_str(), engineCase, p.patch, v, os, rate, 0)->Unit(benchmark::kMicrosecond);
         }
       }
+    }
+  }
+  // Each rendering path on the busy patch: the plain voice loop and the lanes four and eight wide
+  // (a width the CPU lacks falls back to the next narrower one).
+  for (int width : {1, 4, 8}) {
+    for (int os : {1, 4}) {
+      const std::string name = std::string("EngineLanes/") + (width == 1 ? "plain" : std::to_string(width) + "wide") +
+                               "/busy/24v/" + std::to_string(os) + "x/48000";
+      benchmark::RegisterBenchmark(name.c_str(), engineCase, Patch::Busy, 24, os, 48000.0, width)
+          ->Unit(benchmark::kMicrosecond);
     }
   }
   return 0;

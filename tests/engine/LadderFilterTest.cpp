@@ -230,8 +230,8 @@ TEST(ToneEngineLanes, SameOutputAsThePlainVoiceLoop)
   if (!kCpuHasAvx2)
     GTEST_SKIP() << "no AVX2 on this machine";
   // A busy patch (cross-mod, sync, LFO on pitch and filter, moving filter envelope, resonance with
-  // jitter) and a random script of notes: the engine with its ladders in lanes and the plain loop
-  // over scalar voices give the same samples.
+  // jitter) and a random script of notes: the engine rendering its voices in vector lanes and the
+  // plain loop over scalar voices (with the scalar ladder) give the same samples.
   auto lanes = std::make_unique<ToneEngine>();
   auto plain = std::make_unique<ToneEngine>();
   lanes->setLanePath(true);
