@@ -8,8 +8,12 @@ import { chromium, type Browser, type Page } from 'playwright-core';
 export const kWebDir = resolve(__dirname, '../..');
 export const kPageUrl = pathToFileURL(join(kWebDir, 'dist/index.html')).href;
 export const kArtifactsDir = join(kWebDir, 'test-results');
-/** Page clock time when a page opened with a clock starts. */
-export const kClockStart = 1000;
+/**
+ * Page clock time when a page opened with a clock starts. The clock runs in real time between
+ * installing and pausing it, so the start lies far enough ahead that a slow, loaded machine never
+ * overtakes it (no page is loaded yet, so jumping there fires nothing).
+ */
+export const kClockStart = 3_600_000;
 
 export function launchBrowser(): Promise<Browser> {
   // Playwright gives every launch a new, empty --user-data-dir of its own.
