@@ -2,6 +2,7 @@
 // helpers and voice curves the kernel's parts share.
 #pragma once
 
+#include "engine/FastTanh.h"
 #include "engine/LaneCurves.h"
 #include "engine/LaneMath.h"
 #include "engine/VoiceLaneState.h"
@@ -43,19 +44,7 @@ inline V smoothstepLike(V x)
 template <class V>
 inline V fastTanhLanes(V x)
 {
-  const V s = x * x;
-  const V n = V(0.9999999173136686) +
-              s * (V(-0.15887602595266753) +
-                   s * (V(0.031431905001797635) +
-                        s * (V(0.007935085524027437) +
-                             s * (V(0.00022387569687472905) + s * (V(1.3093187746573975e-06) + s * V(8.110041249675959e-10))))));
-  const V d = V(1.0) +
-              s * (V(0.17445681841092459) +
-                   s * (V(-0.043748293050045635) +
-                        s * (V(0.024058910143815344) +
-                             s * (V(0.001622692815109229) + s * (V(2.1088905383828075e-05) + s * V(4.846420359472248e-08))))));
-  const V y = x * n / d;
-  return select(x > V(9.2), V(1.0), select(x < V(-9.2), V(-1.0), y));
+  return select(x > V(9.2), V(1.0), select(x < V(-9.2), V(-1.0), fastTanhRational(x)));
 }
 
 // The voice's curves as lane tables.

@@ -122,7 +122,7 @@ void Oscillator::prepare(double sampleRate)
   mIncrement = hz / rate;
   mWhiteStep = 1.0;
   mNoiseGain = 0.632 * std::sqrt(rate / 96000.0);
-  mTau = 4.0 * rate / 96000.0;
+  mTau = syncDipTau(rate);
   mWanderStep = 29.3 / rate;
   mRumbleStep = 1000.0 / rate;
   const double t = 1.0 / rate;

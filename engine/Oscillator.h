@@ -26,6 +26,8 @@ public:
   Oscillator();
 
   void prepare(double sampleRate);
+  // Time constant, in samples, of the level dip a hard sync leaves.
+  static double syncDipTau(double sampleRate) { return 4.0 * sampleRate / 96000.0; }
   void reset();
   void setFrequency(double hz);
   void setPhase(double p);

@@ -70,7 +70,7 @@ void ToneEngine::prepare(double sampleRate)
                         (2.0 * frac((i + 1) * 0.7548776662466927 + 0.123) - 1.0) * 1.5);
   }
   // The oscillators' sync dip, exp(-k / tau) as they compute it, for the lanes.
-  const double tau = 4.0 * mSampleRate / 96000.0;
+  const double tau = Oscillator::syncDipTau(mSampleRate);
   const int dipSamples = static_cast<int>(std::ceil(8.0 * tau)) + 1;
   mLaneInputs.dipTau = tau;
   mLaneInputs.dipTableSize = dipSamples <= static_cast<int>(mDipTable.size()) ? dipSamples : 0;

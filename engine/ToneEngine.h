@@ -196,7 +196,7 @@ private:
 
   // Mutable: reading a voice first takes its state back from the lanes.
   mutable std::array<Voice, kNumVoices> mVoices;
-  mutable VoiceLaneState mLaneState;
+  mutable VoiceLaneState mLaneState{};
   // Voices whose per-sample state the lanes hold, and each lane group's shared settings.
   mutable std::uint32_t mLive = 0;
   std::array<VoiceLaneConfig, kNumVoices / 4> mGroupConfig{};

@@ -97,7 +97,7 @@ struct VoiceLaneInputs {
 // Renders one group of lanes (voices first .. first + width - 1) for one sample. live: the lanes to
 // render (bit l for voice first + l). Writes each lane's output, and returns in needsScalar the lanes
 // that met a case the lanes leave to the plain voice (their state is left untouched).
-// out must hold width doubles, aligned to 64 bytes. Call only where the processor has the extension.
+// out must hold width doubles, aligned to the vector width. Call only where the processor has the extension.
 void renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
                           int live, double* out, int& needsScalar);
 void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in,
