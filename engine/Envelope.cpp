@@ -1,7 +1,7 @@
 // Envelope stages, velocity curves and coefficient updates.
 #include "engine/Envelope.h"
 
-#include "core/params/ParamCurves.h"
+#include "params/ParamCurves.h"
 #include "engine/VoiceTables.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 #include "engine/LadderFilter.h"
 
 #include "engine/CpuFeatures.h"
-#include "engine/FastTanh.h"
+#include "dsp/FastTanh.h"
 #include "engine/LaneMath.h"
-#include "engine/Smoothstep.h"
+#include "dsp/Smoothstep.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // search and interpolate their breakpoint tables with the same operations.
 #pragma once
 
-#include "core/params/BreakpointTables.h"
+#include "params/BreakpointTables.h"
 #include "engine/LaneMath.h"
 
 #include <array>

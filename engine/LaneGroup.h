@@ -2,7 +2,7 @@
 // helpers and voice curves the kernel's parts share.
 #pragma once
 
-#include "engine/FastTanh.h"
+#include "dsp/FastTanh.h"
 #include "engine/LaneCurves.h"
 #include "engine/LaneMath.h"
 #include "engine/VoiceLaneState.h"

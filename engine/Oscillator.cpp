@@ -2,7 +2,7 @@
 #include "engine/Oscillator.h"
 
 #include "engine/LaneMath.h"
-#include "engine/Smoothstep.h"
+#include "dsp/Smoothstep.h"
 
 #include <algorithm>
 #include <cmath>

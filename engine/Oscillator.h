@@ -2,7 +2,7 @@
 // coloured noise that the shared noise source generates.
 #pragma once
 
-#include "engine/Biquad.h"
+#include "dsp/Biquad.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // eighth-order Butterworth low-pass at 0.45 of the internal rate.
 #pragma once
 
-#include "engine/Biquad.h"
+#include "dsp/Biquad.h"
 
 #include <array>
 

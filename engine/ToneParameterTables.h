@@ -2,7 +2,7 @@
 // filter copy's attack scale, ENV2 sustain and key follow, random-wave rate, dynamics level).
 #pragma once
 
-#include "core/params/BreakpointTables.h"
+#include "params/BreakpointTables.h"
 
 #include <array>
 

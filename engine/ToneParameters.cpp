@@ -1,8 +1,8 @@
 // What every tone and patch parameter does to a tone engine, and the fan-out setters.
 #include "engine/ToneEngine.h"
 
-#include "core/params/ParamCurves.h"
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamCurves.h"
+#include "params/ParamDescriptor.h"
 #include "engine/ToneParameterTables.h"
 
 #include <algorithm>

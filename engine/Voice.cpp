@@ -1,10 +1,10 @@
 // The voice's per-sample signal path, pitch computation and contour state machines.
 #include "engine/Voice.h"
 
-#include "core/params/BreakpointTables.h"
-#include "core/params/ParamCurves.h"
-#include "core/params/ParamInverses.h"
-#include "engine/FastTanh.h"
+#include "params/BreakpointTables.h"
+#include "params/ParamCurves.h"
+#include "params/ParamInverses.h"
+#include "dsp/FastTanh.h"
 #include "engine/LaneCurves.h"
 #include "engine/LaneMath.h"
 #include "engine/VoiceTables.h"

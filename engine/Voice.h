@@ -2,7 +2,7 @@
 // VCF with its envelope contour, and the VCA, computed in a fixed order once per internal sample.
 #pragma once
 
-#include "engine/Biquad.h"
+#include "dsp/Biquad.h"
 #include "engine/Envelope.h"
 #include "engine/HighpassFilter.h"
 #include "engine/LadderFilter.h"

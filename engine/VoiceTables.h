@@ -2,7 +2,7 @@
 // VCO2 top range, and the filter and amplifier contour curves.
 #pragma once
 
-#include "core/params/BreakpointTables.h"
+#include "params/BreakpointTables.h"
 
 #include <array>
 #include <cstddef>

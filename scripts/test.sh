@@ -7,6 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
 bash scripts/install-deps.sh
+bash scripts/check-layout.sh
 
 jobs="${CV9_JOBS:-$(nproc)}"
 werror=OFF

@@ -1,7 +1,7 @@
 // Cost of the two tone engines rendered the way the plug-in's block loop does (notes, shared noise,
 // oversampled engines, balance mix, decimators): real-time factor and time per voice sample, for
 // a still patch, a busy one and idle engines. Cases: Engine/<patch>/<voices per engine>v/<x>x/<rate>.
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "engine/HalfbandDecimator.h"
 #include "engine/Oscillator.h"
 #include "engine/ToneEngine.h"

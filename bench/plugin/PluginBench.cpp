@@ -2,7 +2,7 @@
 // and per block (mean and p99) by voices per engine, oversampling, rate and block size; a dense
 // controller stream; the heaviest idle tick. Cases: Plugin/ProcessBlock/<voices per engine>v/<F>x/
 // <rate>/<block>, Plugin/CcStream, Plugin/OnIdle.
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/testhost/HeadlessHost.h"
 #include "tests/core/plugin/CountingHostBinding.h"

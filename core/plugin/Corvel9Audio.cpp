@@ -12,7 +12,7 @@
 #endif
 
 #include "core/io/Logger.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 
 namespace cv9 {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/io/Logger.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "midi/ccmap/KnobModes.h"
 #include "midi/ccmap/MidiLearn.h"
 

@@ -1,7 +1,7 @@
 // The two editions' configurations.
 #include "core/plugin/Corvel9Config.h"
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 
 namespace cv9 {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/io/Logger.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 
 namespace cv9 {
 

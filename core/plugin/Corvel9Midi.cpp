@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "core/plugin/PerfVolumeCurve.h"
 
 namespace cv9 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "midi/ccmap/MidiLearn.h"
 
 namespace cv9 {

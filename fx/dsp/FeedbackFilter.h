@@ -3,7 +3,7 @@
 // channel (double) or both at once (fx::Pair).
 #pragma once
 
-#include "engine/FastTanh.h"
+#include "dsp/FastTanh.h"
 #include "fx/dsp/StereoPair.h"
 
 namespace cv9::dsp::fx {

@@ -2,7 +2,7 @@
 // recurrence: each lane computes exactly what the scalar code computes for its channel.
 #pragma once
 
-#include "engine/FastTanh.h"
+#include "dsp/FastTanh.h"
 
 namespace cv9::dsp::fx {
 

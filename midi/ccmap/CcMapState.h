@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 
 namespace cv9 {
 

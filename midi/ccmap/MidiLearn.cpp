@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 
 namespace cv9 {
 

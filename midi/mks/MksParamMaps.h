@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "midi/mks/MksTypes.h"
 
 namespace cv9::mks {

@@ -1,6 +1,6 @@
 // The renderer's inputs and output: note scripts, MIDI files, the command line, default parameters
 // and the WAV layout.
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamDescriptor.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/NoteScript.h"
 #include "tools/render/OfflineRenderer.h"

@@ -1,6 +1,6 @@
 // The voices rendered in vector lanes (four and eight wide) against the plain voice loop: the same
 // samples bit for bit on random note and parameter scripts at 1x, 2x and 4x oversampling.
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "engine/CpuFeatures.h"
 #include "engine/ToneEngine.h"
 #include "tools/render/OfflineRenderer.h"

@@ -1,8 +1,8 @@
 // cv9-dump: writes the parameter schema, the value curves and the effect knob layout, exactly as the
 // standalone program does when started with the dump variables, then exits with its code.
-#include "core/model/ParamDeclarations.h"
-#include "core/model/ParamDumps.h"
-#include "core/params/ParamIndex.h"
+#include "core/iparams/ParamDeclarations.h"
+#include "core/iparams/ParamDumps.h"
+#include "params/ParamIndex.h"
 
 #include <array>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The renderer's effects options and running stereo audio through a rack set up from them.
 #include "tools/render-fx/FxRenderSetup.h"
 
-#include "core/params/ParamDescriptor.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamDescriptor.h"
+#include "params/ParamIndex.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Offline rendering of the two tone engines.
 #include "tools/render/OfflineRenderer.h"
 
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamDescriptor.h"
 
 #include <algorithm>
 #include <cmath>

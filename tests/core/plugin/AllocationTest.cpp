@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/CcMapTestSupport.h"
 #include "tests/core/plugin/CountingHostBinding.h"
 #include "tests/core/plugin/PluginTestSupport.h"

@@ -10,7 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {

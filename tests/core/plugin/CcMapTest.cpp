@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/CcMapTestSupport.h"
 
 namespace cv9::test {

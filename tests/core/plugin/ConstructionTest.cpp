@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "core/crash/AppCrashHandler.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "editor/page/PageLoader.h"
 #include "platform/Folders.h"
 #include "tests/core/plugin/PluginTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {

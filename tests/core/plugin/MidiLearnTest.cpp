@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/CcMapTestSupport.h"
 
 namespace cv9::test {

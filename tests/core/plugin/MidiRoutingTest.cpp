@@ -2,7 +2,7 @@
 // controller mapping, channel-mode messages and host SysEx limits.
 #include <gtest/gtest.h>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {

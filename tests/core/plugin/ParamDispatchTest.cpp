@@ -2,7 +2,7 @@
 // changes behind a duck, the CC-map cache, the shown-knob lookup, and the editor-side echo.
 #include <gtest/gtest.h>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {

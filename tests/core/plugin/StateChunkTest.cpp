@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/model/ParamDeclarations.h"
+#include "core/iparams/ParamDeclarations.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 
 namespace cv9::test {

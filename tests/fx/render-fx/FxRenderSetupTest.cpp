@@ -1,5 +1,5 @@
 // The renderer's effects options and the rack they set up, measured on rendered audio.
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "tools/render-fx/FxRenderSetup.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // cv9-dump run as a program: the dump variables decide which files it writes, and its exit code says
 // whether every requested file was written.
-#include "core/model/ParamDumps.h"
-#include "tests/core/model/DeclaredParams.h"
+#include "core/iparams/ParamDumps.h"
+#include "tests/core/iparams/DeclaredParams.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // for all of them.
 #include "DeclaredParams.h"
 
-#include "core/model/ParamDeclarations.h"
-#include "core/params/ParamDescriptor.h"
+#include "core/iparams/ParamDeclarations.h"
+#include "params/ParamDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // types and round trips over every shaped parameter.
 #include "DeclaredParams.h"
 
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The descriptor table and ParamNormalizedToValue: golden plain values per curve kind and block.
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamDescriptor.h"
 
 #include <gtest/gtest.h>
 

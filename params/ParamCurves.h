@@ -2,7 +2,7 @@
 // is not linear. Framework-free, so the engines use the same curves as hosts and the page.
 #pragma once
 
-#include "core/params/BreakpointTables.h"
+#include "params/BreakpointTables.h"
 
 #include <cstddef>
 #include <span>

@@ -1,6 +1,6 @@
 // The 378 descriptors, built at compile time so that every thread sees the complete table from the
 // start, with no fill flag to race on.
-#include "core/params/ParamDescriptor.h"
+#include "params/ParamDescriptor.h"
 
 #include <algorithm>
 #include <array>

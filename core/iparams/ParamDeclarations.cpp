@@ -1,9 +1,9 @@
 // The parameter declarations. Continuous parameters read range and default from the descriptor table;
 // enumerated ones carry their default here (the descriptors hold the same).
-#include "core/model/ParamDeclarations.h"
+#include "core/iparams/ParamDeclarations.h"
 
-#include "core/model/ParamShapes.h"
-#include "core/params/ParamDescriptor.h"
+#include "core/iparams/ParamShapes.h"
+#include "params/ParamDescriptor.h"
 #include "platform/CLocale.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 // Declares the parameters into a plain array, as the plug-in class will into its own storage.
 #include "DeclaredParams.h"
 
-#include "core/model/ParamDeclarations.h"
+#include "core/iparams/ParamDeclarations.h"
 
 namespace cv9::test {
 

@@ -1,6 +1,6 @@
 // Breakpoint tables, the envelope-time curves and the inverse curves.
-#include "core/params/ParamCurves.h"
-#include "core/params/ParamInverses.h"
+#include "params/ParamCurves.h"
+#include "params/ParamInverses.h"
 
 #include <gtest/gtest.h>
 

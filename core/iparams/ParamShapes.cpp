@@ -1,9 +1,9 @@
 // The parameter shapes: each maps through its descriptor curve, clamped to the parameter's declared
 // range where the curve kind clamps, and inverts with the bounds its table needs.
-#include "core/model/ParamShapes.h"
+#include "core/iparams/ParamShapes.h"
 
-#include "core/params/ParamCurves.h"
-#include "core/params/ParamInverses.h"
+#include "params/ParamCurves.h"
+#include "params/ParamInverses.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Table interpolation and the descriptor curves.
-#include "core/params/ParamCurves.h"
+#include "params/ParamCurves.h"
 
 #include <algorithm>
 #include <cmath>

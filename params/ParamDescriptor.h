@@ -2,8 +2,8 @@
 // normalized value into the plain value the engines use. Framework-free.
 #pragma once
 
-#include "core/params/ParamCurves.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamCurves.h"
+#include "params/ParamIndex.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The schema, curves and knob-layout dumps. Numbers are printed in the C locale whatever the process
 // locale, so a German desktop writes the same bytes.
-#include "core/model/ParamDumps.h"
+#include "core/iparams/ParamDumps.h"
 
 #include "core/io/Logger.h"
 #include "core/io/WholeFile.h"
-#include "core/params/ParamIndex.h"
+#include "params/ParamIndex.h"
 #include "fx/layout/FxKnobLayout.h"
 #include "platform/CLocale.h"
 #include "platform/Environment.h"

@@ -1,5 +1,5 @@
 // Inverse value curves for the parameter shapes and the voices.
-#include "core/params/ParamInverses.h"
+#include "params/ParamInverses.h"
 
 #include <algorithm>
 #include <cmath>

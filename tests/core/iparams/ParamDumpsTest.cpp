@@ -1,7 +1,7 @@
 // The schema, curves and knob-layout dumps: exact bytes where the page's build depends on them.
 #include "DeclaredParams.h"
 
-#include "core/model/ParamDumps.h"
+#include "core/iparams/ParamDumps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

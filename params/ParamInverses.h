@@ -2,7 +2,7 @@
 // voices, which place a value on a control's scale (sustain level, VCO2 fine, cutoff).
 #pragma once
 
-#include "core/params/BreakpointTables.h"
+#include "params/BreakpointTables.h"
 
 #include <limits>
 #include <span>

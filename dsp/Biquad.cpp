@@ -1,5 +1,5 @@
 // Audio-cookbook biquad designs.
-#include "engine/Biquad.h"
+#include "dsp/Biquad.h"
 
 #include <cmath>
 #include <numbers>

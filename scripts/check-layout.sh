@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks that dependencies between the top-level folders point one way: the DSP, parameter, engine
+# and rack code include nothing bound to the framework or the platform, the engine and the rack do
+# not include each other, MIDI and patch code use only the file functions of core/, and only the
+# plug-in's own builds, tools, benchmarks and tests include the plug-in class. Exits 1 on a breach.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+status=0
+# breach FOLDERS PATTERN WHY: files under FOLDERS whose includes match PATTERN break the rule.
+breach() {
+  local folders="$1" pattern="$2" why="$3" hits
+  # shellcheck disable=SC2086
+  hits="$(git ls-files -- $folders | grep -E '\.(h|hpp|cpp|cc)$' | xargs -r grep -HnE "^\s*#\s*include\s*\"($pattern)" || true)"
+  if [ -n "$hits" ]; then
+    echo "check-layout: $why:"
+    echo "$hits"
+    status=1
+  fi
+}
+
+breach "engine fx dsp params" "core/|framework/|platform/" "engine/, fx/, dsp/ and params/ include framework, platform or plug-in code"
+breach "fx" "engine/" "fx/ includes the voice engine"
+breach "engine" "fx/" "engine/ includes the effects rack"
+breach "dsp params" "engine/|fx/|midi/|presets/|editor/" "dsp/ and params/ include code that depends on them"
+breach "midi presets" "core/(plugin|iparams|crash)/|framework/|editor/" "midi/ and presets/ include the plug-in, its framework or the editor"
+breach "core/io" "midi/|presets/|core/plugin/|core/iparams/" "core/io includes code that depends on it"
+
+outside="$(git ls-files | grep -E '\.(h|hpp|cpp|cc)$' | grep -vE '^(core|tools|bench|tests|formats|app|editions)/' || true)"
+if [ -n "$outside" ]; then
+  hits="$(echo "$outside" | xargs -r grep -HnE '^\s*#\s*include\s*"core/plugin/' || true)"
+  if [ -n "$hits" ]; then
+    echo "check-layout: only the plug-in's builds, tools, benchmarks and tests include core/plugin:"
+    echo "$hits"
+    status=1
+  fi
+fi
+
+[ "$status" -eq 0 ] && echo "check-layout: dependencies point one way"
+exit "$status"
