@@ -8,6 +8,7 @@ cd "$here"
 
 bash scripts/install-deps.sh
 bash scripts/check-layout.sh
+bash scripts/format.sh --check
 
 jobs="${CV9_JOBS:-$(nproc)}"
 werror=OFF
