@@ -24,7 +24,6 @@ struct Biquad {
 enum class BiquadType { LowShelf, HighShelf, Peaking, LowPass };
 
 // Sets the coefficients (normalized by a0) and leaves the state alone. gainDb is ignored by LowPass.
-void designBiquad(Biquad& section, BiquadType type, double frequency, double gainDb, double q,
-                  double sampleRate);
+void designBiquad(Biquad& section, BiquadType type, double frequency, double gainDb, double q, double sampleRate);
 
 } // namespace cv9::dsp

@@ -37,28 +37,28 @@ struct OscillatorLanes {
   V phase, increment, pulseWidth, wrapped, lastOutput, previousPhase, syncPending, syncValue, dip, colourIncrement;
 };
 
-#define CV9_OSC_LOAD(L, o, O)                                                                                      \
-  O.phase = L.ld(L.st.o##Phase);                                                                                   \
-  O.increment = L.ld(L.st.o##Increment);                                                                           \
-  O.pulseWidth = L.ld(L.st.o##PulseWidth);                                                                         \
-  O.wrapped = L.ld(L.st.o##Wrapped);                                                                               \
-  O.lastOutput = L.ld(L.st.o##LastOutput);                                                                         \
-  O.previousPhase = L.ld(L.st.o##PreviousPhase);                                                                   \
-  O.syncPending = L.ld(L.st.o##SyncPending);                                                                       \
-  O.syncValue = L.ld(L.st.o##SyncValue);                                                                           \
-  O.dip = L.ld(L.st.o##DipCounter);                                                                                \
+#define CV9_OSC_LOAD(L, o, O)                                                                                          \
+  O.phase = L.ld(L.st.o##Phase);                                                                                       \
+  O.increment = L.ld(L.st.o##Increment);                                                                               \
+  O.pulseWidth = L.ld(L.st.o##PulseWidth);                                                                             \
+  O.wrapped = L.ld(L.st.o##Wrapped);                                                                                   \
+  O.lastOutput = L.ld(L.st.o##LastOutput);                                                                             \
+  O.previousPhase = L.ld(L.st.o##PreviousPhase);                                                                       \
+  O.syncPending = L.ld(L.st.o##SyncPending);                                                                           \
+  O.syncValue = L.ld(L.st.o##SyncValue);                                                                               \
+  O.dip = L.ld(L.st.o##DipCounter);                                                                                    \
   O.colourIncrement = L.ld(L.st.o##ColourIncrement)
 
-#define CV9_OSC_STORE(L, o, O, mask)                                                                               \
-  commit(L, L.st.o##Phase, O.phase, mask);                                                                         \
-  commit(L, L.st.o##Increment, O.increment, mask);                                                                 \
-  commit(L, L.st.o##PulseWidth, O.pulseWidth, mask);                                                               \
-  commit(L, L.st.o##Wrapped, O.wrapped, mask);                                                                     \
-  commit(L, L.st.o##LastOutput, O.lastOutput, mask);                                                               \
-  commit(L, L.st.o##PreviousPhase, O.previousPhase, mask);                                                         \
-  commit(L, L.st.o##SyncPending, O.syncPending, mask);                                                             \
-  commit(L, L.st.o##SyncValue, O.syncValue, mask);                                                                 \
-  commit(L, L.st.o##DipCounter, O.dip, mask);                                                                      \
+#define CV9_OSC_STORE(L, o, O, mask)                                                                                   \
+  commit(L, L.st.o##Phase, O.phase, mask);                                                                             \
+  commit(L, L.st.o##Increment, O.increment, mask);                                                                     \
+  commit(L, L.st.o##PulseWidth, O.pulseWidth, mask);                                                                   \
+  commit(L, L.st.o##Wrapped, O.wrapped, mask);                                                                         \
+  commit(L, L.st.o##LastOutput, O.lastOutput, mask);                                                                   \
+  commit(L, L.st.o##PreviousPhase, O.previousPhase, mask);                                                             \
+  commit(L, L.st.o##SyncPending, O.syncPending, mask);                                                                 \
+  commit(L, L.st.o##SyncValue, O.syncValue, mask);                                                                     \
+  commit(L, L.st.o##DipCounter, O.dip, mask);                                                                          \
   commit(L, L.st.o##ColourIncrement, O.colourIncrement, mask)
 
 template <class V>
@@ -109,15 +109,15 @@ struct ColourFields {
   double* tau;
 };
 
-#define CV9_COLOUR_FIELDS(o)                                                                                       \
-  ColourFields                                                                                                     \
-  {                                                                                                                \
-    {st.o##Colour0, st.o##Colour1, st.o##Colour2, st.o##Colour3, st.o##Colour4, st.o##Colour5, st.o##Colour6,      \
-     st.o##Colour7, st.o##Colour8, st.o##Colour9, st.o##Colour10, st.o##Colour11, st.o##Colour12, st.o##Colour13,  \
-     st.o##Colour14},                                                                                              \
-        {st.o##Gain0, st.o##Gain1, st.o##Gain2, st.o##Gain3, st.o##Gain4, st.o##Gain5, st.o##Gain6, st.o##Gain7,   \
-         st.o##Gain8, st.o##Gain9, st.o##Gain10, st.o##Gain11, st.o##Gain12},                                      \
-        st.o##ColourAllUnity, st.o##ColourActive, st.o##Tau                                                        \
+#define CV9_COLOUR_FIELDS(o)                                                                                           \
+  ColourFields                                                                                                         \
+  {                                                                                                                    \
+    {st.o##Colour0,  st.o##Colour1,  st.o##Colour2,  st.o##Colour3,  st.o##Colour4,                                    \
+     st.o##Colour5,  st.o##Colour6,  st.o##Colour7,  st.o##Colour8,  st.o##Colour9,                                    \
+     st.o##Colour10, st.o##Colour11, st.o##Colour12, st.o##Colour13, st.o##Colour14},                                  \
+        {st.o##Gain0, st.o##Gain1, st.o##Gain2, st.o##Gain3,  st.o##Gain4,  st.o##Gain5, st.o##Gain6,                  \
+         st.o##Gain7, st.o##Gain8, st.o##Gain9, st.o##Gain10, st.o##Gain11, st.o##Gain12},                             \
+        st.o##ColourAllUnity, st.o##ColourActive, st.o##Tau                                                            \
   }
 
 // Chebyshev polynomials T_0..T_14 as coefficient rows (powers 0..14 of cos); integers, so exact.

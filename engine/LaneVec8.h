@@ -32,7 +32,11 @@ inline Vec8 operator+(Vec8 a, Vec8 b) { return Vec8(_mm512_add_pd(a.v, b.v)); }
 inline Vec8 operator-(Vec8 a, Vec8 b) { return Vec8(_mm512_sub_pd(a.v, b.v)); }
 inline Vec8 operator*(Vec8 a, Vec8 b) { return Vec8(_mm512_mul_pd(a.v, b.v)); }
 inline Vec8 operator/(Vec8 a, Vec8 b) { return Vec8(_mm512_div_pd(a.v, b.v)); }
-inline Vec8 operator-(Vec8 a) { return Vec8(_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))))); }
+inline Vec8 operator-(Vec8 a)
+{
+  return Vec8(_mm512_castsi512_pd(
+      _mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)))));
+}
 inline Mask8 operator<(Vec8 a, Vec8 b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ)}; }
 inline Mask8 operator<=(Vec8 a, Vec8 b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ)}; }
 inline Mask8 operator>(Vec8 a, Vec8 b) { return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)}; }

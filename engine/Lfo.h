@@ -13,8 +13,8 @@ enum class LfoWave : std::uint8_t { Triangle = 0, SawUp = 1, SawDown = 2, Square
 
 // Length of one LFO cycle in beats for each sync division ("8/1" .. "1/64T").
 inline constexpr std::array<double, 22> kTempoSyncBeats = {
-    32.0, 16.0, 8.0,    4.0,         3.0,   2.0,         1.5,    4.0 / 3.0,  1.0,   0.75,        2.0 / 3.0,
-    0.5,  0.375, 1.0 / 3.0, 0.25, 0.1875, 1.0 / 6.0, 0.125, 0.09375, 1.0 / 12.0, 0.0625, 1.0 / 24.0};
+    32.0, 16.0,  8.0,       4.0,  3.0,    2.0,       1.5,   4.0 / 3.0, 1.0,        0.75,   2.0 / 3.0,
+    0.5,  0.375, 1.0 / 3.0, 0.25, 0.1875, 1.0 / 6.0, 0.125, 0.09375,   1.0 / 12.0, 0.0625, 1.0 / 24.0};
 
 class Lfo {
 public:

@@ -285,13 +285,34 @@ void ToneEngine::setDynamicsSens(double sens)
   });
 }
 
-void ToneEngine::setVcoKeyFollow(double x) { forEachVoice([x](Voice& v) { v.setVcoKeyFollow(x); }); }
-void ToneEngine::setVcoKeyFollowSel(int sel) { forEachVoice([sel](Voice& v) { v.setVcoKeyFollowSel(sel); }); }
-void ToneEngine::setVco1Mod(int mode) { forEachVoice([mode](Voice& v) { v.setVco1Mod(mode); }); }
-void ToneEngine::setVco1Range(int range) { forEachVoice([range](Voice& v) { v.setVco1Range(range); }); }
-void ToneEngine::setVco1Wave(OscWaveform w) { forEachVoice([w](Voice& v) { v.setVco1Wave(w); }); }
-void ToneEngine::setVco2Mod(int mode) { forEachVoice([mode](Voice& v) { v.setVco2Mod(mode); }); }
-void ToneEngine::setVco2Range(int range) { forEachVoice([range](Voice& v) { v.setVco2Range(range); }); }
+void ToneEngine::setVcoKeyFollow(double x)
+{
+  forEachVoice([x](Voice& v) { v.setVcoKeyFollow(x); });
+}
+void ToneEngine::setVcoKeyFollowSel(int sel)
+{
+  forEachVoice([sel](Voice& v) { v.setVcoKeyFollowSel(sel); });
+}
+void ToneEngine::setVco1Mod(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setVco1Mod(mode); });
+}
+void ToneEngine::setVco1Range(int range)
+{
+  forEachVoice([range](Voice& v) { v.setVco1Range(range); });
+}
+void ToneEngine::setVco1Wave(OscWaveform w)
+{
+  forEachVoice([w](Voice& v) { v.setVco1Wave(w); });
+}
+void ToneEngine::setVco2Mod(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setVco2Mod(mode); });
+}
+void ToneEngine::setVco2Range(int range)
+{
+  forEachVoice([range](Voice& v) { v.setVco2Range(range); });
+}
 
 void ToneEngine::setVco2Wave(OscWaveform w)
 {
@@ -299,20 +320,62 @@ void ToneEngine::setVco2Wave(OscWaveform w)
   mSharedNoiseNeeded.store(w == OscWaveform::Noise ? 1 : 0, std::memory_order_relaxed);
 }
 
-void ToneEngine::setVco2Fine(double cents) { forEachVoice([cents](Voice& v) { v.setVco2Fine(cents); }); }
-void ToneEngine::setVcoMix(double x) { forEachVoice([x](Voice& v) { v.setVcoMix(x); }); }
-void ToneEngine::setHpfCutoff(double hz) { forEachVoice([hz](Voice& v) { v.setHpfCutoff(hz); }); }
-void ToneEngine::setVcfCutoff(double hz) { forEachVoice([hz](Voice& v) { v.setVcfCutoff(hz); }); }
-void ToneEngine::setVcfResonance(double r) { forEachVoice([r](Voice& v) { v.setVcfResonance(r); }); }
-void ToneEngine::setVcfEnvSelect(int sel) { forEachVoice([sel](Voice& v) { v.setVcfEnvSelect(sel); }); }
-void ToneEngine::setVcfEnvPolarity(bool inv) { forEachVoice([inv](Voice& v) { v.setVcfEnvPolarity(inv); }); }
-void ToneEngine::setVcfEnvAmount(double p) { forEachVoice([p](Voice& v) { v.setVcfEnvAmount(p); }); }
-void ToneEngine::setVcfLfoAmount(double o) { forEachVoice([o](Voice& v) { v.setVcfLfoAmount(o); }); }
-void ToneEngine::setVcfKeyFollow(double x) { forEachVoice([x](Voice& v) { v.setVcfKeyFollow(x); }); }
-void ToneEngine::setVcaLevel(double x) { forEachVoice([x](Voice& v) { v.setVcaLevel(x); }); }
-void ToneEngine::setVcaLfoAmount(double x) { forEachVoice([x](Voice& v) { v.setVcaLfoAmount(x); }); }
-void ToneEngine::setVcoModLfo(double s) { forEachVoice([s](Voice& v) { v.setVcoModLfo(s); }); }
-void ToneEngine::setVcoModEnv1(double s) { forEachVoice([s](Voice& v) { v.setVcoModEnv1(s); }); }
+void ToneEngine::setVco2Fine(double cents)
+{
+  forEachVoice([cents](Voice& v) { v.setVco2Fine(cents); });
+}
+void ToneEngine::setVcoMix(double x)
+{
+  forEachVoice([x](Voice& v) { v.setVcoMix(x); });
+}
+void ToneEngine::setHpfCutoff(double hz)
+{
+  forEachVoice([hz](Voice& v) { v.setHpfCutoff(hz); });
+}
+void ToneEngine::setVcfCutoff(double hz)
+{
+  forEachVoice([hz](Voice& v) { v.setVcfCutoff(hz); });
+}
+void ToneEngine::setVcfResonance(double r)
+{
+  forEachVoice([r](Voice& v) { v.setVcfResonance(r); });
+}
+void ToneEngine::setVcfEnvSelect(int sel)
+{
+  forEachVoice([sel](Voice& v) { v.setVcfEnvSelect(sel); });
+}
+void ToneEngine::setVcfEnvPolarity(bool inv)
+{
+  forEachVoice([inv](Voice& v) { v.setVcfEnvPolarity(inv); });
+}
+void ToneEngine::setVcfEnvAmount(double p)
+{
+  forEachVoice([p](Voice& v) { v.setVcfEnvAmount(p); });
+}
+void ToneEngine::setVcfLfoAmount(double o)
+{
+  forEachVoice([o](Voice& v) { v.setVcfLfoAmount(o); });
+}
+void ToneEngine::setVcfKeyFollow(double x)
+{
+  forEachVoice([x](Voice& v) { v.setVcfKeyFollow(x); });
+}
+void ToneEngine::setVcaLevel(double x)
+{
+  forEachVoice([x](Voice& v) { v.setVcaLevel(x); });
+}
+void ToneEngine::setVcaLfoAmount(double x)
+{
+  forEachVoice([x](Voice& v) { v.setVcaLfoAmount(x); });
+}
+void ToneEngine::setVcoModLfo(double s)
+{
+  forEachVoice([s](Voice& v) { v.setVcoModLfo(s); });
+}
+void ToneEngine::setVcoModEnv1(double s)
+{
+  forEachVoice([s](Voice& v) { v.setVcoModEnv1(s); });
+}
 
 void ToneEngine::setPulseWidth(double x)
 {
@@ -323,20 +386,62 @@ void ToneEngine::setPulseWidth(double x)
   forEachVoice([base](Voice& v) { v.setPulseWidth(base); });
 }
 
-void ToneEngine::setPwmAmount(double x) { forEachVoice([x](Voice& v) { v.setPwmAmount(x); }); }
-void ToneEngine::setPwmSource(int s) { forEachVoice([s](Voice& v) { v.setPwmSource(s); }); }
-void ToneEngine::setPwmPolarity(bool inv) { forEachVoice([inv](Voice& v) { v.setPwmPolarity(inv); }); }
-void ToneEngine::setCrossMod(double x) { forEachVoice([x](Voice& v) { v.setCrossMod(x); }); }
-void ToneEngine::setCrossModEnv1(double x) { forEachVoice([x](Voice& v) { v.setCrossModEnv1(x); }); }
-void ToneEngine::setCrossModPolarity(bool inv) { forEachVoice([inv](Voice& v) { v.setCrossModPolarity(inv); }); }
-void ToneEngine::setVcoSync(int mode) { forEachVoice([mode](Voice& v) { v.setVcoSync(mode); }); }
-void ToneEngine::setOctaveShift(int o) { forEachVoice([o](Voice& v) { v.setOctaveShift(o); }); }
+void ToneEngine::setPwmAmount(double x)
+{
+  forEachVoice([x](Voice& v) { v.setPwmAmount(x); });
+}
+void ToneEngine::setPwmSource(int s)
+{
+  forEachVoice([s](Voice& v) { v.setPwmSource(s); });
+}
+void ToneEngine::setPwmPolarity(bool inv)
+{
+  forEachVoice([inv](Voice& v) { v.setPwmPolarity(inv); });
+}
+void ToneEngine::setCrossMod(double x)
+{
+  forEachVoice([x](Voice& v) { v.setCrossMod(x); });
+}
+void ToneEngine::setCrossModEnv1(double x)
+{
+  forEachVoice([x](Voice& v) { v.setCrossModEnv1(x); });
+}
+void ToneEngine::setCrossModPolarity(bool inv)
+{
+  forEachVoice([inv](Voice& v) { v.setCrossModPolarity(inv); });
+}
+void ToneEngine::setVcoSync(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setVcoSync(mode); });
+}
+void ToneEngine::setOctaveShift(int o)
+{
+  forEachVoice([o](Voice& v) { v.setOctaveShift(o); });
+}
 void ToneEngine::setUnisonDetune(double x) { mUnisonDetune = std::clamp(x, 0.0, 1.0); }
-void ToneEngine::setPortamento(double ms) { forEachVoice([ms](Voice& v) { v.setGlideTime(ms); }); }
-void ToneEngine::setBendRange(double s) { forEachVoice([s](Voice& v) { v.setBendRange(s); }); }
-void ToneEngine::setVco1Bend(int mode) { forEachVoice([mode](Voice& v) { v.setVco1Bend(mode); }); }
-void ToneEngine::setVco2Bend(int mode) { forEachVoice([mode](Voice& v) { v.setVco2Bend(mode); }); }
-void ToneEngine::setAftertouchSens(double x) { forEachVoice([x](Voice& v) { v.setAftertouchSens(x); }); }
-void ToneEngine::setAftertouchMode(int mode) { forEachVoice([mode](Voice& v) { v.setAftertouchMode(mode); }); }
+void ToneEngine::setPortamento(double ms)
+{
+  forEachVoice([ms](Voice& v) { v.setGlideTime(ms); });
+}
+void ToneEngine::setBendRange(double s)
+{
+  forEachVoice([s](Voice& v) { v.setBendRange(s); });
+}
+void ToneEngine::setVco1Bend(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setVco1Bend(mode); });
+}
+void ToneEngine::setVco2Bend(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setVco2Bend(mode); });
+}
+void ToneEngine::setAftertouchSens(double x)
+{
+  forEachVoice([x](Voice& v) { v.setAftertouchSens(x); });
+}
+void ToneEngine::setAftertouchMode(int mode)
+{
+  forEachVoice([mode](Voice& v) { v.setAftertouchMode(mode); });
+}
 
 } // namespace cv9::dsp

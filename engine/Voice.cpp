@@ -327,10 +327,10 @@ void Voice::noteOn(int note, double velocity, bool legato)
     mCutoff.jump();
     mResonance.jump();
     mVcaLevel.jump();
-    const double kf = mVcfKeyFollow > 0.0
-                          ? ((note + 12.0 * mOctaveShift - 60.0) / 12.0 + (mGlideCurrent - mGlideTarget) / 12.0) *
-                                mVcfKeyFollow
-                          : 0.0;
+    const double kf =
+        mVcfKeyFollow > 0.0
+            ? ((note + 12.0 * mOctaveShift - 60.0) / 12.0 + (mGlideCurrent - mGlideTarget) / 12.0) * mVcfKeyFollow
+            : 0.0;
     mKeyFollow.current = mKeyFollow.target = kf;
     mVcfLastShaped = 0.0;
     mVcfLastCode = 0;
@@ -437,8 +437,7 @@ double Voice::vcaContour(double e2)
     if (mVcaResume) {
       const double span = 1.0 - mVcaResumeStart;
       const double h = span <= 1e-6 ? 1.0 : std::clamp((n - mVcaResumeStart) / span, 0.0, 1.0);
-      j = InterpolatePointsFrom(kVcaAttackPoints, h, evenTwentiethsIndex(h)) * (1.0 - mVcaResumeBase) +
-          mVcaResumeBase;
+      j = InterpolatePointsFrom(kVcaAttackPoints, h, evenTwentiethsIndex(h)) * (1.0 - mVcaResumeBase) + mVcaResumeBase;
     } else {
       j = InterpolatePointsFrom(kVcaAttackPoints, n, evenTwentiethsIndex(n));
     }
@@ -623,8 +622,9 @@ double Voice::endSample(double filterInput, double lfo)
   const double y = mVcf.finish(filterInput);
 
   // 22-24: tremolo, amplifier contour, gain.
-  const double w =
-      mVcaLfoLog == 0.0 ? 1.0 : mCacheTremolo.get((1.0 - lfo) * 0.5 * mVcaLfoLog, [](double x) { return lanemath::exp(x); });
+  const double w = mVcaLfoLog == 0.0
+                       ? 1.0
+                       : mCacheTremolo.get((1.0 - lfo) * 0.5 * mVcaLfoLog, [](double x) { return lanemath::exp(x); });
   const double j = vcaContour(mEnv2Output);
   mGain += (mVcaLevel.step() * j * mEnv2.peak() * w - mGain) * mGainCoefficient;
   const double out = y * mGain;
@@ -632,7 +632,6 @@ double Voice::endSample(double filterInput, double lfo)
     mActive = 0;
   return out;
 }
-
 
 // ---- Vector lanes ----
 
@@ -701,42 +700,42 @@ void Voice::transferLanes(State& s, int i)
     move<ToLanes>(amount[i], e.mOvershootAmount);
     move<ToLanes>(overshootCoefficient[i], e.mOvershootCoefficient);
   };
-#define CV9_ENV(e, member)                                                                                         \
-  env(member, s.e##Stage, s.e##Level, s.e##Peak, s.e##Overshoot, s.e##PendingPeak, s.e##DampCoefficient,          \
-      s.e##AttackTarget, s.e##AttackCoefficient, s.e##DecayCoefficient, s.e##ReleaseCoefficient, s.e##Sustain,     \
+#define CV9_ENV(e, member)                                                                                             \
+  env(member, s.e##Stage, s.e##Level, s.e##Peak, s.e##Overshoot, s.e##PendingPeak, s.e##DampCoefficient,               \
+      s.e##AttackTarget, s.e##AttackCoefficient, s.e##DecayCoefficient, s.e##ReleaseCoefficient, s.e##Sustain,         \
       s.e##OvershootAmount, s.e##OvershootCoefficient)
   CV9_ENV(env1, mEnv1);
   CV9_ENV(env1Filter, mEnv1Filter);
   CV9_ENV(env2, mEnv2);
   CV9_ENV(env2Filter, mEnv2Filter);
 #undef CV9_ENV
-#define CV9_OSC(o, O)                                                                                              \
-  move<ToLanes>(s.o##Phase[i], O.mPhase);                                                                          \
-  move<ToLanes>(s.o##Increment[i], O.mIncrement);                                                                  \
-  move<ToLanes>(s.o##PulseWidth[i], O.mPulseWidth);                                                                \
-  move<ToLanes>(s.o##Wrapped[i], O.mWrapped);                                                                      \
-  move<ToLanes>(s.o##LastOutput[i], O.mLastOutput);                                                                \
-  move<ToLanes>(s.o##PreviousPhase[i], O.mPreviousPhase);                                                          \
-  move<ToLanes>(s.o##SyncPending[i], O.mSyncPending);                                                              \
-  move<ToLanes>(s.o##SyncValue[i], O.mSyncValue);                                                                  \
-  move<ToLanes>(s.o##DipCounter[i], O.mDipCounter);                                                                \
-  move<ToLanes>(s.o##ColourIncrement[i], O.mColourIncrement);                                                      \
-  move<ToLanes>(s.o##Tau[i], O.mTau);                                                                              \
-  move<ToLanes>(s.o##SampleRate[i], O.mSampleRate);                                                                \
-  move<ToLanes>(s.o##ColourAllUnity[i], O.mColourAllUnity);                                                        \
-  move<ToLanes>(s.o##ColourActive[i], O.mColourActive);                                                            \
-  {                                                                                                                \
-    decltype(&s.o##Colour0[0]) fields[15] = {s.o##Colour0, s.o##Colour1, s.o##Colour2, s.o##Colour3,              \
-                                             s.o##Colour4, s.o##Colour5, s.o##Colour6, s.o##Colour7,              \
-                                             s.o##Colour8, s.o##Colour9, s.o##Colour10, s.o##Colour11,            \
-                                             s.o##Colour12, s.o##Colour13, s.o##Colour14};                        \
-    for (int k = 0; k < 15; ++k)                                                                                   \
-      move<ToLanes>(fields[k][i], O.mColourCoefficients[static_cast<std::size_t>(k)]);                             \
-    decltype(&s.o##Gain0[0]) gains[13] = {s.o##Gain0, s.o##Gain1, s.o##Gain2, s.o##Gain3, s.o##Gain4,              \
-                                          s.o##Gain5, s.o##Gain6, s.o##Gain7, s.o##Gain8, s.o##Gain9,              \
-                                          s.o##Gain10, s.o##Gain11, s.o##Gain12};                                  \
-    for (int k = 0; k < 13; ++k)                                                                                   \
-      move<ToLanes>(gains[k][i], O.mHarmonicGains[static_cast<std::size_t>(k)]);                                   \
+#define CV9_OSC(o, O)                                                                                                  \
+  move<ToLanes>(s.o##Phase[i], O.mPhase);                                                                              \
+  move<ToLanes>(s.o##Increment[i], O.mIncrement);                                                                      \
+  move<ToLanes>(s.o##PulseWidth[i], O.mPulseWidth);                                                                    \
+  move<ToLanes>(s.o##Wrapped[i], O.mWrapped);                                                                          \
+  move<ToLanes>(s.o##LastOutput[i], O.mLastOutput);                                                                    \
+  move<ToLanes>(s.o##PreviousPhase[i], O.mPreviousPhase);                                                              \
+  move<ToLanes>(s.o##SyncPending[i], O.mSyncPending);                                                                  \
+  move<ToLanes>(s.o##SyncValue[i], O.mSyncValue);                                                                      \
+  move<ToLanes>(s.o##DipCounter[i], O.mDipCounter);                                                                    \
+  move<ToLanes>(s.o##ColourIncrement[i], O.mColourIncrement);                                                          \
+  move<ToLanes>(s.o##Tau[i], O.mTau);                                                                                  \
+  move<ToLanes>(s.o##SampleRate[i], O.mSampleRate);                                                                    \
+  move<ToLanes>(s.o##ColourAllUnity[i], O.mColourAllUnity);                                                            \
+  move<ToLanes>(s.o##ColourActive[i], O.mColourActive);                                                                \
+  {                                                                                                                    \
+    decltype(&s.o##Colour0[0]) fields[15] = {                                                                          \
+        s.o##Colour0,  s.o##Colour1,  s.o##Colour2,  s.o##Colour3,  s.o##Colour4,                                      \
+        s.o##Colour5,  s.o##Colour6,  s.o##Colour7,  s.o##Colour8,  s.o##Colour9,                                      \
+        s.o##Colour10, s.o##Colour11, s.o##Colour12, s.o##Colour13, s.o##Colour14};                                    \
+    for (int k = 0; k < 15; ++k)                                                                                       \
+      move<ToLanes>(fields[k][i], O.mColourCoefficients[static_cast<std::size_t>(k)]);                                 \
+    decltype(&s.o##Gain0[0]) gains[13] = {s.o##Gain0,  s.o##Gain1,  s.o##Gain2, s.o##Gain3, s.o##Gain4,                \
+                                          s.o##Gain5,  s.o##Gain6,  s.o##Gain7, s.o##Gain8, s.o##Gain9,                \
+                                          s.o##Gain10, s.o##Gain11, s.o##Gain12};                                      \
+    for (int k = 0; k < 13; ++k)                                                                                       \
+      move<ToLanes>(gains[k][i], O.mHarmonicGains[static_cast<std::size_t>(k)]);                                       \
   }
   CV9_OSC(vco1, mVco1)
   CV9_OSC(vco2, mVco2)
@@ -874,10 +873,10 @@ void Voice::toLanes(VoiceLaneState& s, int i)
   s.vco2WaveLevel[i] = vco2WaveLevel(mVco2.waveform);
   s.keyBase[i] = (mNote + 12.0 * mOctaveShift - 60.0) / 12.0;
   s.vcfEnvSign[i] = mVcfEnvInverted ? -1.0 : 1.0;
-  s.aftertouchOctaves[i] =
-      mAftertouchMode == 1 ? mCacheAtFilter.get(std::clamp(mPressure * mAftertouchSens, 0.0, 1.0) * 100.0,
-                                                [](double x) { return InterpolatePoints(kAtFilterPoints, x); })
-                           : 0.0;
+  s.aftertouchOctaves[i] = mAftertouchMode == 1
+                               ? mCacheAtFilter.get(std::clamp(mPressure * mAftertouchSens, 0.0, 1.0) * 100.0,
+                                                    [](double x) { return InterpolatePoints(kAtFilterPoints, x); })
+                               : 0.0;
 }
 
 void Voice::fromLanes(const VoiceLaneState& s, int i) { transferLanes<false>(s, i); }

@@ -41,7 +41,8 @@ void renderGroup(VoiceLaneState& st, const VoiceLaneConfig& cfg, const VoiceLane
   // 1-3: envelopes and the faded LFO.
   EnvelopeLanes<V> e1{}, e1f{}, e2{}, e2f{};
   const M m1 = CV9_ENV_STEP(L, V, env1, e1);
-  const V e1Out = envelopeOutput(L, e1, m1, st.env1Sustain, st.env1OvershootCoefficient, cfg.shaped[0] != 0, cfg.env1Read != 0);
+  const V e1Out =
+      envelopeOutput(L, e1, m1, st.env1Sustain, st.env1OvershootCoefficient, cfg.shaped[0] != 0, cfg.env1Read != 0);
   const M m1f = CV9_ENV_STEP(L, V, env1Filter, e1f);
   const V f1 = envelopeOutput(L, e1f, m1f, st.env1FilterSustain, st.env1FilterOvershootCoefficient, cfg.shaped[1] != 0,
                               cfg.vcfEnvSelect == 0);
@@ -106,8 +107,8 @@ void renderGroup(VoiceLaneState& st, const VoiceLaneConfig& cfg, const VoiceLane
 
   // 8: pulse width.
   const V pwmSource = cfg.pwmSource == 0 ? e1Out : (cfg.pwmSource == 1 ? V(in.lfo) : L.ld(st.pwmKey));
-  const V width = clampLike(L.ld(st.pwmSign) * L.ld(st.pwmAmount) * pwmSource * V(0.42) + L.ld(st.pulseWidthBase),
-                            V(0.0), V(1.0));
+  const V width =
+      clampLike(L.ld(st.pwmSign) * L.ld(st.pwmAmount) * pwmSource * V(0.42) + L.ld(st.pulseWidthBase), V(0.0), V(1.0));
   OscillatorLanes<V> o1, o2;
   CV9_OSC_LOAD(L, vco1, o1);
   CV9_OSC_LOAD(L, vco2, o2);
@@ -210,8 +211,8 @@ void renderGroup(VoiceLaneState& st, const VoiceLaneConfig& cfg, const VoiceLane
     const M on = u > V(0.0);
     if (any(on)) {
       L.needScalar = L.needScalar | (on & (fc != L.ld(st.cutoffPercentInput)));
-      const V q = clampLike(L.ld(st.vcfEnvSign) * L.ld(st.vcfEnvAmount) * u + L.ld(st.cutoffPercentOutput), V(0.0),
-                            V(100.0));
+      const V q =
+          clampLike(L.ld(st.vcfEnvSign) * L.ld(st.vcfEnvAmount) * u + L.ld(st.cutoffPercentOutput), V(0.0), V(100.0));
       fc = select(on, cutoffFromPercent(q), fc);
     }
   }
@@ -337,10 +338,10 @@ void renderGroup(VoiceLaneState& st, const VoiceLaneConfig& cfg, const VoiceLane
   if (!any(ok))
     return;
   L.storeAll = needsScalar == 0;
-#define CV9_ENV_COMMIT(e, E)                                                                                       \
-  commit(L, st.e##Stage, E.stage, ok);                                                                             \
-  commit(L, st.e##Level, E.level, ok);                                                                             \
-  commit(L, st.e##Peak, E.peak, ok);                                                                               \
+#define CV9_ENV_COMMIT(e, E)                                                                                           \
+  commit(L, st.e##Stage, E.stage, ok);                                                                                 \
+  commit(L, st.e##Level, E.level, ok);                                                                                 \
+  commit(L, st.e##Peak, E.peak, ok);                                                                                   \
   commit(L, st.e##Overshoot, E.overshoot, ok)
   CV9_ENV_COMMIT(env1, e1);
   CV9_ENV_COMMIT(env1Filter, e1f);

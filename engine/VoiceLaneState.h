@@ -7,6 +7,7 @@
 namespace cv9::dsp {
 
 // Fields of one envelope: S for state the sample changes, P for settings it only reads.
+// clang-format off
 #define CV9_ENVELOPE_LANE_FIELDS(S, P, e)                                                                            \
   S(e##Stage) S(e##Level) S(e##Peak) S(e##Overshoot) P(e##PendingPeak) P(e##DampCoefficient) P(e##AttackTarget)   \
   P(e##AttackCoefficient) P(e##DecayCoefficient) P(e##ReleaseCoefficient) P(e##Sustain) P(e##OvershootAmount)     \
@@ -49,6 +50,7 @@ namespace cv9::dsp {
   P(vcaLfoLog) S(vcaLastJ) P(vcaReleaseBase) P(vcaReleaseLevel) S(vcaReleaseCaptured) S(vcaResume)                  \
   P(vcaResumeStart) P(vcaResumeBase) P(vcaRetrigger) S(vcaPreviousAttack)                                           \
   S(vcaLevelCurrent) P(vcaLevelTarget) P(vcaLevelCoefficient) S(gain) P(gainCoefficient)
+// clang-format on
 
 struct alignas(64) VoiceLaneState {
   static constexpr int kSlots = 32;
@@ -100,7 +102,7 @@ struct VoiceLaneInputs {
 // out must hold width doubles, aligned to the vector width. Call only where the processor has the extension.
 void renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
                           int live, double* out, int& needsScalar);
-void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in,
-                            int first, int live, double* out, int& needsScalar);
+void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
+                            int live, double* out, int& needsScalar);
 
 } // namespace cv9::dsp

@@ -5,8 +5,8 @@
 
 namespace cv9::dsp {
 
-void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in,
-                            int first, int live, double* out, int& needsScalar)
+void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
+                            int live, double* out, int& needsScalar)
 {
   lanes::renderGroup<simd::Vec8>(state, config, in, first, live, out, needsScalar);
 }

@@ -56,17 +56,11 @@ double EnvAttackParamCurve(double x, double min, double max) { return RangeTable
 
 double Env1DecayParamCurve(double x, double min, double max) { return RangeTable(kEnv1DecayPoints, x, min, max); }
 
-double Env1ReleaseParamCurve(double x, double min, double max)
-{
-  return RangeTable(kEnv1ReleasePoints, x, min, max);
-}
+double Env1ReleaseParamCurve(double x, double min, double max) { return RangeTable(kEnv1ReleasePoints, x, min, max); }
 
 double Env2DecayParamCurve(double x, double min, double max) { return RangeTable(kEnv2DecayPoints, x, min, max); }
 
-double Env2ReleaseParamCurve(double x, double min, double max)
-{
-  return RangeTable(kEnv2ReleasePoints, x, min, max);
-}
+double Env2ReleaseParamCurve(double x, double min, double max) { return RangeTable(kEnv2ReleasePoints, x, min, max); }
 
 double EnvSustainParamCurve(double x, double, double) { return UnitTable(kEnvSustainPoints, x); }
 
@@ -104,15 +98,9 @@ double VcaLfoAmountParamCurve(double x, double, double) { return UnitTable(kVcaL
 
 double VcfCutoffParamCurve(double x, double min, double max) { return VcfCutoffCurve(x, min, max); }
 
-double VcfEnvAmountParamCurve(double x, double min, double max)
-{
-  return RangeTable(kVcfEnvAmountPoints, x, min, max);
-}
+double VcfEnvAmountParamCurve(double x, double min, double max) { return RangeTable(kVcfEnvAmountPoints, x, min, max); }
 
-double VcfLfoAmountParamCurve(double x, double min, double max)
-{
-  return RangeTable(kVcfLfoAmountPoints, x, min, max);
-}
+double VcfLfoAmountParamCurve(double x, double min, double max) { return RangeTable(kVcfLfoAmountPoints, x, min, max); }
 
 double Vco2FineParamCurve(double x, double min, double max) { return RangeTable(kVco2FinePoints, x, min, max); }
 

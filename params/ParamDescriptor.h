@@ -16,7 +16,7 @@ struct ParamDescriptor {
   double exponent = 0.0;     // power-law exponent of the linear mapping
   bool stepped = false;      // plain values 0 .. stepCount - 1 only
   std::int32_t stepCount = 0;
-  bool exponential = false;  // min * (max / min) ^ n
+  bool exponential = false;     // min * (max / min) ^ n
   ParamCurveFn curve = nullptr; // takes precedence over exponent and exponential
 };
 

@@ -46,8 +46,7 @@ double UnitTableInverse(std::span<const ParamPoint> points, double v, double low
   return TableInverse(points, std::clamp(v, 0.0, 1.0), lowerBound, upperBound);
 }
 
-double GeometricTableInverse(std::span<const ParamPoint> points, double v, double lowerBound,
-                             double upperBound)
+double GeometricTableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound)
 {
   return BoundedInverse(points, v, lowerBound, upperBound, true);
 }

@@ -16,11 +16,9 @@ inline constexpr double kNoBound = std::numeric_limits<double>::infinity();
 // A flat segment gives its start. No point reaching v gives 1.
 double TableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound);
 // TableInverse of v clamped to 0..1, for the tables whose values run 0..1.
-double UnitTableInverse(std::span<const ParamPoint> points, double v, double lowerBound,
-                        double upperBound = kNoBound);
+double UnitTableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound = kNoBound);
 // TableInverse whose rising segments above 0 are inverted geometrically.
-double GeometricTableInverse(std::span<const ParamPoint> points, double v, double lowerBound,
-                             double upperBound);
+double GeometricTableInverse(std::span<const ParamPoint> points, double v, double lowerBound, double upperBound);
 // The envelope times' inverse: v clamped to min..max; the first non-flat segment whose y-range holds
 // v, else the x of the point nearest to v (the earlier one on a tie); divided by 100.
 double NearestPointInverse(std::span<const ParamPoint> points, double v, double min, double max);

@@ -33,10 +33,7 @@ void AdvanceSteadyMs(std::int64_t ms)
   gManual.store(true, std::memory_order_release);
 }
 
-void UseRealSteadyClock()
-{
-  gManual.store(false, std::memory_order_release);
-}
+void UseRealSteadyClock() { gManual.store(false, std::memory_order_release); }
 
 } // namespace test
 

@@ -77,7 +77,8 @@ std::optional<fs::path> DocumentsFromUserDirs()
     if (!value)
       continue;
     static constexpr std::string_view kHome = "$HOME";
-    if (value->compare(0, kHome.size(), kHome) == 0 && (value->size() == kHome.size() || (*value)[kHome.size()] == '/')) {
+    if (value->compare(0, kHome.size(), kHome) == 0 &&
+        (value->size() == kHome.size() || (*value)[kHome.size()] == '/')) {
       if (home.empty())
         continue;
       std::string rest = value->substr(kHome.size());
@@ -101,10 +102,7 @@ fs::path TempFolder()
   return fs::path("/tmp");
 }
 
-fs::path TempFilePath(std::string_view name)
-{
-  return TempFolder() / fs::path(name);
-}
+fs::path TempFilePath(std::string_view name) { return TempFolder() / fs::path(name); }
 
 fs::path GetSettingsFolder()
 {
@@ -133,9 +131,6 @@ fs::path DocumentsFolder()
   return CurrentFolder();
 }
 
-fs::path LibraryFolder()
-{
-  return DocumentsFolder() / kProductFolder;
-}
+fs::path LibraryFolder() { return DocumentsFolder() / kProductFolder; }
 
 } // namespace cv9::platform

@@ -15,13 +15,21 @@ function styleAfterScript(): Plugin {
       const html = page.source;
       const module = /<script type="module"[^>]*>[\s\S]*?<\/script>\s*/.exec(html);
       if (!module) return;
-      const styles = [...html.matchAll(/<style[^>]*>[\s\S]*?<\/style>\s*/g)].filter((m) => m.index! > html.indexOf('<script'));
+      const styles = [...html.matchAll(/<style[^>]*>[\s\S]*?<\/style>\s*/g)].filter(
+        (m) => m.index! > html.indexOf('<script'),
+      );
       const before = styles.filter((m) => m.index! < module.index);
       if (before.length === 0) return;
       let out = html;
       for (const m of before.reverse()) out = out.slice(0, m.index) + out.slice(m.index! + m[0].length);
       const at = out.indexOf(module[0]) + module[0].length;
-      page.source = out.slice(0, at) + before.reverse().map((m) => m[0]).join('') + out.slice(at);
+      page.source =
+        out.slice(0, at) +
+        before
+          .reverse()
+          .map((m) => m[0])
+          .join('') +
+        out.slice(at);
     },
   };
 }

@@ -26,17 +26,17 @@ enum class Patch { Static, Busy, Idle };
 
 // Upper-tone indexes and normalized values; the lower tone takes the same 49 places later.
 const std::vector<std::pair<int, double>> kBusyTone = {
-    {22, 0.0},    // VCO1 triangle
+    {22, 0.0},       // VCO1 triangle
     {25, 1.0 / 3.0}, // VCO2 saw
-    {59, 0.5},    // cross mod
-    {62, 0.5},    // sync 1->2
-    {53, 0.5},    // LFO on VCO pitch
-    {34, 0.3},    // LFO on the filter
-    {38, 0.0447}, // ENV1 attack about 5 ms
-    {39, 0.4669}, // ENV1 decay about 300 ms
-    {33, 0.6},    // filter envelope amount
-    {30, 0.9},    // resonance (makeup and jitter run)
-    {29, 0.5409}, // cutoff about 800 Hz
+    {59, 0.5},       // cross mod
+    {62, 0.5},       // sync 1->2
+    {53, 0.5},       // LFO on VCO pitch
+    {34, 0.3},       // LFO on the filter
+    {38, 0.0447},    // ENV1 attack about 5 ms
+    {39, 0.4669},    // ENV1 decay about 300 ms
+    {33, 0.6},       // filter envelope amount
+    {30, 0.9},       // resonance (makeup and jitter run)
+    {29, 0.5409},    // cutoff about 800 Hz
 };
 const std::vector<std::pair<int, double>> kStaticTone = {
     {29, 0.6}, // cutoff about 1.3 kHz, no envelope, resonance 0.1: the filter stays still
@@ -168,7 +168,8 @@ const int kRegistered = [] {
         for (double rate : {44100.0, 48000.0, 96000.0}) {
           const std::string name = std::string("Engine/") + p.name + "/" + std::to_string(v) + "v/" +
                                    std::to_string(os) + "x/" + std::to_string(static_cast<int>(rate));
-          benchmark::RegisterBenchmark(name.c_str(), engineCase, p.patch, v, os, rate, 0)->Unit(benchmark::kMicrosecond);
+          benchmark::RegisterBenchmark(name.c_str(), engineCase, p.patch, v, os, rate, 0)
+              ->Unit(benchmark::kMicrosecond);
         }
       }
     }

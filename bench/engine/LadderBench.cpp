@@ -34,7 +34,8 @@ void ladderCase(benchmark::State& state, bool vector, double rate)
 const int kRegistered = [] {
   for (double rate : {48000.0, 192000.0}) {
     for (bool vector : {false, true}) {
-      const std::string name = std::string("Ladder/") + (vector ? "avx2/" : "scalar/") + std::to_string(static_cast<int>(rate));
+      const std::string name =
+          std::string("Ladder/") + (vector ? "avx2/" : "scalar/") + std::to_string(static_cast<int>(rate));
       benchmark::RegisterBenchmark(name.c_str(), ladderCase, vector, rate);
     }
   }

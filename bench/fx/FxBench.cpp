@@ -42,33 +42,38 @@ struct Case {
 const std::vector<Case>& cases()
 {
   static const std::vector<Case> all = {
-    {"SynthChorus", "I", kFxSynthChorus, {{0, 0}, {1, 0}, {2, 0.5}, {3, 1}}},
-    {"SynthChorus", "I+II", kFxSynthChorus, {{0, 1}, {1, 1}, {2, 0.5}, {3, 1}}},
-    {"StudioChorus", "1", kFxStudioChorus, {{0, 0}, {1, 0.5}}},
-    {"DigitalChorus", "1voice", kFxDigitalChorus, {{0, 0.4}, {1, 0.5}, {3, 0.3}, {4, 0.5}, {5, 0}, {6, 0.3}}},
-    {"DigitalChorus", "4voices", kFxDigitalChorus, {{0, 0.4}, {1, 0.5}, {3, 0.3}, {4, 0.5}, {5, 1}, {6, 0.3}}},
-    {"Delay", "steady", kFxDelay, {{0, 1}, {2, 0.6}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.4}}},
-    {"Delay", "crossfade", kFxDelay, {{0, 1}, {2, 0.6}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.4}}},
-    {"Phaser", "4pole", kFxPhaser, {{0, 0.4}, {1, 0.7}, {2, 0.5}, {3, 0}, {4, 0.5}, {5, 1}, {6, 0.5}}},
-    {"Phaser", "12pole", kFxPhaser, {{0, 0.4}, {1, 0.7}, {2, 0.5}, {3, 1}, {4, 0.5}, {5, 1}, {6, 0.5}}},
-    {"Flanger", "normal", kFxFlanger, {{0, 0.3}, {1, 0.5}, {2, 0.5}, {3, 0.4}, {4, 1}, {5, 0.5}}},
-    {"Flanger", "tzf", kFxFlanger, {{0, 0.3}, {1, 0.5}, {2, 0.5}, {3, 0.4}, {4, 1}, {5, 0.5}, {7, 1}}},
-    {"EQ3Band", "boost", kFxEQ, {{0, 0.7}, {2, 0.3}, {4, 0.8}}},
-    {"Compressor", "Clean", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 0}}},
-    {"Compressor", "Opto", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 1.0 / 3}}},
-    {"Compressor", "FET", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 2.0 / 3}}},
-    {"Compressor", "VariMu", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 1}}},
-    {"Distortion", "Clip", kFxDistortion, {{0, 0}, {1, 0.5}}},
-    {"Distortion", "Overdrive", kFxDistortion, {{0, 0.25}, {1, 0.5}}},
-    {"Distortion", "Waveshaper", kFxDistortion, {{0, 0.5}, {1, 0.5}}},
-    {"Distortion", "Tube", kFxDistortion, {{0, 0.75}, {1, 0.5}}},
-    {"Distortion", "Tape", kFxDistortion, {{0, 1}, {1, 0.5}}},
-    {"Reverb", "Hall", kFxReverb, {{0, 0}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
-    {"Reverb", "Plate", kFxReverb, {{0, 0.5}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
-    {"Reverb", "Room", kFxReverb, {{0, 1}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
-    {"Reverb", "crossfade", kFxReverb, {{0, 0}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
-    {"PitchChorus", "default", kFxPitchChorus,
-     {{0, 0.6}, {1, 0.4}, {2, 0.05}, {3, 0.1}, {4, 0.5}, {5, 0.3}, {6, 0.3}, {7, 0.5}}},
+      {"SynthChorus", "I", kFxSynthChorus, {{0, 0}, {1, 0}, {2, 0.5}, {3, 1}}},
+      {"SynthChorus", "I+II", kFxSynthChorus, {{0, 1}, {1, 1}, {2, 0.5}, {3, 1}}},
+      {"StudioChorus", "1", kFxStudioChorus, {{0, 0}, {1, 0.5}}},
+      {"DigitalChorus", "1voice", kFxDigitalChorus, {{0, 0.4}, {1, 0.5}, {3, 0.3}, {4, 0.5}, {5, 0}, {6, 0.3}}},
+      {"DigitalChorus", "4voices", kFxDigitalChorus, {{0, 0.4}, {1, 0.5}, {3, 0.3}, {4, 0.5}, {5, 1}, {6, 0.3}}},
+      {"Delay", "steady", kFxDelay, {{0, 1}, {2, 0.6}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.4}}},
+      {"Delay", "crossfade", kFxDelay, {{0, 1}, {2, 0.6}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.4}}},
+      {"Phaser", "4pole", kFxPhaser, {{0, 0.4}, {1, 0.7}, {2, 0.5}, {3, 0}, {4, 0.5}, {5, 1}, {6, 0.5}}},
+      {"Phaser", "12pole", kFxPhaser, {{0, 0.4}, {1, 0.7}, {2, 0.5}, {3, 1}, {4, 0.5}, {5, 1}, {6, 0.5}}},
+      {"Flanger", "normal", kFxFlanger, {{0, 0.3}, {1, 0.5}, {2, 0.5}, {3, 0.4}, {4, 1}, {5, 0.5}}},
+      {"Flanger", "tzf", kFxFlanger, {{0, 0.3}, {1, 0.5}, {2, 0.5}, {3, 0.4}, {4, 1}, {5, 0.5}, {7, 1}}},
+      {"EQ3Band", "boost", kFxEQ, {{0, 0.7}, {2, 0.3}, {4, 0.8}}},
+      {"Compressor", "Clean", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 0}}},
+      {"Compressor", "Opto", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 1.0 / 3}}},
+      {"Compressor", "FET", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 2.0 / 3}}},
+      {"Compressor", "VariMu", kFxCompressor, {{0, 0.6}, {1, 0.5}, {5, 1}}},
+      {"Distortion", "Clip", kFxDistortion, {{0, 0}, {1, 0.5}}},
+      {"Distortion", "Overdrive", kFxDistortion, {{0, 0.25}, {1, 0.5}}},
+      {"Distortion", "Waveshaper", kFxDistortion, {{0, 0.5}, {1, 0.5}}},
+      {"Distortion", "Tube", kFxDistortion, {{0, 0.75}, {1, 0.5}}},
+      {"Distortion", "Tape", kFxDistortion, {{0, 1}, {1, 0.5}}},
+      {"Reverb", "Hall", kFxReverb, {{0, 0}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
+      {"Reverb", "Plate", kFxReverb, {{0, 0.5}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
+      {"Reverb", "Room", kFxReverb, {{0, 1}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
+      {"Reverb",
+       "crossfade",
+       kFxReverb,
+       {{0, 0}, {1, 0.1}, {2, 0.6}, {3, 0.4}, {4, 0.8}, {5, 0.7}, {6, 0.5}, {7, 0.3}}},
+      {"PitchChorus",
+       "default",
+       kFxPitchChorus,
+       {{0, 0.6}, {1, 0.4}, {2, 0.05}, {3, 0.1}, {4, 0.5}, {5, 0.3}, {6, 0.3}, {7, 0.5}}},
   };
   return all;
 }
@@ -85,9 +90,8 @@ std::vector<double> noiseBlock(unsigned seed, int frames)
 
 void setNsPerFrame(benchmark::State& state, double framesPerIteration)
 {
-  state.counters["ns_per_frame"] = benchmark::Counter(framesPerIteration * 1e-9,
-                                                      benchmark::Counter::kIsIterationInvariantRate
-                                                        | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] = benchmark::Counter(
+      framesPerIteration * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One effect in one mode: blocks of 64 frames of noise, the crossfade modes kept fading.
@@ -207,8 +211,8 @@ void runReset(benchmark::State& state, const Case* c)
     e->reset();
     benchmark::ClobberMemory();
   }
-  state.counters["ms"] = benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate
-                                                    | benchmark::Counter::kInvert);
+  state.counters["ms"] =
+      benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A 30 s silent tail after a second of noise, as the audio thread runs it.
@@ -239,7 +243,8 @@ void runTail(benchmark::State& state, const Case* c)
 [[maybe_unused]] const bool registered = [] {
   for (const Case& c : cases()) {
     for (double rate : {48000.0, 192000.0}) {
-      const std::string name = std::string("Fx/") + c.name + "/" + c.mode + "/" + std::to_string(static_cast<int>(rate));
+      const std::string name =
+          std::string("Fx/") + c.name + "/" + c.mode + "/" + std::to_string(static_cast<int>(rate));
       benchmark::RegisterBenchmark(name.c_str(), runEffect, &c, rate);
     }
   }
@@ -250,8 +255,8 @@ void runTail(benchmark::State& state, const Case* c)
     last = c.name;
     benchmark::RegisterBenchmark((std::string("FxReset/") + c.name + "/48000").c_str(), runReset, &c);
     benchmark::RegisterBenchmark((std::string("FxTail/") + c.name + "/48000").c_str(), runTail, &c)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("FxChain/typical/48000", FxChainTypical);
   benchmark::RegisterBenchmark("FxChain/heavy/48000", FxChainHeavy);

@@ -23,28 +23,27 @@ using cv9::Corvel9;
 using Host = iplug::test::HeadlessHost<Corvel9>;
 
 constexpr int kKeyModeDual = 3;
-constexpr int kPolyphony24 = 4;   // the last "Polyphony" choice
+constexpr int kPolyphony24 = 4; // the last "Polyphony" choice
 constexpr int kChordNotes = 24;
 
 // A moving tone on both engines (offsets inside a tone block, normalized values): saw and
 // triangle with cross modulation and sync, an LFO on pitch and filter, a short filter envelope and
 // high resonance, so every voice keeps its modulation paths busy.
-struct ToneValue
-{
+struct ToneValue {
   int offset;
   double normalized;
 };
 constexpr std::array<ToneValue, 10> kMovingTone{{
-  {cv9::kToneVco1Wave, 0.0},
-  {cv9::kToneVco2Wave, 1.0 / 3.0},
-  {cv9::kToneVco1Mod, 0.5},
-  {cv9::kToneVco2Mod, 0.5},
-  {cv9::kToneVcfLfoAmount, 0.3},
-  {cv9::kToneEnv1Attack, 0.045},
-  {cv9::kToneEnv1Decay, 0.47},
-  {cv9::kToneVcfEnvAmount, 0.6},
-  {cv9::kToneVcfResonance, 0.9},
-  {cv9::kToneVcfCutoff, 0.54},
+    {cv9::kToneVco1Wave, 0.0},
+    {cv9::kToneVco2Wave, 1.0 / 3.0},
+    {cv9::kToneVco1Mod, 0.5},
+    {cv9::kToneVco2Mod, 0.5},
+    {cv9::kToneVcfLfoAmount, 0.3},
+    {cv9::kToneEnv1Attack, 0.045},
+    {cv9::kToneEnv1Decay, 0.47},
+    {cv9::kToneVcfEnvAmount, 0.6},
+    {cv9::kToneVcfResonance, 0.9},
+    {cv9::kToneVcfCutoff, 0.54},
 }};
 
 void SetPlain(Corvel9& plug, int paramIdx, double plain)
@@ -55,11 +54,10 @@ void SetPlain(Corvel9& plug, int paramIdx, double plain)
 
 // One prepared instance: Dual key mode, 24-voice polyphony, the given oversampling, and (busy) a
 // 24-note chord on both engines that is released and struck again every quarter second.
-class PluginRig
-{
+class PluginRig {
 public:
   PluginRig(int voicesPerEngine, int oversampling, double rate, int block)
-    : mHost(std::make_unique<Host>()), mBlock(block)
+      : mHost(std::make_unique<Host>()), mBlock(block)
   {
     mHost->Prepare(rate, block);
     Corvel9& plug = mHost->GetPlug();
@@ -67,15 +65,12 @@ public:
     SetPlain(plug, cv9::kParamKeyMode, kKeyModeDual);
     SetPlain(plug, cv9::kParamPolyphony, kPolyphony24);
     SetPlain(plug, cv9::kParamOversampling, oversampling == 4 ? 2 : oversampling == 2 ? 1 : 0);
-    if (voicesPerEngine > 0)
-    {
-      for (const ToneValue& v : kMovingTone)
-      {
+    if (voicesPerEngine > 0) {
+      for (const ToneValue& v : kMovingTone) {
         plug.SetParameterValue(cv9::kUpperToneBase + v.offset, v.normalized);
         plug.SetParameterValue(cv9::kLowerToneBase + v.offset, v.normalized);
       }
-      for (int n = 0; n < voicesPerEngine; ++n)
-      {
+      for (int n = 0; n < voicesPerEngine; ++n) {
         const auto note = static_cast<std::uint8_t>(36 + n * 2);
         mRestrike.push_back({0, 0x80, note, 0});
         mStrike.push_back({0, 0x90, note, 100});
@@ -125,8 +120,7 @@ void ProcessBlock(benchmark::State& state, int voices, int oversampling, int rat
   std::vector<double> times(1 << 16);
   std::size_t count = 0;
   double total = 0.0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.Block();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -148,13 +142,12 @@ void RegisterProcessBlock()
   for (int voices : {0, kChordNotes})
     for (int f : {1, 2, 4})
       for (int rate : {44100, 48000, 96000})
-        for (int block : {64, 512})
-        {
+        for (int block : {64, 512}) {
           const std::string name = "Plugin/ProcessBlock/" + std::to_string(voices) + "v/" + std::to_string(f) + "x/" +
                                    std::to_string(rate) + "/" + std::to_string(block);
           benchmark::RegisterBenchmark(name.c_str(), ProcessBlock, voices, f, rate, block)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+              ->UseManualTime()
+              ->Unit(benchmark::kMicrosecond);
         }
 }
 
@@ -166,22 +159,20 @@ void CcStream(benchmark::State& state)
   PluginRig rig(0, 1, 48000.0, kBlock);
   Corvel9& plug = rig.GetHost().GetPlug();
   std::vector<iplug::test::HostMidi> stream;
-  for (int i = 0; i < kBlock; ++i)
-  {
+  for (int i = 0; i < kBlock; ++i) {
     // Controllers 20..83 (no built-in meaning), each mapped to a sound parameter away from the
     // global ones, with values that move every block.
     const int cc = 20 + i;
     SetPlain(plug, cv9::CcMapParam(cv9::kUpperToneBase + (i % cv9::kToneBlockSize)), cc);
     stream.push_back({i, 0xB0, static_cast<std::uint8_t>(cc), static_cast<std::uint8_t>(i)});
   }
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     for (auto& m : stream)
       m.data2 = static_cast<std::uint8_t>((m.data2 + 1) & 0x7F);
     benchmark::DoNotOptimize(rig.GetHost().Process(kBlock, stream));
   }
-  state.counters["ns_msg"] = benchmark::Counter(static_cast<double>(kBlock),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_msg"] = benchmark::Counter(
+      static_cast<double>(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The heaviest tick: the editor open, every parameter resent after a reset, full queues of MKS-80
@@ -194,13 +185,11 @@ void OnIdle(benchmark::State& state)
   host.OpenEditor();
   std::vector<double> times;
   times.reserve(1 << 16);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     state.PauseTiming();
     host.Page().Clear();
     plug.OnParamReset(iplug::kReset);
-    for (int i = 0; i < 256; ++i)
-    {
+    for (int i = 0; i < 256; ++i) {
       const double v = (i % 100) / 100.0;
       plug.PushSysExParam({cv9::kUpperToneBase + 1 + i % (cv9::kToneBlockSize - 1), v});
       plug.PushCcEcho({i % cv9::kNumSoundParams, v});

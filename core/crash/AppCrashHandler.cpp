@@ -120,21 +120,24 @@ void WriteAll(int fd, const char* data, std::size_t size)
 const char* SignalName(int signal)
 {
   switch (signal) {
-  case SIGSEGV: return "SIGSEGV";
-  case SIGBUS: return "SIGBUS";
-  case SIGILL: return "SIGILL";
-  case SIGFPE: return "SIGFPE";
-  case SIGABRT: return "SIGABRT";
-  default: return nullptr;
+  case SIGSEGV:
+    return "SIGSEGV";
+  case SIGBUS:
+    return "SIGBUS";
+  case SIGILL:
+    return "SIGILL";
+  case SIGFPE:
+    return "SIGFPE";
+  case SIGABRT:
+    return "SIGABRT";
+  default:
+    return nullptr;
   }
 }
 
 // The faulting address; none for a signal sent by a process (kill, raise), whose si_addr holds
 // other fields.
-const void* FaultAddress(const siginfo_t& info)
-{
-  return info.si_code > 0 ? info.si_addr : nullptr;
-}
+const void* FaultAddress(const siginfo_t& info) { return info.si_code > 0 ? info.si_addr : nullptr; }
 
 void WriteDumpFile(const char* path, const char* reason, const siginfo_t* signal)
 {

@@ -23,10 +23,7 @@ Logger& Logger::Instance()
   return instance;
 }
 
-Logger::~Logger()
-{
-  CloseLocked();
-}
+Logger::~Logger() { CloseLocked(); }
 
 void Logger::Log(const char* format, ...)
 {

@@ -29,8 +29,7 @@ private:
   void InitDoubleParam(int index, std::string_view name, double step, std::string_view label, int flags,
                        std::string_view group);
   void InitShapedParam(int index, std::string_view name, double step, std::string_view label, int flags,
-                       std::string_view group, const iplug::IParam::Shape& shape,
-                       iplug::EParamUnit unit = kUnitCustom);
+                       std::string_view group, const iplug::IParam::Shape& shape, iplug::EParamUnit unit = kUnitCustom);
   void InitSyncDivParam(int index, std::string_view name, std::string_view group);
   void InitOffOnParam(int index, std::string_view name, std::string_view group);
   void InitPatchParams(int base, std::string_view namePrefix);
@@ -40,16 +39,15 @@ private:
   const ParamRef& mParam;
 };
 
-void ParamDeclarer::InitDoubleParam(int index, std::string_view name, double step, std::string_view label,
-                                    int flags, std::string_view group)
+void ParamDeclarer::InitDoubleParam(int index, std::string_view name, double step, std::string_view label, int flags,
+                                    std::string_view group)
 {
   const ParamDescriptor& d = GetParamDescriptor(index);
   Param(index).InitDouble(name, d.defaultValue, d.min, d.max, step, label, flags, group);
 }
 
-void ParamDeclarer::InitShapedParam(int index, std::string_view name, double step, std::string_view label,
-                                    int flags, std::string_view group, const iplug::IParam::Shape& shape,
-                                    iplug::EParamUnit unit)
+void ParamDeclarer::InitShapedParam(int index, std::string_view name, double step, std::string_view label, int flags,
+                                    std::string_view group, const iplug::IParam::Shape& shape, iplug::EParamUnit unit)
 {
   const ParamDescriptor& d = GetParamDescriptor(index);
   Param(index).InitDouble(name, d.defaultValue, d.min, d.max, step, label, flags, group, shape, unit);
@@ -58,9 +56,8 @@ void ParamDeclarer::InitShapedParam(int index, std::string_view name, double ste
 void ParamDeclarer::InitSyncDivParam(int index, std::string_view name, std::string_view group)
 {
   Param(index).InitEnum(name, 8, kNumSyncDivisions, "", kNoFlags, group,
-                        {"8/1", "4/1", "2/1", "1/1", "1/2.", "1/2", "1/4.", "1/2T", "1/4", "1/8.", "1/4T",
-                         "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/64.", "1/32T", "1/64",
-                         "1/64T"});
+                        {"8/1", "4/1",   "2/1",  "1/1",  "1/2.",  "1/2",   "1/4.", "1/2T",  "1/4",   "1/8.", "1/4T",
+                         "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/64.", "1/32T", "1/64", "1/64T"});
 }
 
 void ParamDeclarer::InitOffOnParam(int index, std::string_view name, std::string_view group)
@@ -73,10 +70,10 @@ void ParamDeclarer::InitPatchParams(int base, std::string_view namePrefix)
 {
   const std::string p(namePrefix);
   const char* group = "Patch";
-  Param(base + kPatchOctaveShift).InitEnum(p + "Octave Shift", 2, 5, "", kNoFlags, group,
-                                           {"-2", "-1", "Norm", "+1", "+2"});
-  Param(base + kPatchAssignMode).InitEnum(p + "Assign Mode", 3, 5, "", kNoFlags, group,
-                                          {"Solo", "Unison-1", "Unison-2", "Poly-1", "Poly-2"});
+  Param(base + kPatchOctaveShift)
+      .InitEnum(p + "Octave Shift", 2, 5, "", kNoFlags, group, {"-2", "-1", "Norm", "+1", "+2"});
+  Param(base + kPatchAssignMode)
+      .InitEnum(p + "Assign Mode", 3, 5, "", kNoFlags, group, {"Solo", "Unison-1", "Unison-2", "Poly-1", "Poly-2"});
   InitDoubleParam(base + kPatchUnisonDetune, p + "Unison Detune", 0.001, "", kNoFlags, group);
   Param(base + kPatchHold).InitEnum(p + "Hold", 0, 3, "", kNoFlags, group, {"MIDI", "On", "Off"});
   InitShapedParam(base + kPatchPortamento, p + "Portamento", 0.1, "ms", kNoFlags, group, GlideTimeShape());
@@ -106,26 +103,25 @@ void ParamDeclarer::InitToneParams(int base, std::string_view prefix)
   const std::string dynamics = n("Dynamics");
   auto enumParam = [&](int offset) -> iplug::IParam& { return Param(base + offset); };
 
-  enumParam(kToneReserved).InitEnum(n("Reserved"), 0, 2, "", kFlagCannotAutomate, n("Reserved"),
-                                    {"Reserved", "Reserved"});
+  enumParam(kToneReserved)
+      .InitEnum(n("Reserved"), 0, 2, "", kFlagCannotAutomate, n("Reserved"), {"Reserved", "Reserved"});
   InitDoubleParam(base + kToneVcoKeyFollow, n("VCO Key Follow"), 0.001, "", kNoFlags, keyFollow);
-  enumParam(kToneVcoKeyFollowSel).InitEnum(n("VCO Key Follow Sel"), 1, 3, "", kNoFlags, keyFollow,
-                                           {"VCO-1", "Off", "VCO-2"});
+  enumParam(kToneVcoKeyFollowSel)
+      .InitEnum(n("VCO Key Follow Sel"), 1, 3, "", kNoFlags, keyFollow, {"VCO-1", "Off", "VCO-2"});
   enumParam(kToneVco1Mod).InitEnum(n("VCO1 Mod"), 0, 3, "", kNoFlags, vco1, {"NRM", "Off", "INV"});
   enumParam(kToneVco1Range).InitEnum(n("VCO1 Range"), 2, 5, "", kNoFlags, vco1, {"32'", "16'", "8'", "4'", "2'"});
-  enumParam(kToneVco1Wave).InitEnum(n("VCO1 Wave"), 1, 4, "", kNoFlags, vco1,
-                                    {"Triangle", "Sawtooth", "Pulse", "Square"});
+  enumParam(kToneVco1Wave)
+      .InitEnum(n("VCO1 Wave"), 1, 4, "", kNoFlags, vco1, {"Triangle", "Sawtooth", "Pulse", "Square"});
   enumParam(kToneVco2Mod).InitEnum(n("VCO2 Mod"), 0, 3, "", kNoFlags, vco2, {"NRM", "Off", "INV"});
-  enumParam(kToneVco2Range).InitEnum(n("VCO2 Range"), 3, 7, "", kNoFlags, vco2,
-                                     {"LOW", "32'", "16'", "8'", "4'", "2'", "HI"});
-  enumParam(kToneVco2Wave).InitEnum(n("VCO2 Wave"), 1, 4, "", kNoFlags, vco2,
-                                    {"Triangle", "Sawtooth", "Pulse", "Noise"});
+  enumParam(kToneVco2Range)
+      .InitEnum(n("VCO2 Range"), 3, 7, "", kNoFlags, vco2, {"LOW", "32'", "16'", "8'", "4'", "2'", "HI"});
+  enumParam(kToneVco2Wave)
+      .InitEnum(n("VCO2 Wave"), 1, 4, "", kNoFlags, vco2, {"Triangle", "Sawtooth", "Pulse", "Noise"});
   InitShapedParam(base + kToneVco2Fine, n("VCO2 Fine"), 0.1, "cents", kNoFlags, vco2, Vco2FineShape());
   InitDoubleParam(base + kToneVcoMix, n("VCO Mix"), 0.001, "", kNoFlags, n("VCO"));
   InitShapedParam(base + kToneHpfCutoff, n("HPF Cutoff"), 0.01, "Hz", kNoFlags, n("HPF"), HpfCutoffShape(),
                   kUnitFrequency);
-  InitShapedParam(base + kToneVcfCutoff, n("VCF Cutoff"), 0.01, "Hz", kNoFlags, vcf, VcfCutoffShape(),
-                  kUnitFrequency);
+  InitShapedParam(base + kToneVcfCutoff, n("VCF Cutoff"), 0.01, "Hz", kNoFlags, vcf, VcfCutoffShape(), kUnitFrequency);
   InitDoubleParam(base + kToneVcfResonance, n("VCF Resonance"), 0.001, "", kNoFlags, vcf);
   enumParam(kToneVcfEnvSelect).InitEnum(n("VCF Env Select"), 0, 2, "", kNoFlags, vcf, {"ENV-1", "ENV-2"});
   enumParam(kToneVcfEnvPolarity).InitEnum(n("VCF Env Polarity"), 0, 2, "", kNoFlags, vcf, {"NRM", "INV"});
@@ -148,8 +144,8 @@ void ParamDeclarer::InitToneParams(int base, std::string_view prefix)
   enumParam(kToneEnv2Dynamics).InitEnum(n("ENV2 Dynamics"), 0, 2, "", kNoFlags, env2, {"On", "Off"});
   // The tone's LFO Rate keeps unit custom, unlike LFO2 Rate and the cutoffs.
   InitShapedParam(base + kToneLfoRate, n("LFO Rate"), 0.01, "Hz", kNoFlags, lfo, Lfo1RateShape());
-  enumParam(kToneLfoWave).InitEnum(n("LFO Wave"), 0, 5, "", kNoFlags, lfo,
-                                   {"Triangle", "Saw Up", "Saw Down", "Square", "Random"});
+  enumParam(kToneLfoWave)
+      .InitEnum(n("LFO Wave"), 0, 5, "", kNoFlags, lfo, {"Triangle", "Saw Up", "Saw Down", "Square", "Random"});
   InitShapedParam(base + kToneLfoDelay, n("LFO Delay"), 0.1, "ms", kNoFlags, lfo, Lfo1DelayShape());
   InitShapedParam(base + kToneVcoModLfo, n("VCO Mod LFO"), 0.001, "st", kNoFlags, vcoMod, VcoModLfoShape());
   InitShapedParam(base + kToneVcoModEnv1, n("VCO Mod ENV1"), 0.001, "st", kNoFlags, vcoMod, VcoModEnvShape());
@@ -169,24 +165,25 @@ void ParamDeclarer::InitToneParams(int base, std::string_view prefix)
 void ParamDeclarer::InitFxSlotParams(int slot)
 {
   const char* group = "Effects";
-  Param(FxTypeParam(slot)).InitEnum(platform::FormatC("FX %d Type", slot + 1), 0, kNumFxTypeValues, "", kNoFlags,
-                                    group,
-                                    {"Off", "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay", "Phaser",
-                                     "Flanger", "EQ", "Compressor", "Distortion", "Reverb", "Pitch Chorus",
-                                     "Arpeggiator", "(reserved)", "(reserved)", "(reserved)"});
+  Param(FxTypeParam(slot))
+      .InitEnum(platform::FormatC("FX %d Type", slot + 1), 0, kNumFxTypeValues, "", kNoFlags, group,
+                {"Off", "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay", "Phaser", "Flanger", "EQ",
+                 "Compressor", "Distortion", "Reverb", "Pitch Chorus", "Arpeggiator", "(reserved)", "(reserved)",
+                 "(reserved)"});
   for (int k = 0; k < kFxValuesPerSlot; ++k)
     InitDoubleParam(FxValueParam(slot, k), platform::FormatC("FX %d P%d", slot + 1, k), 0.001, "", kNoFlags, group);
 }
 
 void ParamDeclarer::DeclareAll()
 {
-  Param(kParamMaster).InitGain("Master", GetParamDescriptor(kParamMaster).defaultValue,
-                               GetParamDescriptor(kParamMaster).min, GetParamDescriptor(kParamMaster).max);
+  Param(kParamMaster)
+      .InitGain("Master", GetParamDescriptor(kParamMaster).defaultValue, GetParamDescriptor(kParamMaster).min,
+                GetParamDescriptor(kParamMaster).max);
   InitDoubleParam(kParamTune, "Tune", 0.1, "cents", kNoFlags, "Master");
   InitDoubleParam(kParamDynamicsSens, "Dynamics Sens", 0.001, "", kNoFlags, "Master");
-  Param(kParamPatchVolume).InitGain("Patch Volume", GetParamDescriptor(kParamPatchVolume).defaultValue,
-                                    GetParamDescriptor(kParamPatchVolume).min,
-                                    GetParamDescriptor(kParamPatchVolume).max);
+  Param(kParamPatchVolume)
+      .InitGain("Patch Volume", GetParamDescriptor(kParamPatchVolume).defaultValue,
+                GetParamDescriptor(kParamPatchVolume).min, GetParamDescriptor(kParamPatchVolume).max);
   Param(kParamStereo).InitEnum("Stereo", 0, 2, "", kNoFlags, "Patch", {"Mix", "Separate"});
   Param(kParamKeyMode).InitEnum("Key Mode", 0, 4, "", kNoFlags, "Patch", {"Whole", "Split-2", "Split-1", "Dual"});
   InitDoubleParam(kParamSplitPoint, "Split Point", 1, "note", kNoFlags, "Patch");
@@ -212,8 +209,8 @@ void ParamDeclarer::DeclareAll()
   InitToneParams(kLowerToneBase, "Lower");
   // Last: each name is built from the name of the parameter it maps, declared above.
   for (int t = 0; t < kNumSoundParams; ++t) {
-    InitDoubleParam(CcMapParam(t), platform::FormatC("CC Map: %s", Param(t).GetName()), 1, "",
-                    kFlagCannotAutomate, "MIDI Learn");
+    InitDoubleParam(CcMapParam(t), platform::FormatC("CC Map: %s", Param(t).GetName()), 1, "", kFlagCannotAutomate,
+                    "MIDI Learn");
   }
 }
 
@@ -227,9 +224,6 @@ std::string MakeToneParamName(std::string_view prefix, std::string_view name)
   return out;
 }
 
-void DeclareParams(const ParamRef& param)
-{
-  ParamDeclarer(param).DeclareAll();
-}
+void DeclareParams(const ParamRef& param) { ParamDeclarer(param).DeclareAll(); }
 
 } // namespace cv9

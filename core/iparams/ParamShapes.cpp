@@ -14,10 +14,7 @@ double BalanceShape::NormalizedToValue(double n, const iplug::IParam& p) const
   return BalanceParamCurve(n, p.GetMin(), p.GetMax());
 }
 
-double BalanceShape::ValueToNormalized(double v, const iplug::IParam&) const
-{
-  return BalanceInverse(v);
-}
+double BalanceShape::ValueToNormalized(double v, const iplug::IParam&) const { return BalanceInverse(v); }
 
 double DynamicsTimeShape::NormalizedToValue(double n, const iplug::IParam& p) const
 {
@@ -154,10 +151,7 @@ double PulseWidthShape::NormalizedToValue(double n, const iplug::IParam& p) cons
   return PulseWidthParamCurve(n, p.GetMin(), p.GetMax());
 }
 
-double PulseWidthShape::ValueToNormalized(double v, const iplug::IParam&) const
-{
-  return PulseWidthInverse(v);
-}
+double PulseWidthShape::ValueToNormalized(double v, const iplug::IParam&) const { return PulseWidthInverse(v); }
 
 double PwmAmountShape::NormalizedToValue(double n, const iplug::IParam& p) const
 {
@@ -194,10 +188,7 @@ double VcfCutoffShape::NormalizedToValue(double n, const iplug::IParam& p) const
   return VcfCutoffCurve(n, p.GetMin(), p.GetMax());
 }
 
-double VcfCutoffShape::ValueToNormalized(double v, const iplug::IParam&) const
-{
-  return VcfCutoffInverse(v);
-}
+double VcfCutoffShape::ValueToNormalized(double v, const iplug::IParam&) const { return VcfCutoffInverse(v); }
 
 double VcfEnvAmountShape::NormalizedToValue(double n, const iplug::IParam& p) const
 {

@@ -8,16 +8,13 @@
 namespace cv9 {
 
 Corvel9::Corvel9(const iplug::InstanceInfo& info)
-  : Corvel9FormatBase(info, MakeCorvel9Config(kCorvel9FxEdition))
-  , Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{kCorvel9FxEdition, kCorvel9API})
+    : Corvel9FormatBase(info, MakeCorvel9Config(kCorvel9FxEdition)),
+      Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{kCorvel9FxEdition, kCorvel9API})
 {
   Construct();
 }
 
-void Corvel9::LoadIndexHtml()
-{
-  cv9::LoadIndexHtml(*this, GetBundleID());
-}
+void Corvel9::LoadIndexHtml() { cv9::LoadIndexHtml(*this, GetBundleID()); }
 
 // Saves nothing and sends nothing: the members go in reverse order of declaration.
 Corvel9::~Corvel9() = default;

@@ -40,8 +40,7 @@ class Corvel9 : public Corvel9FormatBase,
 #if defined(CV9_FORMAT_AAX)
                 public iplug::IPlugAAXView_Interface,
 #endif
-                public Corvel9Core
-{
+                public Corvel9Core {
 public:
   explicit Corvel9(const iplug::InstanceInfo& info);
   ~Corvel9() override;
@@ -54,8 +53,16 @@ public:
   }
   void OnParamReset(iplug::EParamSource source) override { Corvel9Core::OnParamReset(source); }
   // Keys reach the plug-in through the page instead.
-  bool OnKeyDown(const iplug::IKeyPress& key) override { (void)key; return false; }
-  bool OnKeyUp(const iplug::IKeyPress& key) override { (void)key; return false; }
+  bool OnKeyDown(const iplug::IKeyPress& key) override
+  {
+    (void)key;
+    return false;
+  }
+  bool OnKeyUp(const iplug::IKeyPress& key) override
+  {
+    (void)key;
+    return false;
+  }
   bool SerializeState(iplug::IByteChunk& chunk) const override { return Corvel9Core::SerializeState(chunk); }
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override
   {

@@ -22,8 +22,7 @@ namespace {
 constexpr double kDcCornerRadians = 113.09733552923255;
 
 // Flush-to-zero and denormals-are-zero for one block; the previous mode comes back at its end.
-class ScopedDenormalMode
-{
+class ScopedDenormalMode {
 public:
   ScopedDenormalMode()
   {
@@ -48,9 +47,7 @@ private:
 void RaiseAtomically(std::atomic<float>& peak, float value)
 {
   float current = peak.load(std::memory_order_relaxed);
-  while (value > current && !peak.compare_exchange_weak(current, value, std::memory_order_relaxed))
-  {
-  }
+  while (value > current && !peak.compare_exchange_weak(current, value, std::memory_order_relaxed)) {}
 }
 
 } // namespace
@@ -80,8 +77,7 @@ void Corvel9Core::OnReset()
 
   mRack.prepare(sr);
   mRack.resetAllEffects();
-  for (int s = 0; s < kNumFxSlots; ++s)
-  {
+  for (int s = 0; s < kNumFxSlots; ++s) {
     mRack.setBypass(s, std::trunc(Plain(FxBypassParam(s))) != 0.0);
     // The reset forgets what the effects derived from their values (delay tone, chorus delays):
     // give each slot its current values again.
@@ -115,8 +111,7 @@ void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
   ApplyPendingEngineParams();
   // Oversampling and tempo changes take effect here, at the start of the block.
   const int requested = mRequestedOversampling.load(std::memory_order_relaxed);
-  if (requested != mOversampling)
-  {
+  if (requested != mOversampling) {
     mOversampling = requested;
     ApplyOversampling();
   }
@@ -133,19 +128,14 @@ void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
 void Corvel9Core::SelectArpeggiator(int nFrames)
 {
   dsp::Arpeggiator* arp = mRack.findArpeggiator();
-  if (arp == mLastArp)
-  {
-    if (arp && arp->resetCount() != mLastArpResetCount)
-    {
+  if (arp == mLastArp) {
+    if (arp && arp->resetCount() != mLastArpResetCount) {
       ReleaseArpNotes();
       mLastArpResetCount = arp->resetCount();
     }
-  }
-  else
-  {
+  } else {
     ReleaseArpNotes();
-    if (arp)
-    {
+    if (arp) {
       mUpperEngine.allNotesOff();
       mLowerEngine.allNotesOff();
       arp->reset();
@@ -155,12 +145,11 @@ void Corvel9Core::SelectArpeggiator(int nFrames)
   }
 
   mArpEventCount = 0;
-  if (arp)
-  {
+  if (arp) {
     const iplug::ITimeInfo time = mPlug.GetTimeInfo();
-    mArpEventCount = std::clamp(arp->renderBlock(nFrames, mArpEvents.data(), kMaxArpEvents, time.mPPQPos,
-                                                 time.mTransportIsRunning),
-                                0, kMaxArpEvents);
+    mArpEventCount =
+        std::clamp(arp->renderBlock(nFrames, mArpEvents.data(), kMaxArpEvents, time.mPPQPos, time.mTransportIsRunning),
+                   0, kMaxArpEvents);
   }
   mArpCursor = 0;
   mBlockKeyMode = mKeyMode.load(std::memory_order_relaxed);
@@ -181,29 +170,24 @@ void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
   float peakR = 0.f;
   double left[4];
   double right[4];
-  for (int i = 0; i < nFrames; ++i)
-  {
+  for (int i = 0; i < nFrames; ++i) {
     DrainMidiEvents(i);
     DispatchArpEvents(i);
 
     const double b = mBalanceSmoother.Next();
-    if (b != balance)
-    {
+    if (b != balance) {
       balance = b;
       std::tie(gainUpper, gainLower) = BalanceGains(b);
     }
 
-    for (int k = 0; k < factor; ++k)
-    {
+    for (int k = 0; k < factor; ++k) {
       const double n = noise ? mNoiseOsc.tick() : 0.0;
       const double u = mUpperEngine.renderSample(n);
       const double l = mLowerEngine.renderSample(n);
-      if (separate)
-      {
+      if (separate) {
         left[k] = u;
         right[k] = l;
-      }
-      else
+      } else
         left[k] = right[k] = u * gainUpper + l * gainLower;
     }
 
@@ -226,11 +210,9 @@ void Corvel9Core::ProcessEffectBlock(iplug::sample** inputs, iplug::sample** out
   const iplug::sample* inR = inputs && inputs[1] ? inputs[1] : inL;
   float peakL = 0.f;
   float peakR = 0.f;
-  for (int i = 0; i < nFrames; ++i)
-  {
+  for (int i = 0; i < nFrames; ++i) {
     // The engines are not rendered here; notes only keep their voice state current.
-    while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= i)
-    {
+    while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= i) {
       const iplug::IMidiMsg msg = mMidiQueue.Peek();
       mMidiQueue.Remove();
       if (msg.StatusMsg() == iplug::IMidiMsg::kNoteOn && msg.mData2 > 0)
@@ -260,13 +242,11 @@ void Corvel9Core::RaisePeaks(float peakL, float peakR)
 double Corvel9Core::DuckFactor()
 {
   int r = mOutputDuckRemaining.load(std::memory_order_acquire);
-  for (;;)
-  {
+  for (;;) {
     if (r <= 0)
       return 1.0;
     const int length = mOutputDuckLength.load(std::memory_order_relaxed);
-    if (length <= 0)
-    {
+    if (length <= 0) {
       mOutputDuckRemaining.store(0, std::memory_order_relaxed);
       return 1.0;
     }

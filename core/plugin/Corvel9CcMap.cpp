@@ -28,16 +28,14 @@ void Corvel9Core::ProcessCcMapping(int cc, int value)
     return;
   const int v = std::clamp(value, 0, 127);
 
-  if (mCcMap.learnActive.load(kRelaxed))
-  {
+  if (mCcMap.learnActive.load(kRelaxed)) {
     const std::int32_t target = mCcMap.learnTarget.load(kRelaxed);
     if (IsLearnTarget(target))
       mLearnQueue.Push(LearnItem{target, cc});
     return;
   }
 
-  for (int a = 0; a < CcMapState::kNumActions; ++a)
-  {
+  for (int a = 0; a < CcMapState::kNumActions; ++a) {
     if (mCcMap.actionCc[a].load(kRelaxed) != cc)
       continue;
     const std::int32_t prev = mCcMap.actionLastValue[a].exchange(v, kRelaxed);
@@ -55,8 +53,7 @@ void Corvel9Core::DriveCcTarget(int t, int v, KnobMode mode)
 {
   // A slot's value target stands for the k-th knob its current effect shows.
   int p = t;
-  if (IsSlotKnobTarget(t))
-  {
+  if (IsSlotKnobTarget(t)) {
     p = FxKnobParamIndex(t);
     if (p < 0)
       return;

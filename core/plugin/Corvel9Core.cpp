@@ -26,8 +26,7 @@ namespace {
 // ln(10) / 20: dB to gain.
 constexpr double kDbToGain = 0.1151292546497;
 
-class LoggerSink final : public iplug::ILogSink
-{
+class LoggerSink final : public iplug::ILogSink {
 public:
   void Write(const char* message) override { Logger::Instance().Log("%s", message); }
 };
@@ -37,12 +36,9 @@ public:
 template <class F>
 void RunOnce(std::once_flag& flag, F&& f)
 {
-  try
-  {
+  try {
     std::call_once(flag, std::forward<F>(f));
-  }
-  catch (...)
-  {
+  } catch (...) {
     std::abort();
   }
 }
@@ -59,19 +55,17 @@ int OversamplingFactor(double plainValue)
   const double v = plainValue + 0.5;
   if (!(v >= 0.0 && v < 3.0))
     return 1;
-  switch (static_cast<int>(v))
-  {
-    case 1: return 2;
-    case 2: return 4;
-    default: return 1;
+  switch (static_cast<int>(v)) {
+  case 1:
+    return 2;
+  case 2:
+    return 4;
+  default:
+    return 1;
   }
 }
 
-Corvel9Core::Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build)
-  : mPlug(plug)
-  , mBuild(build)
-{
-}
+Corvel9Core::Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build) : mPlug(plug), mBuild(build) {}
 
 Corvel9Core::~Corvel9Core() = default;
 
@@ -86,8 +80,7 @@ void Corvel9Core::Construct()
   log.Log("ctor: kNumParams=%d, maxJSStringLength=%d", kNumParams, kMaxJSStringLength);
   log.Log("ctor: %s v%s %s", mPlug.GetProductName(), kPluginVersionText, mPlug.GetAPIString());
 
-  if (mBuild.api == iplug::kAPIAPP)
-  {
+  if (mBuild.api == iplug::kAPIAPP) {
     RunOnce(gCrashHandlerOnce, [&log] {
       if (AppCrashHandler::Install())
         log.Log("AppCrashHandler installed (v%s, dump: %s)", kPluginVersionText, AppCrashHandler::DumpPath());
@@ -102,22 +95,19 @@ void Corvel9Core::Construct()
   DeclareParams([this](int i) -> iplug::IParam& { return *mPlug.GetParam(i); });
 
   RebuildCcLookup(true);
-  for (int a = 0; a < CcMapState::kNumActions; ++a)
-  {
+  for (int a = 0; a < CcMapState::kNumActions; ++a) {
     mCcMap.actionCc[a].store(-1, std::memory_order_relaxed);
     mCcMap.actionLastValue[a].store(-1, std::memory_order_relaxed);
   }
 
-  if (mBuild.api == iplug::kAPIAPP)
-  {
+  if (mBuild.api == iplug::kAPIAPP) {
     const std::optional<int> exitCode =
-      WriteRequestedDumps([this](int i) -> const iplug::IParam& { return *mPlug.GetParam(i); });
+        WriteRequestedDumps([this](int i) -> const iplug::IParam& { return *mPlug.GetParam(i); });
     if (exitCode)
       std::exit(*exitCode);
   }
 
-  if (!mBuild.fxEdition)
-  {
+  if (!mBuild.fxEdition) {
     LoadDefaultMidiMap();
     RebuildCcLookup(false);
   }
@@ -157,34 +147,29 @@ void Corvel9Core::OnParamChange(int paramIdx)
 {
   if (paramIdx < 0 || paramIdx >= kNumParams)
     return;
-  if (paramIdx >= kCcMapBase)
-  {
+  if (paramIdx >= kCcMapBase) {
     const int t = paramIdx - kCcMapBase;
     mCcMap.ccForTarget[t].store(CcMapState::ControllerFromPlain(Plain(paramIdx)), std::memory_order_relaxed);
     mCcMap.ResetMemory(t);
     return;
   }
-  if (paramIdx == kParamOversampling)
-  {
+  if (paramIdx == kParamOversampling) {
     mRequestedOversampling.store(OversamplingFactor(Plain(paramIdx)), std::memory_order_relaxed);
     return;
   }
-  if (paramIdx == kParamPolyphony)
-  {
+  if (paramIdx == kParamPolyphony) {
     const std::int32_t voices = dsp::polyphonyFromChoice(Plain(paramIdx));
     mUpperEngine.setPolyphony(voices);
     mLowerEngine.setPolyphony(voices);
     return;
   }
-  if (paramIdx >= kFxSlotBase && paramIdx < kParamFxChainLock)
-  {
+  if (paramIdx >= kFxSlotBase && paramIdx < kParamFxChainLock) {
     ApplyFxSlotParam(paramIdx);
     return;
   }
   if (paramIdx == kParamFxChainLock)
     return;
-  if (paramIdx >= kParamFxBypassBase && paramIdx < kParamFxBypassBase + kNumFxSlots)
-  {
+  if (paramIdx >= kParamFxBypassBase && paramIdx < kParamFxBypassBase + kNumFxSlots) {
     mRack.setBypass(paramIdx - kParamFxBypassBase, std::trunc(Plain(paramIdx)) != 0.0);
     return;
   }
@@ -199,8 +184,7 @@ bool Corvel9Core::TouchesEngines(int i)
   // The master section's gains, key mode, split point, balance and stereo mode are atomics of
   // the plug-in itself; everything else below the effect slots and the sync switches are engine
   // settings.
-  switch (i)
-  {
+  switch (i) {
   case kParamMaster:
   case kParamKeyMode:
   case kParamSplitPoint:
@@ -221,13 +205,11 @@ void Corvel9Core::MarkEngineParamPending(int i)
 
 void Corvel9Core::ApplyPendingEngineParams()
 {
-  for (std::size_t w = 0; w < mPendingEngineParams.size(); ++w)
-  {
+  for (std::size_t w = 0; w < mPendingEngineParams.size(); ++w) {
     if (mPendingEngineParams[w].load(std::memory_order_relaxed) == 0)
       continue;
     std::uint64_t bits = mPendingEngineParams[w].exchange(0, std::memory_order_acquire);
-    while (bits)
-    {
+    while (bits) {
       const int b = std::countr_zero(bits);
       bits &= bits - 1;
       ApplyParamToEngines(static_cast<int>(w * 64) + b);
@@ -238,44 +220,34 @@ void Corvel9Core::ApplyPendingEngineParams()
 void Corvel9Core::ApplyParamToEngines(int i)
 {
   const double v = Plain(i);
-  if (i == kParamMaster)
-  {
+  if (i == kParamMaster) {
     const double g = std::exp(v * kDbToGain);
     mMasterGain.store(g, std::memory_order_relaxed);
     mOutputGain.target.store(g * mPatchGain.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  }
-  else if (i == kParamTune)
-  {
+  } else if (i == kParamTune) {
     mUpperEngine.setMasterTune(v);
     mLowerEngine.setMasterTune(v);
-  }
-  else if (i == kParamDynamicsSens)
-  {
+  } else if (i == kParamDynamicsSens) {
     mUpperEngine.setDynamicsSens(v);
     mLowerEngine.setDynamicsSens(v);
-  }
-  else if (i == kParamKeyMode)
+  } else if (i == kParamKeyMode)
     mKeyMode.store(static_cast<int>(v), std::memory_order_relaxed);
   else if (i == kParamSplitPoint)
     mSplitPoint.store(static_cast<int>(v), std::memory_order_relaxed);
-  else if (i == kParamBalance)
-  {
+  else if (i == kParamBalance) {
     mBalance.store(v, std::memory_order_relaxed);
     mBalanceSmoother.target.store(v, std::memory_order_relaxed);
-  }
-  else if (i >= kUpperPatchBase && i < kUpperPatchBase + kPatchBlockSize)
+  } else if (i >= kUpperPatchBase && i < kUpperPatchBase + kPatchBlockSize)
     ApplyPatchParam(i, i, mUpperEngine);
   else if (i >= kUpperToneBase && i < kLowerToneBase)
     ApplyToneParam(i, i, mUpperEngine);
   else if (i >= kLowerToneBase && i < kParamOversampling)
     ApplyToneParam(i, i - kToneBlockSize, mLowerEngine);
-  else if (i == kParamPatchVolume)
-  {
+  else if (i == kParamPatchVolume) {
     const double g = std::exp(v * kDbToGain);
     mPatchGain.store(g, std::memory_order_relaxed);
     mOutputGain.target.store(g * mMasterGain.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  }
-  else if (i == kParamStereo)
+  } else if (i == kParamStereo)
     mStereoMode.store(static_cast<int>(v), std::memory_order_relaxed);
   else if (i >= kLowerPatchBase && i < kLowerPatchBase + kPatchBlockSize)
     ApplyPatchParam(i, i - (kLowerPatchBase - kUpperPatchBase), mLowerEngine);
@@ -303,8 +275,7 @@ void Corvel9Core::ApplyFxSlotParam(int paramIdx)
 {
   const int slot = (paramIdx - kFxSlotBase) / kFxSlotStride;
   const int k = (paramIdx - kFxSlotBase) % kFxSlotStride;
-  if (k > 0)
-  {
+  if (k > 0) {
     mRack.setParam(slot, k - 1, Plain(paramIdx));
     return;
   }
@@ -344,8 +315,7 @@ void Corvel9Core::requestOutputDuck(double seconds)
   if (!(samples >= 1.0))
     return;
   const int length = samples < 2147483647.0 ? static_cast<int>(samples) : 2147483647;
-  if (mOutputDuckRemaining.load(std::memory_order_acquire) < length)
-  {
+  if (mOutputDuckRemaining.load(std::memory_order_acquire) < length) {
     mOutputDuckLength.store(length, std::memory_order_relaxed);
     mOutputDuckRemaining.store(length, std::memory_order_release);
   }
@@ -392,8 +362,7 @@ void Corvel9Core::OnParamReset(iplug::EParamSource source)
 
 void Corvel9Core::RebuildCcLookup(bool force)
 {
-  for (int t = 0; t < CcMapState::kNumTargets; ++t)
-  {
+  for (int t = 0; t < CcMapState::kNumTargets; ++t) {
     const std::int32_t cc = CcMapState::ControllerFromPlain(Plain(CcMapParam(t)));
     const std::int32_t old = mCcMap.ccForTarget[t].exchange(cc, std::memory_order_relaxed);
     if (force || old != cc)

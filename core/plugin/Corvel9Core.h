@@ -29,15 +29,13 @@
 namespace cv9 {
 
 // Which build an instance belongs to; fixed at construction.
-struct Corvel9Build
-{
+struct Corvel9Build {
   bool fxEdition = false;
   iplug::EAPI api = iplug::kAPIAPP;
 };
 
 // Control tags of the values the idle tick shows on the page.
-enum CtrlTag
-{
+enum CtrlTag {
   kCtrlTagOutMeterL = 0,
   kCtrlTagOutMeterR = 1,
   kCtrlTagPitchBend = 2,
@@ -55,30 +53,25 @@ inline constexpr int kMsgTagMidiLearnState = 219;
 // "Oversampling" plain value -> 1, 2 or 4.
 int OversamplingFactor(double plainValue);
 
-class Corvel9Core
-{
+class Corvel9Core {
 public:
   static constexpr int kMaxArpEvents = 256;
   static constexpr int kMaxArpNotes = 64;
   static constexpr int kMinHostSysExBytes = 6;
   static constexpr int kMaxHostSysExBytes = 511;
 
-  struct HandshakeItem
-  {
+  struct HandshakeItem {
     std::uint8_t bytes[252];
   };
-  struct HandshakeReply
-  {
+  struct HandshakeReply {
     std::uint8_t code;
     std::uint8_t unit;
   };
-  struct LearnItem
-  {
+  struct LearnItem {
     std::int32_t target;
     std::int32_t cc;
   };
-  struct CcEcho
-  {
+  struct CcEcho {
     std::int32_t paramIdx;
     double normalized;
   };
@@ -199,14 +192,19 @@ protected:
   // Opens the named ports (an empty name closes that side); reports which are open now.
   virtual void RestoreMidiPorts(const std::string& inName, const std::string& outName, bool& inOpen, bool& outOpen)
   {
-    (void)inName; (void)outName;
+    (void)inName;
+    (void)outName;
     inOpen = outOpen = false;
   }
   virtual void PollDirectMidiIn() {}
   virtual void HostSysExFallback() {}
   virtual void ApplyLearnCaptures();
   virtual void StepPatch(int steps) { (void)steps; }
-  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length) { (void)bytes; (void)length; }
+  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length)
+  {
+    (void)bytes;
+    (void)length;
+  }
   virtual void RunBulkDumpExchange() {}
   virtual void WatchEditorResize() {}
   virtual void SaveWindowStateIfDue(bool force) { (void)force; }
@@ -235,8 +233,7 @@ protected:
   const Corvel9Build mBuild;
 
 private:
-  struct ArpNotes
-  {
+  struct ArpNotes {
     std::array<std::uint8_t, kMaxArpNotes> notes{};
     int count = 0;
   };

@@ -19,9 +19,7 @@ constexpr float kMeterDecay = 0.93f;
 float TakeMeter(std::atomic<float>& peak)
 {
   float p = peak.load(std::memory_order_relaxed);
-  while (!peak.compare_exchange_weak(p, p * kMeterDecay, std::memory_order_relaxed))
-  {
-  }
+  while (!peak.compare_exchange_weak(p, p * kMeterDecay, std::memory_order_relaxed)) {}
   if (!(p > 0.f))
     return kMeterFloorDb;
   return std::max(kMeterFloorDb, 20.f * std::log10(p));
@@ -39,8 +37,7 @@ void Corvel9Core::OnIdle()
   IdleApplySysExParams();
   IdleSendCcEchoes();
   ApplyLearnCaptures();
-  if (!mBuild.fxEdition)
-  {
+  if (!mBuild.fxEdition) {
     int steps = 0;
     std::int32_t step = 0;
     while (mPatchStepQueue.Pop(step))
@@ -51,8 +48,7 @@ void Corvel9Core::OnIdle()
   IdleSendHandshakeReplies();
   RunBulkDumpExchange();
   IdleSendMeters();
-  if (!mBuild.fxEdition)
-  {
+  if (!mBuild.fxEdition) {
     WatchEditorResize();
     SaveWindowStateIfDue(false);
   }
@@ -105,8 +101,7 @@ void Corvel9Core::IdleSendCcEchoes()
   std::array<bool, kNumSoundParams> present{};
   bool any = false;
   CcEcho echo{};
-  while (mCcEchoQueue.Pop(echo))
-  {
+  while (mCcEchoQueue.Pop(echo)) {
     if (echo.paramIdx < 0 || echo.paramIdx >= kNumSoundParams)
       continue;
     latest[echo.paramIdx] = echo.normalized;
@@ -125,8 +120,7 @@ void Corvel9Core::IdleSendCcEchoes()
 void Corvel9Core::IdleSendHandshakeReplies()
 {
   HandshakeReply reply{};
-  while (mHandshakeReplyQueue.Pop(reply))
-  {
+  while (mHandshakeReplyQueue.Pop(reply)) {
     if (reply.code != 0x43 && reply.code != 0x4E && reply.code != 0x4F)
       continue;
     const std::uint8_t bytes[6] = {0xF0, 0x41, reply.code, static_cast<std::uint8_t>(reply.unit & 0x0F), 0x20, 0xF7};

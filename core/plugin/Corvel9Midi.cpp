@@ -11,8 +11,7 @@
 namespace cv9 {
 
 namespace {
-enum KeyMode
-{
+enum KeyMode {
   kKeyWhole = 0,
   kKeySplit2 = 1,
   kKeySplit1 = 2
@@ -26,71 +25,58 @@ void Corvel9Core::ProcessMidiMsg(const iplug::IMidiMsg& msg)
   if (msg.mStatus >= 0xF0 || msg.mStatus < 0x80)
     return;
 
-  switch (msg.StatusMsg())
-  {
-    case iplug::IMidiMsg::kNoteOff:
-    case iplug::IMidiMsg::kNoteOn:
-      mMidiQueue.Add(msg);
-      break;
-    case iplug::IMidiMsg::kPitchWheel:
-    {
-      const double bend = ((msg.mData2 - 64) * 128 + msg.mData1) / 8192.0;
-      mPitchBend.store(bend, std::memory_order_relaxed);
-      mUpperEngine.setPitchBend(bend);
-      mLowerEngine.setPitchBend(bend);
-      break;
-    }
-    case iplug::IMidiMsg::kChannelAftertouch:
-      mPressure.store(msg.mData1 / 127.0, std::memory_order_relaxed);
-      ApplyModulation();
-      break;
-    case iplug::IMidiMsg::kControlChange:
-    {
-      const int cc = msg.mData1;
-      const double v = msg.mData2 / 127.0;
-      if (!mCcMap.IsMapped(cc))
-      {
-        if (cc == 1)
-        {
-          mModWheel.store(v, std::memory_order_relaxed);
-          ApplyModulation();
-        }
-        else if (cc == 7)
-        {
-          const double volume = std::clamp(v, 0.0, 1.0);
-          mPerfVolume.store(volume, std::memory_order_relaxed);
-          mPerfVolumeGain = PerfVolumeCurve(127.0 * volume);
-          mPerfVolumeSmoother.target.store(mPerfVolumeGain, std::memory_order_relaxed);
-        }
-        else if (cc == 31)
-        {
-          mks::ParamChange change;
-          change.paramIndex = kUpperPatchBase + kPatchBendRange;
-          change.normalizedValue = std::min(msg.mData2 / 100.0, 1.0);
-          mBendRangeQueue.Push(change);
-        }
-        else if (cc == 64)
-        {
-          if (Plain(kUpperPatchBase + kPatchHold) == static_cast<double>(dsp::kHoldMidi))
-          {
-            mUpperEngine.setSustainPedal(v >= 0.5);
-            mLowerEngine.setSustainPedal(v >= 0.5);
-          }
+  switch (msg.StatusMsg()) {
+  case iplug::IMidiMsg::kNoteOff:
+  case iplug::IMidiMsg::kNoteOn:
+    mMidiQueue.Add(msg);
+    break;
+  case iplug::IMidiMsg::kPitchWheel: {
+    const double bend = ((msg.mData2 - 64) * 128 + msg.mData1) / 8192.0;
+    mPitchBend.store(bend, std::memory_order_relaxed);
+    mUpperEngine.setPitchBend(bend);
+    mLowerEngine.setPitchBend(bend);
+    break;
+  }
+  case iplug::IMidiMsg::kChannelAftertouch:
+    mPressure.store(msg.mData1 / 127.0, std::memory_order_relaxed);
+    ApplyModulation();
+    break;
+  case iplug::IMidiMsg::kControlChange: {
+    const int cc = msg.mData1;
+    const double v = msg.mData2 / 127.0;
+    if (!mCcMap.IsMapped(cc)) {
+      if (cc == 1) {
+        mModWheel.store(v, std::memory_order_relaxed);
+        ApplyModulation();
+      } else if (cc == 7) {
+        const double volume = std::clamp(v, 0.0, 1.0);
+        mPerfVolume.store(volume, std::memory_order_relaxed);
+        mPerfVolumeGain = PerfVolumeCurve(127.0 * volume);
+        mPerfVolumeSmoother.target.store(mPerfVolumeGain, std::memory_order_relaxed);
+      } else if (cc == 31) {
+        mks::ParamChange change;
+        change.paramIndex = kUpperPatchBase + kPatchBendRange;
+        change.normalizedValue = std::min(msg.mData2 / 100.0, 1.0);
+        mBendRangeQueue.Push(change);
+      } else if (cc == 64) {
+        if (Plain(kUpperPatchBase + kPatchHold) == static_cast<double>(dsp::kHoldMidi)) {
+          mUpperEngine.setSustainPedal(v >= 0.5);
+          mLowerEngine.setSustainPedal(v >= 0.5);
         }
       }
-      // Channel-mode messages are above the mappable range, so they always act.
-      if (cc >= 123 && cc <= 127)
-      {
-        if (dsp::Arpeggiator* arp = mRack.findArpeggiator())
-          arp->reset();
-        mUpperEngine.allNotesOff();
-        mLowerEngine.allNotesOff();
-      }
-      ProcessCcMapping(cc, msg.mData2);
-      break;
     }
-    default:
-      break;
+    // Channel-mode messages are above the mappable range, so they always act.
+    if (cc >= 123 && cc <= 127) {
+      if (dsp::Arpeggiator* arp = mRack.findArpeggiator())
+        arp->reset();
+      mUpperEngine.allNotesOff();
+      mLowerEngine.allNotesOff();
+    }
+    ProcessCcMapping(cc, msg.mData2);
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -107,29 +93,28 @@ void Corvel9Core::ProcessSysEx(const iplug::ISysEx& msg)
 
 bool Corvel9Core::RouteNoteOn(int note, double velocity, int channel, int keyMode, int splitPoint)
 {
-  switch (keyMode)
-  {
-    case kKeyWhole:
+  switch (keyMode) {
+  case kKeyWhole:
+    mUpperEngine.noteOn(note, velocity);
+    return true;
+  case kKeySplit2:
+    if (channel == 0)
       mUpperEngine.noteOn(note, velocity);
-      return true;
-    case kKeySplit2:
-      if (channel == 0)
-        mUpperEngine.noteOn(note, velocity);
-      else if (channel == 1)
-        mLowerEngine.noteOn(note, velocity);
-      else
-        return false;
-      return true;
-    case kKeySplit1:
-      if (note < splitPoint)
-        mLowerEngine.noteOn(note, velocity);
-      else
-        mUpperEngine.noteOn(note, velocity);
-      return true;
-    default:
-      mUpperEngine.noteOn(note, velocity);
+    else if (channel == 1)
       mLowerEngine.noteOn(note, velocity);
-      return true;
+    else
+      return false;
+    return true;
+  case kKeySplit1:
+    if (note < splitPoint)
+      mLowerEngine.noteOn(note, velocity);
+    else
+      mUpperEngine.noteOn(note, velocity);
+    return true;
+  default:
+    mUpperEngine.noteOn(note, velocity);
+    mLowerEngine.noteOn(note, velocity);
+    return true;
   }
 }
 
@@ -141,23 +126,20 @@ void Corvel9Core::NoteOffBoth(int note)
 
 void Corvel9Core::DrainMidiEvents(int sampleIdx)
 {
-  while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= sampleIdx)
-  {
+  while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= sampleIdx) {
     const iplug::IMidiMsg msg = mMidiQueue.Peek();
     mMidiQueue.Remove();
     const int note = msg.mData1;
     const bool on = msg.StatusMsg() == iplug::IMidiMsg::kNoteOn && msg.mData2 > 0;
     dsp::Arpeggiator* arp = mRack.findArpeggiator();
-    if (on)
-    {
+    if (on) {
       const double velocity = msg.mData2 / 127.0;
       if (arp)
         arp->noteOn(note, velocity, msg.Channel());
       else
         RouteNoteOn(note, velocity, msg.Channel(), mKeyMode.load(std::memory_order_relaxed),
                     mSplitPoint.load(std::memory_order_relaxed));
-    }
-    else if (arp)
+    } else if (arp)
       arp->noteOff(note);
     else
       NoteOffBoth(note);
@@ -166,22 +148,16 @@ void Corvel9Core::DrainMidiEvents(int sampleIdx)
 
 void Corvel9Core::DispatchArpEvents(int sampleIdx)
 {
-  while (mArpCursor < mArpEventCount && mArpEvents[mArpCursor].offset <= sampleIdx)
-  {
+  while (mArpCursor < mArpEventCount && mArpEvents[mArpCursor].offset <= sampleIdx) {
     const dsp::ArpEvent& e = mArpEvents[mArpCursor++];
-    if (e.on)
-    {
+    if (e.on) {
       const bool played = RouteNoteOn(e.note, e.vel, e.ch, mBlockKeyMode, mBlockSplitPoint);
       if (played && mArpNotes.count < kMaxArpNotes)
         mArpNotes.notes[mArpNotes.count++] = e.note;
-    }
-    else
-    {
+    } else {
       NoteOffBoth(e.note);
-      for (int i = 0; i < mArpNotes.count; ++i)
-      {
-        if (mArpNotes.notes[i] == e.note)
-        {
+      for (int i = 0; i < mArpNotes.count; ++i) {
+        if (mArpNotes.notes[i] == e.note) {
           mArpNotes.notes[i] = mArpNotes.notes[--mArpNotes.count];
           break;
         }

@@ -20,8 +20,7 @@ void Corvel9Core::ApplyLearnCaptures()
 {
   bool applied = false;
   LearnItem item{};
-  while (mLearnQueue.Pop(item))
-  {
+  while (mLearnQueue.Pop(item)) {
     const int action = LearnTargetToActionIndex(item.target);
     if (action >= 0 && item.cc >= 0 && item.cc <= CcMapState::kMaxMappedCc)
       SetActionCc(action, item.cc);
@@ -48,8 +47,7 @@ void Corvel9Core::OnMidiLearnRequest(const void* data, int size)
 {
   using Op = MidiLearnRequest::Op;
   const MidiLearnRequest request = ParseMidiLearnRequest(data, size);
-  switch (request.op)
-  {
+  switch (request.op) {
   case Op::kSetActive:
     mCcMap.learnActive.store(request.active, kRelaxed);
     if (!request.active)
@@ -59,8 +57,7 @@ void Corvel9Core::OnMidiLearnRequest(const void* data, int size)
     mCcMap.learnTarget.store(IsLearnTarget(request.paramIdx) ? request.paramIdx : -1, kRelaxed);
     break;
   case Op::kAssign:
-    if (IsLearnTarget(request.paramIdx) && request.cc >= 0 && request.cc <= CcMapState::kMaxMappedCc)
-    {
+    if (IsLearnTarget(request.paramIdx) && request.cc >= 0 && request.cc <= CcMapState::kMaxMappedCc) {
       const int action = LearnTargetToActionIndex(request.paramIdx);
       if (action >= 0)
         SetActionCc(action, request.cc);

@@ -18,16 +18,19 @@ constexpr int kNumStateValues = 362;
 constexpr int kStateJsonVersion = 2;
 
 // The settings the value block leaves out, with their keys in the state JSON.
-struct SyncKey
-{
+struct SyncKey {
   int paramIdx;
   const char* key;
 };
 constexpr SyncKey kStateSyncParamKeys[] = {
-  {kParamUpperLfoSync, "upper.lfo1.sync"},     {kParamUpperLfoSyncDiv, "upper.lfo1.syncDiv"},
-  {kParamLowerLfoSync, "lower.lfo1.sync"},     {kParamLowerLfoSyncDiv, "lower.lfo1.syncDiv"},
-  {kParamLfo2Sync, "patch.lfo2Sync"},          {kParamLfo2SyncDiv, "patch.lfo2SyncDiv"},
-  {kParamLowerLfo2Sync, "patch.lower.lfo2Sync"}, {kParamLowerLfo2SyncDiv, "patch.lower.lfo2SyncDiv"},
+    {kParamUpperLfoSync, "upper.lfo1.sync"},
+    {kParamUpperLfoSyncDiv, "upper.lfo1.syncDiv"},
+    {kParamLowerLfoSync, "lower.lfo1.sync"},
+    {kParamLowerLfoSyncDiv, "lower.lfo1.syncDiv"},
+    {kParamLfo2Sync, "patch.lfo2Sync"},
+    {kParamLfo2SyncDiv, "patch.lfo2SyncDiv"},
+    {kParamLowerLfo2Sync, "patch.lower.lfo2Sync"},
+    {kParamLowerLfo2SyncDiv, "patch.lower.lfo2SyncDiv"},
 };
 constexpr const char* kActionKeys[CcMapState::kNumActions] = {"patchPrev", "patchNext"};
 
@@ -37,12 +40,7 @@ constexpr int StateValueParam(int i) { return i <= 180 ? i : i + 8; }
 
 // One length-prefixed text at pos. Missing (fewer than 4 bytes left) and bad (a length below 0 or
 // beyond the chunk) both end the reading there; 64-bit arithmetic so no length can wrap.
-enum class TextRead
-{
-  kOk,
-  kMissing,
-  kBad
-};
+enum class TextRead { kOk, kMissing, kBad };
 
 TextRead ReadText(const iplug::IByteChunk& chunk, std::int64_t& pos, std::string& out)
 {
@@ -95,16 +93,14 @@ std::string Corvel9Core::BuildStateJson() const
 {
   nlohmann::json params = nlohmann::json::object();
   nlohmann::json ccMap = nlohmann::json::object();
-  for (const SyncKey& row : kStateSyncParamKeys)
-  {
+  for (const SyncKey& row : kStateSyncParamKeys) {
     params[row.key] = Normalized(row.paramIdx);
     const double cc = std::round(Plain(CcMapParam(row.paramIdx)));
     if (cc >= 0.0 && cc <= 127.0)
       ccMap[row.key] = static_cast<int>(cc);
   }
   nlohmann::json actions = nlohmann::json::object();
-  for (int a = 0; a < CcMapState::kNumActions; ++a)
-  {
+  for (int a = 0; a < CcMapState::kNumActions; ++a) {
     const int cc = mCcMap.actionCc[a].load(std::memory_order_relaxed);
     if (cc >= 0 && cc <= 127)
       actions[kActionKeys[a]] = cc;
@@ -121,8 +117,7 @@ std::string Corvel9Core::BuildStateJson() const
 
 bool Corvel9Core::SerializeState(iplug::IByteChunk& chunk) const
 {
-  for (int i = 0; i < kNumStateValues; ++i)
-  {
+  for (int i = 0; i < kNumStateValues; ++i) {
     const double v = Plain(StateValueParam(i));
     if (chunk.Put(&v) < 0)
       return false;
@@ -161,11 +156,9 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   std::int64_t pos = startPos < 0 ? size : std::min<std::int64_t>(startPos, size);
 
   bool cutShort = false;
-  for (int i = 0; i < kNumStateValues; ++i)
-  {
+  for (int i = 0; i < kNumStateValues; ++i) {
     double v = 0.0;
-    if (size - pos < 8 || chunk.Get(&v, static_cast<int>(pos)) < 0)
-    {
+    if (size - pos < 8 || chunk.Get(&v, static_cast<int>(pos)) < 0) {
       cutShort = true;
       break;
     }
@@ -184,8 +177,7 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     mPlug.SetEditorSize(1180, 760);
 
   std::string bank;
-  if (ReadText(chunk, pos, bank) != TextRead::kOk)
-  {
+  if (ReadText(chunk, pos, bank) != TextRead::kOk) {
     SetBankStateJson({});
     mExpandedTones = false;
     ApplySizeLimits();
@@ -197,8 +189,7 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   ApplySizeLimits();
 
   std::string inName;
-  if (ReadText(chunk, pos, inName) != TextRead::kOk)
-  {
+  if (ReadText(chunk, pos, inName) != TextRead::kOk) {
     mRestoreInName.clear();
     mRestoreOutName.clear();
     mMidiPortRestorePending = false;
@@ -210,15 +201,13 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   const TextRead outRead = ReadText(chunk, pos, outName);
   mRestoreOutName = outRead == TextRead::kOk ? std::move(outName) : std::string();
   mMidiPortRestorePending = true;
-  if (outRead != TextRead::kOk)
-  {
+  if (outRead != TextRead::kOk) {
     ReadCcMapState(std::nullopt);
     return -1;
   }
 
   std::string json;
-  if (ReadText(chunk, pos, json) != TextRead::kOk)
-  {
+  if (ReadText(chunk, pos, json) != TextRead::kOk) {
     ReadCcMapState(std::nullopt);
     return static_cast<int>(pos);
   }
@@ -241,15 +230,12 @@ void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
   const nlohmann::json* ccMap = member("ccMap");
   const nlohmann::json* actions = member("ccActions");
 
-  for (const SyncKey& row : kStateSyncParamKeys)
-  {
+  for (const SyncKey& row : kStateSyncParamKeys) {
     iplug::IParam* p = mPlug.GetParam(row.paramIdx);
     double n = p->GetDefault(true);
-    if (params)
-    {
+    if (params) {
       const auto it = params->find(row.key);
-      if (it != params->end() && it->is_number())
-      {
+      if (it != params->end() && it->is_number()) {
         const double found = it->get<double>();
         if (std::isfinite(found))
           n = std::clamp(found, 0.0, 1.0);
@@ -259,8 +245,7 @@ void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
     OnParamChange(row.paramIdx);
 
     double cc = -1.0;
-    if (ccMap)
-    {
+    if (ccMap) {
       const auto it = ccMap->find(row.key);
       if (it != ccMap->end())
         if (const auto v = JsonInteger(*it); v && *v >= 0 && *v <= 127)
@@ -269,11 +254,9 @@ void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
     mPlug.GetParam(CcMapParam(row.paramIdx))->Set(cc);
   }
 
-  for (int a = 0; a < CcMapState::kNumActions; ++a)
-  {
+  for (int a = 0; a < CcMapState::kNumActions; ++a) {
     std::int32_t cc = -1;
-    if (actions)
-    {
+    if (actions) {
       const auto it = actions->find(kActionKeys[a]);
       if (it != actions->end())
         if (const auto v = JsonInteger(*it); v && *v >= 0 && *v <= CcMapState::kMaxMappedCc)

@@ -10,8 +10,7 @@ namespace cv9 {
 
 // The target may be written by any thread; current and coefficient belong to the audio thread
 // (and to OnReset, which runs outside blocks).
-struct ParamSmoother
-{
+struct ParamSmoother {
   double current = 0.0;
   std::atomic<double> target{0.0};
   double coefficient = 1.0;

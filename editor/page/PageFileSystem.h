@@ -18,7 +18,8 @@ public:
   virtual std::optional<std::uintmax_t> FileSize(const std::filesystem::path& path) = 0;
   virtual bool ReadBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error) = 0;
   // Creates the missing parent folders, then replaces the file.
-  virtual bool WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error) = 0;
+  virtual bool WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size,
+                          std::string& error) = 0;
 };
 
 // The real disk, through the whole-file functions.

@@ -18,10 +18,7 @@ namespace {
 constexpr std::uint64_t kPageHashBasis = 0x14650fb0739d0383ull;
 constexpr std::uint64_t kPageHashPrime = 0x100000001b3ull;
 
-std::string Line(const std::string& text)
-{
-  return "LoadIndexHtml[Release]: " + text;
-}
+std::string Line(const std::string& text) { return "LoadIndexHtml[Release]: " + text; }
 
 // The copy counts as current only when it has the resource's size and exactly its bytes.
 bool CopyIsCurrent(PageFileSystem& fs, const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
@@ -43,8 +40,7 @@ bool CopyIsCurrent(PageFileSystem& fs, const std::filesystem::path& path, std::s
 std::uint64_t PageHash(std::span<const std::uint8_t> bytes)
 {
   std::uint64_t hash = kPageHashBasis;
-  for (const std::uint8_t b : bytes)
-  {
+  for (const std::uint8_t b : bytes) {
     hash ^= b;
     hash *= kPageHashPrime;
   }
@@ -58,20 +54,15 @@ std::string CachedPageFileName(std::uint64_t hash)
   return name;
 }
 
-void LoadIndexHtml(iplug::IWebView& view, const PageResourceLookup& resource, const std::filesystem::path& settingsFolder,
-                   const std::string& bundleId, const PageLoaderEnv& env)
+void LoadIndexHtml(iplug::IWebView& view, const PageResourceLookup& resource,
+                   const std::filesystem::path& settingsFolder, const std::string& bundleId, const PageLoaderEnv& env)
 {
-  if (!resource.found)
-  {
+  if (!resource.found) {
     // No module error code on this platform.
     env.log(Line("IDR_INDEX_HTML not found in module (rc=0)"));
-  }
-  else if (resource.bytes.empty())
-  {
+  } else if (resource.bytes.empty()) {
     env.log(Line("FindResource OK but LoadResource/LockResource failed"));
-  }
-  else
-  {
+  } else {
     const auto bytes = resource.bytes;
     env.log(Line("embedded RCDATA " + std::to_string(bytes.size()) + " bytes"));
     if (!resource.moduleFile.empty())
@@ -80,15 +71,13 @@ void LoadIndexHtml(iplug::IWebView& view, const PageResourceLookup& resource, co
     const std::filesystem::path path = settingsFolder / "web" / CachedPageFileName(PageHash(bytes));
     // Only a copy known to hold exactly the page is loaded: a failed write may leave a torn file.
     bool usable = CopyIsCurrent(env.fs, path, bytes);
-    if (!usable)
-    {
+    if (!usable) {
       std::string error;
       usable = env.fs.WriteBytes(path, bytes.data(), bytes.size(), error);
       if (!usable)
         env.log(Line("disk extract failed (" + error + ")"));
     }
-    if (usable)
-    {
+    if (usable) {
       const std::string file = path.string();
       env.log(Line("LoadFile (virtual host) " + file));
       view.LoadFile(file.c_str(), bundleId.c_str());
@@ -118,7 +107,8 @@ PageResourceLookup FindIndexHtmlResource()
 
 void LoadIndexHtml(iplug::IWebView& view, const std::string& bundleId)
 {
-  const PageLoaderEnv env{DiskPageFileSystem(), [](const std::string& line) { Logger::Instance().Log("%s", line.c_str()); }};
+  const PageLoaderEnv env{DiskPageFileSystem(),
+                          [](const std::string& line) { Logger::Instance().Log("%s", line.c_str()); }};
   LoadIndexHtml(view, FindIndexHtmlResource(), platform::GetSettingsFolder(), bundleId, env);
 }
 

@@ -43,8 +43,8 @@ struct PageLoaderEnv {
 };
 
 // The loader's work; `settingsFolder` holds the "web" folder of cached copies.
-void LoadIndexHtml(iplug::IWebView& view, const PageResourceLookup& resource, const std::filesystem::path& settingsFolder,
-                   const std::string& bundleId, const PageLoaderEnv& env);
+void LoadIndexHtml(iplug::IWebView& view, const PageResourceLookup& resource,
+                   const std::filesystem::path& settingsFolder, const std::string& bundleId, const PageLoaderEnv& env);
 
 // The same with this build's resource, the settings folder, the disk and the logger.
 void LoadIndexHtml(iplug::IWebView& view, const std::string& bundleId);

@@ -30,8 +30,7 @@ std::string Base64Encode(const void* data, std::size_t size)
     return out;
   out.reserve((size + 2) / 3 * 4);
   std::size_t i = 0;
-  for (; i + 3 <= size; i += 3)
-  {
+  for (; i + 3 <= size; i += 3) {
     const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
@@ -39,15 +38,12 @@ std::string Base64Encode(const void* data, std::size_t size)
     out += kAlphabet[v & 63];
   }
   const std::size_t rest = size - i;
-  if (rest == 1)
-  {
+  if (rest == 1) {
     const std::uint32_t v = std::uint32_t{in[i]} << 16;
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
     out += "==";
-  }
-  else if (rest == 2)
-  {
+  } else if (rest == 2) {
     const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8);
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
@@ -63,26 +59,22 @@ bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out)
   if (text.size() % 4 != 0)
     return false;
   out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4)
-  {
+  for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     int pad = 0;
     if (last)
       pad = (text[i + 3] == '=') ? (text[i + 2] == '=' ? 2 : 1) : 0;
     std::uint32_t v = 0;
-    for (int k = 0; k < 4 - pad; ++k)
-    {
+    for (int k = 0; k < 4 - pad; ++k) {
       const int d = kDecode[static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)])];
-      if (d < 0)
-      {
+      if (d < 0) {
         out.clear();
         return false;
       }
       v |= static_cast<std::uint32_t>(d) << (18 - 6 * k);
     }
     // Canonical form: the bits the padding leaves unused must be zero.
-    if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0))
-    {
+    if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) {
       out.clear();
       return false;
     }

@@ -22,15 +22,9 @@ void WriteV(const char* fmt, va_list args)
 
 } // namespace
 
-void SetLogSink(ILogSink* sink)
-{
-  gSink.store(sink, std::memory_order_release);
-}
+void SetLogSink(ILogSink* sink) { gSink.store(sink, std::memory_order_release); }
 
-ILogSink* GetLogSink()
-{
-  return gSink.load(std::memory_order_acquire);
-}
+ILogSink* GetLogSink() { return gSink.load(std::memory_order_acquire); }
 
 void FrameworkLog(const char* fmt, ...)
 {
@@ -59,9 +53,6 @@ bool OncePerKindLog::Log(int kind, const char* fmt, ...)
   return true;
 }
 
-bool OncePerKindLog::WasLogged(int kind) const
-{
-  return (mSeen.load(std::memory_order_relaxed) & Bit(kind)) != 0;
-}
+bool OncePerKindLog::WasLogged(int kind) const { return (mSeen.load(std::memory_order_relaxed) & Bit(kind)) != 0; }
 
 } // namespace iplug

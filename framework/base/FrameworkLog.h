@@ -9,8 +9,7 @@
 namespace iplug {
 
 // Receives one finished message (no line end) per call, possibly from several threads at once.
-class ILogSink
-{
+class ILogSink {
 public:
   virtual ~ILogSink() = default;
   virtual void Write(const char* message) = 0;
@@ -26,8 +25,7 @@ void FrameworkLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs a repeated rejection once per kind: one object per plug-in instance, one small integer per
 // kind of rejection (0..kMaxKinds-1; larger kinds share the last one).
-class OncePerKindLog
-{
+class OncePerKindLog {
 public:
   static constexpr int kMaxKinds = 64;
 

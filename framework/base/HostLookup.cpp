@@ -8,16 +8,15 @@
 namespace iplug {
 namespace {
 
-struct HostKey
-{
+struct HostKey {
   const char* key; // lower case
   EHost host;
 };
 
 constexpr HostKey kHostKeys[] = {
-  {"logic", kHostLogic},
-  {"bitwig studio", kHostBitwig},
-  {"standalone", kHostStandalone},
+    {"logic", kHostLogic},
+    {"bitwig studio", kHostBitwig},
+    {"standalone", kHostStandalone},
 };
 
 } // namespace
@@ -27,8 +26,7 @@ EHost LookUpHost(std::string_view name)
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const HostKey& k : kHostKeys)
-  {
+  for (const HostKey& k : kHostKeys) {
     if (lower.find(k.key) != std::string::npos)
       return k.host;
   }

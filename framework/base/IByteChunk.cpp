@@ -15,16 +15,11 @@ int IByteChunk::PutBytes(const void* pSrc, int nBytes)
   const std::size_t oldSize = mBytes.size();
   if (static_cast<std::size_t>(nBytes) > static_cast<std::size_t>(std::numeric_limits<int>::max()) - oldSize)
     return 0;
-  try
-  {
+  try {
     mBytes.resize(oldSize + static_cast<std::size_t>(nBytes));
-  }
-  catch (const std::bad_alloc&)
-  {
+  } catch (const std::bad_alloc&) {
     return 0;
-  }
-  catch (const std::length_error&)
-  {
+  } catch (const std::length_error&) {
     return 0;
   }
   if (nBytes > 0)
@@ -49,8 +44,7 @@ int IByteChunk::PutStr(std::string_view str)
   const int oldSize = Size();
   if (Put(&length) == 0)
     return 0;
-  if (PutBytes(str.data(), length) == 0)
-  {
+  if (PutBytes(str.data(), length) == 0) {
     mBytes.resize(static_cast<std::size_t>(oldSize)); // no half-written text
     return 0;
   }
@@ -71,13 +65,9 @@ int IByteChunk::Resize(int newSize)
 {
   if (newSize < 0)
     return Size();
-  try
-  {
+  try {
     mBytes.resize(static_cast<std::size_t>(newSize));
-  }
-  catch (const std::bad_alloc&)
-  {
-  }
+  } catch (const std::bad_alloc&) {}
   return Size();
 }
 

@@ -12,8 +12,7 @@
 
 namespace iplug {
 
-class IByteChunk
-{
+class IByteChunk {
 public:
   IByteChunk() = default;
 
@@ -72,8 +71,8 @@ private:
   static void ToLittleEndian(T value, std::uint8_t* out)
   {
     using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-              std::conditional_t<sizeof(T) == 2, std::uint16_t,
-              std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+                                 std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
     static_assert(sizeof(U) == sizeof(T));
     U bits;
     std::memcpy(&bits, &value, sizeof(T));
@@ -85,8 +84,8 @@ private:
   static T FromLittleEndian(const std::uint8_t* in)
   {
     using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-              std::conditional_t<sizeof(T) == 2, std::uint16_t,
-              std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+                                 std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
     U bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
       bits = static_cast<U>(bits | static_cast<U>(static_cast<U>(in[i]) << (8 * i)));

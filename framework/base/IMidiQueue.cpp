@@ -6,27 +6,17 @@
 
 namespace iplug {
 
-IMidiQueue::IMidiQueue(int size)
-  : mBuf(static_cast<std::size_t>(size > 0 ? size : kDefaultSize))
-{
-}
+IMidiQueue::IMidiQueue(int size) : mBuf(static_cast<std::size_t>(size > 0 ? size : kDefaultSize)) {}
 
 bool IMidiQueue::Add(const IMidiMsg& msg)
 {
-  if (mBack == GetSize())
-  {
-    if (mFront > 0)
-    {
+  if (mBack == GetSize()) {
+    if (mFront > 0) {
       Compact();
-    }
-    else
-    {
-      try
-      {
+    } else {
+      try {
         mBuf.resize(mBuf.size() + kGrowBy);
-      }
-      catch (const std::bad_alloc&)
-      {
+      } catch (const std::bad_alloc&) {
         return false;
       }
     }
@@ -35,8 +25,7 @@ bool IMidiQueue::Add(const IMidiMsg& msg)
   // Walk back from the end past every message with a later offset, so equal offsets keep their
   // arrival order. Messages mostly arrive in order, so this is usually zero steps.
   int pos = mBack;
-  while (pos > mFront && mBuf[pos - 1].mOffset > msg.mOffset)
-  {
+  while (pos > mFront && mBuf[pos - 1].mOffset > msg.mOffset) {
     mBuf[pos] = mBuf[pos - 1];
     --pos;
   }

@@ -8,8 +8,7 @@
 
 namespace iplug {
 
-class IMidiQueue
-{
+class IMidiQueue {
 public:
   // Storage reserved at construction, and the step by which a full queue grows.
   static constexpr int kDefaultSize = 512;

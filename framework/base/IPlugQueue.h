@@ -10,17 +10,13 @@
 namespace iplug {
 
 template <class T>
-class IPlugQueue
-{
+class IPlugQueue {
   static_assert(std::is_trivially_copyable_v<T>, "items are copied by value between threads");
 
 public:
   // Holds up to `capacity` items; the storage (capacity + 1 slots, one always free so that full
   // and empty can be told apart) is allocated here and never again.
-  explicit IPlugQueue(int capacity)
-    : mSlots(static_cast<std::size_t>(capacity > 0 ? capacity : 0) + 1)
-  {
-  }
+  explicit IPlugQueue(int capacity) : mSlots(static_cast<std::size_t>(capacity > 0 ? capacity : 0) + 1) {}
 
   IPlugQueue(const IPlugQueue&) = delete;
   IPlugQueue& operator=(const IPlugQueue&) = delete;

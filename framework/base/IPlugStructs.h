@@ -10,11 +10,9 @@
 namespace iplug {
 
 // One short MIDI message with its sample offset in the block. Exactly 8 bytes.
-struct IMidiMsg
-{
+struct IMidiMsg {
   // The upper nibble of the status byte.
-  enum EStatusMsg
-  {
+  enum EStatusMsg {
     kNone = 0,
     kNoteOff = 8,
     kNoteOn = 9,
@@ -44,16 +42,14 @@ static_assert(std::is_trivially_copyable_v<IMidiMsg>);
 
 // A SysEx message as handed to ProcessSysEx / SendSysEx: the bytes stay owned by the caller and
 // are valid only during the call.
-struct ISysEx
-{
+struct ISysEx {
   int mOffset = 0;
   const std::uint8_t* mData = nullptr;
   int mSize = 0;
 };
 
 // A SysEx message copied by value, so it can travel through an IPlugQueue.
-struct SysExData
-{
+struct SysExData {
   std::int32_t mOffset = 0;
   std::int32_t mSize = 0;
   std::uint8_t mData[kSysExDataMaxBytes] = {};
@@ -61,8 +57,7 @@ struct SysExData
 static_assert(std::is_trivially_copyable_v<SysExData>);
 
 // The host's musical time for the current block.
-struct ITimeInfo
-{
+struct ITimeInfo {
   double mTempo = 120.0;
   double mPPQPos = 0.0;
   bool mTransportIsRunning = false;
@@ -70,8 +65,7 @@ struct ITimeInfo
 
 // A key event as offered to OnKeyDown / OnKeyUp: the character in UTF-8 (NUL-terminated), a
 // virtual key code and the modifier states.
-struct IKeyPress
-{
+struct IKeyPress {
   char utf8[5] = {};
   int VK = 0;
   bool S = false;

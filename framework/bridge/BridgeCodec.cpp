@@ -24,10 +24,8 @@ EPageMsgError ReadInt(const Json& obj, const char* key, int& out, EPageMsgError 
     return EPageMsgError::kBadField;
   constexpr double kIntMin = std::numeric_limits<int>::min();
   constexpr double kIntMax = std::numeric_limits<int>::max();
-  if (it->is_number_integer())
-  {
-    if (it->is_number_unsigned())
-    {
+  if (it->is_number_integer()) {
+    if (it->is_number_unsigned()) {
       const auto v = it->get<std::uint64_t>();
       if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         return outOfRange;
@@ -40,8 +38,7 @@ EPageMsgError ReadInt(const Json& obj, const char* key, int& out, EPageMsgError 
     out = static_cast<int>(v);
     return EPageMsgError::kNone;
   }
-  if (it->is_number_float())
-  {
+  if (it->is_number_float()) {
     const double v = it->get<double>();
     if (!std::isfinite(v) || v != std::floor(v))
       return EPageMsgError::kBadField;
@@ -85,9 +82,9 @@ EPageMsgError DecodeSAMFUI(const Json& obj, PageMsg& msg)
   if (const EPageMsgError e = ReadInt(obj, "msgTag", msg.msgTag, EPageMsgError::kBadField); e != EPageMsgError::kNone)
     return e;
   msg.ctrlTag = -1;
-  if (obj.contains("ctrlTag"))
-  {
-    if (const EPageMsgError e = ReadInt(obj, "ctrlTag", msg.ctrlTag, EPageMsgError::kBadField); e != EPageMsgError::kNone)
+  if (obj.contains("ctrlTag")) {
+    if (const EPageMsgError e = ReadInt(obj, "ctrlTag", msg.ctrlTag, EPageMsgError::kBadField);
+        e != EPageMsgError::kNone)
       return e;
   }
   const auto it = obj.find("data");
@@ -104,9 +101,9 @@ EPageMsgError DecodeSMMFUI(const Json& obj, PageMsg& msg)
 {
   static constexpr const char* kKeys[3] = {"statusByte", "dataByte1", "dataByte2"};
   int bytes[3] = {};
-  for (int i = 0; i < 3; ++i)
-  {
-    if (const EPageMsgError e = ReadInt(obj, kKeys[i], bytes[i], EPageMsgError::kMidiOutOfRange); e != EPageMsgError::kNone)
+  for (int i = 0; i < 3; ++i) {
+    if (const EPageMsgError e = ReadInt(obj, kKeys[i], bytes[i], EPageMsgError::kMidiOutOfRange);
+        e != EPageMsgError::kNone)
       return e;
   }
   if (bytes[0] < 0x80 || bytes[0] > 0xFF || bytes[1] < 0 || bytes[1] > 0x7F || bytes[2] < 0 || bytes[2] > 0x7F)
@@ -131,17 +128,25 @@ std::string MakeDataScript(const char* head, int dataSize, const void* pData)
 
 const char* PageMsgErrorText(EPageMsgError error)
 {
-  switch (error)
-  {
-    case EPageMsgError::kNone: return "ok";
-    case EPageMsgError::kNotJson: return "not JSON";
-    case EPageMsgError::kNotObject: return "not a JSON object";
-    case EPageMsgError::kUnknownKind: return "unknown message kind";
-    case EPageMsgError::kBadField: return "missing or malformed member";
-    case EPageMsgError::kParamIdxOutOfRange: return "paramIdx out of range";
-    case EPageMsgError::kValueNotFinite: return "value not finite";
-    case EPageMsgError::kBadBase64: return "data is not valid Base64";
-    case EPageMsgError::kMidiOutOfRange: return "MIDI bytes out of range";
+  switch (error) {
+  case EPageMsgError::kNone:
+    return "ok";
+  case EPageMsgError::kNotJson:
+    return "not JSON";
+  case EPageMsgError::kNotObject:
+    return "not a JSON object";
+  case EPageMsgError::kUnknownKind:
+    return "unknown message kind";
+  case EPageMsgError::kBadField:
+    return "missing or malformed member";
+  case EPageMsgError::kParamIdxOutOfRange:
+    return "paramIdx out of range";
+  case EPageMsgError::kValueNotFinite:
+    return "value not finite";
+  case EPageMsgError::kBadBase64:
+    return "data is not valid Base64";
+  case EPageMsgError::kMidiOutOfRange:
+    return "MIDI bytes out of range";
   }
   return "unknown error";
 }
@@ -150,46 +155,34 @@ PageMsgDecodeResult DecodePageMsg(std::string_view json, int nParams)
 {
   PageMsgDecodeResult result;
   const Json obj = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-  if (obj.is_discarded())
-  {
+  if (obj.is_discarded()) {
     result.error = EPageMsgError::kNotJson;
     return result;
   }
-  if (!obj.is_object())
-  {
+  if (!obj.is_object()) {
     result.error = EPageMsgError::kNotObject;
     return result;
   }
   const auto kindIt = obj.find("msg");
-  if (kindIt == obj.end() || !kindIt->is_string())
-  {
+  if (kindIt == obj.end() || !kindIt->is_string()) {
     result.error = EPageMsgError::kUnknownKind;
     return result;
   }
   const std::string& kind = kindIt->get_ref<const std::string&>();
   PageMsg& msg = result.msg;
-  if (kind == "SPVFUI")
-  {
+  if (kind == "SPVFUI") {
     msg.kind = EPageMsgKind::kSPVFUI;
     result.error = DecodeSPVFUI(obj, nParams, msg);
-  }
-  else if (kind == "BPCFUI" || kind == "EPCFUI")
-  {
+  } else if (kind == "BPCFUI" || kind == "EPCFUI") {
     msg.kind = kind == "BPCFUI" ? EPageMsgKind::kBPCFUI : EPageMsgKind::kEPCFUI;
     result.error = ReadParamIdx(obj, nParams, msg.paramIdx);
-  }
-  else if (kind == "SAMFUI")
-  {
+  } else if (kind == "SAMFUI") {
     msg.kind = EPageMsgKind::kSAMFUI;
     result.error = DecodeSAMFUI(obj, msg);
-  }
-  else if (kind == "SMMFUI")
-  {
+  } else if (kind == "SMMFUI") {
     msg.kind = EPageMsgKind::kSMMFUI;
     result.error = DecodeSMMFUI(obj, msg);
-  }
-  else
-  {
+  } else {
     result.error = EPageMsgError::kUnknownKind;
   }
   if (!result.Ok())

@@ -13,8 +13,7 @@
 namespace iplug {
 
 // Message kinds the page sends ("msg" member).
-enum class EPageMsgKind
-{
+enum class EPageMsgKind {
   kSPVFUI, // set parameter value from UI: paramIdx, value (normalized)
   kBPCFUI, // begin parameter change (gesture) from UI: paramIdx
   kEPCFUI, // end parameter change from UI: paramIdx
@@ -23,8 +22,7 @@ enum class EPageMsgKind
 };
 
 // Why a page message was refused. Every kind is distinct so the caller can log each one once.
-enum class EPageMsgError
-{
+enum class EPageMsgError {
   kNone = 0,
   kNotJson,            // text that does not parse as JSON
   kNotObject,          // JSON, but not an object
@@ -41,23 +39,21 @@ constexpr int kNumPageMsgErrors = 9;
 const char* PageMsgErrorText(EPageMsgError error);
 
 // A decoded page message; only the members of its kind are meaningful.
-struct PageMsg
-{
+struct PageMsg {
   EPageMsgKind kind = EPageMsgKind::kSPVFUI;
-  int paramIdx = -1;                // SPVFUI, BPCFUI, EPCFUI
-  double value = 0.0;               // SPVFUI, clamped to 0..1
-  int msgTag = 0;                   // SAMFUI
-  int ctrlTag = -1;                 // SAMFUI; -1 when absent
-  std::vector<std::uint8_t> data;   // SAMFUI; empty when "data" is absent or ""
-  IMidiMsg midi;                    // SMMFUI, offset 0
+  int paramIdx = -1;              // SPVFUI, BPCFUI, EPCFUI
+  double value = 0.0;             // SPVFUI, clamped to 0..1
+  int msgTag = 0;                 // SAMFUI
+  int ctrlTag = -1;               // SAMFUI; -1 when absent
+  std::vector<std::uint8_t> data; // SAMFUI; empty when "data" is absent or ""
+  IMidiMsg midi;                  // SMMFUI, offset 0
 
   // For OnMessage: a null pointer with size 0 when there is no data.
   const void* DataOrNull() const { return data.empty() ? nullptr : data.data(); }
   int DataSize() const { return static_cast<int>(data.size()); }
 };
 
-struct PageMsgDecodeResult
-{
+struct PageMsgDecodeResult {
   EPageMsgError error = EPageMsgError::kNone;
   PageMsg msg; // valid only when error == kNone
   bool Ok() const { return error == EPageMsgError::kNone; }

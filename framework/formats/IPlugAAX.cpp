@@ -3,10 +3,6 @@
 
 namespace iplug {
 
-IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config)
-  : IPlugFormatBase(config, kAPIAAX)
-{
-  (void)info;
-}
+IPlugAAX::IPlugAAX(const InstanceInfo& info, const Config& config) : IPlugFormatBase(config, kAPIAAX) { (void)info; }
 
 } // namespace iplug

@@ -8,8 +8,7 @@
 
 namespace iplug {
 
-class IPlugAAX : public IPlugFormatBase
-{
+class IPlugAAX : public IPlugFormatBase {
 public:
   IPlugAAX(const InstanceInfo& info, const Config& config);
 

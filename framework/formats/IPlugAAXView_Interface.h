@@ -5,8 +5,7 @@
 
 namespace iplug {
 
-class IPlugAAXView_Interface
-{
+class IPlugAAXView_Interface {
 public:
   virtual ~IPlugAAXView_Interface() = default;
 };

@@ -5,10 +5,8 @@
 namespace iplug {
 
 IPlugAPP::IPlugAPP(const InstanceInfo& info, const Config& config)
-  : IPlugFormatBase(config, kAPIAPP)
-  , mAppHost(info.mAppHost)
-{
-}
+    : IPlugFormatBase(config, kAPIAPP), mAppHost(info.mAppHost)
+{}
 
 bool IPlugAPP::SendMidiMsg(const IMidiMsg& msg)
 {

@@ -7,8 +7,7 @@
 
 namespace iplug {
 
-class IPlugAPP : public IPlugFormatBase
-{
+class IPlugAPP : public IPlugFormatBase {
 public:
   // Blocks the standalone host renders.
   static constexpr int kBlockSize = 64;

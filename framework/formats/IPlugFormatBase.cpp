@@ -3,11 +3,7 @@
 
 namespace iplug {
 
-IPlugFormatBase::IPlugFormatBase(const Config& config, EAPI api)
-  : IPlugAPIBase(config, api)
-  , IPlugProcessor(config)
-{
-}
+IPlugFormatBase::IPlugFormatBase(const Config& config, EAPI api) : IPlugAPIBase(config, api), IPlugProcessor(config) {}
 
 IPlugFormatBase::~IPlugFormatBase() = default;
 

@@ -12,8 +12,7 @@
 
 namespace iplug {
 
-class IPlugFormatBase : public IPlugAPIBase, public IPlugProcessor
-{
+class IPlugFormatBase : public IPlugAPIBase, public IPlugProcessor {
 public:
   IPlugFormatBase(const Config& config, EAPI api);
   ~IPlugFormatBase() override;

@@ -5,11 +5,7 @@
 
 namespace iplug {
 
-IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-  : IPlugFormatBase(config, kAPIVST3)
-{
-  (void)info;
-}
+IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config) : IPlugFormatBase(config, kAPIVST3) { (void)info; }
 
 bool IPlugVST3::SendMidiMsg(const IMidiMsg& msg)
 {

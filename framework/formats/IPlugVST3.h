@@ -9,8 +9,7 @@
 
 namespace iplug {
 
-class IPlugVST3 : public IPlugFormatBase
-{
+class IPlugVST3 : public IPlugFormatBase {
 public:
   // SysEx messages waiting for the next process call.
   static constexpr int kSysExToHostCapacity = 64;

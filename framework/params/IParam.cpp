@@ -20,10 +20,7 @@ double IParam::ShapeLinear::ValueToNormalized(double value, const IParam& param)
   return range != 0.0 ? (value - param.GetMin()) / range : 0.0;
 }
 
-IParam::IParam()
-  : mShape(std::make_unique<ShapeLinear>())
-{
-}
+IParam::IParam() : mShape(std::make_unique<ShapeLinear>()) {}
 
 IParam::~IParam() = default;
 
@@ -31,8 +28,7 @@ int IParam::DisplayPrecisionForStep(double step)
 {
   step = std::fabs(step);
   int precision = 0;
-  while (std::isfinite(step) && step != std::floor(step) && precision < kMaxDisplayPrecision)
-  {
+  while (std::isfinite(step) && step != std::floor(step) && precision < kMaxDisplayPrecision) {
     step *= 10.0;
     ++precision;
   }
@@ -64,12 +60,10 @@ void IParam::InitEnum(std::string_view name, int defaultValue, int nEnums, std::
                       std::string_view group, std::initializer_list<std::string_view> texts)
 {
   const int n = std::max(nEnums, 1);
-  Init(kTypeEnum, name, defaultValue, 0.0, n - 1, 1.0, label, flags | kFlagStepped, group, ShapeLinear(),
-       kUnitCustom);
+  Init(kTypeEnum, name, defaultValue, 0.0, n - 1, 1.0, label, flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
   mDisplayTexts.assign(static_cast<std::size_t>(n), std::string());
   int value = 0;
-  for (std::string_view text : texts)
-  {
+  for (std::string_view text : texts) {
     if (value >= n)
       break;
     mDisplayTexts[static_cast<std::size_t>(value++)] = text;
@@ -77,15 +71,14 @@ void IParam::InitEnum(std::string_view name, int defaultValue, int nEnums, std::
 }
 
 void IParam::InitDouble(std::string_view name, double defaultValue, double minVal, double maxVal, double step,
-                        std::string_view label, int flags, std::string_view group, const Shape& shape,
-                        EParamUnit unit)
+                        std::string_view label, int flags, std::string_view group, const Shape& shape, EParamUnit unit)
 {
   Init(kTypeDouble, name, defaultValue, minVal, maxVal, step, label, flags, group, shape, unit);
   mDisplayTexts.clear();
 }
 
-void IParam::InitGain(std::string_view name, double defaultValue, double minVal, double maxVal, double step,
-                      int flags, std::string_view group)
+void IParam::InitGain(std::string_view name, double defaultValue, double minVal, double maxVal, double step, int flags,
+                      std::string_view group)
 {
   InitDouble(name, defaultValue, minVal, maxVal, step, "dB", flags, group, ShapeLinear(), kUnitDB);
 }
@@ -123,10 +116,7 @@ double IParam::ToNormalized(double value) const
   return std::clamp(n, 0.0, 1.0);
 }
 
-int IParam::NEnums() const
-{
-  return mType == kTypeEnum ? static_cast<int>(std::lround(mMax - mMin)) + 1 : 0;
-}
+int IParam::NEnums() const { return mType == kTypeEnum ? static_cast<int>(std::lround(mMax - mMin)) + 1 : 0; }
 
 const char* IParam::GetDisplayText(int value) const
 {
@@ -138,11 +128,13 @@ const char* IParam::GetDisplayText(int value) const
 
 const char* IParam::GetTypeName() const
 {
-  switch (mType)
-  {
-    case kTypeEnum: return "enum";
-    case kTypeDouble: return "float";
-    case kTypeNone: break;
+  switch (mType) {
+  case kTypeEnum:
+    return "enum";
+  case kTypeDouble:
+    return "float";
+  case kTypeNone:
+    break;
   }
   return "none";
 }
@@ -150,8 +142,7 @@ const char* IParam::GetTypeName() const
 std::string IParam::GetDisplayForValue(double plainValue) const
 {
   const double value = Constrain(plainValue);
-  if (mType == kTypeEnum)
-  {
+  if (mType == kTypeEnum) {
     if (const char* text = GetDisplayText(static_cast<int>(value)))
       return text;
   }
@@ -164,10 +155,8 @@ std::string IParam::GetDisplayForValue(double plainValue) const
 
 bool IParam::StringToValue(std::string_view text, double& plainValue) const
 {
-  for (std::size_t i = 0; i < mDisplayTexts.size(); ++i)
-  {
-    if (!mDisplayTexts[i].empty() && mDisplayTexts[i] == text)
-    {
+  for (std::size_t i = 0; i < mDisplayTexts.size(); ++i) {
+    if (!mDisplayTexts[i].empty() && mDisplayTexts[i] == text) {
       plainValue = Constrain(static_cast<double>(i));
       return true;
     }
@@ -184,9 +173,9 @@ bool IParam::StringToValue(std::string_view text, double& plainValue) const
 void IParam::GetJSON(std::string& json, int idx) const
 {
   json += cv9::platform::FormatC(
-    "{\"id\":%i, \"name\":\"%s\", \"type\":\"%s\", \"min\":%f, \"max\":%f, \"default\":%f, "
-    "\"display_type\":%i, \"rate\":\"control\"}",
-    idx, mName.c_str(), GetTypeName(), mMin, mMax, mDefault, static_cast<int>(GetDisplayType()));
+      "{\"id\":%i, \"name\":\"%s\", \"type\":\"%s\", \"min\":%f, \"max\":%f, \"default\":%f, "
+      "\"display_type\":%i, \"rate\":\"control\"}",
+      idx, mName.c_str(), GetTypeName(), mMin, mMax, mDefault, static_cast<int>(GetDisplayType()));
 }
 
 } // namespace iplug

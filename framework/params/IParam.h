@@ -13,20 +13,13 @@
 
 namespace iplug {
 
-class IParam
-{
+class IParam {
 public:
-  enum EParamType
-  {
-    kTypeNone,
-    kTypeEnum,
-    kTypeDouble
-  };
+  enum EParamType { kTypeNone, kTypeEnum, kTypeDouble };
 
   // Maps between the normalized value (0..1, what hosts automate and store) and the plain value.
   // A parameter owns its own Clone() of the shape it was declared with.
-  class Shape
-  {
+  class Shape {
   public:
     virtual ~Shape() = default;
     virtual Shape* Clone() const = 0;
@@ -37,8 +30,7 @@ public:
   };
 
   // min + normalized * (max - min); the inverse answers 0 for a zero range.
-  class ShapeLinear : public Shape
-  {
+  class ShapeLinear : public Shape {
   public:
     Shape* Clone() const override { return new ShapeLinear(*this); }
     EDisplayType GetDisplayType() const override { return kDisplayLinear; }
@@ -56,9 +48,8 @@ public:
 
   // Enumerated: plain values 0..nEnums-1 in steps of 1, stepped, linear, unit custom, one display
   // text per value (texts beyond nEnums are ignored; values without a text show their number).
-  void InitEnum(std::string_view name, int defaultValue, int nEnums, std::string_view label = "",
-                int flags = 0, std::string_view group = "",
-                std::initializer_list<std::string_view> texts = {});
+  void InitEnum(std::string_view name, int defaultValue, int nEnums, std::string_view label = "", int flags = 0,
+                std::string_view group = "", std::initializer_list<std::string_view> texts = {});
 
   // Continuous.
   void InitDouble(std::string_view name, double defaultValue, double minVal, double maxVal, double step,
@@ -66,8 +57,8 @@ public:
                   const Shape& shape = ShapeLinear(), EParamUnit unit = kUnitCustom);
 
   // Continuous with label "dB", unit kUnitDB, linear.
-  void InitGain(std::string_view name, double defaultValue, double minVal, double maxVal,
-                double step = 0.5, int flags = 0, std::string_view group = "");
+  void InitGain(std::string_view name, double defaultValue, double minVal, double maxVal, double step = 0.5,
+                int flags = 0, std::string_view group = "");
 
   // Replaces (or adds) the display text of one enumerated value.
   void SetDisplayText(int value, std::string_view text);
@@ -128,9 +119,8 @@ public:
   static int DisplayPrecisionForStep(double step);
 
 private:
-  void Init(EParamType type, std::string_view name, double defaultValue, double minVal, double maxVal,
-            double step, std::string_view label, int flags, std::string_view group, const Shape& shape,
-            EParamUnit unit);
+  void Init(EParamType type, std::string_view name, double defaultValue, double minVal, double maxVal, double step,
+            std::string_view label, int flags, std::string_view group, const Shape& shape, EParamUnit unit);
 
   EParamType mType = kTypeNone;
   std::string mName;

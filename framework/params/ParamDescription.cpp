@@ -10,17 +10,16 @@ std::string MakeParamDescriptionJson(std::span<const IParam> params)
 {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   int idx = 0;
-  for (const IParam& p : params)
-  {
+  for (const IParam& p : params) {
     list.push_back({
-      {"id", idx++},
-      {"name", p.GetName()},
-      {"type", p.GetTypeName()},
-      {"min", p.GetMin()},
-      {"max", p.GetMax()},
-      {"default", p.GetDefault()},
-      {"display_type", static_cast<int>(p.GetDisplayType())},
-      {"rate", "control"},
+        {"id", idx++},
+        {"name", p.GetName()},
+        {"type", p.GetTypeName()},
+        {"min", p.GetMin()},
+        {"max", p.GetMax()},
+        {"default", p.GetDefault()},
+        {"display_type", static_cast<int>(p.GetDisplayType())},
+        {"rate", "control"},
     });
   }
   nlohmann::ordered_json root = {{"id", "params"}, {"params", std::move(list)}};

@@ -5,12 +5,10 @@ namespace iplug {
 
 void BlockDriver::SortByOffset(std::span<BlockEvent> events)
 {
-  for (std::size_t i = 1; i < events.size(); ++i)
-  {
+  for (std::size_t i = 1; i < events.size(); ++i) {
     const BlockEvent e = events[i];
     std::size_t j = i;
-    while (j > 0 && events[j - 1].Offset() > e.Offset())
-    {
+    while (j > 0 && events[j - 1].Offset() > e.Offset()) {
       events[j] = events[j - 1];
       --j;
     }
@@ -18,19 +16,17 @@ void BlockDriver::SortByOffset(std::span<BlockEvent> events)
   }
 }
 
-void BlockDriver::Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<BlockEvent> hostEvents,
-                      sample** inputs, sample** outputs, int nFrames)
+void BlockDriver::Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<BlockEvent> hostEvents, sample** inputs,
+                      sample** outputs, int nFrames)
 {
   IMidiMsg fromEditor;
-  while (plug.PopMidiMsgFromEditor(fromEditor))
-  {
+  while (plug.PopMidiMsgFromEditor(fromEditor)) {
     fromEditor.mOffset = 0;
     processor.ProcessMidiMsg(fromEditor);
   }
 
   SortByOffset(hostEvents);
-  for (const BlockEvent& e : hostEvents)
-  {
+  for (const BlockEvent& e : hostEvents) {
     if (e.mIsSysEx)
       processor.ProcessSysEx(e.mSysEx);
     else

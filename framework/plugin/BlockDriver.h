@@ -12,8 +12,7 @@
 namespace iplug {
 
 // One host event of a block: a short MIDI message or a SysEx message.
-struct BlockEvent
-{
+struct BlockEvent {
   bool mIsSysEx = false;
   IMidiMsg mMidi;
   ISysEx mSysEx;
@@ -34,12 +33,11 @@ struct BlockEvent
   int Offset() const { return mIsSysEx ? mSysEx.mOffset : mMidi.mOffset; }
 };
 
-class BlockDriver
-{
+class BlockDriver {
 public:
   // hostEvents is sorted in place (stable, by offset) before it is delivered.
-  static void Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<BlockEvent> hostEvents,
-                  sample** inputs, sample** outputs, int nFrames);
+  static void Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<BlockEvent> hostEvents, sample** inputs,
+                  sample** outputs, int nFrames);
 
   // Stable sort by offset without allocating (insertion sort: host events mostly arrive sorted).
   static void SortByOffset(std::span<BlockEvent> events);

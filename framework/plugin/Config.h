@@ -6,11 +6,7 @@
 
 namespace iplug {
 
-enum EPlugType
-{
-  kPlugTypeEffect = 0,
-  kPlugTypeInstrument = 1
-};
+enum EPlugType { kPlugTypeEffect = 0, kPlugTypeInstrument = 1 };
 
 // A four-character code such as "Crv9" as the 32-bit number hosts expect (first character in the
 // top byte). Spelled as a string so that no multi-character literal is needed.
@@ -22,8 +18,7 @@ constexpr int MakeFourCC(const char (&code)[5])
                           static_cast<unsigned>(static_cast<unsigned char>(code[3])));
 }
 
-struct Config
-{
+struct Config {
   int nParams = 0;
   int nPresets = 1;
   // "<inputs>-<outputs>", e.g. "0-2" (no input, stereo output) or "2-2".

@@ -14,14 +14,11 @@
 
 namespace iplug {
 
-class IEditorDelegate
-{
+class IEditorDelegate {
 public:
   explicit IEditorDelegate(int nParams)
-    : mNParams(nParams > 0 ? nParams : 0)
-    , mParams(std::make_unique<IParam[]>(static_cast<std::size_t>(mNParams)))
-  {
-  }
+      : mNParams(nParams > 0 ? nParams : 0), mParams(std::make_unique<IParam[]>(static_cast<std::size_t>(mNParams)))
+  {}
   virtual ~IEditorDelegate() = default;
   IEditorDelegate(const IEditorDelegate&) = delete;
   IEditorDelegate& operator=(const IEditorDelegate&) = delete;
@@ -35,7 +32,11 @@ public:
   std::span<const IParam> Params() const { return {mParams.get(), static_cast<std::size_t>(mNParams)}; }
 
   // --- Editor to plug-in. The plug-in base implements these; the defaults do nothing.
-  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue) { (void)paramIdx; (void)normalizedValue; }
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue)
+  {
+    (void)paramIdx;
+    (void)normalizedValue;
+  }
   virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
   // Queues a MIDI message for the audio thread (offset 0 of the next block).
@@ -50,38 +51,72 @@ public:
   // normalized == false: value is a plain value and is converted with the parameter's ToNormalized.
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
   {
-    (void)paramIdx; (void)value; (void)normalized;
+    (void)paramIdx;
+    (void)value;
+    (void)normalized;
   }
-  virtual void SendControlValueFromDelegate(int ctrlTag, double normalizedValue) { (void)ctrlTag; (void)normalizedValue; }
+  virtual void SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
+  {
+    (void)ctrlTag;
+    (void)normalizedValue;
+  }
   virtual void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData)
   {
-    (void)ctrlTag; (void)msgTag; (void)dataSize; (void)pData;
+    (void)ctrlTag;
+    (void)msgTag;
+    (void)dataSize;
+    (void)pData;
   }
   virtual void SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* pData)
   {
-    (void)msgTag; (void)dataSize; (void)pData;
+    (void)msgTag;
+    (void)dataSize;
+    (void)pData;
   }
   virtual void SendMidiMsgFromDelegate(const IMidiMsg& msg) { (void)msg; }
 
   // --- Overridden by the plug-in.
   // Runs only for changes made through SendParameterValueFromUI.
-  virtual void OnParamChangeUI(int paramIdx, EParamSource source) { (void)paramIdx; (void)source; }
+  virtual void OnParamChangeUI(int paramIdx, EParamSource source)
+  {
+    (void)paramIdx;
+    (void)source;
+  }
   // An editor message; true when handled.
   virtual bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData)
   {
-    (void)msgTag; (void)ctrlTag; (void)dataSize; (void)pData;
+    (void)msgTag;
+    (void)ctrlTag;
+    (void)dataSize;
+    (void)pData;
     return false;
   }
   // Never called by the framework: keys reach the plug-in through the editor's own messages.
-  virtual bool OnKeyDown(const IKeyPress& key) { (void)key; return false; }
-  virtual bool OnKeyUp(const IKeyPress& key) { (void)key; return false; }
+  virtual bool OnKeyDown(const IKeyPress& key)
+  {
+    (void)key;
+    return false;
+  }
+  virtual bool OnKeyUp(const IKeyPress& key)
+  {
+    (void)key;
+    return false;
+  }
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
 
   // --- Editor window.
-  virtual void* OpenWindow(void* pParent) { (void)pParent; return nullptr; }
+  virtual void* OpenWindow(void* pParent)
+  {
+    (void)pParent;
+    return nullptr;
+  }
   virtual void CloseWindow() { OnUIClose(); }
-  virtual void OnParentWindowResize(int width, int height) { (void)width; (void)height; }
+  virtual void OnParentWindowResize(int width, int height)
+  {
+    (void)width;
+    (void)height;
+  }
 
   // --- Editor size (logical pixels) and its limits, seeded from the configuration.
   int GetEditorWidth() const { return mEditorWidth; }
@@ -130,7 +165,12 @@ public:
 
 protected:
   // Asks the host for a new view size; the plug-in base forwards it to the host binding.
-  virtual bool RequestHostResize(int width, int height) { (void)width; (void)height; return false; }
+  virtual bool RequestHostResize(int width, int height)
+  {
+    (void)width;
+    (void)height;
+    return false;
+  }
 
 private:
   int mNParams;

@@ -6,8 +6,7 @@
 
 namespace iplug {
 
-class IHostBinding
-{
+class IHostBinding {
 public:
   virtual ~IHostBinding() = default;
 

@@ -3,10 +3,7 @@
 
 namespace iplug {
 
-IPlugAPIBase::IPlugAPIBase(const Config& config, EAPI api)
-  : IPluginBase(config, api)
-{
-}
+IPlugAPIBase::IPlugAPIBase(const Config& config, EAPI api) : IPluginBase(config, api) {}
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
@@ -96,7 +93,8 @@ void IPlugAPIBase::OnTimer()
 {
   // Only what is queued when the tick starts, so a busy audio thread cannot keep the tick going.
   ParamChange change;
-  for (std::size_t n = mParamChangeFromProcessor.ElementsAvailable(); n > 0 && mParamChangeFromProcessor.Pop(change); --n)
+  for (std::size_t n = mParamChangeFromProcessor.ElementsAvailable(); n > 0 && mParamChangeFromProcessor.Pop(change);
+       --n)
     SendParameterValueFromDelegate(change.paramIdx, change.plainValue, false);
 
   IMidiMsg msg;

@@ -10,8 +10,7 @@
 
 namespace iplug {
 
-class IPlugAPIBase : public IPluginBase
-{
+class IPlugAPIBase : public IPluginBase {
 public:
   // Period of the UI-thread timer that calls OnTimer.
   static constexpr int kTimerPeriodMs = 20;
@@ -77,8 +76,7 @@ protected:
   virtual void OnTimerFormatQueues() {}
 
 private:
-  struct ParamChange
-  {
+  struct ParamChange {
     int paramIdx;
     double plainValue;
   };

@@ -12,8 +12,7 @@ namespace iplug {
 // 64-bit float, non-interleaved channels.
 using sample = double;
 
-class IPlugProcessor
-{
+class IPlugProcessor {
 public:
   explicit IPlugProcessor(const Config& config);
   virtual ~IPlugProcessor() = default;
@@ -32,9 +31,17 @@ public:
 
   // --- MIDI and SysEx out; the format base routes them to its host. Defaults drop the message.
   // Audio thread.
-  virtual bool SendMidiMsg(const IMidiMsg& msg) { (void)msg; return false; }
+  virtual bool SendMidiMsg(const IMidiMsg& msg)
+  {
+    (void)msg;
+    return false;
+  }
   // UI thread.
-  virtual bool SendSysEx(const ISysEx& msg) { (void)msg; return false; }
+  virtual bool SendSysEx(const ISysEx& msg)
+  {
+    (void)msg;
+    return false;
+  }
 
   // --- Set by the format (outside blocks); read anywhere.
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }

@@ -7,9 +7,7 @@
 namespace iplug {
 
 IPluginBase::IPluginBase(const Config& config, EAPI api)
-  : WebViewEditorDelegate(config.nParams)
-  , mConfig(config)
-  , mAPI(api)
+    : WebViewEditorDelegate(config.nParams), mConfig(config), mAPI(api)
 {
   SetEditorSize(config.editorWidth, config.editorHeight);
   SetSizeConstraints(config.minWidth, config.maxWidth, config.minHeight, config.maxHeight);
@@ -25,11 +23,13 @@ std::string IPluginBase::VersionText(int version)
 
 const char* IPluginBase::GetAPIString() const
 {
-  switch (mAPI)
-  {
-    case kAPIAPP: return "APP";
-    case kAPIVST3: return "VST3";
-    case kAPIAAX: return "AAX";
+  switch (mAPI) {
+  case kAPIAPP:
+    return "APP";
+  case kAPIVST3:
+    return "VST3";
+  case kAPIAAX:
+    return "AAX";
   }
   return "";
 }

@@ -12,15 +12,9 @@
 namespace iplug {
 
 // The plug-in format of a build.
-enum EAPI
-{
-  kAPIAPP,
-  kAPIVST3,
-  kAPIAAX
-};
+enum EAPI { kAPIAPP, kAPIVST3, kAPIAAX };
 
-class IPluginBase : public WebViewEditorDelegate
-{
+class IPluginBase : public WebViewEditorDelegate {
 public:
   IPluginBase(const Config& config, EAPI api);
   ~IPluginBase() override;
@@ -56,9 +50,17 @@ public:
   void SetHost(const std::string& hostName);
 
   // --- State (UI thread). Appends the plug-in's state; false when the chunk could not grow.
-  virtual bool SerializeState(IByteChunk& chunk) const { (void)chunk; return true; }
+  virtual bool SerializeState(IByteChunk& chunk) const
+  {
+    (void)chunk;
+    return true;
+  }
   // Reads the state from startPos; the position after it, or -1 when the chunk is unusable.
-  virtual int UnserializeState(const IByteChunk& chunk, int startPos) { (void)chunk; return startPos; }
+  virtual int UnserializeState(const IByteChunk& chunk, int startPos)
+  {
+    (void)chunk;
+    return startPos;
+  }
 
 private:
   Config mConfig;

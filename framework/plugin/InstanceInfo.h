@@ -3,8 +3,7 @@
 
 namespace iplug {
 
-struct InstanceInfo
-{
+struct InstanceInfo {
   // The standalone program's application host; the plug-in formats pass nothing.
   void* mAppHost = nullptr;
 };

@@ -9,8 +9,7 @@ namespace iplug::test {
 double Peak(std::span<const sample> samples)
 {
   double peak = 0.0;
-  for (const sample s : samples)
-  {
+  for (const sample s : samples) {
     if (std::isnan(s))
       return s; // a broken render must not measure as a quiet one
     peak = std::max(peak, std::fabs(s));

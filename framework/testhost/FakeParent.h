@@ -3,8 +3,7 @@
 
 namespace iplug::test {
 
-struct FakeParent
-{
+struct FakeParent {
   int width = 0;
   int height = 0;
   double dpi = 1.0;

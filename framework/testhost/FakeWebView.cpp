@@ -9,8 +9,7 @@
 namespace iplug::test {
 
 // The object the plug-in owns while its editor is open; everything goes to the FakeWebView.
-class FakeWebView::View : public IWebViewPlatform
-{
+class FakeWebView::View : public IWebViewPlatform {
 public:
   explicit View(FakeWebView& owner) : mOwner(owner) {}
   ~View() override { mOwner.mOpen = false; }
@@ -86,7 +85,8 @@ bool FakeWebView::Post(const std::string& json)
 
 bool FakeWebView::SetParam(int paramIdx, double normalizedValue)
 {
-  return Post(cv9::platform::FormatC("{\"msg\":\"SPVFUI\",\"paramIdx\":%d,\"value\":%.17g}", paramIdx, normalizedValue));
+  return Post(
+      cv9::platform::FormatC("{\"msg\":\"SPVFUI\",\"paramIdx\":%d,\"value\":%.17g}", paramIdx, normalizedValue));
 }
 
 bool FakeWebView::Gesture(int paramIdx, bool begin)
@@ -96,14 +96,14 @@ bool FakeWebView::Gesture(int paramIdx, bool begin)
 
 bool FakeWebView::Msg(int msgTag, const void* data, std::size_t size, int ctrlTag)
 {
-  return Post(cv9::platform::FormatC("{\"msg\":\"SAMFUI\",\"msgTag\":%d,\"ctrlTag\":%d,\"data\":\"%s\"}", msgTag, ctrlTag,
-                              Base64Encode(data, size).c_str()));
+  return Post(cv9::platform::FormatC("{\"msg\":\"SAMFUI\",\"msgTag\":%d,\"ctrlTag\":%d,\"data\":\"%s\"}", msgTag,
+                                     ctrlTag, Base64Encode(data, size).c_str()));
 }
 
 bool FakeWebView::Midi(int status, int data1, int data2)
 {
   return Post(cv9::platform::FormatC("{\"msg\":\"SMMFUI\",\"statusByte\":%d,\"dataByte1\":%d,\"dataByte2\":%d}", status,
-                              data1, data2));
+                                     data1, data2));
 }
 
 } // namespace iplug::test

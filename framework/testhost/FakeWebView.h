@@ -14,18 +14,15 @@
 
 namespace iplug::test {
 
-class FakeWebView
-{
+class FakeWebView {
 public:
-  struct Load
-  {
+  struct Load {
     bool isFile;          // LoadFile; false: LoadHTML
     std::string text;     // the file name or the HTML
     std::string bundleID; // LoadFile only
   };
 
-  struct Bounds
-  {
+  struct Bounds {
     float x = 0.f, y = 0.f, width = 0.f, height = 0.f, scale = 0.f;
   };
 
@@ -62,7 +59,10 @@ public:
   bool SetParam(int paramIdx, double normalizedValue);
   bool Gesture(int paramIdx, bool begin);
   bool Msg(int msgTag, const void* data, std::size_t size, int ctrlTag = -1);
-  bool Msg(int msgTag, const std::string& text, int ctrlTag = -1) { return Msg(msgTag, text.data(), text.size(), ctrlTag); }
+  bool Msg(int msgTag, const std::string& text, int ctrlTag = -1)
+  {
+    return Msg(msgTag, text.data(), text.size(), ctrlTag);
+  }
   bool Midi(int status, int data1, int data2);
 
 private:

@@ -26,27 +26,23 @@ namespace iplug::test {
 // Start of the manual clock; any fixed value far from 0 will do.
 constexpr std::int64_t kHeadlessClockStartMs = 1'000'000;
 
-struct HostMidi
-{
+struct HostMidi {
   int offset;
   std::uint8_t status, data1, data2;
 };
 
-struct HostSysEx
-{
+struct HostSysEx {
   int offset;
   std::vector<std::uint8_t> bytes;
 };
 
-struct HostAutomation
-{
+struct HostAutomation {
   int paramIdx;
   int offset;
   double normalized;
 };
 
-struct HeadlessHostOptions
-{
+struct HeadlessHostOptions {
   // What the host calls itself at initialization ("standalone" for the standalone program).
   std::string hostName;
   // Runs in the sandbox before the plug-in is constructed (to pre-seed settings files).
@@ -55,14 +51,12 @@ struct HeadlessHostOptions
 };
 
 template <class Plug>
-class HeadlessHost
-{
+class HeadlessHost {
 public:
   // Largest number of host events one Process call takes without allocating.
   static constexpr std::size_t kReservedEvents = 1024;
 
-  explicit HeadlessHost(HeadlessHostOptions options = {})
-    : mOptions(std::move(options))
+  explicit HeadlessHost(HeadlessHostOptions options = {}) : mOptions(std::move(options))
   {
     cv9::platform::test::SetSteadyMs(kHeadlessClockStartMs);
     if (mOptions.seed)
@@ -97,7 +91,8 @@ public:
     mMaxBlock = maxBlock;
     mPlug->InitializeFromHost(mOptions.hostName);
     mPlug->SetupProcessing(sampleRate, maxBlock);
-    mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()), std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
+    mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()),
+                    std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
     mOutputPtrs.clear();
     for (auto& channel : mOutputs)
       mOutputPtrs.push_back(channel.data());
@@ -127,8 +122,7 @@ public:
       mPlug->ProcessParamPoint(a.paramIdx, a.normalized, a.offset);
 
     mEvents.clear();
-    for (const HostMidi& m : midi)
-    {
+    for (const HostMidi& m : midi) {
       IMidiMsg msg;
       msg.mOffset = m.offset;
       msg.mStatus = m.status;
@@ -136,8 +130,7 @@ public:
       msg.mData2 = m.data2;
       mEvents.push_back(BlockEvent::Midi(msg));
     }
-    for (const HostSysEx& s : sysEx)
-    {
+    for (const HostSysEx& s : sysEx) {
       ISysEx msg;
       msg.mOffset = s.offset;
       msg.mData = s.bytes.data();
@@ -159,8 +152,7 @@ public:
     long long remaining = mMaxBlock > 0 ? std::llround(seconds * mSampleRate) : 0;
     for (auto& channel : rendered)
       channel.reserve(static_cast<std::size_t>(std::max(remaining, 0LL)));
-    while (remaining > 0)
-    {
+    while (remaining > 0) {
       const int n = static_cast<int>(std::min<long long>(remaining, mMaxBlock));
       const auto& out = Process(n);
       for (std::size_t c = 0; c < rendered.size(); ++c)
@@ -174,14 +166,12 @@ public:
   void Tick(int ticks = 1) { Advance(ticks * IPlugAPIBase::kTimerPeriodMs); }
   void Advance(int ms)
   {
-    while (ms > 0)
-    {
+    while (ms > 0) {
       const int step = std::min(ms, IPlugAPIBase::kTimerPeriodMs - mSinceTick);
       cv9::platform::test::AdvanceSteadyMs(step);
       mSinceTick += step;
       ms -= step;
-      if (mSinceTick == IPlugAPIBase::kTimerPeriodMs)
-      {
+      if (mSinceTick == IPlugAPIBase::kTimerPeriodMs) {
         mSinceTick = 0;
         mPlug->OnTimer();
       }
@@ -235,9 +225,9 @@ private:
   HeadlessHostOptions mOptions;
   TestSandbox mSandbox;
   RecordingBinding mBinding;
-  FakeWebView mView;               // outlives the plug-in, which may hold one of its views
+  FakeWebView mView; // outlives the plug-in, which may hold one of its views
   std::unique_ptr<Plug> mPlug;
-  FakeParent mParent;              // the stand-in parent window
+  FakeParent mParent; // the stand-in parent window
   int mSinceTick = 0;
   double mSampleRate = 0.0;
   int mMaxBlock = 0;

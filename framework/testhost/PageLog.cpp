@@ -15,10 +15,14 @@ namespace {
 // Argument pattern per kind: 'i' integer, 'f' %f number, 's' quoted Base64 text.
 const char* PatternOf(std::string_view kind)
 {
-  if (kind == "SPVFD" || kind == "SCVFD") return "if";
-  if (kind == "SCMFD") return "iiis";
-  if (kind == "SAMFD") return "iis";
-  if (kind == "SMMFD") return "iii";
+  if (kind == "SPVFD" || kind == "SCVFD")
+    return "if";
+  if (kind == "SCMFD")
+    return "iiis";
+  if (kind == "SAMFD")
+    return "iis";
+  if (kind == "SMMFD")
+    return "iii";
   return nullptr;
 }
 
@@ -68,8 +72,7 @@ PageLog::Entry PageLog::Decode(const std::string& script)
   const std::string args = script.substr(open + 1, script.size() - open - 2);
   std::vector<std::string> parts;
   std::size_t start = 0;
-  while (true)
-  {
+  while (true) {
     const std::size_t sep = args.find(", ", start);
     parts.push_back(args.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
     if (sep == std::string::npos)
@@ -80,33 +83,26 @@ PageLog::Entry PageLog::Decode(const std::string& script)
     return e;
 
   std::string base64;
-  for (std::size_t k = 0; k < parts.size(); ++k)
-  {
+  for (std::size_t k = 0; k < parts.size(); ++k) {
     const std::string& p = parts[k];
-    if (pattern[k] == 'i')
-    {
+    if (pattern[k] == 'i') {
       int v = 0;
       if (!ParseInt(p, v))
         return e;
       e.ints.push_back(v);
-    }
-    else if (pattern[k] == 'f')
-    {
+    } else if (pattern[k] == 'f') {
       double v = 0.0;
       if (!ParseFixed(p, v))
         return e;
       e.doubles.push_back(v);
-    }
-    else
-    {
+    } else {
       if (p.size() < 2 || p.front() != '\'' || p.back() != '\'')
         return e;
       base64 = p.substr(1, p.size() - 2);
     }
   }
 
-  if (kind == "SCMFD" || kind == "SAMFD")
-  {
+  if (kind == "SCMFD" || kind == "SAMFD") {
     // The size argument is the Base64 length plus one, or 0 with an empty text.
     const int size = e.ints.back();
     const int expected = base64.empty() ? 0 : static_cast<int>(base64.size()) + 1;
@@ -141,8 +137,7 @@ std::vector<PageLog::Entry> PageLog::Messages(int msgTag) const
 std::vector<std::pair<int, double>> PageLog::DecodeIndexValueRecords(const std::vector<std::uint8_t>& bytes)
 {
   std::vector<std::pair<int, double>> out;
-  for (std::size_t pos = 0; pos + 12 <= bytes.size(); pos += 12)
-  {
+  for (std::size_t pos = 0; pos + 12 <= bytes.size(); pos += 12) {
     std::uint32_t idx = 0;
     std::uint64_t bits = 0;
     for (int b = 0; b < 4; ++b)

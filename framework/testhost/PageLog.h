@@ -12,18 +12,16 @@
 
 namespace iplug::test {
 
-class PageLog
-{
+class PageLog {
 public:
-  struct Entry
-  {
-    std::string script;                 // as sent
-    std::string kind;                   // "SPVFD", "SCVFD", "SCMFD", "SAMFD", "SMMFD"; "" when unknown
-    bool ok = false;                    // the script has its kind's exact form and a matching size argument
-    std::vector<int> ints;              // the integer arguments in order (size arguments included)
-    std::vector<double> doubles;        // the %f arguments in order
-    std::vector<std::uint8_t> payload;  // SCMFD / SAMFD: the decoded Base64 bytes
-    nlohmann::json json;                // the payload as JSON when it parses, else discarded
+  struct Entry {
+    std::string script;                // as sent
+    std::string kind;                  // "SPVFD", "SCVFD", "SCMFD", "SAMFD", "SMMFD"; "" when unknown
+    bool ok = false;                   // the script has its kind's exact form and a matching size argument
+    std::vector<int> ints;             // the integer arguments in order (size arguments included)
+    std::vector<double> doubles;       // the %f arguments in order
+    std::vector<std::uint8_t> payload; // SCMFD / SAMFD: the decoded Base64 bytes
+    nlohmann::json json;               // the payload as JSON when it parses, else discarded
 
     // SAMFD: the message tag; SCMFD: the control tag; -1 for other kinds.
     int Tag() const { return (kind == "SAMFD" || kind == "SCMFD") && !ints.empty() ? ints[0] : -1; }

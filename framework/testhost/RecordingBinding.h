@@ -12,30 +12,19 @@
 
 namespace iplug::test {
 
-class RecordingBinding : public IHostBinding
-{
+class RecordingBinding : public IHostBinding {
 public:
-  enum class EKind
-  {
-    kInform,
-    kBegin,
-    kEnd,
-    kDirty,
-    kResize,
-    kMidiOut,
-    kSysExOut
-  };
+  enum class EKind { kInform, kBegin, kEnd, kDirty, kResize, kMidiOut, kSysExOut };
 
-  struct Event
-  {
+  struct Event {
     EKind kind = EKind::kInform;
-    int paramIdx = -1;                // inform, begin, end
-    double value = 0.0;               // inform
-    int width = 0;                    // resize
-    int height = 0;                   // resize
-    IMidiMsg midi{};                  // MIDI out (with its offset)
-    std::vector<std::uint8_t> sysEx{};  // SysEx out
-    int sysExOffset = 0;              // SysEx out
+    int paramIdx = -1;                 // inform, begin, end
+    double value = 0.0;                // inform
+    int width = 0;                     // resize
+    int height = 0;                    // resize
+    IMidiMsg midi{};                   // MIDI out (with its offset)
+    std::vector<std::uint8_t> sysEx{}; // SysEx out
+    int sysExOffset = 0;               // SysEx out
   };
 
   // Answers a resize request; the default accepts every size. A handler may also resize the

@@ -30,8 +30,7 @@ TestSandbox::TestSandbox()
 
 TestSandbox::~TestSandbox()
 {
-  for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it)
-  {
+  for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it) {
     if (it->second)
       setenv(it->first.c_str(), it->second->c_str(), 1);
     else

@@ -11,8 +11,7 @@
 
 namespace iplug::test {
 
-class TestSandbox
-{
+class TestSandbox {
 public:
   TestSandbox();
   ~TestSandbox();

@@ -11,10 +11,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-std::recursive_mutex& UI()
-{
-  return Vst3UIThread::Mutex();
-}
+std::recursive_mutex& UI() { return Vst3UIThread::Mutex(); }
 
 } // namespace
 
@@ -23,25 +20,13 @@ tresult PLUGIN_API Vst3Controller::queryInterface(const TUID iid, void** obj)
   return mOwner.queryInterface(iid, obj);
 }
 
-uint32 PLUGIN_API Vst3Controller::addRef()
-{
-  return mOwner.addRef();
-}
+uint32 PLUGIN_API Vst3Controller::addRef() { return mOwner.addRef(); }
 
-uint32 PLUGIN_API Vst3Controller::release()
-{
-  return mOwner.release();
-}
+uint32 PLUGIN_API Vst3Controller::release() { return mOwner.release(); }
 
-tresult PLUGIN_API Vst3Controller::initialize(FUnknown* context)
-{
-  return mOwner.initialize(context);
-}
+tresult PLUGIN_API Vst3Controller::initialize(FUnknown* context) { return mOwner.initialize(context); }
 
-tresult PLUGIN_API Vst3Controller::terminate()
-{
-  return mOwner.terminate();
-}
+tresult PLUGIN_API Vst3Controller::terminate() { return mOwner.terminate(); }
 
 tresult PLUGIN_API Vst3Controller::setComponentState(IBStream* state)
 {
@@ -132,8 +117,8 @@ IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
   return nullptr;
 }
 
-tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                               ParamID& id)
+tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                               CtrlNumber midiControllerNumber, ParamID& id)
 {
   if (busIndex != 0)
     return kResultFalse;

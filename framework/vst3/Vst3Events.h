@@ -8,8 +8,7 @@
 
 namespace iplug {
 
-class Vst3Events
-{
+class Vst3Events {
 public:
   // One host event as a block event, its offset clamped to 0..nFrames-1. SysEx bytes stay owned
   // by the host's event list. False for events the plug-in does not take or that are malformed.

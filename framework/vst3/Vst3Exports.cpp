@@ -6,10 +6,7 @@
 
 extern "C" {
 
-SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
-{
-  return iplug::Vst3Factory::Acquire();
-}
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() { return iplug::Vst3Factory::Acquire(); }
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle)
 {
@@ -17,9 +14,6 @@ SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle)
   return iplug::Vst3Module::Enter();
 }
 
-SMTG_EXPORT_SYMBOL bool ModuleExit()
-{
-  return iplug::Vst3Module::Exit();
-}
+SMTG_EXPORT_SYMBOL bool ModuleExit() { return iplug::Vst3Module::Exit(); }
 
 } // extern "C"

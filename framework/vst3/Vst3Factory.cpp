@@ -21,14 +21,10 @@ namespace {
 std::mutex gFactoryMutex;
 Vst3Factory* gFactory = nullptr;
 
-std::mutex& FactoryMutex()
-{
-  return gFactoryMutex;
-}
+std::mutex& FactoryMutex() { return gFactoryMutex; }
 
 // A host that unloads the library without calling the module exit still gets the factory freed.
-struct UnloadGuard
-{
+struct UnloadGuard {
   ~UnloadGuard() { Vst3Factory::ReleaseModuleReference(); }
 } gUnloadGuard;
 
@@ -56,8 +52,7 @@ void Vst3Factory::ReleaseModuleReference()
     factory->release();
 }
 
-Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d)
-  : mTailSamples(d.tailSamples)
+Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d) : mTailSamples(d.tailSamples)
 {
   Vst3Text::CopyField(d.vendor, mFactoryInfo.vendor, PFactoryInfo::kNameSize);
   Vst3Text::CopyField(d.url, mFactoryInfo.url, PFactoryInfo::kURLSize);
@@ -91,8 +86,7 @@ tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj)
   if (!obj)
     return kInvalidArgument;
   if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
-      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid))
-  {
+      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;
@@ -101,10 +95,7 @@ tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj)
   return kNoInterface;
 }
 
-uint32 PLUGIN_API Vst3Factory::addRef()
-{
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+uint32 PLUGIN_API Vst3Factory::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 uint32 PLUGIN_API Vst3Factory::release()
 {
@@ -166,8 +157,7 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
 
   IPlugAPIBase* base = MakePlug(InstanceInfo{});
   auto* plug = dynamic_cast<IPlugVST3*>(base);
-  if (!plug)
-  {
+  if (!plug) {
     FrameworkLog("VST3: the plug-in class is not a VST3 plug-in");
     delete base;
     return kNotImplemented;

@@ -9,8 +9,7 @@
 
 namespace iplug {
 
-class Vst3Factory final : public Steinberg::IPluginFactory3
-{
+class Vst3Factory final : public Steinberg::IPluginFactory3 {
 public:
   // The module's factory, created on the first call (thread-safe) and kept by the module; every
   // call adds a reference for the caller.

@@ -29,9 +29,7 @@ bool Vst3Module::Enter()
 bool Vst3Module::Exit()
 {
   int entries = gEntries.load();
-  while (entries > 0 && !gEntries.compare_exchange_weak(entries, entries - 1))
-  {
-  }
+  while (entries > 0 && !gEntries.compare_exchange_weak(entries, entries - 1)) {}
   if (entries == 1)
     Shutdown();
   return true;

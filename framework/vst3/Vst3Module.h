@@ -4,8 +4,7 @@
 
 namespace iplug {
 
-class Vst3Module
-{
+class Vst3Module {
 public:
   static bool Enter();
   // The last exit stops the shared tick thread and drops the module's factory reference.

@@ -7,8 +7,7 @@
 
 namespace iplug {
 
-struct Vst3ModuleDescription
-{
+struct Vst3ModuleDescription {
   // Factory information.
   std::string vendor;
   std::string url;

@@ -13,15 +13,12 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 Vst3Parameters::Vst3Parameters(IPlugVST3& plug, bool withMidiParams)
-  : mPlug(plug)
-  , mNPlugParams(plug.NParams())
-  , mWithMidi(withMidiParams)
-  , mValues(std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(Count())))
-  , mPlugSeen(std::make_unique<double[]>(static_cast<std::size_t>(mNPlugParams)))
+    : mPlug(plug), mNPlugParams(plug.NParams()), mWithMidi(withMidiParams),
+      mValues(std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(Count()))),
+      mPlugSeen(std::make_unique<double[]>(static_cast<std::size_t>(mNPlugParams)))
 {
   mUnitOfParam.assign(static_cast<std::size_t>(mNPlugParams), kRootUnitId);
-  for (int i = 0; i < mNPlugParams; ++i)
-  {
+  for (int i = 0; i < mNPlugParams; ++i) {
     const std::string group = mPlug.GetParam(i)->GetGroup();
     if (group.empty())
       continue;
@@ -106,8 +103,7 @@ bool Vst3Parameters::MidiParamToMsg(ParamID id, double value, int offset, IMidiM
   const int controller = index % kMidiParamsPerChannel;
   const double v = std::clamp(value, 0.0, 1.0);
   msg.mOffset = offset;
-  if (controller == kMidiPitchBend)
-  {
+  if (controller == kMidiPitchBend) {
     const int bend = static_cast<int>(std::lround(v * 16383.0));
     msg.mStatus = static_cast<std::uint8_t>(0xE0 | channel);
     msg.mData1 = static_cast<std::uint8_t>(bend & 0x7F);
@@ -115,8 +111,7 @@ bool Vst3Parameters::MidiParamToMsg(ParamID id, double value, int offset, IMidiM
     return true;
   }
   const auto v7 = static_cast<std::uint8_t>(std::lround(v * 127.0));
-  if (controller == kMidiChannelPressure)
-  {
+  if (controller == kMidiChannelPressure) {
     msg.mStatus = static_cast<std::uint8_t>(0xD0 | channel);
     msg.mData1 = v7;
     msg.mData2 = 0;
@@ -145,8 +140,7 @@ bool Vst3Parameters::SetNormalized(ParamID id, double value)
 
 void Vst3Parameters::SyncFromPlug()
 {
-  for (int i = 0; i < mNPlugParams; ++i)
-  {
+  for (int i = 0; i < mNPlugParams; ++i) {
     const IParam* p = mPlug.GetParam(i);
     mPlugSeen[static_cast<std::size_t>(i)] = p->Value();
     mValues[static_cast<std::size_t>(i)].store(p->GetNormalized(), std::memory_order_relaxed);
@@ -155,8 +149,7 @@ void Vst3Parameters::SyncFromPlug()
 
 void Vst3Parameters::FollowPlug()
 {
-  for (int i = 0; i < mNPlugParams; ++i)
-  {
+  for (int i = 0; i < mNPlugParams; ++i) {
     const IParam* p = mPlug.GetParam(i);
     const double plain = p->Value();
     if (plain == mPlugSeen[static_cast<std::size_t>(i)])
@@ -168,14 +161,12 @@ void Vst3Parameters::FollowPlug()
 
 bool Vst3Parameters::ToString(ParamID id, double normalized, std::string& text) const
 {
-  if (IsPlugParam(id))
-  {
+  if (IsPlugParam(id)) {
     const IParam& p = *mPlug.GetParam(static_cast<int>(id));
     text = p.GetDisplayForValue(p.FromNormalized(normalized));
     return true;
   }
-  if (IsMidiParam(id) && std::isfinite(normalized))
-  {
+  if (IsMidiParam(id) && std::isfinite(normalized)) {
     const bool bend = (id - kMidiParamBase) % kMidiParamsPerChannel == kMidiPitchBend;
     text = std::to_string(std::lround(std::clamp(normalized, 0.0, 1.0) * (bend ? 16383.0 : 127.0)));
     return true;

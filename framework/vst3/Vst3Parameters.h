@@ -15,8 +15,7 @@
 
 namespace iplug {
 
-class Vst3Parameters
-{
+class Vst3Parameters {
 public:
   // Hidden controller parameters: 16 channels x (128 controllers, channel pressure, pitch bend),
   // numbered from a base far above any plug-in parameter index.

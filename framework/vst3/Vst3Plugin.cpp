@@ -19,15 +19,13 @@ using namespace Steinberg::Vst;
 
 // The host run loop's 20 ms timer. The host may keep its reference after the instance is gone, so
 // the timer only forwards while attached.
-class Vst3RunLoopTimer final : public Linux::ITimerHandler
-{
+class Vst3RunLoopTimer final : public Linux::ITimerHandler {
 public:
   explicit Vst3RunLoopTimer(Vst3Tickable* target) : mTarget(target) {}
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
-    {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
       addRef();
       *obj = static_cast<Linux::ITimerHandler*>(this);
       return kResultOk;
@@ -62,10 +60,7 @@ private:
 
 namespace {
 
-SpeakerArrangement ArrangementFor(int channels)
-{
-  return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
-}
+SpeakerArrangement ArrangementFor(int channels) { return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo; }
 
 } // namespace
 
@@ -78,13 +73,9 @@ Vst3Plugin* Vst3Plugin::Create(IPlugVST3* plug, std::uint32_t tailSamples)
 }
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples)
-  : mPlug(std::move(plug))
-  , mParams(*mPlug, mPlug->DoesMIDIIn())
-  , mTailSamples(tailSamples)
-  , mNIn(mPlug->NInChannels())
-  , mNOut(mPlug->NOutChannels())
-  , mGestureOpen(static_cast<std::size_t>(mPlug->NParams()), 0)
-  , mInputChannels(mPlug->NInChannels())
+    : mPlug(std::move(plug)), mParams(*mPlug, mPlug->DoesMIDIIn()), mTailSamples(tailSamples),
+      mNIn(mPlug->NInChannels()), mNOut(mPlug->NOutChannels()),
+      mGestureOpen(static_cast<std::size_t>(mPlug->NParams()), 0), mInputChannels(mPlug->NInChannels())
 {
   mBlockEvents.resize(kMaxBlockEvents);
   mSysExOut.resize(IPlugVST3::kSysExToHostCapacity);
@@ -113,8 +104,7 @@ tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
     found = static_cast<IUnitInfo*>(&mController);
   else if (is(IMidiMapping::iid) && mPlug->DoesMIDIIn())
     found = static_cast<IMidiMapping*>(&mController);
-  if (!found)
-  {
+  if (!found) {
     *obj = nullptr;
     return kNoInterface;
   }
@@ -123,10 +113,7 @@ tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
   return kResultOk;
 }
 
-uint32 PLUGIN_API Vst3Plugin::addRef()
-{
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+uint32 PLUGIN_API Vst3Plugin::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 uint32 PLUGIN_API Vst3Plugin::release()
 {
@@ -145,29 +132,23 @@ tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
       return kResultOk;
     mInitialized = true;
     std::string hostName;
-    if (context)
-    {
+    if (context) {
       context->addRef();
       mHostContext = context;
       IHostApplication* app = nullptr;
-      if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app)
-      {
+      if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app) {
         String128 name{};
         if (app->getName(name) == kResultOk)
           hostName = Vst3Text::ToUtf8(name, 128);
         app->release();
       }
       Linux::IRunLoop* runLoop = nullptr;
-      if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) == kResultOk && runLoop)
-      {
+      if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) == kResultOk && runLoop) {
         auto* timer = new (std::nothrow) Vst3RunLoopTimer(this);
-        if (timer && runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) == kResultOk)
-        {
+        if (timer && runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) == kResultOk) {
           mRunLoop = runLoop;
           mTimer = timer;
-        }
-        else
-        {
+        } else {
           if (timer)
             timer->release();
           runLoop->release();
@@ -179,8 +160,7 @@ tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
     mPlug->InitializeFromHost(hostName);
     mParams.SyncFromPlug();
   }
-  if (useTickThread)
-  {
+  if (useTickThread) {
     Vst3UIThread::AddToTickThread(this);
     mOnTickThread.store(true);
   }
@@ -193,8 +173,7 @@ tresult PLUGIN_API Vst3Plugin::terminate()
   if (mOnTickThread.exchange(false))
     Vst3UIThread::RemoveFromTickThread(this);
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (mRunLoop)
-  {
+  if (mRunLoop) {
     mRunLoop->unregisterTimer(mTimer);
     mTimer->Detach();
     mTimer->release();
@@ -203,8 +182,7 @@ tresult PLUGIN_API Vst3Plugin::terminate()
     mRunLoop = nullptr;
   }
   SetComponentHandler(nullptr);
-  if (mHostContext)
-  {
+  if (mHostContext) {
     mHostContext->release();
     mHostContext = nullptr;
   }
@@ -257,13 +235,10 @@ tresult PLUGIN_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int3
   bus.busType = kMain;
   bus.flags = BusInfo::kDefaultActive;
   const char* name = "";
-  if (type == kAudio)
-  {
+  if (type == kAudio) {
     bus.channelCount = dir == kInput ? mInputChannels : mNOut;
     name = dir == kInput ? "Input" : "Output";
-  }
-  else
-  {
+  } else {
     bus.channelCount = 16;
     name = dir == kInput ? "MIDI Input" : "MIDI Output";
   }
@@ -309,8 +284,7 @@ tresult PLUGIN_API Vst3Plugin::getState(IBStream* state)
 tresult PLUGIN_API Vst3Plugin::setState(IBStream* state)
 {
   IByteChunk chunk;
-  if (!Vst3StateStream::Read(state, chunk))
-  {
+  if (!Vst3StateStream::Read(state, chunk)) {
     FrameworkLog("VST3: setState could not read the host's stream; state unchanged");
     return kResultFalse;
   }
@@ -330,8 +304,7 @@ tresult PLUGIN_API Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, in
     return kResultFalse;
   if (numOuts == 1 && outputs[0] != ArrangementFor(mNOut))
     return kResultFalse;
-  if (numIns == 1)
-  {
+  if (numIns == 1) {
     // A mono input is taken as it is (the plug-in sees no second input channel).
     const int channels = SpeakerArr::getChannelCount(inputs[0]);
     if ((channels != 1 && channels != mNIn) || inputs[0] != ArrangementFor(channels))
@@ -354,10 +327,7 @@ tresult PLUGIN_API Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize)
   return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API Vst3Plugin::getLatencySamples()
-{
-  return static_cast<uint32>(std::max(mPlug->GetLatency(), 0));
-}
+uint32 PLUGIN_API Vst3Plugin::getLatencySamples() { return static_cast<uint32>(std::max(mPlug->GetLatency(), 0)); }
 
 tresult PLUGIN_API Vst3Plugin::setupProcessing(ProcessSetup& setup)
 {

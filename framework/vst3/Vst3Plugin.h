@@ -26,8 +26,7 @@ class Vst3RunLoopTimer;
 class Vst3Plugin final : public Steinberg::Vst::IComponent,
                          public Steinberg::Vst::IAudioProcessor,
                          public IHostBinding,
-                         public Vst3Tickable
-{
+                         public Vst3Tickable {
 public:
   // Host events one process call takes (parameter-derived MIDI included); more are dropped.
   static constexpr int kMaxBlockEvents = 2048;
@@ -51,7 +50,8 @@ public:
   Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
   Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                            Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
-  Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo, Steinberg::Vst::RoutingInfo& outInfo) override;
+  Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                                               Steinberg::Vst::RoutingInfo& outInfo) override;
   Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                             Steinberg::int32 index, Steinberg::TBool state) override;
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
@@ -64,7 +64,8 @@ public:
 
   // IAudioProcessor.
   Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
-                                                   Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts) override;
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
   Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
                                                   Steinberg::Vst::SpeakerArrangement& arr) override;
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;

@@ -36,8 +36,7 @@ int Vst3Plugin::CollectParameterChanges(const ProcessData& data, int nFrames)
     return 0;
   int nEvents = 0;
   const int32 nQueues = changes->getParameterCount();
-  for (int32 q = 0; q < nQueues; ++q)
-  {
+  for (int32 q = 0; q < nQueues; ++q) {
     IParamValueQueue* queue = changes->getParameterData(q);
     if (!queue)
       continue;
@@ -45,19 +44,15 @@ int Vst3Plugin::CollectParameterChanges(const ProcessData& data, int nFrames)
     const int32 nPoints = queue->getPointCount();
     if (nPoints <= 0)
       continue;
-    if (mParams.IsPlugParam(id))
-    {
+    if (mParams.IsPlugParam(id)) {
       int32 offset = 0;
       ParamValue value = 0.0;
       if (queue->getPoint(nPoints - 1, offset, value) == kResultOk && std::isfinite(value))
         mPlug->ProcessParamPoint(static_cast<int>(id), std::clamp(value, 0.0, 1.0),
                                  std::clamp(offset, 0, std::max(nFrames - 1, 0)));
-    }
-    else if (mParams.IsMidiParam(id))
-    {
+    } else if (mParams.IsMidiParam(id)) {
       // Every point counts: two equal controller values in a row are two messages.
-      for (int32 p = 0; p < nPoints && nEvents < kMaxBlockEvents; ++p)
-      {
+      for (int32 p = 0; p < nPoints && nEvents < kMaxBlockEvents; ++p) {
         int32 offset = 0;
         ParamValue value = 0.0;
         IMidiMsg msg;
@@ -76,8 +71,7 @@ int Vst3Plugin::CollectEvents(const ProcessData& data, int nFrames, int nEvents)
   if (!events || !mPlug->DoesMIDIIn())
     return nEvents;
   const int32 count = events->getEventCount();
-  for (int32 i = 0; i < count && nEvents < kMaxBlockEvents; ++i)
-  {
+  for (int32 i = 0; i < count && nEvents < kMaxBlockEvents; ++i) {
     Event e{};
     BlockEvent be;
     if (events->getEvent(i, e) == kResultOk && Vst3Events::FromHost(e, nFrames, be))
@@ -89,8 +83,7 @@ int Vst3Plugin::CollectEvents(const ProcessData& data, int nFrames, int nEvents)
 void Vst3Plugin::EmitSysExForHost(IEventList* out, int nFrames)
 {
   // The bytes live in mSysExOut until the next process call, past the host's reading of the list.
-  for (std::size_t i = 0; i < mSysExOut.size() && mPlug->PopSysExForHost(mSysExOut[i]); ++i)
-  {
+  for (std::size_t i = 0; i < mSysExOut.size() && mPlug->PopSysExForHost(mSysExOut[i]); ++i) {
     if (!out)
       continue;
     Event e{};
@@ -115,14 +108,12 @@ bool Vst3Plugin::RenderAudio(ProcessData& data, int nEvents)
 
   // Inputs are always copied: hosts may process in place, and a missing or inactive bus is silence.
   const AudioBusBuffers* inBus = (data.numInputs > 0 && data.inputs) ? &data.inputs[0] : nullptr;
-  const bool haveInput = inBus && inBus->numChannels > 0 && inBus->channelBuffers64 &&
-                         mInputBusActive.load(std::memory_order_relaxed);
-  for (int c = 0; c < mNIn; ++c)
-  {
+  const bool haveInput =
+      inBus && inBus->numChannels > 0 && inBus->channelBuffers64 && mInputBusActive.load(std::memory_order_relaxed);
+  for (int c = 0; c < mNIn; ++c) {
     double* dst = &mScratchIn[static_cast<std::size_t>(c) * frames];
     const int hostChannels = haveInput ? inBus->numChannels : 0;
-    if (hostChannels == 1 && c == 1 && mInputChannels == 1)
-    {
+    if (hostChannels == 1 && c == 1 && mInputChannels == 1) {
       mInPtrs[1] = nullptr;
       continue;
     }
@@ -140,32 +131,26 @@ bool Vst3Plugin::RenderAudio(ProcessData& data, int nEvents)
 
   AudioBusBuffers* outBus = (data.numOutputs > 0 && data.outputs) ? &data.outputs[0] : nullptr;
   const int hostOut = (outBus && outBus->channelBuffers64) ? outBus->numChannels : 0;
-  for (int c = 0; c < mNOut; ++c)
-  {
+  for (int c = 0; c < mNOut; ++c) {
     double* direct = (is64 && c < hostOut) ? outBus->channelBuffers64[c] : nullptr;
     mOutPtrs[static_cast<std::size_t>(c)] = direct ? direct : &mScratchOut[static_cast<std::size_t>(c) * frames];
   }
 
-  mPlug->ProcessHostBlock(std::span<BlockEvent>(mBlockEvents.data(), static_cast<std::size_t>(nEvents)),
-                          mInPtrs.data(), mOutPtrs.data(), n);
+  mPlug->ProcessHostBlock(std::span<BlockEvent>(mBlockEvents.data(), static_cast<std::size_t>(nEvents)), mInPtrs.data(),
+                          mOutPtrs.data(), n);
 
-  for (int c = 0; c < std::min(mNOut, hostOut); ++c)
-  {
+  for (int c = 0; c < std::min(mNOut, hostOut); ++c) {
     const double* src = mOutPtrs[static_cast<std::size_t>(c)];
-    if (is64)
-    {
+    if (is64) {
       if (outBus->channelBuffers64[c] && outBus->channelBuffers64[c] != src)
         std::copy_n(src, n, outBus->channelBuffers64[c]);
-    }
-    else if (float* dst = outBus->channelBuffers32[c])
-    {
+    } else if (float* dst = outBus->channelBuffers32[c]) {
       for (int i = 0; i < n; ++i)
         dst[i] = static_cast<float>(src[i]);
     }
   }
   // Channels the plug-in does not fill are silent.
-  for (int c = mNOut; c < hostOut; ++c)
-  {
+  for (int c = mNOut; c < hostOut; ++c) {
     if (is64 && outBus->channelBuffers64[c])
       std::fill(outBus->channelBuffers64[c], outBus->channelBuffers64[c] + n, 0.0);
     else if (!is64 && outBus->channelBuffers32[c])

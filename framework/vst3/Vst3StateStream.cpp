@@ -12,8 +12,7 @@ bool Vst3StateStream::Read(IBStream* stream, IByteChunk& chunk)
   if (!stream)
     return false;
   std::uint8_t buffer[16384];
-  for (;;)
-  {
+  for (;;) {
     int32 got = 0;
     const tresult result = stream->read(buffer, static_cast<int32>(sizeof buffer), &got);
     if (got < 0 || got > static_cast<int32>(sizeof buffer))
@@ -34,8 +33,7 @@ bool Vst3StateStream::Write(IBStream* stream, const IByteChunk& chunk)
     return false;
   const std::uint8_t* data = chunk.GetData();
   int left = chunk.Size();
-  while (left > 0)
-  {
+  while (left > 0) {
     int32 written = 0;
     const int32 piece = std::min(left, 1 << 20);
     if (stream->write(const_cast<std::uint8_t*>(data), piece, &written) != kResultOk || written <= 0 || written > piece)

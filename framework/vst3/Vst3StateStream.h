@@ -6,8 +6,7 @@
 
 namespace iplug {
 
-class Vst3StateStream
-{
+class Vst3StateStream {
 public:
   // Appends everything left in the stream to chunk. False when the stream fails or the chunk
   // cannot grow.

@@ -10,8 +10,7 @@
 
 namespace iplug {
 
-class Vst3Text
-{
+class Vst3Text {
 public:
   // UTF-8 into a UTF-16 field of `capacity` units, terminated and zero-filled; a surrogate pair is
   // never split.

@@ -11,8 +11,7 @@ namespace iplug {
 
 namespace {
 
-struct TickThreadState
-{
+struct TickThreadState {
   // Declared first so that it is destroyed last, after the destructor has joined the thread.
   std::recursive_mutex uiMutex;
   std::mutex lifecycle; // start and stop; never taken by the thread itself
@@ -36,8 +35,7 @@ void TickLoop()
 {
   TickThreadState& s = State();
   std::unique_lock<std::mutex> lock(s.stopMutex);
-  while (!s.wake.wait_for(lock, std::chrono::milliseconds(Vst3UIThread::kTickPeriodMs), [&] { return s.stop; }))
-  {
+  while (!s.wake.wait_for(lock, std::chrono::milliseconds(Vst3UIThread::kTickPeriodMs), [&] { return s.stop; })) {
     lock.unlock();
     {
       std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
@@ -72,10 +70,7 @@ TickThreadState::~TickThreadState()
 
 } // namespace
 
-std::recursive_mutex& Vst3UIThread::Mutex()
-{
-  return State().uiMutex;
-}
+std::recursive_mutex& Vst3UIThread::Mutex() { return State().uiMutex; }
 
 void Vst3UIThread::AddToTickThread(Vst3Tickable* tickable)
 {
@@ -86,8 +81,7 @@ void Vst3UIThread::AddToTickThread(Vst3Tickable* tickable)
     if (std::find(s.tickables.begin(), s.tickables.end(), tickable) == s.tickables.end())
       s.tickables.push_back(tickable);
   }
-  if (!s.thread.joinable())
-  {
+  if (!s.thread.joinable()) {
     {
       std::lock_guard<std::mutex> lock(s.stopMutex);
       s.stop = false;

@@ -7,16 +7,14 @@
 
 namespace iplug {
 
-class Vst3Tickable
-{
+class Vst3Tickable {
 public:
   virtual ~Vst3Tickable() = default;
   // Runs with the UI mutex held.
   virtual void Tick() = 0;
 };
 
-class Vst3UIThread
-{
+class Vst3UIThread {
 public:
   static constexpr int kTickPeriodMs = 20;
 

@@ -58,14 +58,12 @@ void* IWebView::OpenWebView(void* pParent, float x, float y, float width, float 
 {
   if (mPlatform)
     return mPlatform->GetHandle();
-  if (!mFactory)
-  {
+  if (!mFactory) {
     FrameworkLog("IWebView: no web view available, editor left empty");
     return nullptr;
   }
   mPlatform = mFactory(*this, pParent, x, y, width, height, scale);
-  if (!mPlatform)
-  {
+  if (!mPlatform) {
     FrameworkLog("IWebView: FAILED to create the web view");
     return nullptr;
   }

@@ -14,8 +14,7 @@ class IWebView;
 // What a platform web view implements. It reports back through the IWebView it was created for:
 // OnWebViewReady once it can load content, OnWebContentLoaded after each page load, and
 // OnMessageFromWebView for every message the page posts (JSON text).
-class IWebViewPlatform
-{
+class IWebViewPlatform {
 public:
   // Receives the JSON encoding of the script's result, or nullptr when there is none.
   using Completion = std::function<void(const char* jsonResult)>;
@@ -33,10 +32,9 @@ public:
 
 // Creates the platform view inside a parent window.
 using WebViewFactory = std::function<std::unique_ptr<IWebViewPlatform>(
-  IWebView& client, void* pParent, float x, float y, float width, float height, float scale)>;
+    IWebView& client, void* pParent, float x, float y, float width, float height, float scale)>;
 
-class IWebView
-{
+class IWebView {
 public:
   using Completion = IWebViewPlatform::Completion;
 

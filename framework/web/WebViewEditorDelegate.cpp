@@ -15,30 +15,35 @@ const char* ScriptKindName(int kind)
 
 } // namespace
 
-WebViewEditorDelegate::WebViewEditorDelegate(int nParams)
-  : IEditorDelegate(nParams)
-{
-}
+WebViewEditorDelegate::WebViewEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
 WebViewEditorDelegate::~WebViewEditorDelegate() = default;
 
 void WebViewEditorDelegate::OnMessageFromWebView(const char* json)
 {
   const PageMsgDecodeResult result = DecodePageMsg(json ? std::string_view(json) : std::string_view(), NParams());
-  if (!result.Ok())
-  {
+  if (!result.Ok()) {
     mRejectionLog.Log(static_cast<int>(result.error), "WebViewEditorDelegate: page message dropped (%s)",
                       PageMsgErrorText(result.error));
     return;
   }
   const PageMsg& msg = result.msg;
-  switch (msg.kind)
-  {
-    case EPageMsgKind::kSPVFUI: SendParameterValueFromUI(msg.paramIdx, msg.value); break;
-    case EPageMsgKind::kBPCFUI: BeginInformHostOfParamChangeFromUI(msg.paramIdx); break;
-    case EPageMsgKind::kEPCFUI: EndInformHostOfParamChangeFromUI(msg.paramIdx); break;
-    case EPageMsgKind::kSAMFUI: SendArbitraryMsgFromUI(msg.msgTag, msg.ctrlTag, msg.DataSize(), msg.DataOrNull()); break;
-    case EPageMsgKind::kSMMFUI: SendMidiMsgFromUI(msg.midi); break;
+  switch (msg.kind) {
+  case EPageMsgKind::kSPVFUI:
+    SendParameterValueFromUI(msg.paramIdx, msg.value);
+    break;
+  case EPageMsgKind::kBPCFUI:
+    BeginInformHostOfParamChangeFromUI(msg.paramIdx);
+    break;
+  case EPageMsgKind::kEPCFUI:
+    EndInformHostOfParamChangeFromUI(msg.paramIdx);
+    break;
+  case EPageMsgKind::kSAMFUI:
+    SendArbitraryMsgFromUI(msg.msgTag, msg.ctrlTag, msg.DataSize(), msg.DataOrNull());
+    break;
+  case EPageMsgKind::kSMMFUI:
+    SendMidiMsgFromUI(msg.midi);
+    break;
   }
 }
 
@@ -90,7 +95,8 @@ void WebViewEditorDelegate::SendParamDescriptionsFromDelegate()
 
 void* WebViewEditorDelegate::OpenWindow(void* pParent)
 {
-  return OpenWebView(pParent, 0.f, 0.f, static_cast<float>(GetEditorWidth()), static_cast<float>(GetEditorHeight()), 1.f);
+  return OpenWebView(pParent, 0.f, 0.f, static_cast<float>(GetEditorWidth()), static_cast<float>(GetEditorHeight()),
+                     1.f);
 }
 
 void WebViewEditorDelegate::CloseWindow()
@@ -109,7 +115,8 @@ void WebViewEditorDelegate::SendScript(EScriptKind kind, const std::string& scri
   // A cut script would break the page and a dropped one would lose its message, so an overlong
   // one still goes out whole; the limit is only reported.
   if (static_cast<long long>(script.size()) > GetMaxJSStringLength())
-    mOverflowLog.Log(kind, "WebViewEditorDelegate: %s script of %zu characters exceeds maxJSStringLength=%d, sent whole",
+    mOverflowLog.Log(kind,
+                     "WebViewEditorDelegate: %s script of %zu characters exceeds maxJSStringLength=%d, sent whole",
                      ScriptKindName(kind), script.size(), GetMaxJSStringLength());
   EvaluateJavaScript(script.c_str());
 }

@@ -11,8 +11,7 @@
 
 namespace iplug {
 
-class WebViewEditorDelegate : public IEditorDelegate, public IWebView
-{
+class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
 public:
   explicit WebViewEditorDelegate(int nParams);
   ~WebViewEditorDelegate() override;
@@ -43,14 +42,7 @@ public:
   void OnParentWindowResize(int width, int height) override;
 
 private:
-  enum EScriptKind
-  {
-    kScriptSPVFD,
-    kScriptSCVFD,
-    kScriptSCMFD,
-    kScriptSAMFD,
-    kScriptSMMFD
-  };
+  enum EScriptKind { kScriptSPVFD, kScriptSCVFD, kScriptSCMFD, kScriptSAMFD, kScriptSMMFD };
 
   void SendScript(EScriptKind kind, const std::string& script);
 

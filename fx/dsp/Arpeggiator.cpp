@@ -38,15 +38,9 @@ void Arpeggiator::prepare(double sampleRate)
   clearState();
 }
 
-void Arpeggiator::reset()
-{
-  clearState();
-}
+void Arpeggiator::reset() { clearState(); }
 
-bool Arpeggiator::keyDown(int note) const
-{
-  return (mKeyMask[note >> 6] >> (note & 63)) & 1u;
-}
+bool Arpeggiator::keyDown(int note) const { return (mKeyMask[note >> 6] >> (note & 63)) & 1u; }
 
 void Arpeggiator::rebuildPlayedOrder()
 {
@@ -317,8 +311,8 @@ void Arpeggiator::triggerStep(int offset, double hostBeats, bool transportRunnin
     const Held& key = mHeld[notes[k].heldIndex];
     sink.emit(offset, true, note, key.channel, key.velocity);
     if (mSoundingCount < kMaxSounding)
-      mSounding[mSoundingCount++] = Sounding{static_cast<uint8_t>(note), static_cast<uint8_t>(tie ? 1 : 0),
-                                             tie ? 0.0 : gateLength};
+      mSounding[mSoundingCount++] =
+          Sounding{static_cast<uint8_t>(note), static_cast<uint8_t>(tie ? 1 : 0), tie ? 0.0 : gateLength};
   }
 
   // The other tied notes end after the new note-ons: legato.

@@ -88,15 +88,9 @@ double Compressor::staticReduction(double levelDb) const
   return levelDb > mThreshold ? mSlope * over : 0.0;
 }
 
-double Compressor::makeUpDb() const
-{
-  return std::min(18.0, (1.0 - 1.0 / mRatio) * (-mThreshold) / 2.0);
-}
+double Compressor::makeUpDb() const { return std::min(18.0, (1.0 - 1.0 / mRatio) * (-mThreshold) / 2.0); }
 
-void Compressor::process(double& left, double& right)
-{
-  processChunk(&left, &right, 1);
-}
+void Compressor::process(double& left, double& right) { processChunk(&left, &right, 1); }
 
 void Compressor::processBlock(double* left, double* right, int frames)
 {

@@ -8,10 +8,7 @@
 
 namespace cv9::dsp {
 
-DigitalChorus::DigitalChorus()
-{
-  updateIncrements();
-}
+DigitalChorus::DigitalChorus() { updateIncrements(); }
 
 void DigitalChorus::prepare(double sampleRate)
 {
@@ -91,10 +88,7 @@ inline double DigitalChorus::read(const double* line, int write, double delay) c
   return fx::readRing<kLineSize>(line, write, delay);
 }
 
-void DigitalChorus::process(double& left, double& right)
-{
-  processChunk(&left, &right, 1);
-}
+void DigitalChorus::process(double& left, double& right) { processChunk(&left, &right, 1); }
 
 void DigitalChorus::processBlock(double* left, double* right, int frames)
 {

@@ -10,19 +10,13 @@ namespace cv9::dsp {
 namespace {
 
 // -36 dB at 0, 0 dB at 0.5, +12 dB at 1.
-double gainCurve(double x)
-{
-  return x < 0.5 ? -36.0 * (1.0 - 2.0 * x) : 24.0 * (x - 0.5);
-}
+double gainCurve(double x) { return x < 0.5 ? -36.0 * (1.0 - 2.0 * x) : 24.0 * (x - 0.5); }
 
 } // namespace
 
 EQ3Band::EQ3Band() = default;
 
-double EQ3Band::clampFrequency(double hz) const
-{
-  return std::clamp(hz, 10.0, 0.45 * mSampleRate);
-}
+double EQ3Band::clampFrequency(double hz) const { return std::clamp(hz, 10.0, 0.45 * mSampleRate); }
 
 void EQ3Band::designLow()
 {

@@ -9,9 +9,17 @@ public:
   virtual ~EffectBase() = default;
   virtual void prepare(double sampleRate) { (void)sampleRate; }
   virtual void reset() {}
-  virtual void setParam(int index, double value) { (void)index; (void)value; }
+  virtual void setParam(int index, double value)
+  {
+    (void)index;
+    (void)value;
+  }
   virtual void setTempo(double bpm) { (void)bpm; }
-  virtual void process(double& left, double& right) { (void)left; (void)right; }
+  virtual void process(double& left, double& right)
+  {
+    (void)left;
+    (void)right;
+  }
 
   // Runs process over a block; the effects override it so the per-frame call is not virtual.
   virtual void processBlock(double* left, double* right, int frames)

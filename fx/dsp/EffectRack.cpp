@@ -5,10 +5,7 @@ namespace cv9::dsp {
 
 namespace {
 
-bool validSlot(int slot)
-{
-  return static_cast<unsigned>(slot) < static_cast<unsigned>(EffectRack::kSlotCount);
-}
+bool validSlot(int slot) { return static_cast<unsigned>(slot) < static_cast<unsigned>(EffectRack::kSlotCount); }
 
 } // namespace
 
@@ -23,10 +20,7 @@ EffectRack::EffectRack()
   }
 }
 
-EffectRack::~EffectRack()
-{
-  destroyFxSlots();
-}
+EffectRack::~EffectRack() { destroyFxSlots(); }
 
 void EffectRack::destroyFxSlots()
 {
@@ -36,10 +30,7 @@ void EffectRack::destroyFxSlots()
   }
 }
 
-FxSlot* EffectRack::slot(int index)
-{
-  return validSlot(index) ? mSlots[index] : nullptr;
-}
+FxSlot* EffectRack::slot(int index) { return validSlot(index) ? mSlots[index] : nullptr; }
 
 bool EffectRack::bypassed(int slot) const
 {

@@ -19,27 +19,15 @@ inline double clamp01(double x)
 }
 
 // Enumerated settings: round half away from zero, then clamp to [lo, hi].
-inline int roundEnum(double v, int lo, int hi)
-{
-  return std::clamp(static_cast<int>(std::round(v)), lo, hi);
-}
+inline int roundEnum(double v, int lo, int hi) { return std::clamp(static_cast<int>(std::round(v)), lo, hi); }
 
-inline double rateOrDefault(double sampleRate)
-{
-  return sampleRate > 0.0 ? sampleRate : 48000.0;
-}
+inline double rateOrDefault(double sampleRate) { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 
 // One-pole low-pass y += (x - y) c.
-inline double lowPassCoeff(double hz, double sampleRate)
-{
-  return 1.0 - std::exp(-kTwoPi * hz / sampleRate);
-}
+inline double lowPassCoeff(double hz, double sampleRate) { return 1.0 - std::exp(-kTwoPi * hz / sampleRate); }
 
 // One-pole high-pass pole a = exp(-2 pi f / sr).
-inline double highPassPole(double hz, double sampleRate)
-{
-  return std::exp(-kTwoPi * hz / sampleRate);
-}
+inline double highPassPole(double hz, double sampleRate) { return std::exp(-kTwoPi * hz / sampleRate); }
 
 // Equal-power crossfade gains for a mix x in [0, 1].
 inline void equalPowerGains(double x, double& dry, double& wet)
@@ -49,10 +37,7 @@ inline void equalPowerGains(double x, double& dry, double& wet)
 }
 
 // Triangle of a phase in radians: +1 at 0, -1 at pi.
-inline double triangleOfPhase(double phase)
-{
-  return std::abs(phase / kTwoPi - 0.5) * 4.0 - 1.0;
-}
+inline double triangleOfPhase(double phase) { return std::abs(phase / kTwoPi - 0.5) * 4.0 - 1.0; }
 
 inline void advancePhase(double& phase, double increment)
 {
@@ -80,8 +65,8 @@ inline double readRing(const double* buf, int write, double d)
 // Cubic Hermite interpolation at t in [0, 1) between x0 and x1.
 inline double hermite(double xm1, double x0, double x1, double x2, double t)
 {
-  return x0 + t * ((x1 - xm1) / 2.0
-                   + t * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + t * (1.5 * (x0 - x1) + 0.5 * (x2 - xm1))));
+  return x0 + t * ((x1 - xm1) / 2.0 +
+                   t * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + t * (1.5 * (x0 - x1) + 0.5 * (x2 - xm1))));
 }
 
 // The right channel's LFO phase: the left's, plus pi in stereo, kept below 2 pi.

@@ -6,26 +6,36 @@ namespace cv9::dsp {
 EffectBase* FxSlot::effectForType(int type)
 {
   switch (type & 0xFF) {
-  case kFxSynthChorus: return &mSynthChorus;
-  case kFxStudioChorus: return &mStudioChorus;
-  case kFxDigitalChorus: return &mDigitalChorus;
-  case kFxDelay: return &mDelay;
-  case kFxPhaser: return &mPhaser;
-  case kFxFlanger: return &mFlanger;
-  case kFxEQ: return &mEQ;
-  case kFxCompressor: return &mCompressor;
-  case kFxDistortion: return &mDistortion;
-  case kFxReverb: return &mReverb;
-  case kFxPitchChorus: return &mPitchChorus;
-  case kFxArpeggiator: return &mArpeggiator;
-  default: return nullptr;
+  case kFxSynthChorus:
+    return &mSynthChorus;
+  case kFxStudioChorus:
+    return &mStudioChorus;
+  case kFxDigitalChorus:
+    return &mDigitalChorus;
+  case kFxDelay:
+    return &mDelay;
+  case kFxPhaser:
+    return &mPhaser;
+  case kFxFlanger:
+    return &mFlanger;
+  case kFxEQ:
+    return &mEQ;
+  case kFxCompressor:
+    return &mCompressor;
+  case kFxDistortion:
+    return &mDistortion;
+  case kFxReverb:
+    return &mReverb;
+  case kFxPitchChorus:
+    return &mPitchChorus;
+  case kFxArpeggiator:
+    return &mArpeggiator;
+  default:
+    return nullptr;
   }
 }
 
-void FxSlot::resetActive()
-{
-  mPending.fetch_or(kResetBit, std::memory_order_acq_rel);
-}
+void FxSlot::resetActive() { mPending.fetch_or(kResetBit, std::memory_order_acq_rel); }
 
 void FxSlot::postType(uint8_t type)
 {
@@ -64,8 +74,8 @@ void FxSlot::prepareAll(double sampleRate)
 {
   applyPending();
   mActive = effectForType(mType.load(std::memory_order_acquire));
-  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay, &mPhaser, &mFlanger,
-                       &mEQ, &mCompressor, &mDistortion, &mReverb, &mPitchChorus, &mArpeggiator};
+  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
+                       &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
   for (EffectBase* e : all)
     e->prepare(sampleRate);
   // Settings kept in samples or derived from the rate follow the new rate.
@@ -81,8 +91,8 @@ void FxSlot::prepareAll(double sampleRate)
 void FxSlot::resetAll()
 {
   applyPending();
-  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay, &mPhaser, &mFlanger,
-                       &mEQ, &mCompressor, &mDistortion, &mReverb, &mPitchChorus, &mArpeggiator};
+  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
+                       &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
   for (EffectBase* e : all)
     e->reset();
 }

@@ -29,9 +29,12 @@ inline double fastSin(double x)
   a = b < a ? b : a; // sin(a) = sin(pi - a); now [0, pi / 2]
   // Taylor series to a^15: the first omitted term is below 3e-11 on [0, pi / 2].
   const double s = a * a;
-  const double v = a * (1.0 + s * (-1.6666666666666666e-01 + s * (8.3333333333333332e-03 + s * (-1.9841269841269841e-04
-                   + s * (2.7557319223985893e-06 + s * (-2.5052108385441720e-08 + s * (1.6059043836821613e-10
-                   + s * -7.6471637318198164e-13)))))));
+  const double v = a * (1.0 + s * (-1.6666666666666666e-01 +
+                                   s * (8.3333333333333332e-03 +
+                                        s * (-1.9841269841269841e-04 +
+                                             s * (2.7557319223985893e-06 +
+                                                  s * (-2.5052108385441720e-08 +
+                                                       s * (1.6059043836821613e-10 + s * -7.6471637318198164e-13)))))));
   return std::copysign(v, r);
 }
 
@@ -43,9 +46,12 @@ inline void fastSinCosHalfTurn(double w, double& sine, double& cosine)
   constexpr double kHalfPi = 1.5707963267948966;
   auto poly = [](double a) {
     const double s = a * a;
-    return a * (1.0 + s * (-1.6666666666666666e-01 + s * (8.3333333333333332e-03 + s * (-1.9841269841269841e-04
-           + s * (2.7557319223985893e-06 + s * (-2.5052108385441720e-08 + s * (1.6059043836821613e-10
-           + s * -7.6471637318198164e-13)))))));
+    return a * (1.0 + s * (-1.6666666666666666e-01 +
+                           s * (8.3333333333333332e-03 +
+                                s * (-1.9841269841269841e-04 +
+                                     s * (2.7557319223985893e-06 +
+                                          s * (-2.5052108385441720e-08 +
+                                               s * (1.6059043836821613e-10 + s * -7.6471637318198164e-13)))))));
   };
   const double folded = kPi - w;
   sine = poly(folded < w ? folded : w); // sin(w) = sin(pi - w), argument in [0, pi / 2]
@@ -61,19 +67,24 @@ inline double fastExp2(double x)
   const double n = shifted - kShift;
   const double f = (x - n) * 0.6931471805599453; // f ln 2, in [-0.347, 0.347]
   // Taylor series of e^f to f^11: the first omitted term is below 1e-13.
-  const double e = 1.0 + f * (1.0 + f * (0.5 + f * (1.6666666666666666e-01 + f * (4.1666666666666664e-02
-                   + f * (8.3333333333333332e-03 + f * (1.3888888888888889e-03 + f * (1.9841269841269841e-04
-                   + f * (2.4801587301587302e-05 + f * (2.7557319223985893e-06 + f * (2.7557319223985888e-07
-                   + f * 2.5052108385441720e-08))))))))));
+  const double e =
+      1.0 +
+      f * (1.0 +
+           f * (0.5 +
+                f * (1.6666666666666666e-01 +
+                     f * (4.1666666666666664e-02 +
+                          f * (8.3333333333333332e-03 +
+                               f * (1.3888888888888889e-03 +
+                                    f * (1.9841269841269841e-04 +
+                                         f * (2.4801587301587302e-05 +
+                                              f * (2.7557319223985893e-06 +
+                                                   f * (2.7557319223985888e-07 + f * 2.5052108385441720e-08))))))))));
   // The exponent field n + 1023, taken from the low bits of the shifted sum: 2^n exactly.
   const std::uint64_t scale = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
   return e * std::bit_cast<double>(scale);
 }
 
-inline double fastCos(double x)
-{
-  return fastSin(x + 1.5707963267948966);
-}
+inline double fastCos(double x) { return fastSin(x + 1.5707963267948966); }
 
 // sin(phase) of a phase that advances by a fixed increment, by rotating a phasor: six
 // multiply-adds a step instead of a sine. Resynchronised from the phase when the owner wraps it

@@ -81,10 +81,7 @@ inline void Phaser::coefficients(double tri, double& a, double& b) const
   b = -(1.0 + a) * cosW;
 }
 
-void Phaser::process(double& left, double& right)
-{
-  processChunk(&left, &right, 1);
-}
+void Phaser::process(double& left, double& right) { processChunk(&left, &right, 1); }
 
 void Phaser::processBlock(double* left, double* right, int frames)
 {

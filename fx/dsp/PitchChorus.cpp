@@ -123,10 +123,7 @@ void PitchVoice::run(const double* input, const double* modulation, double* out,
   mWrite = write;
 }
 
-PitchChorus::PitchChorus()
-{
-  fx::equalPowerGains(mMix, mDry, mWet);
-}
+PitchChorus::PitchChorus() { fx::equalPowerGains(mMix, mDry, mWet); }
 
 void PitchChorus::prepare(double sampleRate)
 {

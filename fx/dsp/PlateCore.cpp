@@ -18,10 +18,7 @@ constexpr int kTapLine[14] = {3, 3, 4, 5, 0, 1, 2, 0, 0, 1, 2, 3, 4, 5};
 constexpr int kTapRef[14] = {266, 2974, 1913, 1996, 1990, 187, 1066, 353, 3627, 1228, 2673, 2111, 335, 121};
 constexpr double kTapSign[14] = {1, 1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, -1};
 
-int scaled(double b, int n, int hi)
-{
-  return std::clamp(static_cast<int>(b * n + 0.5), 1, hi);
-}
+int scaled(double b, int n, int hi) { return std::clamp(static_cast<int>(b * n + 0.5), 1, hi); }
 
 } // namespace
 

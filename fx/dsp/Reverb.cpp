@@ -114,10 +114,7 @@ void Reverb::setParam(int index, double value)
   }
 }
 
-void Reverb::process(double& left, double& right)
-{
-  processChunk(&left, &right, 1);
-}
+void Reverb::process(double& left, double& right) { processChunk(&left, &right, 1); }
 
 void Reverb::processBlock(double* left, double* right, int frames)
 {
@@ -167,10 +164,10 @@ void Reverb::processChunk(double* left, double* right, int frames)
 
   double toneL = mToneL, toneR = mToneR;
   for (int t = 0; t < frames; ++t) {
-    const double sumL = gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t]
-                        + gain[kRoom][t] * outL[kRoom][t];
-    const double sumR = gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t]
-                        + gain[kRoom][t] * outR[kRoom][t];
+    const double sumL =
+        gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t] + gain[kRoom][t] * outL[kRoom][t];
+    const double sumR =
+        gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t] + gain[kRoom][t] * outR[kRoom][t];
     toneL += (sumL - toneL) * mToneCoeff;
     toneR += (sumR - toneR) * mToneCoeff;
 

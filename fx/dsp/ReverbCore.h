@@ -74,7 +74,8 @@ inline void clearReadable(double (&buf)[N], int maxRead, bool readsAhead)
 }
 
 // Per-line damping corners of the eight-line networks, spread around the knob's as 2^e_k.
-inline constexpr double kDampingExponents[8] = {-0.25, 0.125, 0.25, -0.125, -1.0 / 6.0, 1.0 / 24.0, 1.0 / 6.0, -1.0 / 24.0};
+inline constexpr double kDampingExponents[8] = {-0.25,      0.125,      0.25,      -0.125,
+                                                -1.0 / 6.0, 1.0 / 24.0, 1.0 / 6.0, -1.0 / 24.0};
 
 // Unnormalized 8-point Hadamard transform: row k has the sign (-1)^popcount(k & j). Three
 // butterfly stages, pairs 1, 2 and 4 apart, written out so they compile to straight-line code.

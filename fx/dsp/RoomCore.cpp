@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kAllPassSeconds[3] = {0.0007, 0.00885, 0.0217};
 constexpr double kAllPassGains[3] = {0.5, 0.5, 0.625};
-constexpr double kTapSeconds[12] = {0.005, 0.0097, 0.0142, 0.0186, 0.0234, 0.0301,
-                                    0.0063, 0.0115, 0.0159, 0.021, 0.0267, 0.0335};
+constexpr double kTapSeconds[12] = {0.005,  0.0097, 0.0142, 0.0186, 0.0234, 0.0301,
+                                    0.0063, 0.0115, 0.0159, 0.021,  0.0267, 0.0335};
 constexpr double kLineSeconds[8] = {0.019, 0.022, 0.025, 0.028, 0.031, 0.034, 0.037, 0.041};
 constexpr double kModHz[8] = {0.71, 0.83, 0.97, 1.13, 1.27, 1.41, 1.55, 0.89};
 constexpr double kModDepth = 5.0;

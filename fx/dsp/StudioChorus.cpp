@@ -14,18 +14,15 @@ struct ModeRow {
 };
 
 constexpr ModeRow kModes[4] = {
-  {10.0, 2.0, 0.25, -10.0},
-  {7.5, 2.5, 0.25, -10.0},
-  {7.5, 1.5, 0.5, -10.0},
-  {7.5, 1.5, 0.5, -5.5},
+    {10.0, 2.0, 0.25, -10.0},
+    {7.5, 2.5, 0.25, -10.0},
+    {7.5, 1.5, 0.5, -10.0},
+    {7.5, 1.5, 0.5, -5.5},
 };
 
 } // namespace
 
-StudioChorus::StudioChorus()
-{
-  prepare(48000.0);
-}
+StudioChorus::StudioChorus() { prepare(48000.0); }
 
 void StudioChorus::prepare(double sampleRate)
 {

@@ -14,7 +14,10 @@ constexpr FxKnob When(int offset, int paramOffset, int enumIdx, int enumCount)
 }
 constexpr FxKnob kUnused = K(0);
 
-constexpr FxKnobLayoutRow Row(int count, std::array<FxKnob, kMaxFxKnobs> knobs) { return FxKnobLayoutRow{count, knobs}; }
+constexpr FxKnobLayoutRow Row(int count, std::array<FxKnob, kMaxFxKnobs> knobs)
+{
+  return FxKnobLayoutRow{count, knobs};
+}
 
 } // namespace
 

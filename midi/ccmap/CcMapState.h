@@ -11,8 +11,7 @@
 
 namespace cv9 {
 
-struct CcMapState
-{
+struct CcMapState {
   static constexpr int kNumTargets = kNumSoundParams;
   static constexpr int kNumActions = 2; // 0 "patchPrev", 1 "patchNext"
   // Controllers 120..127 may be stored in a CC-map parameter but never drive anything.
@@ -30,13 +29,11 @@ struct CcMapState
 
   CcMapState()
   {
-    for (int t = 0; t < kNumTargets; ++t)
-    {
+    for (int t = 0; t < kNumTargets; ++t) {
       ccForTarget[t].store(-1, std::memory_order_relaxed);
       ResetMemory(t);
     }
-    for (int a = 0; a < kNumActions; ++a)
-    {
+    for (int a = 0; a < kNumActions; ++a) {
       actionCc[a].store(-1, std::memory_order_relaxed);
       actionLastValue[a].store(-1, std::memory_order_relaxed);
     }

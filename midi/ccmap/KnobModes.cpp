@@ -39,33 +39,27 @@ KnobStep StepKnob(KnobMode mode, int v, int prev, double lastSet, double ref, do
 {
   const bool unmoved = lastSet >= 0.0 && std::fabs(cur - lastSet) <= kUnmovedTolerance;
   KnobStep step;
-  if (mode == kKnobJump)
-  {
+  if (mode == kKnobJump) {
     step.set = true;
     step.value = v / 127.0;
     step.storeScaleRef = true;
     step.scaleRef = step.value;
-  }
-  else if (mode == kKnobPickup)
-  {
+  } else if (mode == kKnobPickup) {
     // Picked up when this controller was the last to move the parameter, when the knob meets
     // the parameter within half a step, or when it passed the parameter since its last message.
     const double pos = 127.0 * cur;
-    const bool picked = unmoved || std::fabs(v - pos) <= 0.5 ||
-                        (prev >= 0 && std::min(v, prev) <= pos && pos <= std::max(v, prev));
+    const bool picked =
+        unmoved || std::fabs(v - pos) <= 0.5 || (prev >= 0 && std::min(v, prev) <= pos && pos <= std::max(v, prev));
     step.set = picked;
     step.value = picked ? v / 127.0 : 0.0;
     step.forgetLastSet = !picked;
-  }
-  else
-  {
+  } else {
     // Moving up spreads the range above the reference over the knob travel left to 127; moving
     // down scales toward 0. The first message after a reset only records the knob position.
     const double r = ref >= 0.0 && unmoved ? ref : cur;
     step.storeScaleRef = true;
     step.scaleRef = r;
-    if (prev >= 0 && v != prev)
-    {
+    if (prev >= 0 && v != prev) {
       const int d = v - prev;
       double n = d > 0 ? r + static_cast<double>(d) / (127 - prev) * (1.0 - r) : r + static_cast<double>(d) / prev * r;
       // The ends of the knob are the ends of the range, without rounding in between.

@@ -7,12 +7,7 @@
 
 namespace cv9 {
 
-enum KnobMode : std::int32_t
-{
-  kKnobJump = 0,
-  kKnobPickup = 1,
-  kKnobScaling = 2
-};
+enum KnobMode : std::int32_t { kKnobJump = 0, kKnobPickup = 1, kKnobScaling = 2 };
 
 // Any stored mode outside 0..2 counts as scaling.
 KnobMode KnobModeFromStored(std::int32_t mode);
@@ -21,13 +16,12 @@ KnobMode KnobModeFromStored(std::int32_t mode);
 // scaling). Text that does not parse counts as no preferences.
 KnobMode KnobModeFromUiPrefs(std::string_view prefsJson);
 
-struct KnobStep
-{
-  bool set = false;            // the parameter takes `value`
-  double value = 0.0;          // normalized
-  bool storeScaleRef = false;  // the target's scaling reference becomes `scaleRef`
+struct KnobStep {
+  bool set = false;           // the parameter takes `value`
+  double value = 0.0;         // normalized
+  bool storeScaleRef = false; // the target's scaling reference becomes `scaleRef`
   double scaleRef = -1.0;
-  bool forgetLastSet = false;  // the controller no longer counts as the parameter's last mover
+  bool forgetLastSet = false; // the controller no longer counts as the parameter's last mover
 };
 
 // v: the controller value 0..127; prev: the target's last value (-1 none); lastSet: the

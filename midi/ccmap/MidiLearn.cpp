@@ -19,29 +19,28 @@ std::int32_t IntField(const nlohmann::json& doc, const char* key)
   const auto it = doc.find(key);
   if (it == doc.end() || !it->is_number_integer())
     return -1;
-  if (it->is_number_unsigned())
-  {
+  if (it->is_number_unsigned()) {
     const auto u = it->get<std::uint64_t>();
-    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? static_cast<std::int32_t>(u) : -1;
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? static_cast<std::int32_t>(u)
+                                                                                     : -1;
   }
   const auto i = it->get<std::int64_t>();
   return i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()
-           ? static_cast<std::int32_t>(i)
-           : -1;
+             ? static_cast<std::int32_t>(i)
+             : -1;
 }
 
 MidiLearnRequest::Op OpFromName(std::string_view name)
 {
   using Op = MidiLearnRequest::Op;
-  struct Row
-  {
+  struct Row {
     std::string_view name;
     Op op;
   };
-  static constexpr Row kOps[] = {{"setActive", Op::kSetActive},     {"selectTarget", Op::kSelectTarget},
-                                 {"assign", Op::kAssign},           {"clearTarget", Op::kClearTarget},
-                                 {"clearAll", Op::kClearAll},       {"save", Op::kSave},
-                                 {"load", Op::kLoad},               {"setDefault", Op::kSetDefault}};
+  static constexpr Row kOps[] = {{"setActive", Op::kSetActive}, {"selectTarget", Op::kSelectTarget},
+                                 {"assign", Op::kAssign},       {"clearTarget", Op::kClearTarget},
+                                 {"clearAll", Op::kClearAll},   {"save", Op::kSave},
+                                 {"load", Op::kLoad},           {"setDefault", Op::kSetDefault}};
   for (const Row& row : kOps)
     if (row.name == name)
       return row.op;
@@ -89,14 +88,12 @@ std::string MidiLearnStateJson(const CcMapState& map)
 {
   // Insertion order: the page reads "assignments" in ascending target order.
   nlohmann::ordered_json assignments = nlohmann::ordered_json::object();
-  for (int t = 0; t < CcMapState::kNumTargets; ++t)
-  {
+  for (int t = 0; t < CcMapState::kNumTargets; ++t) {
     const std::int32_t cc = map.ccForTarget[t].load(kRelaxed);
     if (cc >= 0 && cc <= 127)
       assignments[std::to_string(t)] = cc;
   }
-  for (int a = 0; a < CcMapState::kNumActions; ++a)
-  {
+  for (int a = 0; a < CcMapState::kNumActions; ++a) {
     const std::int32_t cc = map.actionCc[a].load(kRelaxed);
     if (cc >= 0 && cc <= 127)
       assignments[std::to_string(a == 0 ? kLearnTargetPatchPrev : kLearnTargetPatchNext)] = cc;

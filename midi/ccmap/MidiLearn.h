@@ -24,10 +24,8 @@ int LearnTargetToActionIndex(std::int32_t target);
 // parameters) or one of the two actions.
 bool IsLearnTarget(std::int32_t target);
 
-struct MidiLearnRequest
-{
-  enum class Op
-  {
+struct MidiLearnRequest {
+  enum class Op {
     kNone, // not a JSON object, or an operation this side does not handle
     kSetActive,
     kSelectTarget,

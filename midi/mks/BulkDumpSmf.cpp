@@ -9,38 +9,43 @@
 namespace cv9::mks {
 namespace {
 
-constexpr std::uint32_t kDumpDelta = 192;  // 200 ms at 480 ticks and 500000 us per quarter
+constexpr std::uint32_t kDumpDelta = 192; // 200 ms at 480 ticks and 500000 us per quarter
 
 // A SysEx event: delta, F0, the count of the bytes after F0, those bytes (F7 included).
-void appendSysExEvent(std::vector<std::uint8_t>& track, std::uint32_t delta,
-                      std::span<const std::uint8_t> message) {
+void appendSysExEvent(std::vector<std::uint8_t>& track, std::uint32_t delta, std::span<const std::uint8_t> message)
+{
   appendVarLen(track, delta);
   track.push_back(kSysExStart);
   appendVarLen(track, static_cast<std::uint32_t>(message.size() - 1));
   track.insert(track.end(), message.begin() + 1, message.end());
 }
 
-}  // namespace
+} // namespace
 
-void appendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void appendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
   std::uint8_t groups[5];
   int count = 0;
   do {
     groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
     value >>= 7;
   } while (value != 0);
-  while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
+  while (count > 1)
+    out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
   out.push_back(groups[0]);
 }
 
-void appendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void appendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
   for (int shift = 24; shift >= 0; shift -= 8) {
     out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
   }
 }
 
-std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, int datCount) {
-  if (dump.empty() || datCount < 1) return {};
+std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, int datCount)
+{
+  if (dump.empty() || datCount < 1)
+    return {};
 
   bool anyMessage = false;
   bool unitFound = false;
@@ -52,7 +57,8 @@ std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, i
       unitFound = true;
     }
   });
-  if (!anyMessage) return {};
+  if (!anyMessage)
+    return {};
 
   std::vector<std::uint8_t> track;
   track.reserve(dump.size() + 64);
@@ -61,16 +67,15 @@ std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, i
 
   std::uint8_t frame[kFileNameMessageLength];
   appendSysExEvent(track, 0, {frame, buildWsf(unit, frame, sizeof frame)});
-  forEachSysExMessage(dump, [&](std::span<const std::uint8_t> message) {
-    appendSysExEvent(track, kDumpDelta, message);
-  });
+  forEachSysExMessage(dump,
+                      [&](std::span<const std::uint8_t> message) { appendSysExEvent(track, kDumpDelta, message); });
   appendSysExEvent(track, kDumpDelta, {frame, buildEof(unit, frame, sizeof frame)});
   appendVarLen(track, 0);
   track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
   // "MThd", length 6, format 0, one track, 480 ticks per quarter; then "MTrk".
-  static constexpr std::uint8_t kHeader[] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00,
-                                             0x00, 0x00, 0x01, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+  static constexpr std::uint8_t kHeader[] = {'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00,
+                                             0x00, 0x00, 0x01, 0x01, 0xE0, 'M',  'T',  'r',  'k'};
   std::vector<std::uint8_t> file(std::begin(kHeader), std::end(kHeader));
   file.reserve(sizeof kHeader + 4 + track.size());
   appendBigEndian32(file, static_cast<std::uint32_t>(track.size()));
@@ -78,17 +83,19 @@ std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, i
   return file;
 }
 
-std::string MakeBackupFileName(const std::tm& localTime) {
+std::string MakeBackupFileName(const std::tm& localTime)
+{
   char stamp[32];
   const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &localTime);
   return "MKS-80-Backup-" + std::string(stamp, n);
 }
 
-std::string MakeBackupFileName() {
+std::string MakeBackupFileName()
+{
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return MakeBackupFileName(local);
 }
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

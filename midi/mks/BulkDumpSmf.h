@@ -25,4 +25,4 @@ void appendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
 std::string MakeBackupFileName(const std::tm& localTime);
 std::string MakeBackupFileName();
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

@@ -6,12 +6,14 @@
 namespace cv9::mks {
 namespace {
 
-bool fits(const std::uint8_t* out, std::size_t capacity, std::size_t length) {
+bool fits(const std::uint8_t* out, std::size_t capacity, std::size_t length)
+{
   return out != nullptr && capacity >= length;
 }
 
 // F0 41 op unit 20; returns the position after it.
-std::size_t writeHeader(std::uint8_t* out, Opcode op, int unit) {
+std::size_t writeHeader(std::uint8_t* out, Opcode op, int unit)
+{
   out[0] = kSysExStart;
   out[1] = kRolandId;
   out[2] = static_cast<std::uint8_t>(op);
@@ -20,35 +22,42 @@ std::size_t writeHeader(std::uint8_t* out, Opcode op, int unit) {
   return 5;
 }
 
-std::uint8_t encodeWith(const ParamMapEntry& row, int index, ValueGetter getter,
-                        const void* context) {
-  if (row.paramIndex < 0 || row.encode == nullptr) return 0;
+std::uint8_t encodeWith(const ParamMapEntry& row, int index, ValueGetter getter, const void* context)
+{
+  if (row.paramIndex < 0 || row.encode == nullptr)
+    return 0;
   return static_cast<std::uint8_t>(row.encode(getter(index, context)) & 0x7F);
 }
 
 template <std::size_t N>
-int findEncodableRow(const std::array<ParamMapEntry, N>& map, int paramIndex) {
+int findEncodableRow(const std::array<ParamMapEntry, N>& map, int paramIndex)
+{
   for (std::size_t i = 0; i < N; ++i) {
-    if (map[i].paramIndex == paramIndex && map[i].encode != nullptr) return static_cast<int>(i);
+    if (map[i].paramIndex == paramIndex && map[i].encode != nullptr)
+      return static_cast<int>(i);
   }
   return -1;
 }
 
-std::size_t writeFileNameMessage(Opcode op, int unit, std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kFileNameMessageLength)) return 0;
+std::size_t writeFileNameMessage(Opcode op, int unit, std::uint8_t* out, std::size_t capacity)
+{
+  if (!fits(out, capacity, kFileNameMessageLength))
+    return 0;
   std::size_t pos = writeHeader(out, op, unit);
-  for (std::uint8_t c : kFileName) out[pos++] = c;
-  out[pos++] = 0x00;  // checksum byte, always zero
+  for (std::uint8_t c : kFileName)
+    out[pos++] = c;
+  out[pos++] = 0x00; // checksum byte, always zero
   out[pos++] = kSysExEnd;
   return pos;
 }
 
 // F0 41 35 unit 20 level group, one encoded value per row of the map, F7.
 template <std::size_t N, typename IndexOf>
-std::size_t writeApr(const std::array<ParamMapEntry, N>& map, std::uint8_t level, int group,
-                     int unit, ValueGetter getter, const void* context, std::uint8_t* out,
-                     std::size_t capacity, IndexOf indexOf) {
-  if (!fits(out, capacity, N + 8) || getter == nullptr || (group != 1 && group != 2)) return 0;
+std::size_t writeApr(const std::array<ParamMapEntry, N>& map, std::uint8_t level, int group, int unit,
+                     ValueGetter getter, const void* context, std::uint8_t* out, std::size_t capacity, IndexOf indexOf)
+{
+  if (!fits(out, capacity, N + 8) || getter == nullptr || (group != 1 && group != 2))
+    return 0;
   std::size_t pos = writeHeader(out, Opcode::Apr, unit);
   out[pos++] = level;
   out[pos++] = static_cast<std::uint8_t>(group);
@@ -60,11 +69,13 @@ std::size_t writeApr(const std::array<ParamMapEntry, N>& map, std::uint8_t level
 }
 static_assert(kPatchMapSize + 8 == kAprPatchLength && kToneMapSize + 8 == kAprToneLength);
 
-}  // namespace
+} // namespace
 
-std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* context,
-                     std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kIprLength) || getter == nullptr || paramIndex < 0) return 0;
+std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* context, std::uint8_t* out,
+                     std::size_t capacity)
+{
+  if (!fits(out, capacity, kIprLength) || getter == nullptr || paramIndex < 0)
+    return 0;
 
   const ParamMapEntry* row = nullptr;
   int number = -1;
@@ -76,14 +87,13 @@ std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* c
     group = lower ? 2 : 1;
     level = kLevelTone;
     number = findEncodableRow(kToneMap, lower ? paramIndex - kToneBlockSize : paramIndex);
-    if (number >= 0) row = &kToneMap[number];
+    if (number >= 0)
+      row = &kToneMap[number];
   } else {
-    const bool lower =
-        paramIndex >= kLowerPatchBase && paramIndex < kLowerPatchBase + kPatchBlockSize;
+    const bool lower = paramIndex >= kLowerPatchBase && paramIndex < kLowerPatchBase + kPatchBlockSize;
     group = lower ? 2 : 1;
     level = kLevelPatch;
-    number = findEncodableRow(
-        kPatchMap, lower ? paramIndex - (kLowerPatchBase - kUpperPatchBase) : paramIndex);
+    number = findEncodableRow(kPatchMap, lower ? paramIndex - (kLowerPatchBase - kUpperPatchBase) : paramIndex);
     if (number >= 0) {
       row = &kPatchMap[number];
     } else {
@@ -95,7 +105,8 @@ std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* c
       }
     }
   }
-  if (row == nullptr) return 0;
+  if (row == nullptr)
+    return 0;
 
   std::size_t pos = writeHeader(out, Opcode::Ipr, unit);
   out[pos++] = level;
@@ -106,21 +117,24 @@ std::size_t buildIpr(int paramIndex, int unit, ValueGetter getter, const void* c
   return pos;
 }
 
-std::size_t buildAprPatch(int group, int unit, ValueGetter getter, const void* context,
-                          std::uint8_t* out, std::size_t capacity) {
+std::size_t buildAprPatch(int group, int unit, ValueGetter getter, const void* context, std::uint8_t* out,
+                          std::size_t capacity)
+{
   return writeApr(kPatchMap, kLevelPatch, group, unit, getter, context, out, capacity,
                   [group](int index) { return patchIndexInGroup(index, group); });
 }
 
-std::size_t buildAprTone(int group, int unit, ValueGetter getter, const void* context,
-                         std::uint8_t* out, std::size_t capacity) {
+std::size_t buildAprTone(int group, int unit, ValueGetter getter, const void* context, std::uint8_t* out,
+                         std::size_t capacity)
+{
   // The tone getter moves the upper index to the lower tone itself.
-  return writeApr(kToneMap, kLevelTone, group, unit, getter, context, out, capacity,
-                  [](int index) { return index; });
+  return writeApr(kToneMap, kLevelTone, group, unit, getter, context, out, capacity, [](int index) { return index; });
 }
 
-std::size_t buildPgr(int unit, int program, std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kPgrLength) || program < 0 || program > 0x7F) return 0;
+std::size_t buildPgr(int unit, int program, std::uint8_t* out, std::size_t capacity)
+{
+  if (!fits(out, capacity, kPgrLength) || program < 0 || program > 0x7F)
+    return 0;
   std::size_t pos = writeHeader(out, Opcode::Pgr, unit);
   out[pos++] = kLevelPatch;
   out[pos++] = 0x00;
@@ -131,19 +145,23 @@ std::size_t buildPgr(int unit, int program, std::uint8_t* out, std::size_t capac
   return pos;
 }
 
-std::size_t buildRqf(int unit, std::uint8_t* out, std::size_t capacity) {
+std::size_t buildRqf(int unit, std::uint8_t* out, std::size_t capacity)
+{
   return writeFileNameMessage(Opcode::Rqf, unit, out, capacity);
 }
 
-std::size_t buildWsf(int unit, std::uint8_t* out, std::size_t capacity) {
+std::size_t buildWsf(int unit, std::uint8_t* out, std::size_t capacity)
+{
   return writeFileNameMessage(Opcode::Wsf, unit, out, capacity);
 }
 
-std::size_t buildEof(int unit, std::uint8_t* out, std::size_t capacity) {
-  if (!fits(out, capacity, kShortMessageLength)) return 0;
+std::size_t buildEof(int unit, std::uint8_t* out, std::size_t capacity)
+{
+  if (!fits(out, capacity, kShortMessageLength))
+    return 0;
   std::size_t pos = writeHeader(out, Opcode::Eof, unit);
   out[pos++] = kSysExEnd;
   return pos;
 }
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

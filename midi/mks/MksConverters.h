@@ -42,4 +42,4 @@ std::uint8_t encodeFiveStep(double x);
 double decodeHoldMode(std::uint8_t b);
 std::uint8_t encodeHoldMode(double x);
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

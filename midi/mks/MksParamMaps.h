@@ -21,14 +21,16 @@ extern const std::array<ParamMapEntry, kPatchMapSize> kPatchMap;
 extern const std::array<ParamMapEntry, kLevel40MapSize> kLevel40Map;
 
 // The parameter a kToneMap row's index stands for in group 1 (upper) or 2 (lower).
-constexpr int toneIndexInGroup(int upperIndex, int group) {
+constexpr int toneIndexInGroup(int upperIndex, int group)
+{
   return upperIndex < 0 || group != 2 ? upperIndex : upperIndex + (kLowerToneBase - kUpperToneBase);
 }
 
 // The parameter a kPatchMap row's index stands for in group 1 or 2.
-constexpr int patchIndexInGroup(int index, int group) {
+constexpr int patchIndexInGroup(int index, int group)
+{
   const bool perTone = index >= kUpperPatchBase && index < kUpperPatchBase + kPatchBlockSize;
   return perTone && group == 2 ? index + (kLowerPatchBase - kUpperPatchBase) : index;
 }
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

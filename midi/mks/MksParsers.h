@@ -22,7 +22,6 @@ HandshakeFrame parseHandshake(const std::uint8_t* bytes, std::size_t length);
 // Converts one (parameter number, byte) and appends the change. False only for a group other
 // than 1 or 2 or an unknown level (0x40 only when allowLevel40); a number outside the table, a row
 // without parameter or decoder and a full list are skipped with true.
-bool applyParamByte(ParamChangeList& list, int level, int group, int number, std::uint8_t byte,
-                    bool allowLevel40);
+bool applyParamByte(ParamChangeList& list, int level, int group, int number, std::uint8_t byte, bool allowLevel40);
 
-}  // namespace cv9::mks
+} // namespace cv9::mks

@@ -155,9 +155,9 @@ TEST(Envelope, VelocityScalesPeakAndTimes)
     double velocity;
     double peak;
   } cases[] = {
-      {false, 0.0, 0.0},     {false, 0.0315, 0.0005}, {false, 0.315, 0.413}, {false, 0.66, 1.3783},
-      {false, 1.0, 2.264},   {true, 0.063, 0.02275},  {true, 0.5039, 0.8838}, {true, 0.81, 1.5537},
-      {true, 1.0, 1.7901},
+      {false, 0.0, 0.0},      {false, 0.0315, 0.0005}, {false, 0.315, 0.413},
+      {false, 0.66, 1.3783},  {false, 1.0, 2.264},     {true, 0.063, 0.02275},
+      {true, 0.5039, 0.8838}, {true, 0.81, 1.5537},    {true, 1.0, 1.7901},
   };
   for (const Case& c : cases) {
     Envelope e = makeEnvelope(10.0, 10.0, 0.5, 10.0);

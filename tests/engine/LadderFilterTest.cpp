@@ -55,8 +55,8 @@ TEST(LadderFilter, ResonanceCurves)
     double blend;
     double makeup;
   } cases[] = {
-      {0.0, 0.136, 1.0, 0.0, 0.0},   {0.5, 3.31, 0.3355, 0.0, 0.0}, {0.6, 3.734, 0.2537, -1, 0.0},
-      {1.0, 4.2, 0.1304, 1.0, 1.0},  {1.5, 4.2, 0.1304, 1.0, 1.0},
+      {0.0, 0.136, 1.0, 0.0, 0.0},  {0.5, 3.31, 0.3355, 0.0, 0.0}, {0.6, 3.734, 0.2537, -1, 0.0},
+      {1.0, 4.2, 0.1304, 1.0, 1.0}, {1.5, 4.2, 0.1304, 1.0, 1.0},
   };
   for (const Case& c : cases) {
     LadderFilter f;
@@ -238,7 +238,7 @@ TEST(ToneEngineLanes, SameOutputAsThePlainVoiceLoop)
   plain->setLanePath(false);
   for (int v = 0; v < ToneEngine::kNumVoices; ++v)
     plain->voice(v).vcf().setVectorPath(false);
-  const std::pair<int, double> patch[] = {{22, 0.0}, {59, 0.5}, {62, 0.5}, {53, 0.4}, {34, 0.3},
+  const std::pair<int, double> patch[] = {{22, 0.0},  {59, 0.5},  {62, 0.5}, {53, 0.4}, {34, 0.3},
                                           {38, 0.05}, {39, 0.45}, {33, 0.6}, {30, 0.9}, {29, 0.55}};
   for (ToneEngine* e : {lanes.get(), plain.get()}) {
     e->prepare(96000.0);

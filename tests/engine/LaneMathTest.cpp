@@ -45,17 +45,27 @@ TEST(LaneMath, AgreesWithTheCLibraryWithinAboutOneUlp)
   // Ranges cover what the voice feeds (pitch and cutoff octaves, cutoffs, dips and tremolo, drift
   // phases) and far beyond; 2 ulps leaves room for the C library's own last-bit rounding.
   const RangeCase cases[] = {
-      {"exp2 near 0", [](double x) { return lm::exp2(x); }, [](double x) { return std::exp2(x); }, -12.0, 12.0, false, 2.0},
-      {"exp2 wide", [](double x) { return lm::exp2(x); }, [](double x) { return std::exp2(x); }, -1070.0, 1023.0, false, 2.0},
-      {"exp near 0", [](double x) { return lm::exp(x); }, [](double x) { return std::exp(x); }, -20.0, 20.0, false, 2.0},
-      {"exp wide", [](double x) { return lm::exp(x); }, [](double x) { return std::exp(x); }, -740.0, 709.0, false, 2.0},
+      {"exp2 near 0", [](double x) { return lm::exp2(x); }, [](double x) { return std::exp2(x); }, -12.0, 12.0, false,
+       2.0},
+      {"exp2 wide", [](double x) { return lm::exp2(x); }, [](double x) { return std::exp2(x); }, -1070.0, 1023.0, false,
+       2.0},
+      {"exp near 0", [](double x) { return lm::exp(x); }, [](double x) { return std::exp(x); }, -20.0, 20.0, false,
+       2.0},
+      {"exp wide", [](double x) { return lm::exp(x); }, [](double x) { return std::exp(x); }, -740.0, 709.0, false,
+       2.0},
       {"log2 audio", [](double x) { return lm::log2(x); }, [](double x) { return std::log2(x); }, 1.0, 1e5, true, 2.0},
-      {"log2 wide", [](double x) { return lm::log2(x); }, [](double x) { return std::log2(x); }, 1e-310, 1e300, true, 2.0},
-      {"log2 near 1", [](double x) { return lm::log2(x); }, [](double x) { return std::log2(x); }, 0.9, 1.1, false, 2.0},
-      {"pow 10", [](double y) { return lm::pow(10.0, y); }, [](double y) { return std::pow(10.0, y); }, -2.0, 2.0, false, 2.0},
-      {"pow 10 wide", [](double y) { return lm::pow(10.0, y); }, [](double y) { return std::pow(10.0, y); }, -300.0, 300.0, false, 8.0},
-      {"pow10", [](double y) { return lm::pow10(y); }, [](double y) { return std::pow(10.0, y); }, -2.0, 2.0, false, 2.0},
-      {"pow10 wide", [](double y) { return lm::pow10(y); }, [](double y) { return std::pow(10.0, y); }, -300.0, 300.0, false, 2.0},
+      {"log2 wide", [](double x) { return lm::log2(x); }, [](double x) { return std::log2(x); }, 1e-310, 1e300, true,
+       2.0},
+      {"log2 near 1", [](double x) { return lm::log2(x); }, [](double x) { return std::log2(x); }, 0.9, 1.1, false,
+       2.0},
+      {"pow 10", [](double y) { return lm::pow(10.0, y); }, [](double y) { return std::pow(10.0, y); }, -2.0, 2.0,
+       false, 2.0},
+      {"pow 10 wide", [](double y) { return lm::pow(10.0, y); }, [](double y) { return std::pow(10.0, y); }, -300.0,
+       300.0, false, 8.0},
+      {"pow10", [](double y) { return lm::pow10(y); }, [](double y) { return std::pow(10.0, y); }, -2.0, 2.0, false,
+       2.0},
+      {"pow10 wide", [](double y) { return lm::pow10(y); }, [](double y) { return std::pow(10.0, y); }, -300.0, 300.0,
+       false, 2.0},
       {"sin phases", [](double x) { return lm::sin(x); }, [](double x) { return std::sin(x); }, -7.0, 7.0, false, 2.0},
       {"sin wide", [](double x) { return lm::sin(x); }, [](double x) { return std::sin(x); }, -1e4, 1e4, false, 2.0},
       {"cos phases", [](double x) { return lm::cos(x); }, [](double x) { return std::cos(x); }, -7.0, 7.0, false, 2.0},
@@ -124,8 +134,8 @@ TEST(LaneMath, SpecialValues)
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.got, c.want) << c.name;
-  for (double v : {lm::exp2(nan), lm::exp(nan), lm::log2(nan), lm::log2(-1.0), lm::pow(-2.0, 0.5), lm::pow(nan, 2.0), lm::pow10(nan),
-                   lm::sin(inf), lm::cos(nan)})
+  for (double v : {lm::exp2(nan), lm::exp(nan), lm::log2(nan), lm::log2(-1.0), lm::pow(-2.0, 0.5), lm::pow(nan, 2.0),
+                   lm::pow10(nan), lm::sin(inf), lm::cos(nan)})
     EXPECT_TRUE(std::isnan(v));
 }
 

@@ -120,7 +120,10 @@ TEST(ToneEngineLfo, TempoSyncRates)
     double rate;
     double randomRate;
   } cases[] = {
-      {120.0, 8, 2.0, 2.0}, {120.0, 0, 0.0625, 0.0625}, {120.0, 21, 48.0, 48.0}, {240.0, 21, 64.0, 96.0},
+      {120.0, 8, 2.0, 2.0},
+      {120.0, 0, 0.0625, 0.0625},
+      {120.0, 21, 48.0, 48.0},
+      {240.0, 21, 64.0, 96.0},
   };
   for (const Case& c : cases) {
     engine->setTempo(c.bpm);

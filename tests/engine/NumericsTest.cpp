@@ -53,10 +53,9 @@ TEST(HalfbandDecimator, PassesTheAudioBandAndRejectsWhatWouldAlias)
     double minGain;
     double maxGain;
   } cases[] = {
-      {1, 1000.0, 0.999, 1.001},   {2, 1000.0, 0.99, 1.01},     {4, 1000.0, 0.99, 1.01},
-      {2, 18000.0, 0.95, 1.05},    {4, 18000.0, 0.95, 1.05},
-      {2, 40000.0, 0.0, 1e-3},     // would fold to 8 kHz
-      {4, 40000.0, 0.0, 1e-3},     {4, 100000.0, 0.0, 1e-3}, // folds to 4 kHz
+      {1, 1000.0, 0.999, 1.001}, {2, 1000.0, 0.99, 1.01},  {4, 1000.0, 0.99, 1.01},
+      {2, 18000.0, 0.95, 1.05},  {4, 18000.0, 0.95, 1.05}, {2, 40000.0, 0.0, 1e-3}, // would fold to 8 kHz
+      {4, 40000.0, 0.0, 1e-3},   {4, 100000.0, 0.0, 1e-3},                          // folds to 4 kHz
   };
   for (const Case& c : cases) {
     const double g = decimatorGain(c.factor, c.hz);
@@ -139,10 +138,17 @@ TEST(PointLookup, BisectionAgreesWithTheLinearWalk)
 {
   // A repeated x (a jump) must end its segment at the first of the two points, as the walk does.
   static constexpr std::array<cv9::ParamPoint, 5> jumps = {{{0, 0}, {50, 1}, {50, 10}, {50.5, 3}, {100, 4}}};
-  const std::span<const cv9::ParamPoint> tables[] = {
-      kXModDepthPoints,       kAtFilterPoints,         kVcfEnvAttackPoints, kVcfEnvLevelPoints, kVcaAttackPoints,
-      kVcaReleasePoints,      cv9::kEnvSustainPoints,  cv9::kVcfCutoffPoints, cv9::kBalancePoints,
-      cv9::kLfo1RatePoints,   jumps};
+  const std::span<const cv9::ParamPoint> tables[] = {kXModDepthPoints,
+                                                     kAtFilterPoints,
+                                                     kVcfEnvAttackPoints,
+                                                     kVcfEnvLevelPoints,
+                                                     kVcaAttackPoints,
+                                                     kVcaReleasePoints,
+                                                     cv9::kEnvSustainPoints,
+                                                     cv9::kVcfCutoffPoints,
+                                                     cv9::kBalancePoints,
+                                                     cv9::kLfo1RatePoints,
+                                                     jumps};
   std::mt19937_64 random(7);
   for (const auto& table : tables) {
     const double lo = table.front().x, hi = table.back().x;

@@ -151,7 +151,9 @@ TEST(Oscillator, NoiseIsDeterministicAndColoured)
   const struct {
     int index;
     double value;
-  } golden[] = {{0, -0.00074325488637330217}, {1, -0.0027348984116069559}, {999, 0.038211365039242329},
+  } golden[] = {{0, -0.00074325488637330217},
+                {1, -0.0027348984116069559},
+                {999, 0.038211365039242329},
                 {1999, 0.047365153288616138}};
   for (const auto& g : golden)
     EXPECT_NEAR(x[static_cast<std::size_t>(g.index)], g.value, 1e-12 * std::fabs(g.value)) << g.index;

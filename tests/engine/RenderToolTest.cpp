@@ -22,7 +22,8 @@ TEST(NoteScript, ParsesNotesAndRejectsBadLines)
 {
   Performance p;
   std::string error;
-  ASSERT_TRUE(parseNoteScript("# demo\n0 60 127 1.5\n\n  0.25\t64 64 0.5 2 # comment\n1e-1 0 1 0\r\n", p, error)) << error;
+  ASSERT_TRUE(parseNoteScript("# demo\n0 60 127 1.5\n\n  0.25\t64 64 0.5 2 # comment\n1e-1 0 1 0\r\n", p, error))
+      << error;
   ASSERT_EQ(p.notes.size(), 3u);
   EXPECT_EQ(p.notes[0].note, 60);
   EXPECT_EQ(p.notes[0].velocity, 1.0);
@@ -64,17 +65,15 @@ std::vector<std::uint8_t> smallMidiFile()
 {
   // Format 1, 96 ticks per quarter: a tempo track (120 bpm, then 60 bpm at tick 192) and a note
   // track with running status, a sustain pedal and a bend.
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-          'M', 'T', 'r', 'k', 0, 0, 0, 15,
-          0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // 500000 us
-          0x81, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, // at 192: 1000000 us
-          'M', 'T', 'r', 'k', 0, 0, 0, 28,
-          0x00, 0x90, 60, 100,        // note on
-          0x00, 64, 80,               // running status
-          0x60, 0x80, 60, 0,          // 96: off 60
-          0x00, 0xB0, 64, 127,        // pedal down
-          0x81, 0x40, 0x90, 64, 0,    // 288: note on velocity 0 = off 64
-          0x00, 0xE0, 0x00, 0x60,     // bend
+  return {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    2,    0,    96,   'M',
+          'T',  'r',  'k',  0,    0,    0,    15,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // 500000 us
+          0x81, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,                                     // at 192: 1000000 us
+          'M',  'T',  'r',  'k',  0,    0,    0,    28,   0x00, 0x90, 60,   100,              // note on
+          0x00, 64,   80,                                                                     // running status
+          0x60, 0x80, 60,   0,                                                                // 96: off 60
+          0x00, 0xB0, 64,   127,                                                              // pedal down
+          0x81, 0x40, 0x90, 64,   0, // 288: note on velocity 0 = off 64
+          0x00, 0xE0, 0x00, 0x60,    // bend
           0x00, 0xFF, 0x2F, 0x00};
 }
 
@@ -135,8 +134,8 @@ TEST(RenderCommandLine, OptionsAndErrors)
   {
     RenderOptions o;
     RenderCommandLine cl(o);
-    const char* argv[] = {"cv9-render", "--notes", "n.txt", "--out=o.wav", "--rate", "44100", "--oversampling", "4",
-                          "--seconds", "2.5", "--set", "29=0.5", "--set", "30=1"};
+    const char* argv[] = {"cv9-render", "--notes",   "n.txt", "--out=o.wav", "--rate", "44100", "--oversampling",
+                          "4",          "--seconds", "2.5",   "--set",       "29=0.5", "--set", "30=1"};
     std::string error;
     ASSERT_TRUE(cl.parse(14, argv, error)) << error;
     EXPECT_EQ(o.notesPath, "n.txt");
@@ -238,7 +237,8 @@ TEST(OfflineRenderer, DefaultsReproduceTheDescriptorDefaults)
   // descriptor's default, as the plug-in does.
   for (int i = 0; i < kRenderParamCount; ++i) {
     const double expected = cv9::GetParamDescriptor(i).defaultValue;
-    EXPECT_NEAR(cv9::ParamNormalizedToValue(i, defaultNormalized(i)), expected, 1e-6 * std::max(1.0, std::fabs(expected)))
+    EXPECT_NEAR(cv9::ParamNormalizedToValue(i, defaultNormalized(i)), expected,
+                1e-6 * std::max(1.0, std::fabs(expected)))
         << "parameter " << i;
   }
 }

@@ -57,8 +57,8 @@ TEST(RenderedSound, OscillatorPitches)
     double hz;
   } feet[] = {{1, 110.0}, {2, 220.0}, {3, 440.0}, {4, 880.0}, {5, 1760.0}};
   for (const Foot& f : feet) {
-    const auto vco2 = renderLeft({{kVcoMix, 1.0}, {kVcfCutoff, 1.0}, {kVco2Range, f.range / 6.0}},
-                                 {{0.0, 69, 1.0, 1.0, 0}}, 1.0);
+    const auto vco2 =
+        renderLeft({{kVcoMix, 1.0}, {kVcfCutoff, 1.0}, {kVco2Range, f.range / 6.0}}, {{0.0, 69, 1.0, 1.0, 0}}, 1.0);
     EXPECT_NEAR(cv9::test::peakFrequency(slice(vco2, 48000.0, 0.3, 0.9), 48000.0, 0.9 * f.hz, 1.1 * f.hz, f.hz / 100.0),
                 f.hz, f.hz * 2e-4)
         << "range " << f.range;
@@ -146,8 +146,9 @@ TEST(RenderedSound, GlideReachesNinetyPercentAtItsTime)
   // Solo, portamento 378 ms: from note 57 to 69 legato, the pitch is 90 % of the way at 378 ms.
   constexpr int kAssignMode = 7, kPortamento = 10;
   const double rate = 48000.0;
-  const auto x = renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.0}, {kPortamento, 0.8}},
-                            {{0.0, 57, 1.0, 2.0, 0}, {0.5, 69, 1.0, 1.5, 0}}, 2.0, rate);
+  const auto x =
+      renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.0}, {kPortamento, 0.8}},
+                 {{0.0, 57, 1.0, 2.0, 0}, {0.5, 69, 1.0, 1.5, 0}}, 2.0, rate);
   const double t = 0.5 + 0.378;
   const double hz = cv9::test::peakFrequency(slice(x, rate, t - 0.015, t + 0.015), rate, 300.0, 460.0, 2.0);
   EXPECT_NEAR(12.0 * std::log2(hz / 440.0) + 69.0, 57.0 + 0.9 * 12.0, 0.15);
@@ -158,8 +159,9 @@ TEST(RenderedSound, UnisonPartialsAtTheirSpread)
   // Unison-1, polyphony 8, full detune: eight partials at +-53, +-41.3, +-29.2, +-17.0 cents.
   constexpr int kAssignMode = 7, kUnisonDetune = 8;
   const double rate = 48000.0;
-  const auto x = renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.25}, {kUnisonDetune, 1.0}},
-                            {{0.0, 69, 1.0, 6.0, 0}}, 6.0, rate);
+  const auto x =
+      renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.25}, {kUnisonDetune, 1.0}},
+                 {{0.0, 69, 1.0, 6.0, 0}}, 6.0, rate);
   const std::size_t n = 262144;
   const auto mag = cv9::test::magnitudeSpectrum(x, 9600, n);
   const double binHz = rate / n;

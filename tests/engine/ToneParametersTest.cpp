@@ -27,9 +27,7 @@ double voiceField(const ToneEngine& e, const std::function<double(const Voice&)>
 TEST(ToneParameters, AppliedValues)
 {
   using V = const Voice&;
-  const auto voice = [](std::function<double(V)> f) {
-    return [f](const ToneEngine& e) { return voiceField(e, f); };
-  };
+  const auto voice = [](std::function<double(V)> f) { return [f](const ToneEngine& e) { return voiceField(e, f); }; };
   const Row rows[] = {
       {33, 1.0, false, voice([](V v) { return v.vcfEnvAmount(); }), 82.34, 1e-9},
       {33, 0.2, false, voice([](V v) { return v.vcfEnvAmount(); }), 16.816, 1e-9},
@@ -48,10 +46,10 @@ TEST(ToneParameters, AppliedValues)
       {25, 1.0, false, [](const ToneEngine& e) { return e.sharedNoiseNeeded() ? 1.0 : 0.0; }, 1.0, 0.0},
       {22, 0.0, false, voice([](V v) { return static_cast<double>(v.vco1Wave()); }), 0.0, 0.0},
       {21, 1.0, false, voice([](V v) { return v.vco1Base(); }), 1760.0, 1e-9},
-      {55, 1.0, false, voice([](V v) { return v.pulseWidthBase(); }), 0.0, 1e-12},   // V 0
+      {55, 1.0, false, voice([](V v) { return v.pulseWidthBase(); }), 0.0, 1e-12},    // V 0
       {55, 0.5, false, voice([](V v) { return v.pulseWidthBase(); }), 0.2442, 1e-4},  // V 25
       {55, 0.95, false, voice([](V v) { return v.pulseWidthBase(); }), 0.014, 1e-12}, // V 2.5
-      {55, 0.0, false, voice([](V v) { return v.pulseWidthBase(); }), 0.5, 1e-12},   // V 50: square
+      {55, 0.0, false, voice([](V v) { return v.pulseWidthBase(); }), 0.5, 1e-12},    // V 50: square
       {63, 0.3, false, voice([](V v) { return v.env2Filter().dynamicsTimeAmount(); }), 0.3, 1e-12},
       {64, 0.26, false, voice([](V v) { return v.env1().dynamicsLevelAmount(); }), 0.342, 1e-12},
       {65, 1.0, false, voice([](V v) { return v.env2().resetMode() ? 1.0 : 0.0; }), 0.0, 0.0},

@@ -81,8 +81,8 @@ void playScript(int width, double rate, std::uint32_t seed, const std::vector<st
       const double noise = uniform() - 0.5;
       const double a = rig.plain->renderSample(noise);
       const double b = rig.lanes->renderSample(noise);
-      ASSERT_EQ(bitsOf(a), bitsOf(b)) << "width " << width << " rate " << rate << " seed " << seed << " block "
-                                      << block << " sample " << i << ": " << a << " vs " << b;
+      ASSERT_EQ(bitsOf(a), bitsOf(b)) << "width " << width << " rate " << rate << " seed " << seed << " block " << block
+                                      << " sample " << i << ": " << a << " vs " << b;
     }
   }
   // The lanes did the rendering (not the plain voice behind them).
@@ -109,9 +109,9 @@ std::vector<int> widths()
 }
 
 // Upper-tone indexes and normalized values (the benchmark's busy patch and variations on it).
-const std::vector<std::pair<int, double>> kBusy = {{22, 0.0}, {25, 1.0 / 3.0}, {59, 0.5}, {62, 0.5}, {53, 0.5},
-                                                   {34, 0.3}, {38, 0.0447},   {39, 0.4669}, {33, 0.6}, {30, 0.9},
-                                                   {29, 0.5409}};
+const std::vector<std::pair<int, double>> kBusy = {{22, 0.0}, {25, 1.0 / 3.0}, {59, 0.5},    {62, 0.5},
+                                                   {53, 0.5}, {34, 0.3},       {38, 0.0447}, {39, 0.4669},
+                                                   {33, 0.6}, {30, 0.9},       {29, 0.5409}};
 
 TEST(VoiceLanes, MatchThePlainVoicesBitForBitOnRandomScripts)
 {

@@ -19,16 +19,16 @@ struct NamedTable {
 };
 
 const NamedTable kTables[] = {
-    {"kBalancePoints", kBalancePoints},         {"kDynamicsTimePoints", kDynamicsTimePoints},
-    {"kEnvAttackPoints", kEnvAttackPoints},     {"kEnv1DecayPoints", kEnv1DecayPoints},
-    {"kEnv1ReleasePoints", kEnv1ReleasePoints}, {"kEnv2DecayPoints", kEnv2DecayPoints},
-    {"kEnv2ReleasePoints", kEnv2ReleasePoints}, {"kEnvSustainPoints", kEnvSustainPoints},
-    {"kHpfCutoffPoints", kHpfCutoffPoints},     {"kLfo1DelayPoints", kLfo1DelayPoints},
-    {"kLfo1RatePoints", kLfo1RatePoints},       {"kPwmAmountPoints", kPwmAmountPoints},
-    {"kVcaLevelPoints", kVcaLevelPoints},       {"kVcaLfoAmountPoints", kVcaLfoAmountPoints},
+    {"kBalancePoints", kBalancePoints},           {"kDynamicsTimePoints", kDynamicsTimePoints},
+    {"kEnvAttackPoints", kEnvAttackPoints},       {"kEnv1DecayPoints", kEnv1DecayPoints},
+    {"kEnv1ReleasePoints", kEnv1ReleasePoints},   {"kEnv2DecayPoints", kEnv2DecayPoints},
+    {"kEnv2ReleasePoints", kEnv2ReleasePoints},   {"kEnvSustainPoints", kEnvSustainPoints},
+    {"kHpfCutoffPoints", kHpfCutoffPoints},       {"kLfo1DelayPoints", kLfo1DelayPoints},
+    {"kLfo1RatePoints", kLfo1RatePoints},         {"kPwmAmountPoints", kPwmAmountPoints},
+    {"kVcaLevelPoints", kVcaLevelPoints},         {"kVcaLfoAmountPoints", kVcaLfoAmountPoints},
     {"kVcfEnvAmountPoints", kVcfEnvAmountPoints}, {"kVcfLfoAmountPoints", kVcfLfoAmountPoints},
-    {"kVco2FinePoints", kVco2FinePoints},       {"kVcoModEnvPoints", kVcoModEnvPoints},
-    {"kVcoModLfoPoints", kVcoModLfoPoints},     {"kVcfCutoffPoints", kVcfCutoffPoints},
+    {"kVco2FinePoints", kVco2FinePoints},         {"kVcoModEnvPoints", kVcoModEnvPoints},
+    {"kVcoModLfoPoints", kVcoModLfoPoints},       {"kVcfCutoffPoints", kVcfCutoffPoints},
     {"kGlideTimePoints", kGlideTimePoints},
 };
 
@@ -65,10 +65,10 @@ TEST(EnvelopeTimeCurves, AttackDecayReleaseReadTheirTables)
     double expected;
   };
   const Case cases[] = {
-      {EnvAttackCurve, 0.0, 2.5312},      {EnvAttackCurve, 1.0, 20352.0833},
-      {EnvAttackCurve, -1.0, 2.5312},     {EnvDecayCurve, 0.0, 7.5},
-      {EnvDecayCurve, 1.0, 19744.8125},   {EnvDecayCurve, 0.5, 388.8438},
-      {EnvReleaseCurve, 0.0, 9.8125},     {EnvReleaseCurve, 1.0, 19191.2292},
+      {EnvAttackCurve, 0.0, 2.5312},       {EnvAttackCurve, 1.0, 20352.0833},
+      {EnvAttackCurve, -1.0, 2.5312},      {EnvDecayCurve, 0.0, 7.5},
+      {EnvDecayCurve, 1.0, 19744.8125},    {EnvDecayCurve, 0.5, 388.8438},
+      {EnvReleaseCurve, 0.0, 9.8125},      {EnvReleaseCurve, 1.0, 19191.2292},
       {EnvReleaseCurve, 0.525, 504.22395}, // halfway between 382.4167 and 626.0312
   };
   for (const auto& c : cases)
@@ -111,7 +111,8 @@ TEST(ParamInverses, GoldenValues)
       {"VCF Cutoff 4000 Hz", [] { return VcfCutoffInverse(4000); }, 0.7215047647, 1e-10},
       {"ENV1 Attack 10 ms", [] { return NearestPointInverse(kEnvAttackPoints, 10, 2, 20352.1); }, 0.1520558003, 1e-10},
       {"ENV1 Decay 200 ms", [] { return NearestPointInverse(kEnv1DecayPoints, 200, 0.1, 10000); }, 0.5105568363, 1e-10},
-      {"ENV1 Release 300 ms", [] { return NearestPointInverse(kEnv1ReleasePoints, 300, 0.1, 10000); }, 0.5717286043, 1e-10},
+      {"ENV1 Release 300 ms", [] { return NearestPointInverse(kEnv1ReleasePoints, 300, 0.1, 10000); }, 0.5717286043,
+       1e-10},
       {"HPF 30 Hz", [] { return GeometricTableInverse(kHpfCutoffPoints, 30, 20, 1550); }, 0.1981683976, 1e-10},
       {"LFO Rate 5 Hz", [] { return GeometricTableInverse(kLfo1RatePoints, 5, 0.02, 65.1064); }, 0.6724548843, 1e-10},
       {"Sustain 0.7", [] { return UnitTableInverse(kEnvSustainPoints, 0.7, 0, 1); }, 0.7681382530, 1e-10},
@@ -136,7 +137,8 @@ TEST(ParamInverses, GoldenValues)
       {"Sustain above 1", [] { return UnitTableInverse(kEnvSustainPoints, 3, 0, 1); }, 1.0, 0},
       {"Sustain below 0", [] { return UnitTableInverse(kEnvSustainPoints, -3, 0, 1); }, 0.0, 0},
       // Geometric inverse.
-      {"HPF 564.046 Hz", [] { return GeometricTableInverse(kHpfCutoffPoints, 564.04628957664431, 20, 1550); }, 0.62, 1e-12},
+      {"HPF 564.046 Hz", [] { return GeometricTableInverse(kHpfCutoffPoints, 564.04628957664431, 20, 1550); }, 0.62,
+       1e-12},
       {"HPF at its lower bound", [] { return GeometricTableInverse(kHpfCutoffPoints, 20, 20, 1550); }, 0.0, 0},
       {"HPF at its upper bound", [] { return GeometricTableInverse(kHpfCutoffPoints, 1550, 20, 1550); }, 1.0, 0},
       // Nearest-point inverse: clamped to the range, then outside the table the nearest point wins.

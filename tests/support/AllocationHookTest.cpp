@@ -13,7 +13,10 @@ TEST(AllocationHook, CountsOnlyTheCurrentThread)
   EXPECT_EQ(counter.Allocations(), 0u);
   auto p = std::make_unique<int>(3);
   EXPECT_EQ(counter.Allocations(), 1u);
-  std::thread other([] { std::vector<int> v(100); (void)v; });
+  std::thread other([] {
+    std::vector<int> v(100);
+    (void)v;
+  });
   other.join();
   // std::thread's own state is allocated here, the vector on the other thread is not counted.
   const std::size_t afterThread = counter.Allocations();

@@ -21,12 +21,14 @@ using namespace cv9::mks;
 
 constexpr int kBadInput = 2;
 
-int usage() {
+int usage()
+{
   std::fprintf(stderr, "usage: cv9-mks smf IN.syx OUT.mid\n       cv9-mks parse IN.syx\n");
   return kBadInput;
 }
 
-bool readFile(const char* path, Bytes& out) {
+bool readFile(const char* path, Bytes& out)
+{
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cv9-mks: cannot open %s: %s\n", path, std::strerror(errno));
@@ -40,30 +42,40 @@ bool readFile(const char* path, Bytes& out) {
   return true;
 }
 
-const char* handshakeName(std::uint8_t opcode) {
+const char* handshakeName(std::uint8_t opcode)
+{
   switch (static_cast<Opcode>(opcode)) {
-    case Opcode::Wsf: return "WSF";
-    case Opcode::Rqf: return "RQF";
-    case Opcode::Dat: return "DAT";
-    case Opcode::Ack: return "ACK";
-    case Opcode::Eof: return "EOF";
-    case Opcode::Err: return "ERR";
-    case Opcode::Rjc: return "RJC";
-    default: return "?";
+  case Opcode::Wsf:
+    return "WSF";
+  case Opcode::Rqf:
+    return "RQF";
+  case Opcode::Dat:
+    return "DAT";
+  case Opcode::Ack:
+    return "ACK";
+  case Opcode::Eof:
+    return "EOF";
+  case Opcode::Err:
+    return "ERR";
+  case Opcode::Rjc:
+    return "RJC";
+  default:
+    return "?";
   }
 }
 
-void printChanges(const char* kind, Message m, const ParamChangeList& list) {
+void printChanges(const char* kind, Message m, const ParamChangeList& list)
+{
   std::printf("%s unit=%d ok changes=%d", kind, m[3], static_cast<int>(list.count));
   for (int i = 0; i < list.count; ++i) {
-    std::printf(" %d=%.6f", static_cast<int>(list.changes[i].paramIndex),
-                list.changes[i].normalizedValue);
+    std::printf(" %d=%.6f", static_cast<int>(list.changes[i].paramIndex), list.changes[i].normalizedValue);
   }
   std::printf("\n");
 }
 
 // One line per message; returns false when the message is malformed or not an MKS-80 message.
-bool describe(Message m) {
+bool describe(Message m)
+{
   if (m.size() < kShortMessageLength) {
     std::printf("UNKNOWN error: message shorter than 6 bytes\n");
     return false;
@@ -76,8 +88,7 @@ bool describe(Message m) {
     return true;
   }
   if (ipr.error != nullptr || apr.error != nullptr) {
-    std::printf("%s unit=%d error: %s\n", ipr.error ? "IPR" : "APR", m[3],
-                ipr.error ? ipr.error : apr.error);
+    std::printf("%s unit=%d error: %s\n", ipr.error ? "IPR" : "APR", m[3], ipr.error ? ipr.error : apr.error);
     return false;
   }
   const HandshakeFrame hs = parseHandshake(m.data(), m.size());
@@ -87,8 +98,7 @@ bool describe(Message m) {
   }
   if (hs.ok) {
     if (hs.opcode == static_cast<std::uint8_t>(Opcode::Dat)) {
-      std::printf("DAT unit=%d ok format=0x%02X checksum=0x%02X\n", hs.unit, hs.formatType,
-                  hs.checksum);
+      std::printf("DAT unit=%d ok format=0x%02X checksum=0x%02X\n", hs.unit, hs.formatType, hs.checksum);
     } else {
       std::printf("%s unit=%d ok\n", handshakeName(hs.opcode), hs.unit);
     }
@@ -104,14 +114,15 @@ bool describe(Message m) {
     std::printf("PGR unit=%d error: not an 11-byte program change\n", m[3]);
     return false;
   }
-  std::printf("UNKNOWN error: %s\n",
-              m[1] == kRolandId ? "unrecognized Roland opcode" : "non-Roland manufacturer ID");
+  std::printf("UNKNOWN error: %s\n", m[1] == kRolandId ? "unrecognized Roland opcode" : "non-Roland manufacturer ID");
   return false;
 }
 
-int parseCommand(const char* inPath) {
+int parseCommand(const char* inPath)
+{
   Bytes file;
-  if (!readFile(inPath, file)) return kBadInput;
+  if (!readFile(inPath, file))
+    return kBadInput;
   int messages = 0;
   bool allGood = true;
   forEachSysExMessage(file, [&](Message m) {
@@ -125,16 +136,19 @@ int parseCommand(const char* inPath) {
   return allGood ? 0 : kBadInput;
 }
 
-int smfCommand(const char* inPath, const char* outPath) {
+int smfCommand(const char* inPath, const char* outPath)
+{
   Bytes file;
-  if (!readFile(inPath, file)) return kBadInput;
+  if (!readFile(inPath, file))
+    return kBadInput;
   Bytes dump;
   int datCount = 0;
   int index = 0;
   const char* error = nullptr;
   forEachSysExMessage(file, [&](Message m) {
     ++index;
-    if (error != nullptr || !looksLikeDat(m)) return;
+    if (error != nullptr || !looksLikeDat(m))
+      return;
     const HandshakeFrame frame = parseHandshake(m.data(), m.size());
     if (!frame.ok) {
       error = frame.error != nullptr ? frame.error : "not a DAT message";
@@ -144,7 +158,8 @@ int smfCommand(const char* inPath, const char* outPath) {
     dump.insert(dump.end(), m.begin(), m.end());
     ++datCount;
   });
-  if (error != nullptr) return kBadInput;
+  if (error != nullptr)
+    return kBadInput;
   if (datCount == 0) {
     std::fprintf(stderr, "cv9-mks: %s holds no DAT message\n", inPath);
     return kBadInput;
@@ -165,10 +180,13 @@ int smfCommand(const char* inPath, const char* outPath) {
   return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "smf") == 0) return smfCommand(argv[2], argv[3]);
-  if (argc == 3 && std::strcmp(argv[1], "parse") == 0) return parseCommand(argv[2]);
+int main(int argc, char** argv)
+{
+  if (argc == 4 && std::strcmp(argv[1], "smf") == 0)
+    return smfCommand(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "parse") == 0)
+    return parseCommand(argv[2]);
   return usage();
 }

@@ -42,8 +42,8 @@ bool parseFxSlotType(std::string_view value, FxRenderOptions& options, std::stri
 {
   const std::size_t eq = value.find('=');
   int slot = 0, type = 0;
-  if (eq == std::string_view::npos || !parseInt(value.substr(0, eq), slot) || !parseInt(value.substr(eq + 1), type)
-      || slot < 1 || slot > dsp::EffectRack::kSlotCount || type < 0 || type > 12) {
+  if (eq == std::string_view::npos || !parseInt(value.substr(0, eq), slot) || !parseInt(value.substr(eq + 1), type) ||
+      slot < 1 || slot > dsp::EffectRack::kSlotCount || type < 0 || type > 12) {
     error = "--fx expects SLOT=TYPE with slot 1..5 and type 0..12, got \"" + std::string(value) + "\"";
     return false;
   }
@@ -74,8 +74,9 @@ void addFxRenderOptions(RenderCommandLine& commandLine, FxRenderOptions& options
                           return true;
                         });
   commandLine.addInputCheck("--in", [&options] { return !options.inPath.empty(); });
-  commandLine.addOption("--fx", "SLOT=TYPE", "effect type 0..12 of slot 1..5; repeatable",
-                        [&options](std::string_view v, std::string& error) { return parseFxSlotType(v, options, error); });
+  commandLine.addOption(
+      "--fx", "SLOT=TYPE", "effect type 0..12 of slot 1..5; repeatable",
+      [&options](std::string_view v, std::string& error) { return parseFxSlotType(v, options, error); });
   commandLine.addOption("--tempo", "BPM", "host tempo for synced effects (default 120)",
                         [&options](std::string_view v, std::string& error) { return parseFxTempo(v, options, error); });
 }

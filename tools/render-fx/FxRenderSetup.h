@@ -13,9 +13,9 @@
 namespace cv9::render {
 
 struct FxRenderOptions {
-  std::string inPath;                                   // --in IN.wav: run a WAV through the rack
+  std::string inPath;                                             // --in IN.wav: run a WAV through the rack
   std::optional<int> slotTypes[dsp::EffectRack::kSlotCount] = {}; // --fx SLOT=TYPE (slot 1..5, type 0..12)
-  double tempo = 120.0;                                 // --tempo BPM
+  double tempo = 120.0;                                           // --tempo BPM
 };
 
 // Registers --in, --fx and --tempo.

@@ -20,10 +20,7 @@ std::uint32_t le32(const std::uint8_t* p)
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::uint16_t le16(const std::uint8_t* p)
-{
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 double sampleAt(const std::uint8_t* p, std::uint16_t format, int bits)
 {
@@ -102,8 +99,8 @@ bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::
     error = haveFormat ? "no data chunk" : "no format chunk before the data";
     return false;
   }
-  const bool supported = (format == kFormatPcm && (bits == 16 || bits == 24 || bits == 32))
-                         || (format == kFormatFloat && (bits == 32 || bits == 64));
+  const bool supported = (format == kFormatPcm && (bits == 16 || bits == 24 || bits == 32)) ||
+                         (format == kFormatFloat && (bits == 32 || bits == 64));
   if (!supported) {
     error = "unsupported sample format " + std::to_string(format) + " with " + std::to_string(bits) + " bits";
     return false;

@@ -95,10 +95,8 @@ double defaultRenderSeconds(const Performance& performance)
 }
 
 OfflineRenderer::OfflineRenderer(double hostRate, int oversampling)
-    : mHostRate(hostRate > 0.0 ? hostRate : 48000.0),
-      mRequestedOversampling(oversampling),
-      mUpper(std::make_unique<dsp::ToneEngine>()),
-      mLower(std::make_unique<dsp::ToneEngine>())
+    : mHostRate(hostRate > 0.0 ? hostRate : 48000.0), mRequestedOversampling(oversampling),
+      mUpper(std::make_unique<dsp::ToneEngine>()), mLower(std::make_unique<dsp::ToneEngine>())
 {
   mLower->setLowerTone(true);
   for (int i = 0; i < kRenderParamCount; ++i)
@@ -121,9 +119,10 @@ bool OfflineRenderer::setParameter(int index, double normalized, std::string& er
 
 void OfflineRenderer::prepare()
 {
-  mOversampling = mRequestedOversampling == 1 || mRequestedOversampling == 2 || mRequestedOversampling == 4
-                      ? mRequestedOversampling
-                      : oversamplingFromPlain(ParamNormalizedToValue(kParamOversampling, mNormalized[kParamOversampling]));
+  mOversampling =
+      mRequestedOversampling == 1 || mRequestedOversampling == 2 || mRequestedOversampling == 4
+          ? mRequestedOversampling
+          : oversamplingFromPlain(ParamNormalizedToValue(kParamOversampling, mNormalized[kParamOversampling]));
   const double rate = mHostRate * mOversampling;
   mUpper->prepare(rate);
   mLower->prepare(rate);

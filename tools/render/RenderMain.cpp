@@ -85,10 +85,10 @@ int main(int argc, char** argv)
   if (!readFile(input, bytes))
     return fail("cannot read \"" + input + "\"");
   Performance performance;
-  const bool parsed =
-      options.notesPath.empty()
-          ? readMidiFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), performance, error)
-          : parseNoteScript(bytes, performance, error);
+  const bool parsed = options.notesPath.empty()
+                          ? readMidiFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                         performance, error)
+                          : parseNoteScript(bytes, performance, error);
   if (!parsed)
     return fail(input + ": " + error);
 

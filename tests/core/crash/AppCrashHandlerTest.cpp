@@ -42,10 +42,7 @@ void StartProgram()
 
 // An exception that leaves a function that may not throw reaches std::terminate. The call
 // goes through a pointer so that the compiler cannot see the throw.
-void CallNoexcept(void (*f)()) noexcept
-{
-  f();
-}
+void CallNoexcept(void (*f)()) noexcept { f(); }
 
 // A page that faults on every access; the child logs its address so the parent knows it.
 volatile int* FaultingPage()
@@ -57,10 +54,7 @@ volatile int* FaultingPage()
   return static_cast<volatile int*>(page);
 }
 
-void Segfault()
-{
-  *FaultingPage() = 1;
-}
+void Segfault() { *FaultingPage() = 1; }
 
 } // namespace
 
@@ -226,8 +220,8 @@ TEST_F(AppCrashHandlerTest, SegmentationFaultNamesTheFaultAddressInLineAndDump)
   EXPECT_EQ(FatalLines(), std::vector<std::string>{FatalLine(reason)});
 
   const std::string dump = ReadTemp("corvel9-crash.dmp");
-  const std::string head = "Corvel-9 crash dump\nreason: " + reason + "\nsignal: SIGSEGV (11)\ncode: 0x00000002\naddress: " +
-                           address + "\nbacktrace:\n";
+  const std::string head = "Corvel-9 crash dump\nreason: " + reason +
+                           "\nsignal: SIGSEGV (11)\ncode: 0x00000002\naddress: " + address + "\nbacktrace:\n";
   ASSERT_EQ(dump.compare(0, head.size(), head), 0) << dump;
   EXPECT_GT(dump.size(), head.size()) << "no backtrace frames";
 }

@@ -62,7 +62,10 @@ protected:
 
   std::string Log() const { return mSandbox.ReadText("tmp/corvel9.log"); }
   std::string Prev() const { return mSandbox.ReadText("tmp/corvel9-prev.log"); }
-  std::string Header() const { return "===== Corvel-9 logger opened (" + (mSandbox / "tmp/corvel9.log").string() + ") ====="; }
+  std::string Header() const
+  {
+    return "===== Corvel-9 logger opened (" + (mSandbox / "tmp/corvel9.log").string() + ") =====";
+  }
 
   SandboxFolder mSandbox;
   ScopedEnv mEnv;
@@ -227,7 +230,7 @@ TEST(LogTimestamp, IsTheLocalTimeWithMilliseconds)
     const long long utcMs = std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
     const long long expectedMs = (((utcMs + c.offsetSeconds * 1000LL) % dayMs) + dayMs) % dayMs;
     long long diff = (stampMs - expectedMs + dayMs) % dayMs; // forward distance across midnight
-    EXPECT_LT(diff, 2000) << buf; // the stamp is taken right after 'before'
+    EXPECT_LT(diff, 2000) << buf;                            // the stamp is taken right after 'before'
   }
   tzset();
 }

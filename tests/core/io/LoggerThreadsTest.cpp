@@ -45,7 +45,8 @@ TEST(LoggerThreads, TwoThreadsWriteWholeLines)
     const char tag = (*message)[7];
     ASSERT_TRUE(tag == 'a' || tag == 'b') << text;
     int& expected = next[tag - 'a'];
-    const std::string whole = "Writer[" + std::string(1, tag) + "]: " + std::to_string(expected) + " " + std::string(300, tag);
+    const std::string whole =
+        "Writer[" + std::string(1, tag) + "]: " + std::to_string(expected) + " " + std::string(300, tag);
     ASSERT_EQ(*message, whole);
     ++expected;
   }

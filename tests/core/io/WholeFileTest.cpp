@@ -144,8 +144,10 @@ TEST_F(WholeFileTest, WriteFailuresNameThePathAndChangeNothing)
   const std::vector<Case> cases = {
       {"parent is a file", mSandbox / "blocker/sub/x.json", nullptr,
        "Failed to create destination folder: " + Utf8(mSandbox / "blocker/sub")},
-      {"target is a folder", mSandbox / "a folder", nullptr, "Failed to open file for writing: " + Utf8(mSandbox / "a folder")},
-      {"invalid UTF-8 in a text", mSandbox / u8"Größe.json", &badUtf8, "Failed to write file: " + Utf8(mSandbox / u8"Größe.json")},
+      {"target is a folder", mSandbox / "a folder", nullptr,
+       "Failed to open file for writing: " + Utf8(mSandbox / "a folder")},
+      {"invalid UTF-8 in a text", mSandbox / u8"Größe.json", &badUtf8,
+       "Failed to write file: " + Utf8(mSandbox / u8"Größe.json")},
       {"device full", "/dev/full", nullptr, "Failed to write file: /dev/full"},
   };
   for (const Case& c : cases) {
@@ -181,9 +183,15 @@ TEST_F(WholeFileTest, FuzzedJsonFilesAreReadSafely)
     for (int e = 0; e < edits && !text.empty(); ++e) {
       const std::size_t at = rng() % text.size();
       switch (rng() % 3) {
-      case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
-      case 1: text.erase(at, 1 + rng() % 3); break;
-      default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+      case 0:
+        text[at] = alphabet[rng() % alphabet.size()];
+        break;
+      case 1:
+        text.erase(at, 1 + rng() % 3);
+        break;
+      default:
+        text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+        break;
       }
     }
     mSandbox.WriteText("fuzz.json", text);

@@ -7,7 +7,7 @@ namespace cv9::test {
 
 const std::array<iplug::IParam, 378>& DeclaredParams()
 {
-  static const std::array<iplug::IParam, 378>& params = [] () -> std::array<iplug::IParam, 378>& {
+  static const std::array<iplug::IParam, 378>& params = []() -> std::array<iplug::IParam, 378>& {
     static std::array<iplug::IParam, 378> storage;
     DeclareParams([](int index) -> iplug::IParam& { return storage.at(static_cast<std::size_t>(index)); });
     return storage;

@@ -129,11 +129,11 @@ TEST(ParamDeclarations, EnumeratedTextsInFull)
     std::vector<std::string> texts;
   };
   const TextsCase cases[] = {
-      {117, {"Off", "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay", "Phaser", "Flanger", "EQ",
-             "Compressor", "Distortion", "Reverb", "Pitch Chorus", "Arpeggiator", "(reserved)", "(reserved)",
-             "(reserved)"}},
-      {186, {"8/1", "4/1", "2/1", "1/1", "1/2.", "1/2", "1/4.", "1/2T", "1/4", "1/8.", "1/4T", "1/8", "1/16.",
-             "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/64.", "1/32T", "1/64", "1/64T"}},
+      {117,
+       {"Off", "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay", "Phaser", "Flanger", "EQ", "Compressor",
+        "Distortion", "Reverb", "Pitch Chorus", "Arpeggiator", "(reserved)", "(reserved)", "(reserved)"}},
+      {186, {"8/1", "4/1",   "2/1",  "1/1",  "1/2.",  "1/2",   "1/4.", "1/2T",  "1/4",   "1/8.", "1/4T",
+             "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/64.", "1/32T", "1/64", "1/64T"}},
       {3, {"Whole", "Split-2", "Split-1", "Dual"}},
       {9, {"MIDI", "On", "Off"}},
       {12, {"Wide", "Norm", "Off"}},

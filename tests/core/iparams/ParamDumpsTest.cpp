@@ -74,8 +74,8 @@ TEST(CurvesDump, FrameNumbersAndValues)
 
   // Numbers as "%.17g": the cutoff is computed on log2 and shows its rounding; ENV Attack's max too.
   const std::string vcf = lines[4 + 29];
-  EXPECT_NE(vcf.find("\"real\": [5, 7.9370052598409959, 12.599210498948732, 20.000000000000004, "),
-            std::string::npos) << vcf;
+  EXPECT_NE(vcf.find("\"real\": [5, 7.9370052598409959, 12.599210498948732, 20.000000000000004, "), std::string::npos)
+      << vcf;
   EXPECT_NE(vcf.find(", 548.74999999999977, "), std::string::npos) << vcf;
   EXPECT_NE(vcf.find(", 29999.999999999985]}"), std::string::npos) << vcf;
   EXPECT_NE(lines[4 + 38].find("\"max\": 20352.099999999999, "), std::string::npos) << lines[4 + 38];
@@ -96,9 +96,10 @@ TEST(FxLayoutDump, SortedKeysAndVisibleWhenOnlyOnTheDelayTimes)
 {
   const std::string text = cv9::MakeFxLayoutDump();
   EXPECT_TRUE(text.starts_with("{\n  \"layouts\": [\n    {\n      \"knobs\": [],\n      \"type\": 0\n    },\n"
-                              "    {\n      \"knobs\": [\n        {\n          \"offset\": 0\n        },\n"))
+                               "    {\n      \"knobs\": [\n        {\n          \"offset\": 0\n        },\n"))
       << text.substr(0, 200);
-  EXPECT_TRUE(text.ends_with("      \"type\": 12\n    }\n  ],\n  \"numTypes\": 13\n}\n")) << text.substr(text.size() - 100);
+  EXPECT_TRUE(text.ends_with("      \"type\": 12\n    }\n  ],\n  \"numTypes\": 13\n}\n"))
+      << text.substr(text.size() - 100);
   EXPECT_NE(text.find("        {\n          \"offset\": 0\n        },\n"
                       "        {\n          \"offset\": 1,\n          \"visibleWhen\": {\n"
                       "            \"enumCount\": 2,\n            \"enumIdx\": 0,\n            \"paramOffset\": 0\n"
@@ -116,10 +117,8 @@ TEST(FxLayoutDump, SortedKeysAndVisibleWhenOnlyOnTheDelayTimes)
   EXPECT_EQ(visibleWhen, 2);
   const auto& delay = layout["layouts"][4];
   EXPECT_EQ(delay["type"], 4);
-  EXPECT_EQ(delay["knobs"][1]["visibleWhen"],
-            nlohmann::json({{"enumCount", 2}, {"enumIdx", 0}, {"paramOffset", 0}}));
-  EXPECT_EQ(delay["knobs"][2]["visibleWhen"],
-            nlohmann::json({{"enumCount", 2}, {"enumIdx", 1}, {"paramOffset", 0}}));
+  EXPECT_EQ(delay["knobs"][1]["visibleWhen"], nlohmann::json({{"enumCount", 2}, {"enumIdx", 0}, {"paramOffset", 0}}));
+  EXPECT_EQ(delay["knobs"][2]["visibleWhen"], nlohmann::json({{"enumCount", 2}, {"enumIdx", 1}, {"paramOffset", 0}}));
   EXPECT_EQ(layout["layouts"][8]["knobs"][0]["offset"], 5);
 }
 

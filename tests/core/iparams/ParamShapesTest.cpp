@@ -42,10 +42,10 @@ TEST(ParamShapes, FrameworkConversionEqualsTheDescriptorForEveryParameter)
 
 struct ShapeCase {
   int index;
-  double value;      // plain
+  double value; // plain
   double normalized;
-  bool forward;      // check N2V(normalized) == value
-  bool inverse;      // check V2N(value) == normalized
+  bool forward; // check N2V(normalized) == value
+  bool inverse; // check V2N(value) == normalized
   double tolerance;
   const char* what;
 };
@@ -157,9 +157,8 @@ TEST(ParamShapes, ValuesOutsideTheirTableComeBackAsTheTableEnd)
     double roundTrip;
   };
   const Case cases[] = {
-      {38, 2.2, 2.5312},         {39, 3.0, 6.7813},      {39, 9900, 9775.0104}, {41, 0.5, 7.2188},
-      {45, 5.0, 7.5},            {47, 19500, 19191.2292}, {36, 0.01, 0.039865},  {56, 0.99, 0.945437},
-      {37, 1.0, 0.9612},         {50, 65.11, 65.1064},
+      {38, 2.2, 2.5312},       {39, 3.0, 6.7813},    {39, 9900, 9775.0104}, {41, 0.5, 7.2188}, {45, 5.0, 7.5},
+      {47, 19500, 19191.2292}, {36, 0.01, 0.039865}, {56, 0.99, 0.945437},  {37, 1.0, 0.9612}, {50, 65.11, 65.1064},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(N2V(c.index, V2N(c.index, c.value)), c.roundTrip, 1e-12 * c.roundTrip) << c.index;

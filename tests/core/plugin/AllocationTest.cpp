@@ -35,8 +35,7 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
 namespace cv9::test {
 namespace {
 
-class ScopedLockCounter
-{
+class ScopedLockCounter {
 public:
 #ifdef CV9_COUNT_LOCKS
   ScopedLockCounter() : mStart(tLocks) { tCountLocks = true; }
@@ -68,8 +67,7 @@ using iplug::test::HostSysEx;
 
 TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
 {
-  struct Case
-  {
+  struct Case {
     double oversampling;
     int slotType;
     int keyMode;
@@ -94,8 +92,7 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
   sysExBytes.back() = 0xF7;
   const std::vector<HostSysEx> sysEx{{2, sysExBytes}};
 
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host(48000.0, 256);
     host.SetPlain(kParamOversampling, c.oversampling);
     host.SetPlain(FxTypeParam(2), c.slotType);
@@ -109,8 +106,7 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
     {
       ScopedAllocationCounter counter;
       ScopedLockCounter lockCounter;
-      for (int b = 0; b < 6; ++b)
-      {
+      for (int b = 0; b < 6; ++b) {
         host.Process(256, midi, sysEx);
         host.Process(256);
         host.Process(256, offs);
@@ -129,16 +125,13 @@ TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
 {
   // Every knob mode, a shared controller, a slot knob, an action, and learn capturing.
   std::vector<HostMidi> midi;
-  for (int i = 0; i < 64; ++i)
-  {
+  for (int i = 0; i < 64; ++i) {
     const auto v = static_cast<std::uint8_t>((i * 37) % 128);
     midi.push_back({i, 0xB0, 20, v});
     midi.push_back({i, 0xB0, 21, static_cast<std::uint8_t>(127 - v)});
   }
-  for (const char* mode : {"jump", "pickup", "scaling"})
-  {
-    for (bool learn : {false, true})
-    {
+  for (const char* mode : {"jump", "pickup", "scaling"}) {
+    for (bool learn : {false, true}) {
       CcHost host(48000.0, 256);
       host.SetPlain(FxTypeParam(0), 3);
       host.P().UseKnobMode(mode);
@@ -147,8 +140,7 @@ TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
       host.P().SetParamCc(FxValueParam(0, 2), 21);
       host.P().SetParamCc(kUpperToneBase + kToneVcfCutoff, 21);
       host.P().SetActionCc(1, 21);
-      if (learn)
-      {
+      if (learn) {
         host.P().Request(R"({"op":"setActive","active":true})");
         host.P().Request(R"({"op":"selectTarget","paramIdx":40})");
       }

@@ -21,12 +21,10 @@ using iplug::test::HostMidi;
 
 TEST(Corvel9Audio, BalanceGainsKeepTheLouderSideAtFull)
 {
-  struct Case
-  {
+  struct Case {
     double b, upper, lower;
   } cases[] = {{0.5, 1, 1}, {0.25, 1.0 / 3.0, 1}, {0.75, 1, 1.0 / 3.0}, {1, 1, 0}, {0, 0, 1}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     const auto [u, l] = BalanceGains(c.b);
     EXPECT_NEAR(u, c.upper, 1e-15) << c.b;
     EXPECT_NEAR(l, c.lower, 1e-15) << c.b;
@@ -35,20 +33,18 @@ TEST(Corvel9Audio, BalanceGainsKeepTheLouderSideAtFull)
 
 TEST(Corvel9Audio, ResetCoefficientsPerSampleRate)
 {
-  struct Case
-  {
+  struct Case {
     double sr;
     double dc;
     double smoothing;
   } cases[] = {
-    {48000.0, 0.9976438055, 0.0020811647},
-    {44100.0, 1.0 - 113.09733552923255 / 44100.0, 1.0 - std::exp(-1.0 / 441.0)},
-    // A rate not above 0 counts as 48000 for the DC blocker; smoothing is off.
-    {0.0, 0.9976438055, 1.0},
-    {-44100.0, 0.9976438055, 1.0},
+      {48000.0, 0.9976438055, 0.0020811647},
+      {44100.0, 1.0 - 113.09733552923255 / 44100.0, 1.0 - std::exp(-1.0 / 441.0)},
+      // A rate not above 0 counts as 48000 for the DC blocker; smoothing is off.
+      {0.0, 0.9976438055, 1.0},
+      {-44100.0, 0.9976438055, 1.0},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host(c.sr, 64);
     EXPECT_NEAR(host.P().DcCoefficient(), c.dc, 1e-10) << c.sr;
     EXPECT_NEAR(host.P().SmoothingCoefficient(), c.smoothing, 1e-10) << c.sr;
@@ -92,8 +88,7 @@ TEST(Corvel9Audio, DuckEnvelopeSampleBySample)
   double x1 = 0.0, y1 = 0.0;
   // The blocker's state from the settling frames was zero input; start it from there.
   double maxError = 0.0;
-  for (int i = 0; i < 500; ++i)
-  {
+  for (int i = 0; i < 500; ++i) {
     double l = 1.0, r = 1.0;
     host.P().ProcessOutputFrame(l, r);
     const double x = expectedDuck(i);
@@ -109,14 +104,12 @@ TEST(Corvel9Audio, DuckEnvelopeSampleBySample)
 TEST(Corvel9Audio, LongerDuckRestartsShorterIsIgnored)
 {
   Host host(44100.0, 64);
-  for (int i = 0; i < 1000; ++i)
-  {
+  for (int i = 0; i < 1000; ++i) {
     double l = 0.0, r = 0.0;
     host.P().ProcessOutputFrame(l, r);
   }
   host.P().requestOutputDuck(0.01); // 441
-  for (int i = 0; i < 200; ++i)
-  {
+  for (int i = 0; i < 200; ++i) {
     double l = 0.0, r = 0.0;
     host.P().ProcessOutputFrame(l, r);
   }
@@ -134,15 +127,13 @@ TEST(Corvel9Audio, DcOffsetDecaysWithAnEighteenHertzTimeConstant)
   Host host(48000.0, 64);
   host.SetPlain(kParamMaster, 0.0);
   host.P().OnReset();
-  for (int i = 0; i < 1000; ++i)
-  {
+  for (int i = 0; i < 1000; ++i) {
     double l = 0.0, r = 0.0;
     host.P().ProcessOutputFrame(l, r);
   }
   const int tau = static_cast<int>(std::lround(48000.0 / (2.0 * std::numbers::pi * 18.0)));
   double y = 0.0;
-  for (int i = 0; i <= tau; ++i)
-  {
+  for (int i = 0; i <= tau; ++i) {
     double l = 0.5, r = 0.5;
     host.P().ProcessOutputFrame(l, r);
     y = l;
@@ -153,22 +144,19 @@ TEST(Corvel9Audio, DcOffsetDecaysWithAnEighteenHertzTimeConstant)
 // Upper tone alone (Whole): the balance and the stereo mode decide where it is heard.
 TEST(Corvel9Audio, BalanceAndSeparateMeasured)
 {
-  struct Case
-  {
+  struct Case {
     double balance;
     int stereo;
     int keyMode;
     int note;
     bool left, right;
   } cases[] = {
-    {0.5, 0, 0, 60, true, true},
-    {0.0, 0, 0, 60, false, false}, // only the lower tone, which plays nothing
-    {1.0, 0, 2, 40, false, false}, // Split-1: the lower note is muted by the balance
-    {0.0, 1, 0, 60, true, false},  // Separate: upper left, balance ignored
-    {1.0, 1, 2, 40, false, true},  //           lower right
+      {0.5, 0, 0, 60, true, true},   {0.0, 0, 0, 60, false, false}, // only the lower tone, which plays nothing
+      {1.0, 0, 2, 40, false, false},                                // Split-1: the lower note is muted by the balance
+      {0.0, 1, 0, 60, true, false},                                 // Separate: upper left, balance ignored
+      {1.0, 1, 2, 40, false, true},                                 //           lower right
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host(48000.0, 512);
     host.SetPlain(kParamBalance, c.balance);
     host.SetPlain(kParamStereo, c.stereo);
@@ -176,20 +164,17 @@ TEST(Corvel9Audio, BalanceAndSeparateMeasured)
     host.P().OnReset(); // the balance jumps, no glide
     std::vector<double> left, right;
     host.Process(512, std::vector<HostMidi>{{0, 0x90, static_cast<std::uint8_t>(c.note), 127}});
-    for (int b = 0; b < 8; ++b)
-    {
+    for (int b = 0; b < 8; ++b) {
       const auto& out = host.Process(512);
       left.insert(left.end(), out[0].begin(), out[0].begin() + 512);
       right.insert(right.end(), out[1].begin(), out[1].begin() + 512);
     }
     EXPECT_EQ(Rms(left) > 1e-3, c.left) << c.balance << "/" << c.stereo << " L " << Rms(left);
     EXPECT_EQ(Rms(right) > 1e-3, c.right) << c.balance << "/" << c.stereo << " R " << Rms(right);
-    if (!c.left)
-    {
+    if (!c.left) {
       EXPECT_LT(Rms(left), 1e-9);
     }
-    if (!c.right)
-    {
+    if (!c.right) {
       EXPECT_LT(Rms(right), 1e-9);
     }
   }
@@ -197,8 +182,7 @@ TEST(Corvel9Audio, BalanceAndSeparateMeasured)
 
 TEST(Corvel9Audio, NoteQueuedBeyondTheBlockStartsAtItsFrame)
 {
-  for (double oversampling : {0.0, 2.0})
-  {
+  for (double oversampling : {0.0, 2.0}) {
     Host host(48000.0, 64);
     host.SetPlain(kParamOversampling, oversampling);
     host.SetPlain(kUpperToneBase + kToneEnv1Attack, 0.0);
@@ -233,8 +217,7 @@ TEST(Corvel9Audio, FloatingPointModeIsRestoredAfterEachBlock)
 {
   Host host(48000.0, 64);
   const unsigned original = _mm_getcsr();
-  for (unsigned mode : {0x1F80u, 0x9FC0u, 0x1F80u | 0x6000u})
-  {
+  for (unsigned mode : {0x1F80u, 0x9FC0u, 0x1F80u | 0x6000u}) {
     _mm_setcsr(mode);
     host.Process(64, std::vector<HostMidi>{{0, 0x90, 60, 100}});
     const unsigned after = _mm_getcsr();

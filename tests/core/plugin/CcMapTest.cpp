@@ -27,14 +27,12 @@ double HalfStep(CcHost& host, int p)
 }
 
 // A controller value, or (cc < 0) the parameter moved by something else to `moveTo`.
-struct Step
-{
+struct Step {
   int value;
   double moveTo = 0.0;
 };
 
-struct KnobCase
-{
+struct KnobCase {
   const char* name;
   const char* mode;
   double start;
@@ -46,30 +44,31 @@ TEST(Corvel9CcMap, KnobModes)
 {
   const double r = 0.5;
   const KnobCase cases[] = {
-    {"jump follows at once", "jump", r, {{100}}, 100.0 / 127.0},
-    {"pickup far from the value does nothing", "pickup", r, {{10}, {20}}, r},
-    {"pickup within half a step takes over", "pickup", r, {{64}}, 64.0 / 127.0},
-    {"pickup after crossing the value follows", "pickup", r, {{40}, {80}, {20}}, 20.0 / 127.0},
-    {"pickup lets go after another move", "pickup", r, {{64}, {-1, 0.9}, {70}}, 0.9},
-    {"scaling: the first message only records", "scaling", r, {{100}}, r},
-    {"scaling: up to 127 reaches 1", "scaling", r, {{64}, {127}}, 1.0},
-    {"scaling: down to 0 reaches 0", "scaling", r, {{64}, {0}}, 0.0},
-    {"scaling: up spreads the rest of the range", "scaling", r, {{64}, {96}}, 0.5 + 0.5 * 32.0 / 63.0},
-    {"scaling: down scales towards 0", "scaling", r, {{64}, {32}}, 0.25},
-    {"scaling: the same value sets nothing", "scaling", r, {{64}, {64}}, r},
-    {"scaling: another move becomes the reference", "scaling", r, {{64}, {80}, {-1, 0.2}, {96}},
-     0.2 + 16.0 / 47.0 * 0.8},
-    {"an unknown mode is scaling", "sideways", r, {{64}, {127}}, 1.0},
+      {"jump follows at once", "jump", r, {{100}}, 100.0 / 127.0},
+      {"pickup far from the value does nothing", "pickup", r, {{10}, {20}}, r},
+      {"pickup within half a step takes over", "pickup", r, {{64}}, 64.0 / 127.0},
+      {"pickup after crossing the value follows", "pickup", r, {{40}, {80}, {20}}, 20.0 / 127.0},
+      {"pickup lets go after another move", "pickup", r, {{64}, {-1, 0.9}, {70}}, 0.9},
+      {"scaling: the first message only records", "scaling", r, {{100}}, r},
+      {"scaling: up to 127 reaches 1", "scaling", r, {{64}, {127}}, 1.0},
+      {"scaling: down to 0 reaches 0", "scaling", r, {{64}, {0}}, 0.0},
+      {"scaling: up spreads the rest of the range", "scaling", r, {{64}, {96}}, 0.5 + 0.5 * 32.0 / 63.0},
+      {"scaling: down scales towards 0", "scaling", r, {{64}, {32}}, 0.25},
+      {"scaling: the same value sets nothing", "scaling", r, {{64}, {64}}, r},
+      {"scaling: another move becomes the reference",
+       "scaling",
+       r,
+       {{64}, {80}, {-1, 0.2}, {96}},
+       0.2 + 16.0 / 47.0 * 0.8},
+      {"an unknown mode is scaling", "sideways", r, {{64}, {127}}, 1.0},
   };
-  for (const KnobCase& k : cases)
-  {
+  for (const KnobCase& k : cases) {
     SCOPED_TRACE(k.name);
     CcHost host;
     host.P().UseKnobMode(k.mode);
     host.P().SetParamCc(kTarget, kCc);
     host.P().SetParameterValue(kTarget, k.start);
-    for (const Step& s : k.steps)
-    {
+    for (const Step& s : k.steps) {
       if (s.value < 0)
         host.P().SetParameterValue(kTarget, s.moveTo);
       else
@@ -81,8 +80,7 @@ TEST(Corvel9CcMap, KnobModes)
 
 TEST(Corvel9CcMap, KnobModeComesFromThePreferences)
 {
-  struct Case
-  {
+  struct Case {
     const char* prefs;
     int mode;
   } cases[] = {{"", 2},
@@ -94,8 +92,7 @@ TEST(Corvel9CcMap, KnobModeComesFromThePreferences)
                {"{broken", 2}};
   CcHost host;
   EXPECT_EQ(host.P().CcMap().knobMode.load(), 2); // nothing stored yet
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     host.P().UseKnobMode("jump");
     host.P().UsePrefs(c.prefs);
     EXPECT_EQ(host.P().CcMap().knobMode.load(), c.mode) << c.prefs;

@@ -10,8 +10,7 @@
 
 namespace cv9::test {
 
-class CcCorvel9 : public Corvel9
-{
+class CcCorvel9 : public Corvel9 {
 public:
   explicit CcCorvel9(const iplug::InstanceInfo& info) : Corvel9(info) {}
 
@@ -36,7 +35,7 @@ using CcHost = PluginHost<CcCorvel9>;
 inline void SendCc(CcHost& host, int cc, int value)
 {
   const std::vector<iplug::test::HostMidi> midi{
-    {0, 0xB0, static_cast<std::uint8_t>(cc), static_cast<std::uint8_t>(value)}};
+      {0, 0xB0, static_cast<std::uint8_t>(cc), static_cast<std::uint8_t>(value)}};
   host.Process(8, midi);
 }
 

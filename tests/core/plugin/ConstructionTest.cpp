@@ -21,8 +21,7 @@ namespace {
 
 using Host = PluginHost<Corvel9>;
 
-struct EditionExpectation
-{
+struct EditionExpectation {
   const char* io;
   const char* name;
   const char* code;
@@ -31,10 +30,10 @@ struct EditionExpectation
   int width, height, minW, maxW, minH, maxH;
 };
 
-constexpr EditionExpectation kInstrument{"0-2", "Corvel-9", "Crv9", true, iplug::kPlugTypeInstrument,
-                                         1180, 760, 910, 100000, 650, 100000};
-constexpr EditionExpectation kEffect{"2-2", "Corvel-9 FX", "C9fx", false, iplug::kPlugTypeEffect,
-                                     900, 200, 900, 900, 200, 200};
+constexpr EditionExpectation kInstrument{"0-2", "Corvel-9", "Crv9", true,  iplug::kPlugTypeInstrument, 1180, 760,
+                                         910,   100000,     650,    100000};
+constexpr EditionExpectation kEffect{"2-2", "Corvel-9 FX", "C9fx", false, iplug::kPlugTypeEffect, 900, 200,
+                                     900,   900,           200,    200};
 
 const char* ExpectedApi()
 {
@@ -83,15 +82,15 @@ TEST(Corvel9Construction, LogsItselfAndSetsUpTheProcessOnce)
     iplug::test::HeadlessHost<Corvel9> second;
   }
   const std::vector<std::string> log = first.LogMessages();
-  const std::string version = std::string("ctor: ") + (kCorvel9FxEdition ? "Corvel-9 FX" : "Corvel-9") + " v1.0.23 " + ExpectedApi();
+  const std::string version =
+      std::string("ctor: ") + (kCorvel9FxEdition ? "Corvel-9 FX" : "Corvel-9") + " v1.0.23 " + ExpectedApi();
   EXPECT_EQ(std::count(log.begin(), log.end(), "ctor: kNumParams=378, maxJSStringLength=262144"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), version), 2);
   const auto handlerLines = std::count_if(log.begin(), log.end(), [](const std::string& m) {
     return m.rfind("AppCrashHandler installed (v1.0.23, dump: ", 0) == 0;
   });
   EXPECT_EQ(handlerLines, kCorvel9API == iplug::kAPIAPP && !installedBefore ? 1 : 0);
-  if (kCorvel9API == iplug::kAPIAPP)
-  {
+  if (kCorvel9API == iplug::kAPIAPP) {
     EXPECT_NE(AppCrashHandler::DumpPath()[0], '\0');
   }
   // The two ctor lines in their order, before anything else the instance logs.
@@ -107,8 +106,7 @@ TEST(Corvel9Construction, LogsItselfAndSetsUpTheProcessOnce)
 TEST(Corvel9Construction, FreshInstanceHasNoControllersAndAQuietPage)
 {
   Host host(Host::Unprepared{});
-  for (int t = 0; t < kNumSoundParams; ++t)
-  {
+  for (int t = 0; t < kNumSoundParams; ++t) {
     EXPECT_EQ(host.P().CcMap().ccForTarget[t].load(), -1) << t;
     EXPECT_EQ(host.P().CcMap().lastCcValue[t].load(), -1) << t;
     EXPECT_EQ(host.P().GetParam(CcMapParam(t))->Value(), -1.0) << t;
@@ -141,30 +139,24 @@ TEST(Corvel9Construction, InputReachesTheOutputOnlyInTheEffectEdition)
   std::vector<iplug::sample> left(512), right(512);
   const std::span<iplug::sample> inputs[] = {left, right};
   double err = 0.0, level = 0.0;
-  for (int b = 0; b < 4; ++b)
-  {
-    for (int i = 0; i < 512; ++i)
-    {
+  for (int b = 0; b < 4; ++b) {
+    for (int i = 0; i < 512; ++i) {
       left[i] = 0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * (b * 512 + i) / 48000.0);
       right[i] = -left[i];
     }
     const auto& out = host.Process(512, {}, {}, {}, inputs);
     if (b < 2)
       continue; // start-up duck and DC blocker settle
-    for (int i = 0; i < 512; ++i)
-    {
+    for (int i = 0; i < 512; ++i) {
       err = std::max(err, std::fabs(out[0][i] - left[i]) + std::fabs(out[1][i] - right[i]));
       level = std::max(level, std::fabs(out[0][i]));
     }
   }
-  if (kCorvel9FxEdition)
-  {
+  if (kCorvel9FxEdition) {
     // The 18 Hz blocker shifts a 1 kHz tone by about 1 percent of its level.
     EXPECT_LT(err, 0.03);
     EXPECT_GT(host.P().PeakL(), 0.4f);
-  }
-  else
-  {
+  } else {
     EXPECT_EQ(level, 0.0);
   }
 }
@@ -175,10 +167,8 @@ TEST(Corvel9Construction, EachEditorOpeningLoadsThePage)
   Host host(Host::Unprepared{});
   EXPECT_TRUE(host.View().Loads().empty());
   const PageResourceLookup page = FindIndexHtmlResource();
-  const std::filesystem::path copy =
-    platform::GetSettingsFolder() / "web" / CachedPageFileName(PageHash(page.bytes));
-  for (int opening = 1; opening <= 2; ++opening)
-  {
+  const std::filesystem::path copy = platform::GetSettingsFolder() / "web" / CachedPageFileName(PageHash(page.bytes));
+  for (int opening = 1; opening <= 2; ++opening) {
     host.OpenEditor();
     ASSERT_EQ(host.View().Loads().size(), static_cast<std::size_t>(opening));
     const iplug::test::FakeWebView::Load& load = host.View().Loads().back();
@@ -201,11 +191,11 @@ TEST(Corvel9ConstructionDeathTest, DumpRequestWritesTheFileAndExits)
   const std::filesystem::path curves = sandbox.Temp() / "curves.json";
   setenv("CV9_DUMP_CURVES_PATH", curves.c_str(), 1);
   EXPECT_EXIT(
-    {
-      iplug::test::HeadlessHost<Corvel9> host;
-      std::_Exit(3); // not reached: the constructor exits
-    },
-    ::testing::ExitedWithCode(0), "");
+      {
+        iplug::test::HeadlessHost<Corvel9> host;
+        std::_Exit(3); // not reached: the constructor exits
+      },
+      ::testing::ExitedWithCode(0), "");
   unsetenv("CV9_DUMP_CURVES_PATH");
   EXPECT_TRUE(std::filesystem::exists(curves));
   EXPECT_GT(std::filesystem::file_size(curves), 1000u);

@@ -6,8 +6,7 @@
 
 namespace cv9::test {
 
-class CountingHostBinding final : public iplug::IHostBinding
-{
+class CountingHostBinding final : public iplug::IHostBinding {
 public:
   void InformHostOfParamChange(int, double) override {}
   void BeginInformHostOfParamChange(int) override {}

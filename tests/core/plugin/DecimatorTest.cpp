@@ -21,18 +21,15 @@ double OutputAmplitude(int factor, double inHz, double outHz)
   const double inRate = kOutRate * factor;
   double in[4];
   double re = 0.0, im = 0.0;
-  for (int n = 0; n < kSettle + kWindow; ++n)
-  {
-    for (int k = 0; k < factor; ++k)
-    {
+  for (int n = 0; n < kSettle + kWindow; ++n) {
+    for (int k = 0; k < factor; ++k) {
       const long long idx = static_cast<long long>(n) * factor + k;
       // Phase reduced exactly in integers: inHz is whole, so idx * inHz mod inRate is exact.
       const double phase = std::fmod(static_cast<double>(idx) * inHz, inRate) / inRate;
       in[k] = std::sin(2.0 * std::numbers::pi * phase + 0.3);
     }
     const double y = d.process(in, factor);
-    if (n >= kSettle)
-    {
+    if (n >= kSettle) {
       const double p = std::fmod(static_cast<double>(n - kSettle) * outHz, kOutRate) / kOutRate;
       re += y * std::cos(2.0 * std::numbers::pi * p);
       im += y * std::sin(2.0 * std::numbers::pi * p);
@@ -50,8 +47,7 @@ double AliasOf(double hz)
 TEST(HalfbandDecimation, PassBandIsFlatTo049Fs)
 {
   for (int factor : {2, 4})
-    for (double hz : {20.0, 1000.0, 10000.0, 20000.0, 22000.0, 23520.0})
-    {
+    for (double hz : {20.0, 1000.0, 10000.0, 20000.0, 22000.0, 23520.0}) {
       const double db = 20.0 * std::log10(OutputAmplitude(factor, hz, hz));
       EXPECT_LT(std::fabs(db), 0.001) << factor << "x " << hz << " Hz: " << db << " dB";
     }
@@ -61,13 +57,11 @@ TEST(HalfbandDecimation, RejectsEverythingThatWouldAliasFrom051Fs)
 {
   const double twoX[] = {24480.0, 26000.0, 30000.0, 40000.0, 47000.0};
   const double fourX[] = {24480.0, 30000.0, 47000.0, 49000.0, 60000.0, 71520.0, 72480.0, 90000.0, 95000.0};
-  for (double hz : twoX)
-  {
+  for (double hz : twoX) {
     const double db = 20.0 * std::log10(OutputAmplitude(2, hz, AliasOf(hz)));
     EXPECT_LT(db, -100.0) << "2x " << hz << " Hz";
   }
-  for (double hz : fourX)
-  {
+  for (double hz : fourX) {
     const double db = 20.0 * std::log10(OutputAmplitude(4, hz, AliasOf(hz)));
     EXPECT_LT(db, -100.0) << "4x " << hz << " Hz";
   }
@@ -75,8 +69,7 @@ TEST(HalfbandDecimation, RejectsEverythingThatWouldAliasFrom051Fs)
 
 TEST(HalfbandDecimation, DcGainIsOne)
 {
-  for (int factor : {1, 2, 4})
-  {
+  for (int factor : {1, 2, 4}) {
     dsp::HalfbandDecimator d;
     const double in[4] = {1.0, 1.0, 1.0, 1.0};
     double y = 0.0;

@@ -47,8 +47,8 @@ TEST(Corvel9Idle, StepsRunInTheirFixedOrder)
   std::vector<std::string> names;
   for (const auto& s : p.steps)
     names.push_back(s.name);
-  const std::vector<std::string> expected = {"PollParentWindowSize", "RestoreMidiPorts", "PollDirectMidiIn",
-                                             "HostSysExFallback",    "ApplyLearnCaptures", "StepPatch",
+  const std::vector<std::string> expected = {"PollParentWindowSize", "RestoreMidiPorts",    "PollDirectMidiIn",
+                                             "HostSysExFallback",    "ApplyLearnCaptures",  "StepPatch",
                                              "SendMks80Sysex",       "RunBulkDumpExchange", "WatchEditorResize",
                                              "SaveWindowStateIfDue"};
   EXPECT_EQ(names, expected);
@@ -87,8 +87,7 @@ TEST(Corvel9Idle, ResendAfterStateRestoreSendsEveryValueInOrder)
   host.Tick();
   const auto values = host.Page().OfKind("SPVFD");
   ASSERT_EQ(values.size(), 378u);
-  for (int i = 0; i < 378; ++i)
-  {
+  for (int i = 0; i < 378; ++i) {
     EXPECT_EQ(values[i].ints.at(0), i);
     EXPECT_NEAR(values[i].doubles.at(0), host.P().GetParam(i)->GetNormalized(), 1e-6);
   }
@@ -137,7 +136,7 @@ TEST(Corvel9Idle, ControllerEchoesGoToThePageOnly)
   host.Page().Clear();
   host.P().PushCcEcho({40, 0.1});
   host.P().PushCcEcho({12, 0.2});
-  host.P().PushCcEcho({40, 0.3}); // replaces the first
+  host.P().PushCcEcho({40, 0.3});  // replaces the first
   host.P().PushCcEcho({200, 0.4}); // not a sound parameter: dropped
   host.Tick();
   const auto values = host.Page().OfKind("SPVFD");
@@ -173,7 +172,7 @@ TEST(Corvel9Idle, HandshakeRepliesOfKnownCodesOnly)
     host.P().PushHandshakeReply(r);
   host.Tick();
   const std::vector<std::vector<std::uint8_t>> expected = {
-    {0xF0, 0x41, 0x43, 0x02, 0x20, 0xF7}, {0xF0, 0x41, 0x4E, 0x03, 0x20, 0xF7}, {0xF0, 0x41, 0x4F, 0x00, 0x20, 0xF7}};
+      {0xF0, 0x41, 0x43, 0x02, 0x20, 0xF7}, {0xF0, 0x41, 0x4E, 0x03, 0x20, 0xF7}, {0xF0, 0x41, 0x4F, 0x00, 0x20, 0xF7}};
   EXPECT_EQ(host.P().mksSent, expected);
 }
 

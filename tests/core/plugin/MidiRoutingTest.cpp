@@ -28,25 +28,22 @@ void Play(Host& host, std::initializer_list<HostMidi> midi, int frames = 64)
 
 TEST(Corvel9Midi, NotesFollowTheKeyMode)
 {
-  struct Case
-  {
+  struct Case {
     int keyMode;
     int channel;
     int note;
     bool upper;
     bool lower;
   } cases[] = {
-    {0, 0, 60, true, false},  // Whole
-    {0, 5, 40, true, false},
-    {1, 0, 60, true, false},  // Split-2: channel 1 upper
-    {1, 1, 60, false, true},  //          channel 2 lower
-    {1, 2, 60, false, false}, //          channel 3 dropped
-    {2, 0, 59, false, true},  // Split-1 at 60: below lower
-    {2, 0, 60, true, false},  //                the split note upper
-    {3, 0, 60, true, true},   // Dual
+      {0, 0, 60, true, false},                           // Whole
+      {0, 5, 40, true, false},  {1, 0, 60, true, false}, // Split-2: channel 1 upper
+      {1, 1, 60, false, true},                           //          channel 2 lower
+      {1, 2, 60, false, false},                          //          channel 3 dropped
+      {2, 0, 59, false, true},                           // Split-1 at 60: below lower
+      {2, 0, 60, true, false},                           //                the split note upper
+      {3, 0, 60, true, true},                            // Dual
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host;
     host.SetPlain(kParamKeyMode, c.keyMode);
     host.SetPlain(kParamSplitPoint, 60);
@@ -58,17 +55,15 @@ TEST(Corvel9Midi, NotesFollowTheKeyMode)
 
 TEST(Corvel9Midi, NoteOffsReachBothEnginesWhateverTheChannel)
 {
-  struct Case
-  {
+  struct Case {
     int keyMode;
     std::uint8_t onStatus, note, offStatus, offVelocity;
   } cases[] = {
-    {2, 0x90, 59, 0x80, 64}, // Split-1: lower note, ended by a plain note-off
-    {1, 0x90, 60, 0x82, 0},  // Split-2: channel-1 note, ended on channel 3
-    {3, 0x90, 60, 0x95, 0},  // Dual: a note-on with velocity 0 ends it
+      {2, 0x90, 59, 0x80, 64}, // Split-1: lower note, ended by a plain note-off
+      {1, 0x90, 60, 0x82, 0},  // Split-2: channel-1 note, ended on channel 3
+      {3, 0x90, 60, 0x95, 0},  // Dual: a note-on with velocity 0 ends it
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Host host;
     host.SetPlain(kParamKeyMode, c.keyMode);
     Play(host, {{0, c.onStatus, c.note, 100}});
@@ -83,7 +78,8 @@ TEST(Corvel9Midi, EveryMessagePassesThru)
 {
   Host host;
   host.Binding().Clear();
-  Play(host, {{0, 0x90, 60, 100}, {1, 0xB0, 1, 5}, {2, 0xC3, 7, 0}, {3, 0xA0, 60, 3}, {4, 0xE0, 0, 64}, {5, 0xF8, 0, 0}});
+  Play(host,
+       {{0, 0x90, 60, 100}, {1, 0xB0, 1, 5}, {2, 0xC3, 7, 0}, {3, 0xA0, 60, 3}, {4, 0xE0, 0, 64}, {5, 0xF8, 0, 0}});
   const auto out = host.Binding().EventsOfKind(iplug::test::RecordingBinding::EKind::kMidiOut);
   ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[2].midi.mStatus, 0xC3);
@@ -125,14 +121,12 @@ TEST(Corvel9Midi, ArpeggiatorTakesThePlayedNotes)
 
 TEST(Corvel9Midi, VolumeControllerFollowsItsTable)
 {
-  struct Case
-  {
+  struct Case {
     std::uint8_t value;
     double gain;
   } cases[] = {{0, 0.002039}, {64, 0.294219 + 0.4 * (0.36057 - 0.294219)}, {107, 0.815277}, {127, 1.0}};
   Host host;
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Play(host, {{0, 0xB0, 7, c.value}}, 1);
     EXPECT_NEAR(host.P().PerfVolumeGain(), c.gain, 1e-12) << int(c.value);
   }
@@ -140,16 +134,14 @@ TEST(Corvel9Midi, VolumeControllerFollowsItsTable)
 
 TEST(Corvel9Midi, Controller31SetsBendRangeThroughTheIdleTick)
 {
-  struct Case
-  {
+  struct Case {
     std::uint8_t value;
     double normalized;
   } cases[] = {{50, 0.5}, {100, 1.0}, {127, 1.0}, {0, 0.0}};
   Host host;
   host.OpenEditor();
   const int bendRange = kUpperPatchBase + kPatchBendRange;
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Play(host, {{0, 0xB3, 31, c.value}}, 1);
     host.Binding().Clear();
     host.Page().Clear();
@@ -164,13 +156,11 @@ TEST(Corvel9Midi, Controller31SetsBendRangeThroughTheIdleTick)
 
 TEST(Corvel9Midi, SustainPedalOnlyWhenHoldIsMidi)
 {
-  struct Case
-  {
+  struct Case {
     int hold;
     bool sustained;
   } cases[] = {{0, true}, {2, false}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host;
     host.SetPlain(kUpperPatchBase + kPatchHold, c.hold);
     host.SetPlain(kLowerPatchBase + kPatchHold, c.hold);
@@ -197,14 +187,12 @@ TEST(Corvel9Midi, MappedControllerLosesItsBuiltInMeaning)
 
 TEST(Corvel9Midi, PitchBendSpansMinusOneToAlmostOne)
 {
-  struct Case
-  {
+  struct Case {
     std::uint8_t lsb, msb;
     double bend;
   } cases[] = {{0, 0, -1.0}, {0, 64, 0.0}, {127, 127, 8191.0 / 8192.0}};
   Host host;
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Play(host, {{0, 0xE0, c.lsb, c.msb}}, 1);
     EXPECT_DOUBLE_EQ(host.P().PitchBend(), c.bend);
   }
@@ -212,8 +200,7 @@ TEST(Corvel9Midi, PitchBendSpansMinusOneToAlmostOne)
 
 TEST(Corvel9Midi, ChannelModeMessagesSilenceMidBlock)
 {
-  for (std::uint8_t cc : {123, 124, 125, 126, 127})
-  {
+  for (std::uint8_t cc : {123, 124, 125, 126, 127}) {
     Host host;
     host.SetPlain(kParamKeyMode, 3);
     Play(host, {{0, 0x90, 60, 100}, {0, 0x90, 64, 100}});
@@ -232,8 +219,7 @@ TEST(Corvel9Midi, ChannelModeMessagesResetTheArpeggiator)
   host.Process(64);
   dsp::Arpeggiator* arp = host.P().Rack().findArpeggiator();
   ASSERT_NE(arp, nullptr);
-  for (std::uint8_t cc : {123, 127})
-  {
+  for (std::uint8_t cc : {123, 127}) {
     Play(host, {{0, 0x90, 64, 100}, {0, 0x90, 67, 100}}, 8);
     ASSERT_EQ(arp->heldCount(), 2);
     const auto resets = arp->resetCount();
@@ -245,15 +231,13 @@ TEST(Corvel9Midi, ChannelModeMessagesResetTheArpeggiator)
 
 TEST(Corvel9Midi, HostSysExIsQueuedWithinItsLimits)
 {
-  struct Case
-  {
+  struct Case {
     std::size_t size;
     std::uint8_t first;
     bool queued;
   } cases[] = {{5, 0xF0, false}, {6, 0xF0, true}, {511, 0xF0, true}, {512, 0xF0, false}, {20, 0xF1, false}};
   Host host;
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes(c.size, 0x10);
     bytes[0] = c.first;
     bytes.back() = 0xF7;
@@ -262,8 +246,7 @@ TEST(Corvel9Midi, HostSysExIsQueuedWithinItsLimits)
     host.P().hostSysEx.clear();
     host.Tick();
     ASSERT_EQ(host.P().hostSysEx.size(), c.queued ? 1u : 0u) << c.size;
-    if (c.queued)
-    {
+    if (c.queued) {
       EXPECT_EQ(host.P().hostSysEx[0], bytes);
     }
   }

@@ -14,8 +14,7 @@ TEST(Corvel9Dispatch, PolyphonyChoicesSetBothEngines)
 {
   Host host;
   const int expected[] = {8, 12, 16, 20, 24};
-  for (int choice = 0; choice < 5; ++choice)
-  {
+  for (int choice = 0; choice < 5; ++choice) {
     host.SetPlain(kParamPolyphony, choice);
     host.Process(16); // the engines take posted changes on the audio thread
     EXPECT_EQ(host.P().UpperEngine().polyphony(), expected[choice]) << choice;
@@ -26,13 +25,11 @@ TEST(Corvel9Dispatch, PolyphonyChoicesSetBothEngines)
 TEST(Corvel9Dispatch, OversamplingSwitchesAtTheNextBlock)
 {
   Host host(44100.0, 64);
-  struct Case
-  {
+  struct Case {
     double plain;
     int factor;
   } cases[] = {{1, 2}, {2, 4}, {0, 1}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     const int before = host.P().Oversampling();
     host.SetPlain(kParamOversampling, c.plain);
     EXPECT_EQ(host.P().RequestedOversampling(), c.factor);
@@ -99,14 +96,12 @@ TEST(Corvel9Dispatch, DucksAreNeverShortened)
 TEST(Corvel9Dispatch, CcMapParametersSetTheControllerCache)
 {
   Host host;
-  struct Case
-  {
+  struct Case {
     double plain;
     int cc;
   } cases[] = {{20, 20}, {0, 0}, {119, 119}, {120, -1}, {127, -1}, {-1, -1}};
   const int target = 250 - kCcMapBase;
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     host.SetPlain(250, c.plain);
     EXPECT_EQ(host.P().CcMap().ccForTarget[target].load(), c.cc) << c.plain;
     EXPECT_EQ(host.P().CcMap().lastCcValue[target].load(), -1);

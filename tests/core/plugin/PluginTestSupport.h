@@ -18,11 +18,9 @@ namespace cv9::test {
 
 // Records the steps that later subsystems fill, each with the number of page messages sent
 // before it, so tests can tell the order of the idle tick's work.
-class ProbeCorvel9 : public Corvel9
-{
+class ProbeCorvel9 : public Corvel9 {
 public:
-  struct Step
-  {
+  struct Step {
     std::string name;
     std::size_t pageMessages;
     int value = 0;
@@ -70,19 +68,15 @@ protected:
 };
 
 template <class Plug = Corvel9>
-class PluginHost : public iplug::test::HeadlessHost<Plug>
-{
+class PluginHost : public iplug::test::HeadlessHost<Plug> {
 public:
-  explicit PluginHost(double sampleRate = 48000.0, int maxBlock = 512)
-    : iplug::test::HeadlessHost<Plug>(Options())
+  explicit PluginHost(double sampleRate = 48000.0, int maxBlock = 512) : iplug::test::HeadlessHost<Plug>(Options())
   {
     this->Prepare(sampleRate, maxBlock);
   }
 
   // A host that is not prepared: construction only.
-  struct Unprepared
-  {
-  };
+  struct Unprepared {};
   explicit PluginHost(Unprepared) : iplug::test::HeadlessHost<Plug>(Options()) {}
 
   Plug& P() { return this->GetPlug(); }

@@ -35,8 +35,7 @@ void RandomizeParams(Host& host, std::uint32_t seed)
 {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  for (int i = 0; i < kNumParams; ++i)
-  {
+  for (int i = 0; i < kNumParams; ++i) {
     iplug::IParam* p = host.P().GetParam(i);
     p->SetNormalized(u(rng));
     host.P().OnParamChange(i, iplug::kHost);
@@ -44,9 +43,9 @@ void RandomizeParams(Host& host, std::uint32_t seed)
 }
 
 const char* kDefaultJson =
-  "{\"params\":{\"lower.lfo1.sync\":0.0,\"lower.lfo1.syncDiv\":0.38095238095238093,\"patch.lfo2Sync\":0.0,"
-  "\"patch.lfo2SyncDiv\":0.38095238095238093,\"patch.lower.lfo2Sync\":0.0,\"patch.lower.lfo2SyncDiv\":"
-  "0.38095238095238093,\"upper.lfo1.sync\":0.0,\"upper.lfo1.syncDiv\":0.38095238095238093},\"v\":2}";
+    "{\"params\":{\"lower.lfo1.sync\":0.0,\"lower.lfo1.syncDiv\":0.38095238095238093,\"patch.lfo2Sync\":0.0,"
+    "\"patch.lfo2SyncDiv\":0.38095238095238093,\"patch.lower.lfo2Sync\":0.0,\"patch.lower.lfo2SyncDiv\":"
+    "0.38095238095238093,\"upper.lfo1.sync\":0.0,\"upper.lfo1.syncDiv\":0.38095238095238093},\"v\":2}";
 
 TEST(Corvel9State, DefaultStateJson)
 {
@@ -107,36 +106,28 @@ TEST(Corvel9State, TruncationTable)
   const std::size_t afterIn = afterBank + 4 + 4;
   const std::size_t afterOut = afterIn + 4 + 5;
 
-  enum Ports
-  {
-    kUntouched,
-    kCleared,
-    kInOnly,
-    kBoth
-  };
-  struct Case
-  {
+  enum Ports { kUntouched, kCleared, kInOnly, kBoth };
+  struct Case {
     std::size_t size;
     int result;
     bool bank;
     Ports ports;
     bool syncRestored;
   } cases[] = {
-    // Values cut short: the earlier bank text stays, as does everything after the values.
-    {0, -1, true, kUntouched, false},
-    {kValueBytes - 1, -1, true, kUntouched, false},
-    {kValueBytes, kValueBytes, false, kUntouched, false},
-    {kValueBytes + 3, kValueBytes, false, kUntouched, false},
-    {kValueBytes + 10, kValueBytes, false, kUntouched, false}, // the text runs past the end
-    {afterBank, static_cast<int>(afterBank), true, kCleared, false},
-    {afterBank + 2, static_cast<int>(afterBank), true, kCleared, false},
-    {afterIn, -1, true, kInOnly, false},
-    {afterOut, static_cast<int>(afterOut), true, kBoth, false},
-    {afterOut + 6, static_cast<int>(afterOut), true, kBoth, false},
-    {full.size(), static_cast<int>(full.size()), true, kBoth, true},
+      // Values cut short: the earlier bank text stays, as does everything after the values.
+      {0, -1, true, kUntouched, false},
+      {kValueBytes - 1, -1, true, kUntouched, false},
+      {kValueBytes, kValueBytes, false, kUntouched, false},
+      {kValueBytes + 3, kValueBytes, false, kUntouched, false},
+      {kValueBytes + 10, kValueBytes, false, kUntouched, false}, // the text runs past the end
+      {afterBank, static_cast<int>(afterBank), true, kCleared, false},
+      {afterBank + 2, static_cast<int>(afterBank), true, kCleared, false},
+      {afterIn, -1, true, kInOnly, false},
+      {afterOut, static_cast<int>(afterOut), true, kBoth, false},
+      {afterOut + 6, static_cast<int>(afterOut), true, kBoth, false},
+      {full.size(), static_cast<int>(full.size()), true, kBoth, true},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host;
     // Earlier restore state that the short chunks must leave alone.
     {
@@ -151,29 +142,29 @@ TEST(Corvel9State, TruncationTable)
     EXPECT_EQ(host.P().GetMinHeight(), c.bank ? 1000 : 650) << c.size;
     if (c.result == -1 && c.size < kValueBytes)
       continue; // nothing after the values is touched
-    switch (c.ports)
-    {
-      case kUntouched:
-        EXPECT_EQ(host.P().RestoreInName(), "Old In") << c.size;
-        break;
-      case kCleared:
-        EXPECT_EQ(host.P().RestoreInName(), "") << c.size;
-        EXPECT_FALSE(host.P().MidiPortRestorePending()) << c.size;
-        break;
-      case kInOnly:
-        EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
-        EXPECT_EQ(host.P().RestoreOutName(), "") << c.size;
-        EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
-        break;
-      case kBoth:
-        EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
-        EXPECT_EQ(host.P().RestoreOutName(), "Out B") << c.size;
-        EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
-        break;
+    switch (c.ports) {
+    case kUntouched:
+      EXPECT_EQ(host.P().RestoreInName(), "Old In") << c.size;
+      break;
+    case kCleared:
+      EXPECT_EQ(host.P().RestoreInName(), "") << c.size;
+      EXPECT_FALSE(host.P().MidiPortRestorePending()) << c.size;
+      break;
+    case kInOnly:
+      EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
+      EXPECT_EQ(host.P().RestoreOutName(), "") << c.size;
+      EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
+      break;
+    case kBoth:
+      EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
+      EXPECT_EQ(host.P().RestoreOutName(), "Out B") << c.size;
+      EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
+      break;
     }
     const int sync = kParamUpperLfoSyncDiv;
     EXPECT_EQ(host.P().GetParam(sync)->Value(),
-              c.syncRestored ? source.P().GetParam(sync)->Value() : host.P().GetParam(sync)->GetDefault()) << c.size;
+              c.syncRestored ? source.P().GetParam(sync)->Value() : host.P().GetParam(sync)->GetDefault())
+        << c.size;
     for (int i = 0; i < 181; ++i)
       ASSERT_EQ(host.P().GetParam(i)->Value(), source.P().GetParam(i)->Value()) << c.size << " param " << i;
   }
@@ -208,23 +199,21 @@ TEST(Corvel9State, BadTextLengthsEndTheReading)
   const std::size_t inAt = bankAt + 4 + 22;
   const std::size_t outAt = inAt + 4 + 2;
   const std::size_t jsonAt = outAt + 4 + 3;
-  struct Case
-  {
+  struct Case {
     std::size_t at;
     std::int32_t length;
     int result;
   } cases[] = {
-    {bankAt, -1, kValueBytes},
-    {bankAt, INT32_MIN, kValueBytes},
-    {bankAt, INT32_MAX, kValueBytes},
-    {inAt, -5, static_cast<int>(inAt)},
-    {inAt, 1 << 30, static_cast<int>(inAt)},
-    {outAt, INT32_MAX - 3, -1},
-    {jsonAt, static_cast<std::int32_t>(full.size()), static_cast<int>(jsonAt)},
-    {jsonAt, -1, static_cast<int>(jsonAt)},
+      {bankAt, -1, kValueBytes},
+      {bankAt, INT32_MIN, kValueBytes},
+      {bankAt, INT32_MAX, kValueBytes},
+      {inAt, -5, static_cast<int>(inAt)},
+      {inAt, 1 << 30, static_cast<int>(inAt)},
+      {outAt, INT32_MAX - 3, -1},
+      {jsonAt, static_cast<std::int32_t>(full.size()), static_cast<int>(jsonAt)},
+      {jsonAt, -1, static_cast<int>(jsonAt)},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Bytes crafted = full;
     PutInt32(crafted, c.at, c.length);
     Host host;
@@ -275,8 +264,9 @@ TEST(Corvel9State, SyncSettingsTravelOnlyInTheJson)
 
   // Malformed members are ignored one by one.
   Bytes odd(full.begin(), full.end() - static_cast<long>(4 + json.size()));
-  AppendText(odd, "{\"params\":{\"patch.lfo2SyncDiv\":7.5,\"patch.lfo2Sync\":\"x\"},\"ccMap\":{\"patch.lfo2SyncDiv\":200},"
-                  "\"ccActions\":{\"patchPrev\":119,\"patchNext\":120}}");
+  AppendText(odd,
+             "{\"params\":{\"patch.lfo2SyncDiv\":7.5,\"patch.lfo2Sync\":\"x\"},\"ccMap\":{\"patch.lfo2SyncDiv\":200},"
+             "\"ccActions\":{\"patchPrev\":119,\"patchNext\":120}}");
   ASSERT_EQ(other.LoadState(odd), static_cast<int>(odd.size()));
   EXPECT_EQ(other.P().GetParam(kParamLfo2SyncDiv)->GetNormalized(), 1.0);
   EXPECT_EQ(other.P().GetParam(kParamLfo2Sync)->Value(), other.P().GetParam(kParamLfo2Sync)->GetDefault());
@@ -296,22 +286,25 @@ TEST(Corvel9State, MutationFuzz)
   const Bytes full = source.SaveState();
   Host host;
   std::mt19937 rng(1234);
-  for (int iteration = 0; iteration < 1500; ++iteration)
-  {
+  for (int iteration = 0; iteration < 1500; ++iteration) {
     Bytes b = full;
     const int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits; ++e)
-    {
-      switch (rng() % 4)
-      {
-        case 0: b[rng() % b.size()] = static_cast<std::uint8_t>(rng()); break;
-        case 1: b.resize(rng() % (b.size() + 1)); break;
-        case 2:
-          if (b.size() >= 4)
-            PutInt32(b, kValueBytes <= b.size() - 4 ? kValueBytes + rng() % (b.size() - 4 - kValueBytes + 1) : 0,
-                     static_cast<std::int32_t>(rng()));
-          break;
-        default: b.push_back(static_cast<std::uint8_t>(rng())); break;
+    for (int e = 0; e < edits; ++e) {
+      switch (rng() % 4) {
+      case 0:
+        b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+        break;
+      case 1:
+        b.resize(rng() % (b.size() + 1));
+        break;
+      case 2:
+        if (b.size() >= 4)
+          PutInt32(b, kValueBytes <= b.size() - 4 ? kValueBytes + rng() % (b.size() - 4 - kValueBytes + 1) : 0,
+                   static_cast<std::int32_t>(rng()));
+        break;
+      default:
+        b.push_back(static_cast<std::uint8_t>(rng()));
+        break;
       }
       if (b.empty())
         break;

@@ -26,8 +26,7 @@ TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
     std::vector<HostMidi> notes{{0, 0x90, 60, 100}, {10, 0xB0, 31, 40}, {20, 0xB0, 7, 90}, {30, 0xE0, 0, 80}};
     std::vector<HostMidi> offs{{0, 0x80, 60, 0}};
     bool finite = true;
-    while (!stop.load())
-    {
+    while (!stop.load()) {
       const auto& out = host.Process(64, blocks.load() % 2 ? offs : notes);
       finite = finite && std::isfinite(out[0][0]) && std::isfinite(out[1][63]);
       blocks.fetch_add(1);
@@ -35,10 +34,10 @@ TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
     EXPECT_TRUE(finite);
   });
 
-  const int ui[] = {kParamMaster, kParamBalance, kParamKeyMode, kParamOversampling, kUpperToneBase + kToneVcfCutoff,
-                    FxTypeParam(1), FxValueParam(1, 2), kParamPatchVolume, CcMapParam(3)};
-  for (int round = 0; round < 60; ++round)
-  {
+  const int ui[] = {
+      kParamMaster,   kParamBalance,      kParamKeyMode,     kParamOversampling, kUpperToneBase + kToneVcfCutoff,
+      FxTypeParam(1), FxValueParam(1, 2), kParamPatchVolume, CcMapParam(3)};
+  for (int round = 0; round < 60; ++round) {
     for (int idx : ui)
       host.View().SetParam(idx, (round % 7) / 6.0);
     host.Tick();
@@ -62,32 +61,27 @@ TEST(Corvel9Threads, ControllersMoveParametersWhileTheUiThreadLearns)
 
   std::thread audio([&] {
     std::vector<HostMidi> midi;
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
       const auto v = static_cast<std::uint8_t>((i * 41) % 128);
       midi.push_back({i, 0xB0, 20, v});
       midi.push_back({i, 0xB0, 21, static_cast<std::uint8_t>(127 - v)});
     }
-    while (!stop.load())
-    {
+    while (!stop.load()) {
       host.Process(64, midi);
       blocks.fetch_add(1);
     }
   });
 
   const char* modes[] = {"jump", "pickup", "scaling"};
-  for (int round = 0; round < 60; ++round)
-  {
+  for (int round = 0; round < 60; ++round) {
     host.P().UseKnobMode(modes[round % 3]);
     host.P().SetParamCc(kParamBalance, round % 2 ? 20 : 21);
     host.P().SetParamCc(FxValueParam(1, 2), 20);
     host.View().SetParam(FxTypeParam(1), (round % 5) / 12.0);
-    if (round % 6 == 0)
-    {
+    if (round % 6 == 0) {
       host.P().Request(R"({"op":"setActive","active":true})");
       host.P().Request(R"({"op":"selectTarget","paramIdx":30})");
-    }
-    else if (round % 6 == 3)
+    } else if (round % 6 == 3)
       host.P().Request(R"({"op":"setActive","active":false})");
     host.Tick();
     if (round % 20 == 19)

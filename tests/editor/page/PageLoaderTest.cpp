@@ -21,10 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes BytesOf(const std::string& text)
-{
-  return Bytes(text.begin(), text.end());
-}
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Records what the loader asks of the web view.
 struct Loads {
@@ -37,7 +34,10 @@ public:
   explicit FakePlatform(Loads& loads) : mLoads(loads) {}
   void* GetHandle() override { return this; }
   void SetEnableDevTools(bool) override {}
-  void LoadFile(const std::string& fileName, const std::string& bundleID) override { mLoads.files.emplace_back(fileName, bundleID); }
+  void LoadFile(const std::string& fileName, const std::string& bundleID) override
+  {
+    mLoads.files.emplace_back(fileName, bundleID);
+  }
   void LoadHTML(const std::string& html) override { mLoads.htmls.push_back(html); }
   void EvaluateJavaScript(const std::string&, Completion) override {}
   void SetBounds(float, float, float, float, float) override {}
@@ -72,8 +72,7 @@ public:
   bool ReadBytes(const std::filesystem::path& path, Bytes& bytes, std::string& error) override
   {
     const auto it = files.find(path.string());
-    if (it == files.end())
-    {
+    if (it == files.end()) {
       error = "Cannot open file for reading: " + path.string();
       return false;
     }
@@ -84,9 +83,9 @@ public:
   {
     ++writes;
     if (tearOnWrite)
-      files[path.string()] = Bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size / 2);
-    if (!writable || tearOnWrite)
-    {
+      files[path.string()] =
+          Bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size / 2);
+    if (!writable || tearOnWrite) {
       error = "Cannot write file: " + path.string();
       return false;
     }
@@ -103,10 +102,7 @@ public:
 const std::string kPage = "<!doctype html><html lang=\"ja\"><body>page</body></html>";
 const std::filesystem::path kSettings = "/settings/Corvel-9";
 
-std::filesystem::path CopyPath(const Bytes& page)
-{
-  return kSettings / "web" / CachedPageFileName(PageHash(page));
-}
+std::filesystem::path CopyPath(const Bytes& page) { return kSettings / "web" / CachedPageFileName(PageHash(page)); }
 
 nlohmann::json Vectors()
 {
@@ -119,20 +115,17 @@ TEST(PageHash, MatchesTheSharedVectors)
 {
   const nlohmann::json vectors = Vectors();
   ASSERT_TRUE(vectors.is_object());
-  for (const auto& c : vectors["cases"])
-  {
+  for (const auto& c : vectors["cases"]) {
     Bytes bytes;
     if (c.contains("text"))
       bytes = BytesOf(c["text"].get<std::string>());
-    else
-    {
+    else {
       bytes.resize(256);
       std::iota(bytes.begin(), bytes.end(), 0);
     }
     const std::string name = CachedPageFileName(PageHash(bytes));
     EXPECT_EQ(name, "index-" + c["hash"].get<std::string>() + ".html");
-    if (c.contains("fileName"))
-    {
+    if (c.contains("fileName")) {
       EXPECT_EQ(name, c["fileName"].get<std::string>());
     }
   }
@@ -148,21 +141,15 @@ struct ExtractCase {
 
 const char* DiskName(Disk disk)
 {
-  static const char* const kNames[] = {"Empty",      "Identical",              "WrongSize", "SameSizeOtherBytes",
-                                       "Unwritable", "UnwritableWithStaleCopy", "TornWrite"};
+  static const char* const kNames[] = {
+      "Empty", "Identical", "WrongSize", "SameSizeOtherBytes", "Unwritable", "UnwritableWithStaleCopy", "TornWrite"};
   return kNames[static_cast<int>(disk)];
 }
 
 // Readable, stable test names instead of the struct's raw bytes.
-void PrintTo(const ExtractCase& c, std::ostream* os)
-{
-  *os << DiskName(c.disk);
-}
+void PrintTo(const ExtractCase& c, std::ostream* os) { *os << DiskName(c.disk); }
 
-std::string ExtractCaseName(const testing::TestParamInfo<ExtractCase>& info)
-{
-  return DiskName(info.param.disk);
-}
+std::string ExtractCaseName(const testing::TestParamInfo<ExtractCase>& info) { return DiskName(info.param.disk); }
 
 class PageExtraction : public testing::TestWithParam<ExtractCase> {};
 
@@ -174,33 +161,44 @@ TEST_P(PageExtraction, LoadsOnlyACopyThatHoldsExactlyThePage)
   FakeFileSystem fs;
   Bytes other = page;
   other[5] ^= 1;
-  switch (c.disk)
-  {
-  case Disk::Identical: fs.files[path] = page; break;
-  case Disk::WrongSize: fs.files[path] = Bytes(page.begin(), page.end() - 1); break;
-  case Disk::SameSizeOtherBytes: fs.files[path] = other; break;
-  case Disk::Unwritable: fs.writable = false; break;
-  case Disk::UnwritableWithStaleCopy: fs.writable = false; fs.files[path] = other; break;
-  case Disk::TornWrite: fs.tearOnWrite = true; break;
-  case Disk::Empty: break;
+  switch (c.disk) {
+  case Disk::Identical:
+    fs.files[path] = page;
+    break;
+  case Disk::WrongSize:
+    fs.files[path] = Bytes(page.begin(), page.end() - 1);
+    break;
+  case Disk::SameSizeOtherBytes:
+    fs.files[path] = other;
+    break;
+  case Disk::Unwritable:
+    fs.writable = false;
+    break;
+  case Disk::UnwritableWithStaleCopy:
+    fs.writable = false;
+    fs.files[path] = other;
+    break;
+  case Disk::TornWrite:
+    fs.tearOnWrite = true;
+    break;
+  case Disk::Empty:
+    break;
   }
   std::vector<std::string> log;
   TestWebView view;
-  LoadIndexHtml(view, {true, page, "/opt/Corvel-9/Corvel9"}, kSettings, "com.corvel9", {fs, [&](const std::string& l) { log.push_back(l); }});
+  LoadIndexHtml(view, {true, page, "/opt/Corvel-9/Corvel9"}, kSettings, "com.corvel9",
+                {fs, [&](const std::string& l) { log.push_back(l); }});
 
   EXPECT_EQ(fs.writes, c.writes);
   ASSERT_EQ(log.size() >= 3, true);
   EXPECT_EQ(log[0], "LoadIndexHtml[Release]: embedded RCDATA " + std::to_string(page.size()) + " bytes");
   EXPECT_EQ(log[1], "LoadIndexHtml[Release]: module /opt/Corvel-9/Corvel9");
-  if (c.loadsFile)
-  {
+  if (c.loadsFile) {
     EXPECT_EQ(view.loads.files, (std::vector<std::pair<std::string, std::string>>{{path, "com.corvel9"}}));
     EXPECT_TRUE(view.loads.htmls.empty());
     EXPECT_EQ(fs.files[path], page);
     EXPECT_EQ(log.back(), "LoadIndexHtml[Release]: LoadFile (virtual host) " + path);
-  }
-  else
-  {
+  } else {
     EXPECT_TRUE(view.loads.files.empty());
     EXPECT_EQ(view.loads.htmls, std::vector<std::string>{kPage});
     ASSERT_EQ(log.size(), 4u);
@@ -211,7 +209,8 @@ TEST_P(PageExtraction, LoadsOnlyACopyThatHoldsExactlyThePage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageExtraction,
                          testing::Values(ExtractCase{Disk::Empty, 1, true}, ExtractCase{Disk::Identical, 0, true},
-                                         ExtractCase{Disk::WrongSize, 1, true}, ExtractCase{Disk::SameSizeOtherBytes, 1, true},
+                                         ExtractCase{Disk::WrongSize, 1, true},
+                                         ExtractCase{Disk::SameSizeOtherBytes, 1, true},
                                          ExtractCase{Disk::Unwritable, 1, false},
                                          ExtractCase{Disk::UnwritableWithStaleCopy, 1, false},
                                          ExtractCase{Disk::TornWrite, 1, false}),
@@ -236,14 +235,15 @@ TEST(PageLoader, FallsBackToTheRelativePageWithoutAResource)
     const char* line;
   };
   const Bytes empty;
-  for (const Case& c : {Case{{false, {}, ""}, "LoadIndexHtml[Release]: IDR_INDEX_HTML not found in module (rc=0)"},
-                        Case{{true, empty, ""}, "LoadIndexHtml[Release]: FindResource OK but LoadResource/LockResource failed"}})
-  {
+  for (const Case& c :
+       {Case{{false, {}, ""}, "LoadIndexHtml[Release]: IDR_INDEX_HTML not found in module (rc=0)"},
+        Case{{true, empty, ""}, "LoadIndexHtml[Release]: FindResource OK but LoadResource/LockResource failed"}}) {
     FakeFileSystem fs;
     std::vector<std::string> log;
     TestWebView view;
     LoadIndexHtml(view, c.resource, kSettings, "com.corvel9", {fs, [&](const std::string& l) { log.push_back(l); }});
-    EXPECT_EQ(log, (std::vector<std::string>{c.line, "LoadIndexHtml[Release]: embedded resource path failed, falling back to __FILE__"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       c.line, "LoadIndexHtml[Release]: embedded resource path failed, falling back to __FILE__"}));
     EXPECT_EQ(view.loads.files, (std::vector<std::pair<std::string, std::string>>{{"index.html", "com.corvel9"}}));
     EXPECT_EQ(fs.writes, 0);
   }

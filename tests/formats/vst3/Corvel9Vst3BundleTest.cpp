@@ -13,8 +13,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-struct EditionCase
-{
+struct EditionCase {
   const char* name;
   std::string (*binary)();
   std::uint8_t lastIdBytes[4];
@@ -23,14 +22,13 @@ struct EditionCase
 };
 
 const EditionCase kEditions[] = {
-  {"Instrument", InstrumentBinary, {0x43, 0x72, 0x76, 0x39}, "Corvel-9", "Instrument|Synth"},
-  {"Fx", FxBinary, {0x43, 0x39, 0x66, 0x78}, "Corvel-9 FX", "Fx"},
+    {"Instrument", InstrumentBinary, {0x43, 0x72, 0x76, 0x39}, "Corvel-9", "Instrument|Synth"},
+    {"Fx", FxBinary, {0x43, 0x39, 0x66, 0x78}, "Corvel-9 FX", "Fx"},
 };
 
 TEST(Corvel9Vst3, FactoryIdentityOfBothEditions)
 {
-  for (const EditionCase& k : kEditions)
-  {
+  for (const EditionCase& k : kEditions) {
     SCOPED_TRACE(k.name);
     iplug::test::TestSandbox sandbox;
     LoadedBundle bundle(k.binary());
@@ -48,8 +46,22 @@ TEST(Corvel9Vst3, FactoryIdentityOfBothEditions)
     ASSERT_TRUE(f3);
     PClassInfo2 ci;
     ASSERT_EQ(f3->getClassInfo2(0, &ci), kResultOk);
-    const std::uint8_t idBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E, 0x56, 0x6C, 0x74, 0x72,
-                                      k.lastIdBytes[0], k.lastIdBytes[1], k.lastIdBytes[2], k.lastIdBytes[3]};
+    const std::uint8_t idBytes[16] = {0xF2,
+                                      0xAE,
+                                      0xE7,
+                                      0x0D,
+                                      0x00,
+                                      0xDE,
+                                      0x4F,
+                                      0x4E,
+                                      0x56,
+                                      0x6C,
+                                      0x74,
+                                      0x72,
+                                      k.lastIdBytes[0],
+                                      k.lastIdBytes[1],
+                                      k.lastIdBytes[2],
+                                      k.lastIdBytes[3]};
     EXPECT_EQ(std::memcmp(ci.cid, idBytes, 16), 0);
     EXPECT_EQ(ci.cardinality, 0x7FFFFFFF);
     EXPECT_STREQ(ci.category, "Audio Module Class");
@@ -85,8 +97,7 @@ TEST(Corvel9Vst3, ParametersAreThoseOfTheParameterModel)
   ASSERT_TRUE(h.plug.Ok());
   const auto rows = h.plug.VisibleParams();
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kNumParams));
-  for (int i = 0; i < kNumParams; ++i)
-  {
+  for (int i = 0; i < kNumParams; ++i) {
     const iplug::IParam& p = model[static_cast<std::size_t>(i)];
     const auto& row = rows[static_cast<std::size_t>(i)];
     ASSERT_EQ(row.id, static_cast<ParamID>(i));
@@ -100,8 +111,7 @@ TEST(Corvel9Vst3, ParametersAreThoseOfTheParameterModel)
   EXPECT_EQ(h.plug.Controller()->getParameterCount(), kNumParams + 16 * 130);
 }
 
-struct SetupCase
-{
+struct SetupCase {
   double rate;
   int block;
   bool doublePrecision;
@@ -112,9 +122,7 @@ void PrintTo(const SetupCase& k, std::ostream* os)
   *os << k.rate << " Hz, " << k.block << " frames, " << (k.doublePrecision ? "double" : "float");
 }
 
-class Corvel9Vst3Setups : public ::testing::TestWithParam<SetupCase>
-{
-};
+class Corvel9Vst3Setups : public ::testing::TestWithParam<SetupCase> {};
 
 TEST_P(Corvel9Vst3Setups, NotesGiveFiniteStereoSound)
 {
@@ -126,12 +134,10 @@ TEST_P(Corvel9Vst3Setups, NotesGiveFiniteStereoSound)
   events.AddNoteOn(0, 0, 64, 0.9f);
   double peak[2] = {0.0, 0.0};
   const int blocks = static_cast<int>(0.2 * k.rate) / k.block; // 200 ms of sound
-  for (int b = 0; b < blocks; ++b)
-  {
+  for (int b = 0; b < blocks; ++b) {
     ASSERT_EQ(h.plug.Process(k.block, b == 0 ? &events : nullptr), kResultOk);
     for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < k.block; ++i)
-      {
+      for (int i = 0; i < k.block; ++i) {
         const double s = h.plug.Out()[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
         ASSERT_TRUE(std::isfinite(s));
         peak[c] = std::max(peak[c], std::fabs(s));
@@ -146,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, Corvel9Vst3Setups,
                                            SetupCase{44100.0, 64, true}, SetupCase{44100.0, 512, false}),
                          [](const ::testing::TestParamInfo<SetupCase>& info) {
                            return std::to_string(static_cast<int>(info.param.rate)) + "Hz_" +
-                                  std::to_string(info.param.block) + (info.param.doublePrecision ? "_double" : "_float");
+                                  std::to_string(info.param.block) +
+                                  (info.param.doublePrecision ? "_double" : "_float");
                          });
 
 TEST(Corvel9Vst3, EffectEditionProcessesItsInputThroughTheRack)
@@ -155,14 +162,12 @@ TEST(Corvel9Vst3, EffectEditionProcessesItsInputThroughTheRack)
   ASSERT_EQ(h.plug.Setup(48000.0, 256, false), kResultOk);
   std::vector<std::vector<double>> input(2, std::vector<double>(256));
   double peak = 0.0;
-  for (int b = 0; b < 20; ++b)
-  {
+  for (int b = 0; b < 20; ++b) {
     for (int i = 0; i < 256; ++i)
       input[0][static_cast<std::size_t>(i)] = input[1][static_cast<std::size_t>(i)] =
-        0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * (b * 256 + i) / 48000.0);
+          0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * (b * 256 + i) / 48000.0);
     ASSERT_EQ(h.plug.Process(256, nullptr, nullptr, &input), kResultOk);
-    for (int i = 0; i < 256; ++i)
-    {
+    for (int i = 0; i < 256; ++i) {
       ASSERT_TRUE(std::isfinite(h.plug.Out()[0][static_cast<std::size_t>(i)]));
       peak = std::max(peak, std::fabs(h.plug.Out()[0][static_cast<std::size_t>(i)]));
     }
@@ -205,8 +210,7 @@ double PeakWithVolumeController(double cc7Normalized, std::vector<std::string>* 
   iplug::test::TestEventList notes;
   notes.AddNoteOn(10, 0, 60, 1.0f);
   double peak = 0.0;
-  for (int block = 0; block < 20; ++block)
-  {
+  for (int block = 0; block < 20; ++block) {
     EXPECT_EQ(h.plug.Process(480, block == 0 ? &notes : nullptr, block == 0 ? &changes : nullptr), kResultOk);
     if (block == 0 && thru)
       for (const Event& e : h.plug.OutEvents().Events())
@@ -296,9 +300,9 @@ TEST(Corvel9Vst3, StateRestoresEveryParameterOnAFreshInstance)
   EXPECT_NE(std::find(calls.begin(), calls.end(), "restart(4)"), calls.end());
   EXPECT_EQ(b.GetState(), state);
   // What the controller reports follows the restored values.
-  for (ParamID p = 0; p < static_cast<ParamID>(kNumParams); ++p)
-  {
-    const double plain = p <= 180 ? StateValue(state, static_cast<int>(p)) : b.Controller()->normalizedParamToPlain(p, b.Controller()->getParamNormalized(p));
+  for (ParamID p = 0; p < static_cast<ParamID>(kNumParams); ++p) {
+    const double plain = p <= 180 ? StateValue(state, static_cast<int>(p))
+                                  : b.Controller()->normalizedParamToPlain(p, b.Controller()->getParamNormalized(p));
     EXPECT_NEAR(b.Controller()->normalizedParamToPlain(p, b.Controller()->getParamNormalized(p)), plain, 1e-9) << p;
   }
 }
@@ -310,25 +314,24 @@ TEST(Corvel9Vst3, TruncatedAndGarbageStatesNeverCrash)
   const auto good = h.plug.GetState();
   ASSERT_FALSE(good.empty());
   std::mt19937 rng(1109);
-  for (int iteration = 0; iteration < 1500; ++iteration)
-  {
+  for (int iteration = 0; iteration < 1500; ++iteration) {
     std::vector<std::uint8_t> bytes = good;
-    switch (iteration % 3)
-    {
-      case 0: bytes.resize(rng() % (good.size() + 1)); break;
-      case 1:
-        for (int flips = 1 + static_cast<int>(rng() % 16); flips > 0; --flips)
-          bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
-        break;
-      default:
-        bytes.resize(rng() % 4096);
-        for (auto& b : bytes)
-          b = static_cast<std::uint8_t>(rng());
-        break;
+    switch (iteration % 3) {
+    case 0:
+      bytes.resize(rng() % (good.size() + 1));
+      break;
+    case 1:
+      for (int flips = 1 + static_cast<int>(rng() % 16); flips > 0; --flips)
+        bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+      break;
+    default:
+      bytes.resize(rng() % 4096);
+      for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rng());
+      break;
     }
     h.plug.SetState(bytes);
-    if (iteration % 50 == 0)
-    {
+    if (iteration % 50 == 0) {
       ASSERT_EQ(h.plug.Process(64), kResultOk);
       h.runLoop.FireTimers();
     }
@@ -360,8 +363,7 @@ TEST(Corvel9Vst3, BothEditionsAndTwoInstancesLiveInOneProcess)
     iplug::test::TestEventList notes;
     notes.AddNoteOn(0, 0, 57, 1.0f);
     const std::vector<std::vector<double>> input(2, std::vector<double>(128, 0.25));
-    for (int block = 0; block < 50; ++block)
-    {
+    for (int block = 0; block < 50; ++block) {
       ASSERT_EQ(a.Process(128, block == 0 ? &notes : nullptr), kResultOk);
       ASSERT_EQ(b.Process(128), kResultOk);
       ASSERT_EQ(c.Process(128, nullptr, nullptr, &input), kResultOk);

@@ -28,14 +28,8 @@ constexpr Steinberg::Vst::ParamID kMidiBase = 0x10000000;
 
 // A sandbox (no real home or temporary folder is touched), a bundle and one instance whose host
 // offers a run loop.
-struct HostedCorvel9
-{
-  explicit HostedCorvel9(const std::string& binary)
-    : bundle(binary)
-    , context(&runLoop)
-    , plug(bundle, &context)
-  {
-  }
+struct HostedCorvel9 {
+  explicit HostedCorvel9(const std::string& binary) : bundle(binary), context(&runLoop), plug(bundle, &context) {}
   iplug::test::TestSandbox sandbox;
   LoadedBundle bundle;
   TestRunLoop runLoop;

@@ -25,8 +25,7 @@ TEST(Corvel9Vst3Threads, ProcessBesideStateAndControllerCalls)
   std::thread audio([&] {
     iplug::test::TestEventList events;
     iplug::test::TestParameterChanges changes;
-    for (int block = 0; block < 200 || !uiDone.load(); ++block)
-    {
+    for (int block = 0; block < 200 || !uiDone.load(); ++block) {
       events.Clear();
       changes.Clear();
       if (block % 16 == 0)
@@ -39,8 +38,7 @@ TEST(Corvel9Vst3Threads, ProcessBesideStateAndControllerCalls)
     }
   });
 
-  for (int i = 0; i < 40; ++i)
-  {
+  for (int i = 0; i < 40; ++i) {
     plug.SetState(state);
     plug.GetState();
     plug.Controller()->setParamNormalized(static_cast<ParamID>(i % kNumParams), 0.5);

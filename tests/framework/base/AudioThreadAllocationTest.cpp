@@ -15,8 +15,7 @@ TEST(AudioThreadAllocation, QueuesWithinTheirStorageAllocateNothing)
   IMidiQueue midi;
   IPlugQueue<IMidiMsg> ring(64);
   cv9::test::ScopedAllocationCounter counter;
-  for (int block = 0; block < 8; ++block)
-  {
+  for (int block = 0; block < 8; ++block) {
     for (int i = 0; i < 300; ++i) // many blocks' worth through the same storage
     {
       IMidiMsg m;
@@ -27,9 +26,7 @@ TEST(AudioThreadAllocation, QueuesWithinTheirStorageAllocateNothing)
     for (int i = 0; i < 290; ++i) // ten stay queued into the next block
       midi.Remove();
     IMidiMsg out;
-    while (ring.Pop(out))
-    {
-    }
+    while (ring.Pop(out)) {}
     midi.Flush(64);
   }
   EXPECT_EQ(counter.Allocations(), 0u);

@@ -15,11 +15,15 @@ std::vector<std::uint8_t> V(const std::string& s) { return {s.begin(), s.end()};
 TEST(Base64, Rfc4648VectorsBothWays)
 {
   const std::pair<const char*, const char*> vectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
-  for (const auto& [plain, encoded] : vectors)
-  {
+  for (const auto& [plain, encoded] : vectors) {
     const std::string p = plain;
     EXPECT_EQ(Base64Encode(p.data(), p.size()), encoded);
     std::vector<std::uint8_t> out{1, 2, 3};
@@ -47,24 +51,23 @@ TEST(Base64, EveryByteValueRoundTrips)
 TEST(Base64, NonCanonicalInputIsRefused)
 {
   const std::pair<const char*, const char*> invalid[] = {
-    {"Zg", "padding missing"},
-    {"Zg=", "padding short"},
-    {"Zm9vY", "length not a multiple of 4"},
-    {"Zg===", "too much padding"},
-    {"Z===", "three padding characters"},
-    {"====", "padding only"},
-    {"Zm=v", "padding inside a group"},
-    {"Zg==Zm9v", "padding before the end"},
-    {"Zh==", "unused bits set (one byte)"},
-    {"Zm9=", "unused bits set (two bytes)"},
-    {"Zm9v\n", "line break"},
-    {" Zm9v", "leading blank"},
-    {"Zm 9v", "inner blank"},
-    {"-_8=", "URL-safe alphabet"},
-    {"Zm9\xC3\xA9", "non-ASCII"},
+      {"Zg", "padding missing"},
+      {"Zg=", "padding short"},
+      {"Zm9vY", "length not a multiple of 4"},
+      {"Zg===", "too much padding"},
+      {"Z===", "three padding characters"},
+      {"====", "padding only"},
+      {"Zm=v", "padding inside a group"},
+      {"Zg==Zm9v", "padding before the end"},
+      {"Zh==", "unused bits set (one byte)"},
+      {"Zm9=", "unused bits set (two bytes)"},
+      {"Zm9v\n", "line break"},
+      {" Zm9v", "leading blank"},
+      {"Zm 9v", "inner blank"},
+      {"-_8=", "URL-safe alphabet"},
+      {"Zm9\xC3\xA9", "non-ASCII"},
   };
-  for (const auto& [text, why] : invalid)
-  {
+  for (const auto& [text, why] : invalid) {
     std::vector<std::uint8_t> out{9};
     EXPECT_FALSE(Base64Decode(text, out)) << why;
     EXPECT_TRUE(out.empty()) << why;
@@ -79,15 +82,13 @@ TEST(Base64, FuzzedTextIsEitherRefusedOrCanonical)
   const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/==== \n-_\xFF";
   std::mt19937 rng(4648);
   int accepted = 0;
-  for (int iter = 0; iter < 5000; ++iter)
-  {
+  for (int iter = 0; iter < 5000; ++iter) {
     std::string text;
     const int len = static_cast<int>(rng() % 13);
     for (int i = 0; i < len; ++i)
       text += kChars[rng() % (sizeof kChars - 1)];
     std::vector<std::uint8_t> out;
-    if (!Base64Decode(text, out))
-    {
+    if (!Base64Decode(text, out)) {
       ASSERT_TRUE(out.empty()) << text;
       continue;
     }

@@ -11,15 +11,13 @@
 namespace iplug {
 namespace {
 
-struct RecordingSink : ILogSink
-{
+struct RecordingSink : ILogSink {
   std::vector<std::string> lines;
   void Write(const char* message) override { lines.emplace_back(message); }
 };
 
 // Installs a recording sink for one test and removes it again.
-class FrameworkLogTest : public ::testing::Test
-{
+class FrameworkLogTest : public ::testing::Test {
 protected:
   void SetUp() override { SetLogSink(&mSink); }
   void TearDown() override { SetLogSink(nullptr); }

@@ -9,15 +9,9 @@ namespace {
 TEST(HostLookup, NamesAsHostsReportThem)
 {
   const std::pair<const char*, EHost> cases[] = {
-    {"logic", kHostLogic},
-    {"Logic Pro X", kHostLogic},
-    {"Logic Pro", kHostLogic},
-    {"Bitwig Studio", kHostBitwig},
-    {"BITWIG STUDIO 5.1", kHostBitwig},
-    {"standalone", kHostStandalone},
-    {"Bitwig", kHostUnknown},
-    {"REAPER", kHostUnknown},
-    {"", kHostUnknown},
+      {"logic", kHostLogic},          {"Logic Pro X", kHostLogic},        {"Logic Pro", kHostLogic},
+      {"Bitwig Studio", kHostBitwig}, {"BITWIG STUDIO 5.1", kHostBitwig}, {"standalone", kHostStandalone},
+      {"Bitwig", kHostUnknown},       {"REAPER", kHostUnknown},           {"", kHostUnknown},
   };
   for (const auto& [name, host] : cases)
     EXPECT_EQ(LookUpHost(name), host) << name;

@@ -44,18 +44,15 @@ TEST(IByteChunk, ReadsPastTheEndAnswerMinusOneAndChangeNothing)
   const std::int32_t v = 7;
   c.Put(&v);
   c.Put(&v); // 8 bytes
-  struct Case
-  {
+  struct Case {
     int pos;
     int expected;
   };
   const Case cases[] = {{0, 4}, {4, 8}, {5, -1}, {8, -1}, {9, -1}, {-1, -1}, {INT_MAX - 1, -1}};
-  for (const Case& k : cases)
-  {
+  for (const Case& k : cases) {
     std::int32_t out = 99;
     EXPECT_EQ(c.Get(&out, k.pos), k.expected) << "pos " << k.pos;
-    if (k.expected < 0)
-    {
+    if (k.expected < 0) {
       EXPECT_EQ(out, 99) << "pos " << k.pos;
     }
   }
@@ -81,19 +78,17 @@ TEST(IByteChunk, StringsAreInt32CountThenBytesWithoutTerminator)
 
 TEST(IByteChunk, MalformedStringCountsAreRefused)
 {
-  struct Case
-  {
+  struct Case {
     const char* what;
     std::int32_t count;
     int bytesAfter;
   };
   const Case cases[] = {
-    {"negative count", -1, 10},
-    {"count beyond the end", 5, 4},
-    {"huge count", INT_MAX, 4},
+      {"negative count", -1, 10},
+      {"count beyond the end", 5, 4},
+      {"huge count", INT_MAX, 4},
   };
-  for (const Case& k : cases)
-  {
+  for (const Case& k : cases) {
     IByteChunk c;
     c.Put(&k.count);
     const std::vector<std::uint8_t> filler(static_cast<std::size_t>(k.bytesAfter), 'z');
@@ -131,18 +126,15 @@ TEST(IByteChunk, FuzzedChunksAreReadWithinBounds)
 {
   // Host state arrives as arbitrary bytes: every read either fits or answers -1.
   std::mt19937 rng(1109);
-  for (int iter = 0; iter < 3000; ++iter)
-  {
+  for (int iter = 0; iter < 3000; ++iter) {
     IByteChunk c;
     const int n = static_cast<int>(rng() % 24);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
       const std::uint8_t b = (rng() % 4 == 0) ? 0xFF : static_cast<std::uint8_t>(rng() % 12);
       c.PutBytes(&b, 1);
     }
     int pos = static_cast<int>(rng() % 26) - 1;
-    for (int step = 0; step < 4 && pos >= 0; ++step)
-    {
+    for (int step = 0; step < 4 && pos >= 0; ++step) {
       std::string s;
       double d = 0;
       const int next = (rng() % 2) ? c.GetStr(s, pos) : c.Get(&d, pos);

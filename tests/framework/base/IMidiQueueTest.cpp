@@ -23,8 +23,7 @@ IMidiMsg Msg(int offset, int tag)
 std::vector<std::pair<int, int>> Drain(IMidiQueue& q)
 {
   std::vector<std::pair<int, int>> out;
-  while (!q.Empty())
-  {
+  while (!q.Empty()) {
     out.emplace_back(q.Peek().mOffset, q.Peek().mData1);
     q.Remove();
   }
@@ -33,21 +32,19 @@ std::vector<std::pair<int, int>> Drain(IMidiQueue& q)
 
 TEST(IMidiQueue, KeepsOffsetOrderWithEqualOffsetsInArrivalOrder)
 {
-  struct Case
-  {
+  struct Case {
     const char* what;
     std::vector<int> offsets; // tag = arrival index
     std::vector<std::pair<int, int>> expected;
   };
   const Case cases[] = {
-    {"in order", {0, 1, 2}, {{0, 0}, {1, 1}, {2, 2}}},
-    {"reversed", {9, 5, 0}, {{0, 2}, {5, 1}, {9, 0}}},
-    {"equal offsets", {3, 3, 3}, {{3, 0}, {3, 1}, {3, 2}}},
-    {"mixed", {5, 1, 5, 0, 3, 1}, {{0, 3}, {1, 1}, {1, 5}, {3, 4}, {5, 0}, {5, 2}}},
-    {"late equal joins its group's end", {2, 7, 2}, {{2, 0}, {2, 2}, {7, 1}}},
+      {"in order", {0, 1, 2}, {{0, 0}, {1, 1}, {2, 2}}},
+      {"reversed", {9, 5, 0}, {{0, 2}, {5, 1}, {9, 0}}},
+      {"equal offsets", {3, 3, 3}, {{3, 0}, {3, 1}, {3, 2}}},
+      {"mixed", {5, 1, 5, 0, 3, 1}, {{0, 3}, {1, 1}, {1, 5}, {3, 4}, {5, 0}, {5, 2}}},
+      {"late equal joins its group's end", {2, 7, 2}, {{2, 0}, {2, 2}, {7, 1}}},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     IMidiQueue q;
     for (std::size_t i = 0; i < c.offsets.size(); ++i)
       ASSERT_TRUE(q.Add(Msg(c.offsets[i], static_cast<int>(i))));
@@ -93,8 +90,7 @@ TEST(IMidiQueue, GrowsBy512WhenNothingWasConsumed)
   EXPECT_EQ(q.GetSize(), 1536);
   EXPECT_EQ(q.ToDo(), 1025);
   int last = -1;
-  while (!q.Empty())
-  {
+  while (!q.Empty()) {
     ASSERT_GE(q.Peek().mOffset, last);
     last = q.Peek().mOffset;
     q.Remove();
@@ -131,21 +127,17 @@ TEST(IMidiQueue, ClearAndEmptyPeek)
 
 TEST(IMidiMsg, ChannelAndStatus)
 {
-  struct Case
-  {
+  struct Case {
     std::uint8_t status;
     int channel;
     IMidiMsg::EStatusMsg kind;
   };
   const Case cases[] = {
-    {0x80, 0, IMidiMsg::kNoteOff},        {0x9F, 15, IMidiMsg::kNoteOn},
-    {0xA3, 3, IMidiMsg::kPolyAftertouch}, {0xB0, 0, IMidiMsg::kControlChange},
-    {0xC1, 1, IMidiMsg::kProgramChange},  {0xD2, 2, IMidiMsg::kChannelAftertouch},
-    {0xE0, 0, IMidiMsg::kPitchWheel},     {0xF0, 0, IMidiMsg::kNone},
-    {0x45, 5, IMidiMsg::kNone},
+      {0x80, 0, IMidiMsg::kNoteOff},       {0x9F, 15, IMidiMsg::kNoteOn},       {0xA3, 3, IMidiMsg::kPolyAftertouch},
+      {0xB0, 0, IMidiMsg::kControlChange}, {0xC1, 1, IMidiMsg::kProgramChange}, {0xD2, 2, IMidiMsg::kChannelAftertouch},
+      {0xE0, 0, IMidiMsg::kPitchWheel},    {0xF0, 0, IMidiMsg::kNone},          {0x45, 5, IMidiMsg::kNone},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     IMidiMsg m;
     m.mStatus = c.status;
     EXPECT_EQ(m.Channel(), c.channel) << int(c.status);

@@ -21,8 +21,7 @@ TEST(IPlugQueue, HoldsExactlyItsCapacityAndDropsWhenFull)
   EXPECT_EQ(q.ElementsAvailable(), 3u);
 
   int v = 0;
-  for (int expected : {1, 2, 3})
-  {
+  for (int expected : {1, 2, 3}) {
     ASSERT_TRUE(q.Pop(v));
     EXPECT_EQ(v, expected);
   }
@@ -38,18 +37,15 @@ TEST(IPlugQueue, KeepsOrderAcrossManyWrapArounds)
   IPlugQueue<int> q(4);
   int next = 0;
   int expected = 0;
-  for (int round = 0; round < 200; ++round)
-  {
+  for (int round = 0; round < 200; ++round) {
     const int pushes = 1 + round % 4;
-    for (int i = 0; i < pushes; ++i)
-    {
+    for (int i = 0; i < pushes; ++i) {
       if (q.Push(next))
         ++next;
     }
     ASSERT_LE(q.ElementsAvailable(), 4u);
     const int pops = 1 + (round * 7) % 4;
-    for (int i = 0; i < pops; ++i)
-    {
+    for (int i = 0; i < pops; ++i) {
       int v = -1;
       if (!q.Pop(v))
         break;

@@ -8,8 +8,7 @@
 namespace iplug {
 namespace {
 
-struct Item
-{
+struct Item {
   std::uint32_t seq;
   std::uint32_t check; // derived from seq, so a torn copy shows
 };
@@ -20,8 +19,7 @@ TEST(IPlugQueueThreads, ProducerAndConsumerSeeEveryItemInOrder)
   IPlugQueue<Item> q(64);
 
   std::thread producer([&] {
-    for (std::uint32_t i = 0; i < kCount;)
-    {
+    for (std::uint32_t i = 0; i < kCount;) {
       if (q.Push(Item{i, i * 2654435761u})) // full: the consumer is behind; try again
         ++i;
     }
@@ -29,11 +27,9 @@ TEST(IPlugQueueThreads, ProducerAndConsumerSeeEveryItemInOrder)
 
   std::uint32_t expected = 0;
   bool ok = true;
-  while (expected < kCount && ok)
-  {
+  while (expected < kCount && ok) {
     Item item{};
-    if (q.Pop(item))
-    {
+    if (q.Pop(item)) {
       ok = item.seq == expected && item.check == expected * 2654435761u;
       ++expected;
     }

@@ -30,8 +30,7 @@ TEST(FormatBases, IdentityPerFormat)
   EXPECT_STREQ(vst3->GetAPIString(), "VST3");
   EXPECT_STREQ(aax->GetAPIString(), "AAX");
   for (const IPluginBase* p : {static_cast<IPluginBase*>(app.get()), static_cast<IPluginBase*>(vst3.get()),
-                               static_cast<IPluginBase*>(aax.get())})
-  {
+                               static_cast<IPluginBase*>(aax.get())}) {
     EXPECT_EQ(p->GetPluginVersionStr(), "1.0.23");
     EXPECT_STREQ(p->GetPluginName(), "Test Plug");
     EXPECT_TRUE(p->IsInstrument());
@@ -51,11 +50,14 @@ TEST(FormatBases, ChannelLayoutPerEdition)
   EXPECT_EQ(effect->NInChannels(), 2);
   EXPECT_EQ(effect->NOutChannels(), 2);
 
-  struct Case { const char* text; bool ok; int in, out; };
-  const Case cases[] = {{"0-2", true, 0, 2}, {"2-2", true, 2, 2}, {"1-1", true, 1, 1},
-                        {"2", false, 0, 0}, {"2-", false, 0, 0}, {"a-2", false, 0, 0}, {"2-2x", false, 0, 0}};
-  for (const Case& c : cases)
-  {
+  struct Case {
+    const char* text;
+    bool ok;
+    int in, out;
+  };
+  const Case cases[] = {{"0-2", true, 0, 2}, {"2-2", true, 2, 2},  {"1-1", true, 1, 1},  {"2", false, 0, 0},
+                        {"2-", false, 0, 0}, {"a-2", false, 0, 0}, {"2-2x", false, 0, 0}};
+  for (const Case& c : cases) {
     int in = -1, out = -1;
     EXPECT_EQ(IPlugProcessor::ParseChannelIO(c.text, in, out), c.ok) << c.text;
     EXPECT_EQ(in, c.in) << c.text;
@@ -65,11 +67,15 @@ TEST(FormatBases, ChannelLayoutPerEdition)
 
 TEST(FormatBases, InitializeIdentifiesTheHostAndResetsOnce)
 {
-  struct Case { const char* hostName; EHost host; };
-  const Case cases[] = {{"standalone", kHostStandalone}, {"Bitwig Studio", kHostBitwig},
-                        {"Logic Pro X", kHostLogic}, {"Some DAW", kHostUnknown}};
-  for (const Case& c : cases)
-  {
+  struct Case {
+    const char* hostName;
+    EHost host;
+  };
+  const Case cases[] = {{"standalone", kHostStandalone},
+                        {"Bitwig Studio", kHostBitwig},
+                        {"Logic Pro X", kHostLogic},
+                        {"Some DAW", kHostUnknown}};
+  for (const Case& c : cases) {
     auto plug = Make<TestPlugVST3>();
     plug->InitializeFromHost(c.hostName);
     plug->InitializeFromHost("Bitwig Studio"); // a second call changes nothing
@@ -195,8 +201,7 @@ TEST(FormatBases, StateChunkIsExactlyThePluginsBytes)
   EXPECT_EQ(other->SetState(garbage), -1);
 }
 
-class ViewPlug : public TestPlugAAX, public IPlugAAXView_Interface
-{
+class ViewPlug : public TestPlugAAX, public IPlugAAXView_Interface {
 public:
   using TestPlugAAX::TestPlugAAX;
   IPlugAAXView_Interface* GetAAXViewInterface() override { return this; }

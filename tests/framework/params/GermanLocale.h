@@ -6,8 +6,7 @@
 
 namespace iplug::test {
 
-class GermanLocale
-{
+class GermanLocale {
 public:
   GermanLocale()
   {

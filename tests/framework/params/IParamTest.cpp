@@ -13,8 +13,7 @@ namespace iplug {
 namespace {
 
 // n^2 over the range, cube-root display: distinguishable from linear in every conversion.
-class SquareShape : public IParam::Shape
-{
+class SquareShape : public IParam::Shape {
 public:
   static inline int sInitCalls = 0;
   Shape* Clone() const override { return new SquareShape(*this); }
@@ -30,11 +29,11 @@ public:
 TEST(IParam, DisplayPrecisionFollowsTheStep)
 {
   const std::pair<double, int> cases[] = {
-    {0.001, 3}, {0.01, 2}, {0.1, 1}, {1.0, 0}, {0.5, 1}, {0.25, 2}, {10.0, 0}, {0.0, 0},
-    {1e-9, IParam::kMaxDisplayPrecision}, // never whole within the cap
+      {0.001, 3}, {0.01, 2}, {0.1, 1},
+      {1.0, 0},   {0.5, 1},  {0.25, 2},
+      {10.0, 0},  {0.0, 0},  {1e-9, IParam::kMaxDisplayPrecision}, // never whole within the cap
   };
-  for (const auto& [step, precision] : cases)
-  {
+  for (const auto& [step, precision] : cases) {
     EXPECT_EQ(IParam::DisplayPrecisionForStep(step), precision) << step;
     IParam p;
     p.InitDouble("x", 0.0, 0.0, 1.0, step);
@@ -51,24 +50,21 @@ TEST(IParam, ConstrainRoundsHalfAwayFromZeroOnlyWhenStepped)
   IParam half; // stepped by 0.5 around zero
   half.InitDouble("half", 0.0, -2.0, 2.0, 0.5, "", kFlagStepped);
 
-  struct Case
-  {
+  struct Case {
     const IParam* p;
     double in;
     double out;
   };
   const Case cases[] = {
-    {&keyMode, 1.5, 2.0},  {&keyMode, 2.5, 3.0},   {&keyMode, 0.49, 0.0}, {&keyMode, -0.4, 0.0},
-    {&keyMode, 7.0, 3.0},  {&keyMode, -9.0, 0.0},  {&ccMap, 1.5, 1.5},    {&ccMap, 64.25, 64.25},
-    {&ccMap, 200.0, 127.0}, {&ccMap, -3.0, -1.0},  {&half, 0.25, 0.5},    {&half, -0.25, -0.5},
-    {&half, 0.74, 0.5},    {&half, -1.75, -2.0},
+      {&keyMode, 1.5, 2.0},  {&keyMode, 2.5, 3.0}, {&keyMode, 0.49, 0.0},  {&keyMode, -0.4, 0.0},  {&keyMode, 7.0, 3.0},
+      {&keyMode, -9.0, 0.0}, {&ccMap, 1.5, 1.5},   {&ccMap, 64.25, 64.25}, {&ccMap, 200.0, 127.0}, {&ccMap, -3.0, -1.0},
+      {&half, 0.25, 0.5},    {&half, -0.25, -0.5}, {&half, 0.74, 0.5},     {&half, -1.75, -2.0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.p->Constrain(c.in), c.out) << c.p->GetName() << " " << c.in;
 
   // Stepped from normalized: 3n rounded half away from zero.
-  for (int k = 0; k <= 20; ++k)
-  {
+  for (int k = 0; k <= 20; ++k) {
     const int expected = k <= 3 ? 0 : k <= 9 ? 1 : k <= 16 ? 2 : 3;
     EXPECT_EQ(keyMode.FromNormalized(k / 20.0), expected) << k;
   }
@@ -164,16 +160,15 @@ TEST(IParam, DisplayTextsForHosts)
   IParam tune;
   tune.InitDouble("Tune", 0.0, -50.0, 50.0, 0.1, "cents");
 
-  struct Case
-  {
+  struct Case {
     const IParam* p;
     double value;
     const char* text;
   };
   const Case cases[] = {
-    {&keyMode, 2.0, "Split-1"}, {&keyMode, 3.0, "3"},       {&keyMode, 1.4, "Split-2"},
-    {&cutoff, 548.75, "548.75"}, {&cutoff, 30000.0, "30000.00"}, {&tune, -0.04, "0.0"},
-    {&tune, -0.05, "-0.1"},      {&tune, 12.34, "12.3"},     {&tune, 99.0, "50.0"},
+      {&keyMode, 2.0, "Split-1"},  {&keyMode, 3.0, "3"},           {&keyMode, 1.4, "Split-2"},
+      {&cutoff, 548.75, "548.75"}, {&cutoff, 30000.0, "30000.00"}, {&tune, -0.04, "0.0"},
+      {&tune, -0.05, "-0.1"},      {&tune, 12.34, "12.3"},         {&tune, 99.0, "50.0"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.p->GetDisplayForValue(c.value), c.text) << c.p->GetName() << " " << c.value;
@@ -193,21 +188,19 @@ TEST(IParam, TextToValue)
   keyMode.InitEnum("Key Mode", 0, 4, "", 0, "", {"Whole", "Split-2", "Split-1", "Dual"});
   IParam tune;
   tune.InitDouble("Tune", 0.0, -50.0, 50.0, 0.1, "cents");
-  struct Case
-  {
+  struct Case {
     const IParam* p;
     const char* text;
     bool ok;
     double value;
   };
   const Case cases[] = {
-    {&keyMode, "Split-1", true, 2.0}, {&keyMode, "Dual", true, 3.0},  {&keyMode, "1", true, 1.0},
-    {&keyMode, "2.6", true, 3.0},     {&keyMode, "split-1", false, 0}, {&keyMode, "", false, 0},
-    {&tune, "-12.5", true, -12.5},    {&tune, "80", true, 50.0},      {&tune, "12.5 cents", true, 12.5},
-    {&tune, "abc", false, 0},         {&tune, "nan", false, 0},
+      {&keyMode, "Split-1", true, 2.0}, {&keyMode, "Dual", true, 3.0},   {&keyMode, "1", true, 1.0},
+      {&keyMode, "2.6", true, 3.0},     {&keyMode, "split-1", false, 0}, {&keyMode, "", false, 0},
+      {&tune, "-12.5", true, -12.5},    {&tune, "80", true, 50.0},       {&tune, "12.5 cents", true, 12.5},
+      {&tune, "abc", false, 0},         {&tune, "nan", false, 0},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     double v = -777.0;
     EXPECT_EQ(c.p->StringToValue(c.text, v), c.ok) << c.p->GetName() << " '" << c.text << "'";
     EXPECT_EQ(v, c.ok ? c.value : -777.0) << c.p->GetName() << " '" << c.text << "'";

@@ -17,9 +17,9 @@ TEST(ParamDescription, ExactCompactTextInIndexOrder)
   params[0].InitGain("Master", -12.0, -30.0, 0.0);
   params[1].InitEnum("Key Mode", 1, 4, "", 0, "Patch", {"Whole", "Split-2", "Split-1", "Dual"});
   const std::string expected =
-    R"({"id":"params","params":[)"
-    R"({"id":0,"name":"Master","type":"float","min":-30.0,"max":0.0,"default":-12.0,"display_type":0,"rate":"control"},)"
-    R"({"id":1,"name":"Key Mode","type":"enum","min":0.0,"max":3.0,"default":1.0,"display_type":0,"rate":"control"}]})";
+      R"({"id":"params","params":[)"
+      R"({"id":0,"name":"Master","type":"float","min":-30.0,"max":0.0,"default":-12.0,"display_type":0,"rate":"control"},)"
+      R"({"id":1,"name":"Key Mode","type":"enum","min":0.0,"max":3.0,"default":1.0,"display_type":0,"rate":"control"}]})";
   EXPECT_EQ(MakeParamDescriptionJson({params.get(), 2}), expected);
 
   test::GermanLocale german; // the JSON library formats numbers itself; make sure of it
@@ -38,10 +38,7 @@ TEST(ParamDescription, NamesAreEscapedAndInvalidUtf8IsReplaced)
   EXPECT_EQ(parsed["params"][1]["name"], "bad \xEF\xBF\xBD byte") << "U+FFFD stands in for the bad byte";
 }
 
-TEST(ParamDescription, EmptyList)
-{
-  EXPECT_EQ(MakeParamDescriptionJson({}), R"({"id":"params","params":[]})");
-}
+TEST(ParamDescription, EmptyList) { EXPECT_EQ(MakeParamDescriptionJson({}), R"({"id":"params","params":[]})"); }
 
 } // namespace
 } // namespace iplug

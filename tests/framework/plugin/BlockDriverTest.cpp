@@ -36,12 +36,12 @@ TEST(BlockDriver, EditorMidiThenHostEventsByOffsetThenBlock)
   sx.mSize = 6;
   // Arrival order; equal offsets must keep it.
   std::vector<BlockEvent> events = {
-    BlockEvent::Midi(Msg(5, 0x90, 60, 100)),
-    BlockEvent::Midi(Msg(0, 0x80, 50, 0)),
-    BlockEvent::Midi(Msg(5, 0x90, 64, 100)),
-    BlockEvent::SysEx(sx),
-    BlockEvent::Midi(Msg(0, 0xE0, 0, 64)),
-    BlockEvent::Midi(Msg(40, 0x80, 60, 0)), // beyond the block: still delivered, in order
+      BlockEvent::Midi(Msg(5, 0x90, 60, 100)),
+      BlockEvent::Midi(Msg(0, 0x80, 50, 0)),
+      BlockEvent::Midi(Msg(5, 0x90, 64, 100)),
+      BlockEvent::SysEx(sx),
+      BlockEvent::Midi(Msg(0, 0xE0, 0, 64)),
+      BlockEvent::Midi(Msg(40, 0x80, 60, 0)), // beyond the block: still delivered, in order
   };
 
   std::array<sample, 16> left{}, right{};
@@ -49,10 +49,9 @@ TEST(BlockDriver, EditorMidiThenHostEventsByOffsetThenBlock)
   BlockDriver::Run(*plug, *plug, events, nullptr, outputs, 16);
 
   const std::vector<std::string> expected = {
-    "Midi(0,B0,1,64)", "Midi(0,90,61,1)",                  // editor
-    "Midi(0,80,50,0)", "Midi(0,E0,0,64)", "SysEx(3,6)",    // host, by offset
-    "Midi(5,90,60,100)", "Midi(5,90,64,100)", "Midi(40,80,60,0)",
-    "ProcessBlock(16)",
+      "Midi(0,B0,1,64)",   "Midi(0,90,61,1)",                 // editor
+      "Midi(0,80,50,0)",   "Midi(0,E0,0,64)",   "SysEx(3,6)", // host, by offset
+      "Midi(5,90,60,100)", "Midi(5,90,64,100)", "Midi(40,80,60,0)", "ProcessBlock(16)",
   };
   EXPECT_EQ(plug->Calls(), expected);
   EXPECT_DOUBLE_EQ(left[15], 0.5);
@@ -69,8 +68,7 @@ TEST(BlockDriver, SortIsStableForManyEqualOffsets)
   for (int i = 0; i < 200; ++i)
     events.push_back(BlockEvent::Midi(Msg((i * 7) % 5, 0x90, i % 128, 1 + i / 128)));
   BlockDriver::SortByOffset(events);
-  for (std::size_t i = 1; i < events.size(); ++i)
-  {
+  for (std::size_t i = 1; i < events.size(); ++i) {
     const IMidiMsg& a = events[i - 1].mMidi;
     const IMidiMsg& b = events[i].mMidi;
     ASSERT_LE(a.mOffset, b.mOffset);
@@ -82,8 +80,7 @@ TEST(BlockDriver, SortIsStableForManyEqualOffsets)
 }
 
 // Records into fixed storage only, so any allocation seen comes from the framework.
-class QuietPlug : public IPlugVST3
-{
+class QuietPlug : public IPlugVST3 {
 public:
   explicit QuietPlug(const InstanceInfo& info) : IPlugVST3(info, TestConfig()) {}
   void ProcessMidiMsg(const IMidiMsg&) override { ++mMidi; }

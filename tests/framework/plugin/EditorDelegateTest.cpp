@@ -24,19 +24,18 @@ TEST(EditorSize, SeededFromConfig)
 
 TEST(EditorSize, ConstrainClampsAndReportsUnchanged)
 {
-  struct Case { int w, h; bool unchanged; int cw, ch; };
+  struct Case {
+    int w, h;
+    bool unchanged;
+    int cw, ch;
+  };
   const Case cases[] = {
-    {400, 300, true, 400, 300},
-    {200, 150, true, 200, 150},   // the limits themselves are allowed
-    {800, 600, true, 800, 600},
-    {199, 300, false, 200, 300},
-    {400, 601, false, 400, 600},
-    {100, 2000, false, 200, 600},
-    {5000, -3, false, 800, 150},
+      {400, 300, true, 400, 300},   {200, 150, true, 200, 150}, // the limits themselves are allowed
+      {800, 600, true, 800, 600},   {199, 300, false, 200, 300}, {400, 601, false, 400, 600},
+      {100, 2000, false, 200, 600}, {5000, -3, false, 800, 150},
   };
   Host host;
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     int w = c.w, h = c.h;
     EXPECT_EQ(host.GetPlug().ConstrainEditorResize(w, h), c.unchanged) << c.w << "x" << c.h;
     EXPECT_EQ(w, c.cw);
@@ -52,8 +51,7 @@ TEST(EditorSize, ConstrainClampsAndReportsUnchanged)
 
 TEST(EditorResizeFromUI, AsksTheHostOnlyForANewSizeWithPlatformResize)
 {
-  struct Case
-  {
+  struct Case {
     const char* name;
     int w, h;
     bool platform;
@@ -63,20 +61,18 @@ TEST(EditorResizeFromUI, AsksTheHostOnlyForANewSizeWithPlatformResize)
     int sizeW, sizeH; // editor size afterwards
   };
   const Case cases[] = {
-    {"new size", 500, 400, true, true, true, 1, 500, 400},
-    {"host refuses: size still recorded", 500, 400, true, false, false, 1, 500, 400},
-    {"same size", 400, 300, true, true, false, 0, 400, 300},
-    {"no platform resize", 500, 400, false, true, false, 0, 400, 300},
+      {"new size", 500, 400, true, true, true, 1, 500, 400},
+      {"host refuses: size still recorded", 500, 400, true, false, false, 1, 500, 400},
+      {"same size", 400, 300, true, true, false, 0, 400, 300},
+      {"no platform resize", 500, 400, false, true, false, 0, 400, 300},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Host host;
     host.Binding().SetResizeHandler([&c](int, int) { return c.hostAccepts; });
     EXPECT_EQ(host.GetPlug().EditorResizeFromUI(c.w, c.h, c.platform), c.result) << c.name;
     const auto resizes = host.Binding().EventsOfKind(Kind::kResize);
     ASSERT_EQ(static_cast<int>(resizes.size()), c.hostCalls) << c.name;
-    if (c.hostCalls)
-    {
+    if (c.hostCalls) {
       EXPECT_EQ(resizes[0].width, c.w);
       EXPECT_EQ(resizes[0].height, c.h);
     }

@@ -16,8 +16,7 @@ namespace {
 std::atomic<int> gConstructing{0};
 std::atomic<int> gOverlaps{0};
 
-class SlowPlug : public IPlugVST3
-{
+class SlowPlug : public IPlugVST3 {
 public:
   explicit SlowPlug(const InstanceInfo& info) : IPlugVST3(info, TestConfig())
   {

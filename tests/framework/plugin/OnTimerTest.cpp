@@ -91,11 +91,13 @@ TEST(OnTimer, ClockAdvancesTwentyMillisecondsPerTick)
   EXPECT_EQ(cv9::platform::SteadyMs() - t0, 60);
   EXPECT_EQ(idleCount(), 3);
 
-  struct Step { int advanceMs; int ticksAfter; };
+  struct Step {
+    int advanceMs;
+    int ticksAfter;
+  };
   // 50 ms: two ticks and 10 ms towards the next; 10 ms more completes it; 19 ms does not.
   const Step steps[] = {{50, 5}, {10, 6}, {19, 6}, {1, 7}};
-  for (const Step& s : steps)
-  {
+  for (const Step& s : steps) {
     host.Advance(s.advanceMs);
     EXPECT_EQ(idleCount(), s.ticksAfter) << "after advancing " << s.advanceMs << " ms";
   }

@@ -32,69 +32,88 @@ std::vector<std::pair<int, double>> Echoes(const PageLog& page)
   return out;
 }
 
-struct PathCase
-{
+struct PathCase {
   const char* name;
   std::function<void(Host&)> act;
-  std::vector<std::string> calls;                  // overrides reached, in order
-  std::vector<std::pair<int, double>> informs;     // host told {index, normalized}
-  std::vector<std::pair<int, double>> echoes;      // SPVFD on the next tick
+  std::vector<std::string> calls;              // overrides reached, in order
+  std::vector<std::pair<int, double>> informs; // host told {index, normalized}
+  std::vector<std::pair<int, double>> echoes;  // SPVFD on the next tick
 };
 
 // Mode is an enum of three values: normalized 0.4 stores 1, which reads back as 0.5.
 const std::vector<PathCase> kPaths = {
-  {"SetParameterValue",
-   [](Host& h) { h.GetPlug().SetParameterValue(kMode, 0.4); },
-   {"OnParamChange(1)"}, {{kMode, 0.5}}, {}},
-  {"SendParameterValueFromUI",
-   [](Host& h) { h.GetPlug().SendParameterValueFromUI(kMode, 0.4); },
-   {"OnParamChange(1)", "OnParamChangeUI(1,kUI)"}, {{kMode, 0.5}}, {}},
-  {"PageSPVFUI",
-   [](Host& h) { h.View().SetParam(kLevel, 0.25); },
-   {"OnParamChange(0)", "OnParamChangeUI(0,kUI)"}, {{kLevel, 0.25}}, {}},
-  {"HostAutomation",
-   [](Host& h) { h.GetPlug().SetParameterValueFromHost(kMode, 1.0, 17); },
-   {"OnParamChange(1)"}, {}, {{kMode, 1.0}}},
-  {"HostAutomationThroughProcess",
-   [](Host& h) {
-     const HostAutomation points[] = {{kCutoff, 3, 0.5}, {kLevel, 0, 0.75}};
-     h.Process(8, {}, {}, points);
-   },
-   {"OnParamChange(2)", "OnParamChange(0)", "ProcessBlock(8)"}, {}, {{kCutoff, 0.5}, {kLevel, 0.75}}},
-  {"HostPointEqualToCurrentValueIsSkipped",
-   // Level's default is 0.5: the host echoing our own value back changes nothing.
-   [](Host& h) { h.GetPlug().SetParameterValueFromHost(kLevel, 0.5, 0); },
-   {}, {}, {}},
-  {"HostPointThatConstrainsToCurrentValueIsSkipped",
-   // Mode 0 is stored; 0.2 constrains to 0 as well.
-   [](Host& h) { h.GetPlug().SetParameterValueFromHost(kMode, 0.2, 0); },
-   {}, {}, {}},
-  {"OnParamResetDefault",
-   [](Host& h) { h.GetPlug().OnParamReset(kReset); },
-   {"OnParamReset(kReset)", "OnParamChange(0)", "OnParamChange(1)", "OnParamChange(2)", "OnParamChange(3)"}, {}, {}},
-  {"StateRestore",
-   [](Host& h) { h.LoadState(h.SaveState()); },
-   {"OnParamChange(0)", "OnParamChange(1)", "OnParamChange(2)", "OnParamChange(3)"}, {}, {}},
-  {"FrameworkOnParamChangeIgnoresBadIndex",
-   [](Host& h) {
-     h.GetPlug().IPlugAPIBase::OnParamChange(-1, kUI);
-     h.GetPlug().IPlugAPIBase::OnParamChange(kNumTestParams, kHost, 0);
-   },
-   {}, {}, {}},
-  {"BadIndexOnEveryEntry",
-   [](Host& h) {
-     auto& p = h.GetPlug();
-     p.SetParameterValue(kNumTestParams, 0.5);
-     p.SendParameterValueFromUI(-1, 0.5);
-     p.SetParameterValueFromHost(kNumTestParams, 0.5, 0);
-     p.InformHostOfParamChange(-1, 0.5);
-   },
-   {}, {}, {}},
+    {"SetParameterValue",
+     [](Host& h) { h.GetPlug().SetParameterValue(kMode, 0.4); },
+     {"OnParamChange(1)"},
+     {{kMode, 0.5}},
+     {}},
+    {"SendParameterValueFromUI",
+     [](Host& h) { h.GetPlug().SendParameterValueFromUI(kMode, 0.4); },
+     {"OnParamChange(1)", "OnParamChangeUI(1,kUI)"},
+     {{kMode, 0.5}},
+     {}},
+    {"PageSPVFUI",
+     [](Host& h) { h.View().SetParam(kLevel, 0.25); },
+     {"OnParamChange(0)", "OnParamChangeUI(0,kUI)"},
+     {{kLevel, 0.25}},
+     {}},
+    {"HostAutomation",
+     [](Host& h) { h.GetPlug().SetParameterValueFromHost(kMode, 1.0, 17); },
+     {"OnParamChange(1)"},
+     {},
+     {{kMode, 1.0}}},
+    {"HostAutomationThroughProcess",
+     [](Host& h) {
+       const HostAutomation points[] = {{kCutoff, 3, 0.5}, {kLevel, 0, 0.75}};
+       h.Process(8, {}, {}, points);
+     },
+     {"OnParamChange(2)", "OnParamChange(0)", "ProcessBlock(8)"},
+     {},
+     {{kCutoff, 0.5}, {kLevel, 0.75}}},
+    {"HostPointEqualToCurrentValueIsSkipped",
+     // Level's default is 0.5: the host echoing our own value back changes nothing.
+     [](Host& h) { h.GetPlug().SetParameterValueFromHost(kLevel, 0.5, 0); },
+     {},
+     {},
+     {}},
+    {"HostPointThatConstrainsToCurrentValueIsSkipped",
+     // Mode 0 is stored; 0.2 constrains to 0 as well.
+     [](Host& h) { h.GetPlug().SetParameterValueFromHost(kMode, 0.2, 0); },
+     {},
+     {},
+     {}},
+    {"OnParamResetDefault",
+     [](Host& h) { h.GetPlug().OnParamReset(kReset); },
+     {"OnParamReset(kReset)", "OnParamChange(0)", "OnParamChange(1)", "OnParamChange(2)", "OnParamChange(3)"},
+     {},
+     {}},
+    {"StateRestore",
+     [](Host& h) { h.LoadState(h.SaveState()); },
+     {"OnParamChange(0)", "OnParamChange(1)", "OnParamChange(2)", "OnParamChange(3)"},
+     {},
+     {}},
+    {"FrameworkOnParamChangeIgnoresBadIndex",
+     [](Host& h) {
+       h.GetPlug().IPlugAPIBase::OnParamChange(-1, kUI);
+       h.GetPlug().IPlugAPIBase::OnParamChange(kNumTestParams, kHost, 0);
+     },
+     {},
+     {},
+     {}},
+    {"BadIndexOnEveryEntry",
+     [](Host& h) {
+       auto& p = h.GetPlug();
+       p.SetParameterValue(kNumTestParams, 0.5);
+       p.SendParameterValueFromUI(-1, 0.5);
+       p.SetParameterValueFromHost(kNumTestParams, 0.5, 0);
+       p.InformHostOfParamChange(-1, 0.5);
+     },
+     {},
+     {},
+     {}},
 };
 
-class ParamChangePaths : public ::testing::TestWithParam<PathCase>
-{
-};
+class ParamChangePaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ParamChangePaths, OverridesHostAndEcho)
 {
@@ -139,8 +158,7 @@ TEST(ParamChangeGestures, BeginEndAndDirtyReachTheHost)
   EXPECT_EQ(events[0].kind, Kind::kBegin);
   EXPECT_EQ(events[0].paramIdx, kGain);
   EXPECT_EQ(events[1].kind, Kind::kEnd);
-  for (int i = 0; i < kNumTestParams; ++i)
-  {
+  for (int i = 0; i < kNumTestParams; ++i) {
     EXPECT_EQ(events[2 + i].kind, Kind::kInform);
     EXPECT_EQ(events[2 + i].paramIdx, i);
     EXPECT_DOUBLE_EQ(events[2 + i].value, plug.GetParam(i)->GetNormalized());

@@ -21,8 +21,7 @@ TEST(HeadlessHostStress, AudioAndUIThreadsTogether)
   std::atomic<int> blocks{0};
   std::thread audio([&] {
     int i = 0;
-    while (!stop.load(std::memory_order_relaxed) || blocks.load() < 200)
-    {
+    while (!stop.load(std::memory_order_relaxed) || blocks.load() < 200) {
       // Level is also set from the page at the same time: both threads write one parameter.
       const HostAutomation points[] = {{kCutoff, 0, (i % 10) / 10.0}, {kLevel, 0, (i % 3) / 3.0}};
       const HostMidi midi[] = {{i % 64, 0x90, 60, 100}};
@@ -35,13 +34,11 @@ TEST(HeadlessHostStress, AudioAndUIThreadsTogether)
     }
   });
 
-  for (int i = 0; i < 300; ++i)
-  {
+  for (int i = 0; i < 300; ++i) {
     host.View().SetParam(kLevel, (i % 7) / 7.0);
     host.View().Midi(0xB0, 1, i % 128);
     host.Tick();
-    if (i % 50 == 0)
-    {
+    if (i % 50 == 0) {
       EXPECT_FALSE(host.SaveState().empty());
     }
   }

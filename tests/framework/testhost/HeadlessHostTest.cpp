@@ -45,7 +45,7 @@ TEST(HeadlessHost, EditorMidiThenHostMidiByOffsetThenBlock)
   const HostSysEx sysEx[] = {{10, {0xF0, 0x7E, 0xF7}}};
   const auto& out = host.Process(48, midi, sysEx);
 
-  const std::vector<std::string> expected = {"Midi(0,B0,1,10)",  "Midi(2,90,60,80)", "Midi(2,E0,0,70)", "SysEx(10,3)",
+  const std::vector<std::string> expected = {"Midi(0,B0,1,10)",   "Midi(2,90,60,80)", "Midi(2,E0,0,70)", "SysEx(10,3)",
                                              "Midi(30,90,62,80)", "Midi(30,80,60,0)", "ProcessBlock(48)"};
   EXPECT_EQ(host.GetPlug().Calls(), expected);
   ASSERT_EQ(out.size(), 2u);
@@ -55,14 +55,12 @@ TEST(HeadlessHost, EditorMidiThenHostMidiByOffsetThenBlock)
 TEST(HeadlessHost, EffectInputsArriveWithMissingChannelsAsNull)
 {
   // The effect edition takes a mono input as a null second channel.
-  class InputPlug : public TestPlugVST3
-  {
+  class InputPlug : public TestPlugVST3 {
   public:
     explicit InputPlug(const InstanceInfo& info) : TestPlugVST3(info, TestConfig(false)) {}
     void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
     {
-      for (int i = 0; i < nFrames; ++i)
-      {
+      for (int i = 0; i < nFrames; ++i) {
         outputs[0][i] = inputs[0] ? inputs[0][i] : -1.0;
         outputs[1][i] = inputs[1] ? inputs[1][i] : -1.0;
       }
@@ -81,14 +79,12 @@ TEST(HeadlessHost, RenderJoinsBlocksWithoutGapsOrRepeats)
 {
   // Each output sample is its frame number since activation, so a dropped, repeated or zeroed
   // block shows as a break in the ramp.
-  class RampPlug : public TestPlugVST3
-  {
+  class RampPlug : public TestPlugVST3 {
   public:
     explicit RampPlug(const InstanceInfo& info) : TestPlugVST3(info) {}
     void ProcessBlock(sample**, sample** outputs, int nFrames) override
     {
-      for (int i = 0; i < nFrames; ++i, ++mFrame)
-      {
+      for (int i = 0; i < nFrames; ++i, ++mFrame) {
         outputs[0][i] = static_cast<double>(mFrame);
         outputs[1][i] = -static_cast<double>(mFrame);
       }
@@ -105,8 +101,7 @@ TEST(HeadlessHost, RenderJoinsBlocksWithoutGapsOrRepeats)
   ASSERT_EQ(rendered.size(), 2u);
   ASSERT_EQ(rendered[0].size(), 251u);
   ASSERT_EQ(rendered[1].size(), 251u);
-  for (std::size_t i = 0; i < 251; ++i)
-  {
+  for (std::size_t i = 0; i < 251; ++i) {
     ASSERT_EQ(rendered[0][i], static_cast<double>(i)) << "frame " << i;
     ASSERT_EQ(rendered[1][i], -static_cast<double>(i)) << "frame " << i;
   }
@@ -117,19 +112,17 @@ TEST(HeadlessHost, RenderJoinsBlocksWithoutGapsOrRepeats)
 TEST(AudioMeasure, PeakAndRms)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case
-  {
+  struct Case {
     std::vector<sample> samples;
     double peak, rms;
   };
   const Case cases[] = {
-    {{}, 0.0, 0.0},
-    {{0.0, 0.0}, 0.0, 0.0},
-    {{0.5, -0.75, 0.25}, 0.75, std::sqrt((0.25 + 0.5625 + 0.0625) / 3.0)},
-    {{-1.0, 1.0, -1.0, 1.0}, 1.0, 1.0},
+      {{}, 0.0, 0.0},
+      {{0.0, 0.0}, 0.0, 0.0},
+      {{0.5, -0.75, 0.25}, 0.75, std::sqrt((0.25 + 0.5625 + 0.0625) / 3.0)},
+      {{-1.0, 1.0, -1.0, 1.0}, 1.0, 1.0},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     EXPECT_EQ(Peak(c.samples), c.peak);
     EXPECT_DOUBLE_EQ(Rms(c.samples), c.rms);
   }
@@ -213,9 +206,10 @@ TEST(HeadlessHost, SandboxIsInPlaceBeforeConstructionAndGoneAfter)
     Host host(options);
     root = host.Sandbox().Root();
     EXPECT_EQ(host.GetPlug().ConfigHomeAtConstruction(), host.Sandbox().ConfigHome().string());
-    seededFileSeen = std::filesystem::exists(std::filesystem::path(host.GetPlug().ConfigHomeAtConstruction()) / "Test" / "preferences.json");
-    for (const char* var : {"TEMP", "TMP", "TMPDIR", "HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-    {
+    seededFileSeen = std::filesystem::exists(std::filesystem::path(host.GetPlug().ConfigHomeAtConstruction()) / "Test" /
+                                             "preferences.json");
+    for (const char* var :
+         {"TEMP", "TMP", "TMPDIR", "HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"}) {
       const char* value = std::getenv(var);
       ASSERT_NE(value, nullptr) << var;
       EXPECT_EQ(std::string(value).rfind(root.string(), 0), 0u) << var << " points outside the sandbox";

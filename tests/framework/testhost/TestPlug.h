@@ -15,8 +15,7 @@
 
 namespace iplug::test {
 
-enum ETestParam
-{
+enum ETestParam {
   kLevel,  // double 0..1, step 0.01
   kMode,   // enum of three
   kCutoff, // double 20..20000 Hz, step 1
@@ -51,28 +50,32 @@ inline Config TestConfig(bool instrument = true)
 
 inline const char* SourceName(EParamSource source)
 {
-  switch (source)
-  {
-    case kReset: return "kReset";
-    case kHost: return "kHost";
-    case kPresetRecall: return "kPresetRecall";
-    case kUI: return "kUI";
-    case kDelegate: return "kDelegate";
-    case kUnknown: return "kUnknown";
+  switch (source) {
+  case kReset:
+    return "kReset";
+  case kHost:
+    return "kHost";
+  case kPresetRecall:
+    return "kPresetRecall";
+  case kUI:
+    return "kUI";
+  case kDelegate:
+    return "kDelegate";
+  case kUnknown:
+    return "kUnknown";
   }
   return "?";
 }
 
 template <class FormatBase>
-class TestPlugT : public FormatBase
-{
+class TestPlugT : public FormatBase {
 public:
-  explicit TestPlugT(const InstanceInfo& info, const Config& config = TestConfig())
-    : FormatBase(info, config)
+  explicit TestPlugT(const InstanceInfo& info, const Config& config = TestConfig()) : FormatBase(info, config)
   {
     this->GetParam(kLevel)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01);
     this->GetParam(kMode)->InitEnum("Mode", 0, 3, "", 0, "", {"A", "B", "C"});
-    this->GetParam(kCutoff)->InitDouble("Cutoff", 1000.0, 20.0, 20000.0, 1.0, "Hz", 0, "", IParam::ShapeLinear(), kUnitFrequency);
+    this->GetParam(kCutoff)->InitDouble("Cutoff", 1000.0, 20.0, 20000.0, 1.0, "Hz", 0, "", IParam::ShapeLinear(),
+                                        kUnitFrequency);
     this->GetParam(kGain)->InitGain("Gain", 0.0, -60.0, 12.0);
     for (int i = 0; i < kNumTestParams; ++i)
       this->GetParam(i)->SetToDefault();
@@ -109,13 +112,19 @@ public:
   }
   void OnUIOpen() override { Record("OnUIOpen"); }
   void OnUIClose() override { Record("OnUIClose"); }
-  void OnReset() override { Record(cv9::platform::FormatC("OnReset(%.0f,%d)", this->GetSampleRate(), this->GetBlockSize())); }
+  void OnReset() override
+  {
+    Record(cv9::platform::FormatC("OnReset(%.0f,%d)", this->GetSampleRate(), this->GetBlockSize()));
+  }
   void OnActivate(bool active) override { Record(cv9::platform::FormatC("OnActivate(%d)", active ? 1 : 0)); }
   void ProcessMidiMsg(const IMidiMsg& msg) override
   {
     Record(cv9::platform::FormatC("Midi(%d,%02X,%d,%d)", msg.mOffset, msg.mStatus, msg.mData1, msg.mData2));
   }
-  void ProcessSysEx(const ISysEx& msg) override { Record(cv9::platform::FormatC("SysEx(%d,%d)", msg.mOffset, msg.mSize)); }
+  void ProcessSysEx(const ISysEx& msg) override
+  {
+    Record(cv9::platform::FormatC("SysEx(%d,%d)", msg.mOffset, msg.mSize));
+  }
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
   {
     (void)inputs;
@@ -131,8 +140,7 @@ public:
   {
     if (chunk.PutStr("test-state") == 0)
       return false;
-    for (int i = 0; i < kNumTestParams; ++i)
-    {
+    for (int i = 0; i < kNumTestParams; ++i) {
       const double v = this->GetParam(i)->Value();
       if (chunk.Put(&v) == 0)
         return false;

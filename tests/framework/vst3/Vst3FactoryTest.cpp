@@ -23,7 +23,8 @@ TEST(Vst3Factory, ReportsTheModuleDescriptionInEveryRecord)
   EXPECT_EQ(fi.flags, 16);
   ASSERT_EQ(factory->countClasses(), 1);
 
-  const std::uint8_t expectedId[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 'T', 's', 'M', 'k', 'T', 's', 'I', 'n'};
+  const std::uint8_t expectedId[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                       'T',  's',  'M',  'k',  'T',  's',  'I',  'n'};
   FUnknownPtr<IPluginFactory2> f2(factory);
   ASSERT_TRUE(f2);
   PClassInfo2 ci;

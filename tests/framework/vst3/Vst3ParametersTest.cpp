@@ -19,8 +19,7 @@ TEST(Vst3Parameters, VisibleParametersCarryTheirDeclarations)
   ASSERT_TRUE(h.plug.Ok());
   const auto rows = h.plug.VisibleParams();
   ASSERT_EQ(rows.size(), 5u);
-  struct Expected
-  {
+  struct Expected {
     const char* title;
     const char* units;
     int32 flags;
@@ -29,14 +28,13 @@ TEST(Vst3Parameters, VisibleParametersCarryTheirDeclarations)
     int32 unit;
   };
   const Expected expected[] = {
-    {"Level", "", ParameterInfo::kCanAutomate, 0, 0.5, 1},
-    {"Mode", "", ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 2, 0.0, 1},
-    {"Cutoff", "Hz", ParameterInfo::kCanAutomate, 0, (1000.0 - 20.0) / 19980.0, 2},
-    {"Gain", "dB", ParameterInfo::kCanAutomate, 0, 60.0 / 72.0, 0},
-    {"Locked", "", 0, 0, 0.0, 0},
+      {"Level", "", ParameterInfo::kCanAutomate, 0, 0.5, 1},
+      {"Mode", "", ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 2, 0.0, 1},
+      {"Cutoff", "Hz", ParameterInfo::kCanAutomate, 0, (1000.0 - 20.0) / 19980.0, 2},
+      {"Gain", "dB", ParameterInfo::kCanAutomate, 0, 60.0 / 72.0, 0},
+      {"Locked", "", 0, 0, 0.0, 0},
   };
-  for (std::size_t i = 0; i < rows.size(); ++i)
-  {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
     EXPECT_EQ(rows[i].id, i);
     EXPECT_EQ(rows[i].title, expected[i].title);
@@ -62,8 +60,7 @@ TEST(Vst3Parameters, OnlyHiddenReadOnlyControllerParametersFollow)
   ASSERT_TRUE(h.plug.Ok());
   IEditController* c = h.plug.Controller();
   ASSERT_EQ(c->getParameterCount(), 5 + 16 * 130);
-  for (int32 i = 5; i < c->getParameterCount(); ++i)
-  {
+  for (int32 i = 5; i < c->getParameterCount(); ++i) {
     ParameterInfo info{};
     ASSERT_EQ(c->getParameterInfo(i, info), kResultOk);
     ASSERT_EQ(info.flags, ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly) << i;
@@ -78,22 +75,16 @@ TEST(Vst3Parameters, DisplayTextsAndTheirInverse)
   HostedPlugin h(SynthBinary());
   ASSERT_TRUE(h.plug.Ok());
   IEditController* c = h.plug.Controller();
-  struct Case
-  {
+  struct Case {
     ParamID id;
     double normalized;
     const char* text;
   };
   const Case cases[] = {
-    {kTestLevel, 0.25, "0.25"},
-    {kTestMode, 0.5, "B"},
-    {kTestMode, 1.0, "C"},
-    {kTestCutoff, 0.0, "20"},
-    {kTestGain, 1.0, "12.0"},
-    {kTestGain, 0.0, "-60.0"},
+      {kTestLevel, 0.25, "0.25"}, {kTestMode, 0.5, "B"},    {kTestMode, 1.0, "C"},
+      {kTestCutoff, 0.0, "20"},   {kTestGain, 1.0, "12.0"}, {kTestGain, 0.0, "-60.0"},
   };
-  for (const Case& k : cases)
-  {
+  for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(h.plug.DisplayText(k.id, k.normalized), k.text);
     String128 text{};
@@ -116,8 +107,7 @@ TEST(Vst3Parameters, MidiMappingCoversSixteenChannelsOfControllersPressureAndBen
   HostedPlugin h(SynthBinary());
   FUnknownPtr<IMidiMapping> mapping(h.plug.Component());
   ASSERT_TRUE(mapping);
-  struct Case
-  {
+  struct Case {
     int32 bus;
     int16 channel;
     CtrlNumber cc;
@@ -125,22 +115,20 @@ TEST(Vst3Parameters, MidiMappingCoversSixteenChannelsOfControllersPressureAndBen
     ParamID id;
   };
   const Case cases[] = {
-    {0, 0, 0, true, kMidiBase},
-    {0, 0, 7, true, kMidiBase + 7},
-    {0, 0, kAfterTouch, true, kMidiBase + 128},
-    {0, 15, kPitchBend, true, kMidiBase + 15 * 130 + 129},
-    {0, 16, 7, false, 0},
-    {0, -1, 7, false, 0},
-    {0, 0, kCtrlProgramChange, false, 0},
-    {1, 0, 7, false, 0},
+      {0, 0, 0, true, kMidiBase},
+      {0, 0, 7, true, kMidiBase + 7},
+      {0, 0, kAfterTouch, true, kMidiBase + 128},
+      {0, 15, kPitchBend, true, kMidiBase + 15 * 130 + 129},
+      {0, 16, 7, false, 0},
+      {0, -1, 7, false, 0},
+      {0, 0, kCtrlProgramChange, false, 0},
+      {1, 0, 7, false, 0},
   };
-  for (const Case& k : cases)
-  {
+  for (const Case& k : cases) {
     ParamID id = 0;
     const tresult r = mapping->getMidiControllerAssignment(k.bus, k.channel, k.cc, id);
     EXPECT_EQ(r == kResultTrue, k.mapped) << k.channel << "/" << k.cc;
-    if (k.mapped)
-    {
+    if (k.mapped) {
       EXPECT_EQ(id, k.id);
     }
   }

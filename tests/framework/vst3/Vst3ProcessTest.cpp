@@ -13,8 +13,7 @@ using namespace Steinberg::Vst;
 
 constexpr ParamID kMidiBase = 0x10000000;
 
-struct ProcessCase
-{
+struct ProcessCase {
   double rate;
   int block;
   bool doublePrecision;
@@ -25,9 +24,7 @@ void PrintTo(const ProcessCase& k, std::ostream* os)
   *os << k.rate << " Hz, " << k.block << " frames, " << (k.doublePrecision ? "double" : "float");
 }
 
-class Vst3ProcessSetups : public ::testing::TestWithParam<ProcessCase>
-{
-};
+class Vst3ProcessSetups : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P(Vst3ProcessSetups, NotesGiveFiniteStereoSoundAndEndInSilence)
 {
@@ -37,8 +34,7 @@ TEST_P(Vst3ProcessSetups, NotesGiveFiniteStereoSoundAndEndInSilence)
   TestEventList events;
   events.AddNoteOn(0, 0, 69, 0.8f);
   ASSERT_EQ(h.plug.Process(k.block, &events), kResultOk);
-  for (int c = 0; c < 2; ++c)
-  {
+  for (int c = 0; c < 2; ++c) {
     EXPECT_TRUE(AllFinite(h.plug.Out()[c], k.block));
     // A 440 Hz sine at level 0.5 reaches its crest within 64 samples at either rate.
     EXPECT_NEAR(Peak(h.plug.Out()[c], k.block), 0.5, 0.02);
@@ -109,10 +105,10 @@ TEST(Vst3Process, ControllerParameterPointsArriveAsMidiEveryTime)
   ASSERT_EQ(h.plug.Setup(48000.0, 64, false), kResultOk);
   TestParameterChanges changes;
   changes.Add(kMidiBase + 7, 3, 100.0 / 127.0);
-  changes.Add(kMidiBase + 7, 9, 100.0 / 127.0);           // equal values are two messages
-  changes.Add(kMidiBase + 2 * 130 + 128, 5, 0.5);         // channel pressure on channel 3
-  changes.Add(kMidiBase + 130 + 129, 7, 1.0);             // pitch bend, channel 2, top
-  changes.Add(kMidiBase + 129, 8, 0.5);                   // pitch bend centre: 8192
+  changes.Add(kMidiBase + 7, 9, 100.0 / 127.0);   // equal values are two messages
+  changes.Add(kMidiBase + 2 * 130 + 128, 5, 0.5); // channel pressure on channel 3
+  changes.Add(kMidiBase + 130 + 129, 7, 1.0);     // pitch bend, channel 2, top
+  changes.Add(kMidiBase + 129, 8, 0.5);           // pitch bend centre: 8192
   ASSERT_EQ(h.plug.Process(64, nullptr, &changes), kResultOk);
   const std::vector<std::string> expected = {"3:7/0=100,0", "5:128/2=64,0", "7:129/1=127,127", "8:129/0=0,64",
                                              "9:7/0=100,0"};

@@ -49,9 +49,9 @@ TEST(Vst3State, RejectedStatesAnswerFalse)
   ASSERT_EQ(h.plug.Setup(48000.0, 64, true), kResultOk);
   const auto good = h.plug.GetState();
   const std::vector<std::vector<std::uint8_t>> bad = {
-    {},
-    {1, 2, 3},
-    std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
+      {},
+      {1, 2, 3},
+      std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
   };
   for (const auto& bytes : bad)
     EXPECT_EQ(h.plug.SetState(bytes), kResultFalse) << bytes.size();
@@ -78,21 +78,21 @@ TEST(Vst3State, FuzzedStatesNeverCrash)
   ASSERT_EQ(h.plug.Setup(48000.0, 64, true), kResultOk);
   const auto good = StateWithLevel(h, 0.3, 0.5);
   std::mt19937 rng(20261213);
-  for (int iteration = 0; iteration < 3000; ++iteration)
-  {
+  for (int iteration = 0; iteration < 3000; ++iteration) {
     std::vector<std::uint8_t> bytes = good;
-    switch (iteration % 3)
-    {
-      case 0: bytes.resize(rng() % (good.size() + 1)); break;
-      case 1:
-        for (int flips = 1 + static_cast<int>(rng() % 8); flips > 0; --flips)
-          bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
-        break;
-      default:
-        bytes.resize(rng() % 256);
-        for (auto& b : bytes)
-          b = static_cast<std::uint8_t>(rng());
-        break;
+    switch (iteration % 3) {
+    case 0:
+      bytes.resize(rng() % (good.size() + 1));
+      break;
+    case 1:
+      for (int flips = 1 + static_cast<int>(rng() % 8); flips > 0; --flips)
+        bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+      break;
+    default:
+      bytes.resize(rng() % 256);
+      for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rng());
+      break;
     }
     h.plug.SetState(bytes);
     h.plug.Process(64);

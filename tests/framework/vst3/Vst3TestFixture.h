@@ -16,25 +16,11 @@ inline std::string SynthBinary() { return BundleBinary(CV9_TEST_SYNTH_BUNDLE); }
 inline std::string FxBinary() { return BundleBinary(CV9_TEST_FX_BUNDLE); }
 
 // Parameter indexes of the test plug-in.
-enum
-{
-  kTestLevel,
-  kTestMode,
-  kTestCutoff,
-  kTestGain,
-  kTestLocked,
-  kTestNumParams
-};
+enum { kTestLevel, kTestMode, kTestCutoff, kTestGain, kTestLocked, kTestNumParams };
 
 // A bundle, a host context (with a run loop, so ticks are fired by hand) and one instance.
-struct HostedPlugin
-{
-  explicit HostedPlugin(const std::string& binary)
-    : bundle(binary)
-    , context(&runLoop)
-    , plug(bundle, &context)
-  {
-  }
+struct HostedPlugin {
+  explicit HostedPlugin(const std::string& binary) : bundle(binary), context(&runLoop), plug(bundle, &context) {}
   LoadedBundle bundle;
   TestRunLoop runLoop;
   TestHostContext context;

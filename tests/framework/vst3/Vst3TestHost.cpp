@@ -88,8 +88,7 @@ IParamValueQueue* PLUGIN_API TestParameterChanges::getParameterData(int32 index)
 IParamValueQueue* PLUGIN_API TestParameterChanges::addParameterData(const ParamID& id, int32& index)
 {
   for (std::size_t i = 0; i < mQueues.size(); ++i)
-    if (mQueues[i]->getParameterId() == id)
-    {
+    if (mQueues[i]->getParameterId() == id) {
       index = static_cast<int32>(i);
       return mQueues[i].get();
     }
@@ -179,16 +178,14 @@ tresult PLUGIN_API TestHostContext::queryInterface(const TUID iid, void** obj)
 LoadedBundle::LoadedBundle(const std::string& soPath)
 {
   mHandle = dlopen(soPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!mHandle)
-  {
+  if (!mHandle) {
     const char* error = dlerror();
     mError = error ? error : "dlopen failed";
     return;
   }
   auto entry = reinterpret_cast<bool (*)(void*)>(Symbol("ModuleEntry"));
   auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(Symbol("GetPluginFactory"));
-  if (!entry || !getFactory || !entry(mHandle))
-  {
+  if (!entry || !getFactory || !entry(mHandle)) {
     mError = "entry points missing or ModuleEntry failed";
     return;
   }
@@ -209,10 +206,7 @@ LoadedBundle::~LoadedBundle()
   dlclose(mHandle);
 }
 
-void* LoadedBundle::Symbol(const char* name) const
-{
-  return mHandle ? dlsym(mHandle, name) : nullptr;
-}
+void* LoadedBundle::Symbol(const char* name) const { return mHandle ? dlsym(mHandle, name) : nullptr; }
 
 std::string BundleBinary(const std::string& bundleFolder)
 {
@@ -241,19 +235,16 @@ PluginInstance::PluginInstance(LoadedBundle& bundle, FUnknown* context)
 
 PluginInstance::~PluginInstance()
 {
-  if (mProcessor)
-  {
+  if (mProcessor) {
     mProcessor->setProcessing(false);
     mComponent->setActive(false);
     mProcessor->release();
   }
-  if (mController)
-  {
+  if (mController) {
     mController->setComponentHandler(nullptr);
     mController->release();
   }
-  if (mComponent)
-  {
+  if (mComponent) {
     mComponent->terminate();
     mComponent->release();
   }
@@ -294,8 +285,7 @@ tresult PluginInstance::Process(int nFrames, TestEventList* events, TestParamete
   inBus.numChannels = inputs ? static_cast<int32>(inputs->size()) : 0;
   if (inputs)
     for (std::size_t c = 0; c < inputs->size() && c < 2; ++c)
-      for (int i = 0; i < nFrames && i < mMaxBlock; ++i)
-      {
+      for (int i = 0; i < nFrames && i < mMaxBlock; ++i) {
         mIn64[c][static_cast<std::size_t>(i)] = (*inputs)[c][static_cast<std::size_t>(i)];
         mIn32[c][static_cast<std::size_t>(i)] = static_cast<float>((*inputs)[c][static_cast<std::size_t>(i)]);
       }
@@ -320,7 +310,8 @@ tresult PluginInstance::Process(int nFrames, TestEventList* events, TestParamete
   if (!mDouble)
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < nFrames && i < mMaxBlock; ++i)
-        mOut[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = mOut32[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+        mOut[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] =
+            mOut32[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
   return result;
 }
 
@@ -349,13 +340,12 @@ tresult PluginInstance::SetState(const std::vector<std::uint8_t>& bytes)
 std::vector<PluginInstance::ParamRow> PluginInstance::VisibleParams()
 {
   std::vector<ParamRow> rows;
-  for (int32 i = 0; i < mController->getParameterCount(); ++i)
-  {
+  for (int32 i = 0; i < mController->getParameterCount(); ++i) {
     ParameterInfo info{};
     if (mController->getParameterInfo(i, info) != kResultOk || (info.flags & ParameterInfo::kIsHidden))
       continue;
-    rows.push_back({info.id, Ascii(info.title), Ascii(info.units), info.flags, info.stepCount, info.defaultNormalizedValue,
-                    info.unitId});
+    rows.push_back({info.id, Ascii(info.title), Ascii(info.units), info.flags, info.stepCount,
+                    info.defaultNormalizedValue, info.unitId});
   }
   return rows;
 }
@@ -379,8 +369,7 @@ std::string Ascii(const TChar* text)
 int ThreadCount()
 {
   int n = 0;
-  if (DIR* dir = opendir("/proc/self/task"))
-  {
+  if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(dir))
       if (entry->d_name[0] != '.')
         ++n;

@@ -23,25 +23,23 @@
 namespace iplug::test {
 
 // Reference counting for host objects the test owns: counts, never deletes.
-#define CV9_TEST_FUNKNOWN(Interface)                                                                \
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override       \
-  {                                                                                                  \
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||                       \
-        Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid))                                   \
-    {                                                                                                \
-      addRef();                                                                                      \
-      *obj = static_cast<Interface*>(this);                                                          \
-      return Steinberg::kResultOk;                                                                   \
-    }                                                                                                \
-    *obj = nullptr;                                                                                  \
-    return Steinberg::kNoInterface;                                                                  \
-  }                                                                                                  \
-  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }                                 \
-  Steinberg::uint32 PLUGIN_API release() override { return --mRefs; }                               \
+#define CV9_TEST_FUNKNOWN(Interface)                                                                                   \
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override                         \
+  {                                                                                                                    \
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||                                         \
+        Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid)) {                                                   \
+      addRef();                                                                                                        \
+      *obj = static_cast<Interface*>(this);                                                                            \
+      return Steinberg::kResultOk;                                                                                     \
+    }                                                                                                                  \
+    *obj = nullptr;                                                                                                    \
+    return Steinberg::kNoInterface;                                                                                    \
+  }                                                                                                                    \
+  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }                                                   \
+  Steinberg::uint32 PLUGIN_API release() override { return --mRefs; }                                                  \
   std::atomic<Steinberg::uint32> mRefs{1};
 
-class TestEventList final : public Steinberg::Vst::IEventList
-{
+class TestEventList final : public Steinberg::Vst::IEventList {
 public:
   TestEventList() { mEvents.reserve(1024); }
   CV9_TEST_FUNKNOWN(Steinberg::Vst::IEventList)
@@ -60,8 +58,7 @@ private:
   std::vector<Steinberg::Vst::Event> mEvents;
 };
 
-class TestParamValueQueue final : public Steinberg::Vst::IParamValueQueue
-{
+class TestParamValueQueue final : public Steinberg::Vst::IParamValueQueue {
 public:
   explicit TestParamValueQueue(Steinberg::Vst::ParamID id) : mId(id) {}
   CV9_TEST_FUNKNOWN(Steinberg::Vst::IParamValueQueue)
@@ -77,8 +74,7 @@ private:
   std::vector<std::pair<Steinberg::int32, double>> mPoints;
 };
 
-class TestParameterChanges final : public Steinberg::Vst::IParameterChanges
-{
+class TestParameterChanges final : public Steinberg::Vst::IParameterChanges {
 public:
   CV9_TEST_FUNKNOWN(Steinberg::Vst::IParameterChanges)
   Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
@@ -94,8 +90,7 @@ private:
 };
 
 // Records the plug-in's calls as "begin(1)", "perform(1,0.5000)", "end(1)", "restart(4)".
-class TestComponentHandler final : public Steinberg::Vst::IComponentHandler
-{
+class TestComponentHandler final : public Steinberg::Vst::IComponentHandler {
 public:
   CV9_TEST_FUNKNOWN(Steinberg::Vst::IComponentHandler)
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
@@ -111,11 +106,11 @@ private:
   std::vector<std::string> mCalls;
 };
 
-class TestRunLoop final : public Steinberg::Linux::IRunLoop
-{
+class TestRunLoop final : public Steinberg::Linux::IRunLoop {
 public:
   CV9_TEST_FUNKNOWN(Steinberg::Linux::IRunLoop)
-  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor) override
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*,
+                                                     Steinberg::Linux::FileDescriptor) override
   {
     return Steinberg::kNotImplemented;
   }
@@ -137,8 +132,7 @@ private:
 };
 
 // The SDK's host application, optionally offering a run loop through its context.
-class TestHostContext final : public Steinberg::Vst::HostApplication
-{
+class TestHostContext final : public Steinberg::Vst::HostApplication {
 public:
   explicit TestHostContext(TestRunLoop* runLoop = nullptr) : mRunLoop(runLoop) {}
   // The SDK's host application counts no references; it lives as long as the test needs it.
@@ -149,8 +143,7 @@ private:
 };
 
 // One loaded bundle. The destructor releases the factory, calls ModuleExit and unloads.
-class LoadedBundle
-{
+class LoadedBundle {
 public:
   explicit LoadedBundle(const std::string& soPath);
   ~LoadedBundle();
@@ -176,8 +169,7 @@ std::string BundleBinary(const std::string& bundleFolder);
 
 // One plug-in instance driven like a host: created, initialized with a context, a component
 // handler set; audio buffers owned here.
-class PluginInstance
-{
+class PluginInstance {
 public:
   PluginInstance(LoadedBundle& bundle, Steinberg::FUnknown* context);
   ~PluginInstance();
@@ -203,8 +195,7 @@ public:
   Steinberg::tresult SetState(const std::vector<std::uint8_t>& bytes);
 
   // Visible parameters (not hidden) as {id, title, units, flags, stepCount, default, unitId}.
-  struct ParamRow
-  {
+  struct ParamRow {
     Steinberg::Vst::ParamID id;
     std::string title;
     std::string units;

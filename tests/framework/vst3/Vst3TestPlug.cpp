@@ -25,15 +25,7 @@ constexpr bool kInstrument = false;
 constexpr bool kInstrument = true;
 #endif
 
-enum ETestParam
-{
-  kLevel,
-  kMode,
-  kCutoff,
-  kGain,
-  kLocked,
-  kNumParams
-};
+enum ETestParam { kLevel, kMode, kCutoff, kGain, kLocked, kNumParams };
 
 Config MakeConfig()
 {
@@ -52,11 +44,9 @@ Config MakeConfig()
   return c;
 }
 
-class Vst3TestPlug final : public IPlugVST3
-{
+class Vst3TestPlug final : public IPlugVST3 {
 public:
-  explicit Vst3TestPlug(const InstanceInfo& info)
-    : IPlugVST3(info, MakeConfig())
+  explicit Vst3TestPlug(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())
   {
     GetParam(kLevel)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01, "", 0, "Main");
     GetParam(kMode)->InitEnum("Mode", 0, 3, "", 0, "Main", {"A", "B", "C"});
@@ -71,30 +61,28 @@ public:
   void ProcessMidiMsg(const IMidiMsg& msg) override
   {
     SendMidiMsg(msg);
-    switch (msg.StatusMsg())
-    {
-      case IMidiMsg::kNoteOn:
-        if (msg.mData2 > 0)
-        {
-          mNote = msg.mData1;
-          mPhase = 0.0;
-          break;
-        }
-        [[fallthrough]];
-      case IMidiMsg::kNoteOff:
-        if (msg.mData1 == mNote)
-          mNote = -1;
+    switch (msg.StatusMsg()) {
+    case IMidiMsg::kNoteOn:
+      if (msg.mData2 > 0) {
+        mNote = msg.mData1;
+        mPhase = 0.0;
         break;
-      case IMidiMsg::kControlChange:
-        if (msg.mData1 == 118)
-          mGestureRequested.store(true);
-        if (msg.mData1 == 119)
-          mLoadRequested.store(true);
-        if (msg.mData1 == 117)
-          mDirtyRequested.store(true);
-        break;
-      default:
-        break;
+      }
+      [[fallthrough]];
+    case IMidiMsg::kNoteOff:
+      if (msg.mData1 == mNote)
+        mNote = -1;
+      break;
+    case IMidiMsg::kControlChange:
+      if (msg.mData1 == 118)
+        mGestureRequested.store(true);
+      if (msg.mData1 == 119)
+        mLoadRequested.store(true);
+      if (msg.mData1 == 117)
+        mDirtyRequested.store(true);
+      break;
+    default:
+      break;
     }
   }
 
@@ -109,18 +97,15 @@ public:
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
   {
     const double level = GetParam(kLevel)->Value();
-    const double step = mNote >= 0 ? 2.0 * std::numbers::pi * 440.0 * std::exp2((mNote - 69) / 12.0) / GetSampleRate() : 0.0;
-    for (int i = 0; i < nFrames; ++i)
-    {
-      if (kInstrument)
-      {
+    const double step =
+        mNote >= 0 ? 2.0 * std::numbers::pi * 440.0 * std::exp2((mNote - 69) / 12.0) / GetSampleRate() : 0.0;
+    for (int i = 0; i < nFrames; ++i) {
+      if (kInstrument) {
         const double s = mNote >= 0 ? level * std::sin(mPhase) : 0.0;
         mPhase += step;
         outputs[0][i] = s;
         outputs[1][i] = s;
-      }
-      else
-      {
+      } else {
         outputs[0][i] = level * inputs[0][i];
         outputs[1][i] = level * (inputs[1] ? inputs[1][i] : inputs[0][i]);
       }
@@ -136,15 +121,13 @@ public:
   void OnIdle() override
   {
     SysExData data;
-    while (mSysExIn.Pop(data))
-    {
+    while (mSysExIn.Pop(data)) {
       ISysEx msg;
       msg.mData = data.mData;
       msg.mSize = data.mSize;
       SendSysEx(msg);
     }
-    if (mGestureRequested.exchange(false))
-    {
+    if (mGestureRequested.exchange(false)) {
       BeginInformHostOfParamChangeFromUI(kLevel);
       SetParameterValue(kLevel, 0.25);
       EndInformHostOfParamChangeFromUI(kLevel);
@@ -159,8 +142,7 @@ public:
   {
     if (GetParam(kLocked)->Value() == 1.0 || chunk.PutStr("vst3-test") == 0)
       return false;
-    for (int i = 0; i < kNumParams; ++i)
-    {
+    for (int i = 0; i < kNumParams; ++i) {
       const double v = GetParam(i)->Value();
       if (chunk.Put(&v) == 0)
         return false;
@@ -174,8 +156,7 @@ public:
     int pos = chunk.GetStr(marker, startPos);
     if (pos < 0 || marker != "vst3-test")
       return -1;
-    for (int i = 0; i < kNumParams && pos >= 0; ++i)
-    {
+    for (int i = 0; i < kNumParams && pos >= 0; ++i) {
       double v = 0.0;
       pos = chunk.Get(&v, pos);
       if (pos >= 0)
@@ -199,10 +180,7 @@ private:
 
 namespace iplug {
 
-IPlugAPIBase* MakePlug(const InstanceInfo& info)
-{
-  return ConstructPlugLocked<Vst3TestPlug>(info);
-}
+IPlugAPIBase* MakePlug(const InstanceInfo& info) { return ConstructPlugLocked<Vst3TestPlug>(info); }
 
 const Vst3ModuleDescription& GetVst3ModuleDescription()
 {

@@ -46,8 +46,7 @@ TEST(Vst3Threads, ProcessBesideStateAndControllerCalls)
   std::thread audio([&] {
     TestEventList events;
     TestParameterChanges changes;
-    for (int block = 0; block < 400 || !uiDone.load(); ++block)
-    {
+    for (int block = 0; block < 400 || !uiDone.load(); ++block) {
       events.Clear();
       changes.Clear();
       if (block % 8 == 0)
@@ -58,8 +57,7 @@ TEST(Vst3Threads, ProcessBesideStateAndControllerCalls)
     }
   });
 
-  for (int i = 0; i < 200; ++i)
-  {
+  for (int i = 0; i < 200; ++i) {
     plug.SetState(state);
     plug.GetState();
     plug.Controller()->setParamNormalized(kTestCutoff, (i % 7) / 7.0);

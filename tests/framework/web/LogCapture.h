@@ -9,8 +9,7 @@
 
 namespace iplug::test {
 
-class LogCapture : public ILogSink
-{
+class LogCapture : public ILogSink {
 public:
   LogCapture() : mPrevious(GetLogSink()) { SetLogSink(this); }
   ~LogCapture() override { SetLogSink(mPrevious); }

@@ -16,8 +16,7 @@ namespace {
 using Host = HeadlessHost<TestPlugVST3>;
 using Kind = RecordingBinding::EKind;
 
-class PageToPlugin : public ::testing::Test
-{
+class PageToPlugin : public ::testing::Test {
 protected:
   void SetUp() override
   {
@@ -58,14 +57,16 @@ TEST_F(PageToPlugin, ArbitraryMessageWithAndWithoutData)
   const auto bytes = mHost.GetPlug().LastMessage();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), payload);
 
-  struct Case { const char* json; const char* call; };
-  const Case cases[] = {
-    {R"({"msg":"SAMFUI","msgTag":222,"ctrlTag":-1,"data":""})", "OnMessage(222,-1,0,null)"},
-    {R"({"msg":"SAMFUI","msgTag":210,"ctrlTag":-1})", "OnMessage(210,-1,0,null)"},
-    {R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":7,"data":"AQIDBA=="})", "OnMessage(100,7,4,data)"},
+  struct Case {
+    const char* json;
+    const char* call;
   };
-  for (const Case& c : cases)
-  {
+  const Case cases[] = {
+      {R"({"msg":"SAMFUI","msgTag":222,"ctrlTag":-1,"data":""})", "OnMessage(222,-1,0,null)"},
+      {R"({"msg":"SAMFUI","msgTag":210,"ctrlTag":-1})", "OnMessage(210,-1,0,null)"},
+      {R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":7,"data":"AQIDBA=="})", "OnMessage(100,7,4,data)"},
+  };
+  for (const Case& c : cases) {
     mHost.View().Post(c.json);
     EXPECT_EQ(mHost.GetPlug().Calls().back(), c.call) << c.json;
   }
@@ -86,33 +87,33 @@ TEST_F(PageToPlugin, MidiGoesToTheAudioThreadAtOffsetZero)
 
 TEST_F(PageToPlugin, RejectedMessagesReachNothingAndAreLoggedOncePerKind)
 {
-  struct Case { const char* json; EPageMsgError error; };
+  struct Case {
+    const char* json;
+    EPageMsgError error;
+  };
   const Case cases[] = {
-    {"not json at all", EPageMsgError::kNotJson},
-    {"[1,2]", EPageMsgError::kNotObject},
-    {R"({"msg":"SKPFUI","keyCode":65})", EPageMsgError::kUnknownKind},
-    {R"({"msg":"SPVFUI","value":0.5})", EPageMsgError::kBadField},
-    {R"({"msg":"SPVFUI","paramIdx":4,"value":0.5})", EPageMsgError::kParamIdxOutOfRange},
-    {R"({"msg":"BPCFUI","paramIdx":-1})", EPageMsgError::kParamIdxOutOfRange},
-    {R"({"msg":"SPVFUI","paramIdx":0,"value":null})", EPageMsgError::kValueNotFinite},
-    {R"({"msg":"SPVFUI","paramIdx":0,"value":1e999})", EPageMsgError::kValueNotFinite},
-    {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQID"})", EPageMsgError::kNone}, // valid control
-    {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQI"})", EPageMsgError::kBadBase64},
-    {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQ=D"})", EPageMsgError::kBadBase64},
-    {R"({"msg":"SMMFUI","statusByte":127,"dataByte1":0,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
-    {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":128,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
+      {"not json at all", EPageMsgError::kNotJson},
+      {"[1,2]", EPageMsgError::kNotObject},
+      {R"({"msg":"SKPFUI","keyCode":65})", EPageMsgError::kUnknownKind},
+      {R"({"msg":"SPVFUI","value":0.5})", EPageMsgError::kBadField},
+      {R"({"msg":"SPVFUI","paramIdx":4,"value":0.5})", EPageMsgError::kParamIdxOutOfRange},
+      {R"({"msg":"BPCFUI","paramIdx":-1})", EPageMsgError::kParamIdxOutOfRange},
+      {R"({"msg":"SPVFUI","paramIdx":0,"value":null})", EPageMsgError::kValueNotFinite},
+      {R"({"msg":"SPVFUI","paramIdx":0,"value":1e999})", EPageMsgError::kValueNotFinite},
+      {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQID"})", EPageMsgError::kNone}, // valid control
+      {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQI"})", EPageMsgError::kBadBase64},
+      {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQ=D"})", EPageMsgError::kBadBase64},
+      {R"({"msg":"SMMFUI","statusByte":127,"dataByte1":0,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
+      {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":128,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
   };
 
   const std::vector<double> before = {mHost.GetPlug().GetParam(0)->Value(), mHost.GetPlug().GetParam(1)->Value()};
   LogCapture log;
-  for (int round = 0; round < 2; ++round)
-  {
-    for (const Case& c : cases)
-    {
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
       mHost.GetPlug().ClearCalls();
       mHost.View().Post(c.json);
-      if (c.error == EPageMsgError::kNone)
-      {
+      if (c.error == EPageMsgError::kNone) {
         EXPECT_EQ(mHost.GetPlug().Calls().size(), 1u);
         continue;
       }
@@ -128,7 +129,8 @@ TEST_F(PageToPlugin, RejectedMessagesReachNothingAndAreLoggedOncePerKind)
 
   // One line per kind of rejection, however often and in whatever form it came.
   for (int e = 1; e < kNumPageMsgErrors; ++e)
-    EXPECT_EQ(log.CountContaining(PageMsgErrorText(static_cast<EPageMsgError>(e))), 1) << PageMsgErrorText(static_cast<EPageMsgError>(e));
+    EXPECT_EQ(log.CountContaining(PageMsgErrorText(static_cast<EPageMsgError>(e))), 1)
+        << PageMsgErrorText(static_cast<EPageMsgError>(e));
   EXPECT_EQ(log.Lines().size(), static_cast<std::size_t>(kNumPageMsgErrors - 1));
 }
 
@@ -138,8 +140,7 @@ TEST(PageToPluginPerInstance, RejectionsAreLoggedOncePerInstance)
   Host a, b;
   a.OpenEditor();
   b.OpenEditor();
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     a.View().Post("{");
     b.View().Post("{");
   }

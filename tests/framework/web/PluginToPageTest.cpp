@@ -36,18 +36,12 @@ TEST(PluginToPage, EachKindAsOneScript)
   plug.SendMidiMsgFromDelegate(msg);
 
   const std::vector<std::string> scripts = {
-    "SPVFD(2, 0.500000)",
-    "SPVFD(1, 0.500000)",
-    "SCVFD(3, 0.125000)",
-    "SCMFD(4, 9, 9, '3q2+7w==')",
-    "SAMFD(211, 9, 'c3ludGg=')",
-    "SAMFD(217, 0, '')",
-    "SMMFD(178, 1, 127)",
+      "SPVFD(2, 0.500000)",        "SPVFD(1, 0.500000)", "SCVFD(3, 0.125000)", "SCMFD(4, 9, 9, '3q2+7w==')",
+      "SAMFD(211, 9, 'c3ludGg=')", "SAMFD(217, 0, '')",  "SMMFD(178, 1, 127)",
   };
   const auto& entries = host.Page().Entries();
   ASSERT_EQ(entries.size(), scripts.size());
-  for (std::size_t i = 0; i < scripts.size(); ++i)
-  {
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
     EXPECT_EQ(entries[i].script, scripts[i]);
     EXPECT_TRUE(entries[i].ok) << scripts[i];
   }

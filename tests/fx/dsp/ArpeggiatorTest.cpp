@@ -57,15 +57,9 @@ struct ArpRun {
   }
 };
 
-double modeKnob(ArpMode m)
-{
-  return static_cast<int>(m) / 5.0;
-}
+double modeKnob(ArpMode m) { return static_cast<int>(m) / 5.0; }
 
-double rangeKnob(int octaves)
-{
-  return (octaves - 1) / 3.0;
-}
+double rangeKnob(int octaves) { return (octaves - 1) / 3.0; }
 
 TEST(Arpeggiator, PatternTable)
 {
@@ -77,16 +71,15 @@ TEST(Arpeggiator, PatternTable)
     std::vector<int> expected;
   };
   const Case cases[] = {
-    {"Up", ArpMode::Up, 2, {C4, E4, G4}, {60, 64, 67, 72, 76, 79, 60, 64}},
-    {"Down", ArpMode::Down, 2, {C4, E4, G4}, {79, 76, 72, 67, 64, 60, 79}},
-    {"Up-Down", ArpMode::UpDown, 2, {C4, E4, G4}, {60, 64, 67, 72, 76, 79, 76, 72, 67, 64, 60, 64}},
-    {"Up-Down, one key", ArpMode::UpDown, 1, {E4}, {64, 64, 64}},
-    {"Random, fresh object", ArpMode::Random, 1, {C4, E4, G4}, {67, 67, 67, 64, 67, 67, 64, 67}},
-    {"Played", ArpMode::Played, 1, {G4, C4, E4}, {67, 60, 64, 67}},
-    {"Up after G4 C4 E4", ArpMode::Up, 1, {G4, C4, E4}, {60, 64, 67, 60}},
-    {"Chord over 3 octaves", ArpMode::Chord, 3, {C4, E4, G4},
-     {60, 64, 67, 72, 76, 79, 84, 88, 91, 60, 64, 67}},
-    {"Notes above 127 are skipped", ArpMode::Up, 2, {120, 125}, {120, 125, 120, 125}},
+      {"Up", ArpMode::Up, 2, {C4, E4, G4}, {60, 64, 67, 72, 76, 79, 60, 64}},
+      {"Down", ArpMode::Down, 2, {C4, E4, G4}, {79, 76, 72, 67, 64, 60, 79}},
+      {"Up-Down", ArpMode::UpDown, 2, {C4, E4, G4}, {60, 64, 67, 72, 76, 79, 76, 72, 67, 64, 60, 64}},
+      {"Up-Down, one key", ArpMode::UpDown, 1, {E4}, {64, 64, 64}},
+      {"Random, fresh object", ArpMode::Random, 1, {C4, E4, G4}, {67, 67, 67, 64, 67, 67, 64, 67}},
+      {"Played", ArpMode::Played, 1, {G4, C4, E4}, {67, 60, 64, 67}},
+      {"Up after G4 C4 E4", ArpMode::Up, 1, {G4, C4, E4}, {60, 64, 67, 60}},
+      {"Chord over 3 octaves", ArpMode::Chord, 3, {C4, E4, G4}, {60, 64, 67, 72, 76, 79, 84, 88, 91, 60, 64, 67}},
+      {"Notes above 127 are skipped", ArpMode::Up, 2, {120, 125}, {120, 125, 120, 125}},
   };
   for (const Case& c : cases) {
     ArpRun run({{0, modeKnob(c.mode)}, {1, rangeKnob(c.range)}, {3, 0.5}});
@@ -175,8 +168,8 @@ TEST(Arpeggiator, FullGateTiesNotesLegato)
   run.arp->noteOn(E4, 1.0, 0);
   run.render(12001, 64);
   // The next note starts before the previous one ends, on the same sample.
-  const std::vector<TimedEvent> expected = {{0, true, C4}, {6000, true, E4}, {6000, false, C4}, {12000, true, C4},
-                                            {12000, false, E4}};
+  const std::vector<TimedEvent> expected = {
+      {0, true, C4}, {6000, true, E4}, {6000, false, C4}, {12000, true, C4}, {12000, false, E4}};
   EXPECT_EQ(run.events, expected);
 }
 

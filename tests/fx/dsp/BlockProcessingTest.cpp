@@ -42,20 +42,30 @@ TEST(BlockProcessing, BlocksGiveTheFrameByFrameResult)
 {
   ScopedFlushDenormals ftz;
   const std::vector<Case> cases = {
-    // Mode switches land mid-fade (2400 samples at 48 kHz) and back before the fade ends.
-    {"Reverb", kFxReverb, {{0, 0.0}, {1, 0.05}, {2, 0.8}, {3, 0.3}, {4, 0.9}, {5, 0.7}, {6, 0.6}, {7, 0.5}},
-     {{9000, 0, 1.0}, {10000, 0, 0.0}, {30000, 0, 0.5}, {40000, 0, 1.0}}},
-    {"Room", kFxReverb, {{0, 1.0}, {2, 1.0}, {3, 0.0}, {7, 1.0}}, {}},
-    {"Phaser", kFxPhaser, {{0, 0.9}, {1, 1.0}, {2, 0.9}, {3, 1.0}, {4, 0.7}, {6, 0.6}, {7, 0.8}},
-     {{20000, 5, 1.0}, {50000, 3, 0.0}}},
-    {"DigitalChorus 4 voices", kFxDigitalChorus, {{0, 0.9}, {1, 1.0}, {3, 0.9}, {4, 0.6}, {5, 1.0}, {6, 1.0}},
-     {{30000, 5, 0.5}}},
-    {"DigitalChorus 1 voice", kFxDigitalChorus, {{0, 0.3}, {1, 0.4}, {3, 0.5}, {4, 1.0}, {5, 0.0}}, {}},
-    {"Compressor Opto", kFxCompressor, {{0, 0.5}, {1, 0.8}, {2, 0.1}, {3, 0.2}, {5, 1.0 / 3}, {6, 0.3}},
-     {{25000, 5, 2.0 / 3}, {50000, 5, 1.0}}},
-    // Deepest modulation: at 500 kHz it reaches nearer than one sample, and frames run singly.
-    {"PitchChorus", kFxPitchChorus, {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.01}, {4, 1.0}, {5, 1.0}, {6, 1.0}, {7, 0.8}},
-     {{20000, 0, 0.0}, {40000, 1, 1.0}}},
+      // Mode switches land mid-fade (2400 samples at 48 kHz) and back before the fade ends.
+      {"Reverb",
+       kFxReverb,
+       {{0, 0.0}, {1, 0.05}, {2, 0.8}, {3, 0.3}, {4, 0.9}, {5, 0.7}, {6, 0.6}, {7, 0.5}},
+       {{9000, 0, 1.0}, {10000, 0, 0.0}, {30000, 0, 0.5}, {40000, 0, 1.0}}},
+      {"Room", kFxReverb, {{0, 1.0}, {2, 1.0}, {3, 0.0}, {7, 1.0}}, {}},
+      {"Phaser",
+       kFxPhaser,
+       {{0, 0.9}, {1, 1.0}, {2, 0.9}, {3, 1.0}, {4, 0.7}, {6, 0.6}, {7, 0.8}},
+       {{20000, 5, 1.0}, {50000, 3, 0.0}}},
+      {"DigitalChorus 4 voices",
+       kFxDigitalChorus,
+       {{0, 0.9}, {1, 1.0}, {3, 0.9}, {4, 0.6}, {5, 1.0}, {6, 1.0}},
+       {{30000, 5, 0.5}}},
+      {"DigitalChorus 1 voice", kFxDigitalChorus, {{0, 0.3}, {1, 0.4}, {3, 0.5}, {4, 1.0}, {5, 0.0}}, {}},
+      {"Compressor Opto",
+       kFxCompressor,
+       {{0, 0.5}, {1, 0.8}, {2, 0.1}, {3, 0.2}, {5, 1.0 / 3}, {6, 0.3}},
+       {{25000, 5, 2.0 / 3}, {50000, 5, 1.0}}},
+      // Deepest modulation: at 500 kHz it reaches nearer than one sample, and frames run singly.
+      {"PitchChorus",
+       kFxPitchChorus,
+       {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.01}, {4, 1.0}, {5, 1.0}, {6, 1.0}, {7, 0.8}},
+       {{20000, 0, 0.0}, {40000, 1, 1.0}}},
   };
   // 1 kHz shortens the reverb networks' runs to a few frames; at 384 kHz the Hall's taps reach
   // almost round its lines.

@@ -43,18 +43,18 @@ TEST(Effects, ResetLeavesNoTraceOfEarlierInput)
     Params after;
   };
   const Case cases[] = {
-    {kFxSynthChorus, {{3, 1.0}}, {}},
-    {kFxStudioChorus, {}, {}},
-    {kFxDigitalChorus, {{1, 1.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}}, {}},
-    {kFxDelay, {{4, 0.9}, {7, 1.0}}, {{0, 1.0}, {2, 1.0}}},
-    {kFxPhaser, {{2, 1.0}, {6, 1.0}}, {}},
-    {kFxFlanger, {{2, 1.0}, {5, 1.0}}, {}},
-    {kFxEQ, {{0, 1.0}, {2, 0.0}}, {}},
-    {kFxCompressor, {{0, 0.5}, {1, 1.0}, {5, 1.0 / 3.0}}, {}},
-    {kFxReverb, {{0, 0.0}, {2, 1.0}, {7, 1.0}}, {{1, 1.0}}},
-    {kFxReverb, {{0, 0.5}, {2, 1.0}, {7, 1.0}}, {{1, 0.5}}},
-    {kFxReverb, {{0, 1.0}, {2, 1.0}, {7, 1.0}}, {{0, 0.0}}},
-    {kFxPitchChorus, {{0, 1.0}, {2, 1.0}, {6, 1.0}, {7, 1.0}}, {}},
+      {kFxSynthChorus, {{3, 1.0}}, {}},
+      {kFxStudioChorus, {}, {}},
+      {kFxDigitalChorus, {{1, 1.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}}, {}},
+      {kFxDelay, {{4, 0.9}, {7, 1.0}}, {{0, 1.0}, {2, 1.0}}},
+      {kFxPhaser, {{2, 1.0}, {6, 1.0}}, {}},
+      {kFxFlanger, {{2, 1.0}, {5, 1.0}}, {}},
+      {kFxEQ, {{0, 1.0}, {2, 0.0}}, {}},
+      {kFxCompressor, {{0, 0.5}, {1, 1.0}, {5, 1.0 / 3.0}}, {}},
+      {kFxReverb, {{0, 0.0}, {2, 1.0}, {7, 1.0}}, {{1, 1.0}}},
+      {kFxReverb, {{0, 0.5}, {2, 1.0}, {7, 1.0}}, {{1, 0.5}}},
+      {kFxReverb, {{0, 1.0}, {2, 1.0}, {7, 1.0}}, {{0, 0.0}}},
+      {kFxPitchChorus, {{0, 1.0}, {2, 1.0}, {6, 1.0}, {7, 1.0}}, {}},
   };
   const auto signal = impulse(30000);
   for (double rate : {48000.0, 1000.0}) {

@@ -54,10 +54,7 @@ inline Stereo run(EffectBase& e, const std::vector<double>& left, const std::vec
   return out;
 }
 
-inline Stereo run(EffectBase& e, const std::vector<double>& mono)
-{
-  return run(e, mono, mono);
-}
+inline Stereo run(EffectBase& e, const std::vector<double>& mono) { return run(e, mono, mono); }
 
 inline std::vector<double> impulse(size_t n, double amplitude = 1.0)
 {
@@ -127,10 +124,7 @@ inline double peakFrequency(const std::vector<double>& x, double sampleRate, siz
   return best;
 }
 
-inline double toDb(double gain)
-{
-  return 20.0 * std::log10(gain);
-}
+inline double toDb(double gain) { return 20.0 * std::log10(gain); }
 
 // Frequency from rising zero crossings with linear interpolation, over x[from, from + count).
 inline double zeroCrossingFrequency(const std::vector<double>& x, double sampleRate, size_t from, size_t count)

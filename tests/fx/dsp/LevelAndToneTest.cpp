@@ -50,11 +50,11 @@ TEST(EQ3Band, MeasuredResponseMatchesTheDesign)
     double db;
   };
   const Case cases[] = {
-    {"low gain 0 at DC", 48000, {{0, 0.0}}, 0.0, -36.0},
-    {"low shelf corner", 48000, {{0, 0.0}, {1, std::log10(4.0)}}, 200.0, -18.0},
-    {"mid +12 dB at 1 kHz", 48000, {{2, 1.0}, {3, 0.5}}, 1000.0, 12.0},
-    {"high +12 dB at Nyquist", 48000, {{4, 1.0}}, 24000.0, 12.0},
-    {"high 12 kHz at 22.05 kHz is designed at 9922.5 Hz", 22050, {{4, 1.0}, {5, 1.0}}, 9922.5, 6.0},
+      {"low gain 0 at DC", 48000, {{0, 0.0}}, 0.0, -36.0},
+      {"low shelf corner", 48000, {{0, 0.0}, {1, std::log10(4.0)}}, 200.0, -18.0},
+      {"mid +12 dB at 1 kHz", 48000, {{2, 1.0}, {3, 0.5}}, 1000.0, 12.0},
+      {"high +12 dB at Nyquist", 48000, {{4, 1.0}}, 24000.0, 12.0},
+      {"high 12 kHz at 22.05 kHz is designed at 9922.5 Hz", 22050, {{4, 1.0}, {5, 1.0}}, 9922.5, 6.0},
   };
   for (const Case& c : cases) {
     auto eq = std::make_unique<EQ3Band>();
@@ -92,14 +92,14 @@ TEST(Compressor, StaticCurveKneeAndMakeUp)
   };
   // Make-up at -20 dB, ratio 4: min(18, 0.75 x 20 / 2) = 7.5 dB.
   const Case cases[] = {
-    {"over the threshold", {{0, thr20}, {1, ratio4}, {6, 0.0}}, -10.0, -10.0},
-    {"under the threshold", {{0, thr20}, {1, ratio4}, {6, 0.0}}, -40.0, -32.5},
-    {"knee 6: 3 dB under", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -23.0, -23.0 + 7.5},
-    {"knee 6: at the threshold", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -20.0, -20.0 - 0.5625 + 7.5},
-    {"knee 6: 3 dB over", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -17.0, -17.0 - 2.25 + 7.5},
-    {"threshold 0: no make-up", {{0, 1.0}, {1, ratio4}}, -20.0, -20.0},
-    {"threshold -60, ratio 20: 18 dB make-up", {{0, 0.0}, {1, 1.0}}, -80.0, -62.0},
-    {"ratio 1: unchanged", {{0, thr20}, {1, 0.0}}, -6.0, -6.0},
+      {"over the threshold", {{0, thr20}, {1, ratio4}, {6, 0.0}}, -10.0, -10.0},
+      {"under the threshold", {{0, thr20}, {1, ratio4}, {6, 0.0}}, -40.0, -32.5},
+      {"knee 6: 3 dB under", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -23.0, -23.0 + 7.5},
+      {"knee 6: at the threshold", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -20.0, -20.0 - 0.5625 + 7.5},
+      {"knee 6: 3 dB over", {{0, thr20}, {1, ratio4}, {6, 0.25}}, -17.0, -17.0 - 2.25 + 7.5},
+      {"threshold 0: no make-up", {{0, 1.0}, {1, ratio4}}, -20.0, -20.0},
+      {"threshold -60, ratio 20: 18 dB make-up", {{0, 0.0}, {1, 1.0}}, -80.0, -62.0},
+      {"ratio 1: unchanged", {{0, thr20}, {1, 0.0}}, -6.0, -6.0},
   };
   for (const Case& c : cases) {
     auto comp = makeEffect<Compressor>(48000, c.params);
@@ -112,8 +112,8 @@ TEST(Compressor, AttackAndReleaseTimeConstants)
   // A step from -60 to 0 dB over a -40 dB threshold at ratio 20: the reduction reaches 1 - 1/e of
   // its final value after the attack time; back at -60 dB it falls to 1/e after the release time.
   ScopedFlushDenormals ftz;
-  const double attackKnob = std::log(100.0) / std::log(2000.0);  // 10 ms
-  const double releaseKnob = std::log(20.0) / std::log(200.0);   // 100 ms
+  const double attackKnob = std::log(100.0) / std::log(2000.0); // 10 ms
+  const double releaseKnob = std::log(20.0) / std::log(200.0);  // 100 ms
   auto comp = makeEffect<Compressor>(48000, {{0, 1.0 / 3.0}, {1, 1.0}, {2, attackKnob}, {3, releaseKnob}, {6, 0.0}});
   const double makeUp = std::min(18.0, 0.95 * 40.0 / 2.0);
   std::vector<double> reduction;
@@ -144,8 +144,8 @@ TEST(Distortion, TubeCurveAndAlgoRounding)
     double out;
   };
   // Drive 0 dB and output 0 dB: the curve itself.
-  for (const Case c : {Case{0.625, 1.0, std::tanh(1.2)}, Case{0.625, -1.0, std::tanh(-0.7)},
-                       Case{0.5, 1.0, 0.5}, Case{0.0, 3.0, 1.0}, Case{1.0, 1.0, 1.0 / std::sqrt(2.0)}}) {
+  for (const Case c : {Case{0.625, 1.0, std::tanh(1.2)}, Case{0.625, -1.0, std::tanh(-0.7)}, Case{0.5, 1.0, 0.5},
+                       Case{0.0, 3.0, 1.0}, Case{1.0, 1.0, 1.0 / std::sqrt(2.0)}}) {
     Distortion d;
     d.setParam(0, c.algo);
     d.setParam(1, 0.0);

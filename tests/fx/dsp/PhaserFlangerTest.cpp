@@ -103,8 +103,8 @@ TEST(Flanger, UnsetRateRunsAtPointThreeHertzAndKnobRateFollowsTheSampleRate)
     f->prepare(c.sampleRate);
     if (c.rateKnob >= 0)
       f->setParam(0, c.rateKnob);
-    f->setParam(1, 0.5);  // one octave each way
-    f->setParam(3, 0.5);  // 2.45 ms
+    f->setParam(1, 0.5); // one octave each way
+    f->setParam(3, 0.5); // 2.45 ms
     f->setParam(5, 1.0);
     const size_t spacing = static_cast<size_t>(c.sampleRate / 100.0);
     const auto d = flangerDelays(*f, c.sampleRate, 2.5 / c.hz + 0.2, spacing);

@@ -17,8 +17,8 @@ TEST(PitchChorus, FiftyCentsUpAndDownPerVoice)
   ScopedFlushDenormals ftz;
   for (const double ratio : {1.029302, 0.971532}) {
     const bool up = ratio > 1.0;
-    auto p = makeEffect<PitchChorus>(48000, {{0, up ? 1.0 : 0.0}, {1, up ? 1.0 : 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0},
-                                             {7, 1.0}});
+    auto p = makeEffect<PitchChorus>(
+        48000, {{0, up ? 1.0 : 0.0}, {1, up ? 1.0 : 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0}, {7, 1.0}});
     const double f = 48000.0 / (1024.0 * std::abs(ratio - 1.0));
     const Stereo out = run(*p, sine(f, 48000, 144000));
     EXPECT_NEAR(zeroCrossingFrequency(out.left, 48000, 48000, 96000), f * ratio, 0.1) << ratio;

@@ -7,16 +7,10 @@
 namespace cv9::dsp::test {
 namespace {
 
-double modeKnob(int mode)
-{
-  return mode / 2.0;
-}
+double modeKnob(int mode) { return mode / 2.0; }
 
 // Decay knob for a time in seconds: 0.3 x (100 / 3)^x.
-double decayKnob(double seconds)
-{
-  return std::log(seconds / 0.3) / std::log(100.0 / 3.0);
-}
+double decayKnob(double seconds) { return std::log(seconds / 0.3) / std::log(100.0 / 3.0); }
 
 TEST(ReverbCores, LengthsAt48kHzAndTheReferenceRate)
 {

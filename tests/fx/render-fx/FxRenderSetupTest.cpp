@@ -15,8 +15,9 @@ TEST(FxRenderSetup, OptionValuesAreChecked)
     const char* text;
     bool ok;
   };
-  for (const Case c : {Case{"1=4", true}, Case{"5=12", true}, Case{"0=4", false}, Case{"6=1", false},
-                       Case{"1=13", false}, Case{"1=-1", false}, Case{"1", false}, Case{"x=1", false}, Case{"1=4x", false}}) {
+  for (const Case c :
+       {Case{"1=4", true}, Case{"5=12", true}, Case{"0=4", false}, Case{"6=1", false}, Case{"1=13", false},
+        Case{"1=-1", false}, Case{"1", false}, Case{"x=1", false}, Case{"1=4x", false}}) {
     FxRenderOptions options;
     std::string error;
     EXPECT_EQ(parseFxSlotType(c.text, options, error), c.ok) << c.text;
@@ -37,8 +38,8 @@ TEST(FxRenderSetup, DelayFromSlotParametersEchoesAtTheTempo)
   ASSERT_TRUE(parseFxSlotType("2=4", options, error));
   ASSERT_TRUE(parseFxTempo("90", options, error));
   const std::vector<std::pair<int, double>> sets = {
-    {FxValueParam(1, 0), 0.0}, {FxValueParam(1, 1), 9.0 / 11.0}, {FxValueParam(1, 4), 0.0},
-    {FxValueParam(1, 6), 0.5}, {FxValueParam(1, 7), 1.0},
+      {FxValueParam(1, 0), 0.0}, {FxValueParam(1, 1), 9.0 / 11.0}, {FxValueParam(1, 4), 0.0},
+      {FxValueParam(1, 6), 0.5}, {FxValueParam(1, 7), 1.0},
   };
   auto rack = std::make_unique<dsp::EffectRack>();
   configureRack(*rack, options, sets, 48000);

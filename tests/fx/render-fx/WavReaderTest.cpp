@@ -13,7 +13,9 @@ std::vector<std::uint8_t> wav(std::uint16_t format, std::uint16_t channels, std:
                               const std::vector<std::uint8_t>& data)
 {
   std::vector<std::uint8_t> b;
-  auto put = [&](const void* p, size_t n) { b.insert(b.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n); };
+  auto put = [&](const void* p, size_t n) {
+    b.insert(b.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+  };
   auto u32 = [&](std::uint32_t v) { put(&v, 4); };
   auto u16 = [&](std::uint16_t v) { put(&v, 2); };
   put("RIFF", 4);
@@ -49,10 +51,13 @@ TEST(WavReader, ReadsTheSupportedFormats)
     std::vector<double> left, right;
   };
   const Case cases[] = {
-    {"16-bit stereo", wav(1, 2, 48000, 16, bytesOf<std::int16_t>({16384, -32768, 0, 32767})), {0.5, 0.0}, {-1.0, 32767 / 32768.0}},
-    {"24-bit mono", wav(1, 1, 44100, 24, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), {0.5, -0.5}, {0.5, -0.5}},
-    {"float stereo", wav(3, 2, 96000, 32, bytesOf<float>({0.25f, -0.75f})), {0.25}, {-0.75}},
-    {"double mono", wav(3, 1, 48000, 64, bytesOf<double>({0.125})), {0.125}, {0.125}},
+      {"16-bit stereo",
+       wav(1, 2, 48000, 16, bytesOf<std::int16_t>({16384, -32768, 0, 32767})),
+       {0.5, 0.0},
+       {-1.0, 32767 / 32768.0}},
+      {"24-bit mono", wav(1, 1, 44100, 24, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), {0.5, -0.5}, {0.5, -0.5}},
+      {"float stereo", wav(3, 2, 96000, 32, bytesOf<float>({0.25f, -0.75f})), {0.25}, {-0.75}},
+      {"double mono", wav(3, 1, 48000, 64, bytesOf<double>({0.125})), {0.125}, {0.125}},
   };
   for (const Case& c : cases) {
     StereoAudio audio;
@@ -70,12 +75,12 @@ TEST(WavReader, RejectsWhatItCannotRead)
     std::vector<std::uint8_t> file;
   };
   const Case cases[] = {
-    {"empty", {}},
-    {"not RIFF", std::vector<std::uint8_t>(64, 'x')},
-    {"8-bit", wav(1, 1, 48000, 8, {1, 2})},
-    {"three channels", wav(1, 3, 48000, 16, {0, 0, 0, 0, 0, 0})},
-    {"rate 1000", wav(1, 1, 1000, 16, {0, 0})},
-    {"NaN sample", wav(3, 1, 48000, 32, bytesOf<float>({std::numeric_limits<float>::quiet_NaN()}))},
+      {"empty", {}},
+      {"not RIFF", std::vector<std::uint8_t>(64, 'x')},
+      {"8-bit", wav(1, 1, 48000, 8, {1, 2})},
+      {"three channels", wav(1, 3, 48000, 16, {0, 0, 0, 0, 0, 0})},
+      {"rate 1000", wav(1, 1, 1000, 16, {0, 0})},
+      {"NaN sample", wav(3, 1, 48000, 32, bytesOf<float>({std::numeric_limits<float>::quiet_NaN()}))},
   };
   for (const Case& c : cases) {
     StereoAudio audio;

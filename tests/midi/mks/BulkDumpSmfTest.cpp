@@ -16,7 +16,8 @@ using test::toHex;
 
 std::string hexOf(const Bytes& b) { return toHex(b.data(), b.size()); }
 
-Bytes datMessage(int unit, std::uint8_t fill) {
+Bytes datMessage(int unit, std::uint8_t fill)
+{
   Bytes m = {0xF0, 0x41, 0x42, static_cast<std::uint8_t>(unit), 0x20};
   m.insert(m.end(), 248, fill);
   m.push_back(static_cast<std::uint8_t>((128 - (248 * fill) % 128) % 128));
@@ -24,24 +25,28 @@ Bytes datMessage(int unit, std::uint8_t fill) {
   return m;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes concat(std::initializer_list<Bytes> parts)
+{
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
 struct Event {
   std::uint32_t delta;
-  Bytes bytes;  // status byte first; SysEx events without their length field
+  Bytes bytes; // status byte first; SysEx events without their length field
 };
 
 // Reads back the single track of a file written by buildBulkDumpSmf (meta and SysEx events only).
-std::vector<Event> readTrack(const Bytes& file) {
+std::vector<Event> readTrack(const Bytes& file)
+{
   std::vector<Event> events;
   EXPECT_GE(file.size(), 22u);
-  if (file.size() < 22) return events;
-  const std::size_t length = (std::size_t{file[18]} << 24) | (std::size_t{file[19]} << 16) |
-                             (std::size_t{file[20]} << 8) | file[21];
+  if (file.size() < 22)
+    return events;
+  const std::size_t length =
+      (std::size_t{file[18]} << 24) | (std::size_t{file[19]} << 16) | (std::size_t{file[20]} << 8) | file[21];
   EXPECT_EQ(length, file.size() - 22);
   std::size_t pos = 22;
   auto varLen = [&] {
@@ -49,7 +54,8 @@ std::vector<Event> readTrack(const Bytes& file) {
     while (pos < file.size()) {
       const std::uint8_t b = file[pos++];
       v = (v << 7) | (b & 0x7F);
-      if ((b & 0x80) == 0) break;
+      if ((b & 0x80) == 0)
+        break;
     }
     return v;
   };
@@ -73,7 +79,8 @@ std::vector<Event> readTrack(const Bytes& file) {
   return events;
 }
 
-TEST(BulkDumpSmf, VarLenTable) {
+TEST(BulkDumpSmf, VarLenTable)
+{
   const struct {
     std::uint32_t value;
     const char* hex;
@@ -91,60 +98,66 @@ TEST(BulkDumpSmf, VarLenTable) {
       {0xFFFFFFFF, "8F FF FF FF 7F"},
   };
   for (const auto& c : cases) {
-    Bytes out = {0xAB};  // appends, keeping what is there
+    Bytes out = {0xAB}; // appends, keeping what is there
     appendVarLen(out, c.value);
     EXPECT_EQ(hexOf(out), std::string("AB ") + c.hex) << c.value;
   }
 }
 
-TEST(BulkDumpSmf, BigEndian32) {
+TEST(BulkDumpSmf, BigEndian32)
+{
   Bytes out = {0x01};
   appendBigEndian32(out, 0x12345678);
   appendBigEndian32(out, 0x000000FF);
   EXPECT_EQ(hexOf(out), "01 12 34 56 78 00 00 00 FF");
 }
 
-TEST(BulkDumpSmf, GoldenFileOfOneShortMessage) {
+TEST(BulkDumpSmf, GoldenFileOfOneShortMessage)
+{
   const Bytes dump = {0xF0, 0x41, 0x42, 0x05, 0x20, 0x01, 0x02, 0x03, 0xF7};
   const Bytes expected = {
-      'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x01, 0xE0,
-      'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x2F,
-      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                                      // tempo
-      0x00, 0xF0, 0x0C, 0x41, 0x40, 0x05, 0x20, 'M', 'K', 'S', '-', '8', '0', 0x00, 0xF7,  // WSF
-      0x81, 0x40, 0xF0, 0x08, 0x41, 0x42, 0x05, 0x20, 0x01, 0x02, 0x03, 0xF7,        // message
-      0x81, 0x40, 0xF0, 0x05, 0x41, 0x45, 0x05, 0x20, 0xF7,                          // EOF
-      0x00, 0xFF, 0x2F, 0x00,                                                        // end
+      'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x01, 0xE0, 'M',
+      'T',  'r',  'k',  0x00, 0x00, 0x00, 0x2F, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // tempo
+      0x00, 0xF0, 0x0C, 0x41, 0x40, 0x05, 0x20, 'M',  'K',  'S',  '-',  '8',  '0',  0x00, 0xF7, // WSF
+      0x81, 0x40, 0xF0, 0x08, 0x41, 0x42, 0x05, 0x20, 0x01, 0x02, 0x03, 0xF7,                   // message
+      0x81, 0x40, 0xF0, 0x05, 0x41, 0x45, 0x05, 0x20, 0xF7,                                     // EOF
+      0x00, 0xFF, 0x2F, 0x00,                                                                   // end
   };
   EXPECT_EQ(hexOf(buildBulkDumpSmf(dump, 1)), hexOf(expected));
 }
 
-TEST(BulkDumpSmf, ThreeDatsGiveSevenEventsPacedAt192Ticks) {
+TEST(BulkDumpSmf, ThreeDatsGiveSevenEventsPacedAt192Ticks)
+{
   const Bytes dats[] = {datMessage(5, 1), datMessage(5, 2), datMessage(5, 3)};
   const std::vector<Event> events = readTrack(buildBulkDumpSmf(concat({dats[0], dats[1], dats[2]}), 3));
   ASSERT_EQ(events.size(), 7u);
   const std::uint32_t deltas[] = {0, 0, 192, 192, 192, 192, 0};
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(events[i].delta, deltas[i]) << i;
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(events[i].delta, deltas[i]) << i;
   EXPECT_EQ(hexOf(events[0].bytes), "FF 51 03 07 A1 20");
   EXPECT_EQ(hexOf(events[1].bytes), "F0 41 40 05 20 4D 4B 53 2D 38 30 00 F7");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(events[2 + i].bytes, dats[i]) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(events[2 + i].bytes, dats[i]) << i;
   EXPECT_EQ(hexOf(events[5].bytes), "F0 41 45 05 20 F7");
   EXPECT_EQ(hexOf(events[6].bytes), "FF 2F 00");
 }
 
-TEST(BulkDumpSmf, UnitComesFromTheFirstDat) {
+TEST(BulkDumpSmf, UnitComesFromTheFirstDat)
+{
   const struct {
     const char* name;
     Bytes dump;
     int unit;
   } cases[] = {
       {"DAT after an IPR and stray bytes",
-       concat({{0xF0, 0x41, 0x36, 0x09, 0x20, 0x20, 0x01, 0x18, 0x40, 0xF7}, {0x00, 0x90, 0x40},
-               datMessage(7, 0), datMessage(3, 0)}),
+       concat({{0xF0, 0x41, 0x36, 0x09, 0x20, 0x20, 0x01, 0x18, 0x40, 0xF7},
+               {0x00, 0x90, 0x40},
+               datMessage(7, 0),
+               datMessage(3, 0)}),
        7},
       {"unit byte above 15 keeps its low four bits", datMessage(0x1C, 0), 12},
       {"no DAT: unit 0", {0xF0, 0x41, 0x36, 0x09, 0x20, 0x20, 0x01, 0x18, 0x40, 0xF7}, 0},
-      {"41 42 message shorter than 5 bytes is not a DAT",
-       concat({{0xF0, 0x41, 0x42, 0xF7}, datMessage(4, 0)}), 4},
+      {"41 42 message shorter than 5 bytes is not a DAT", concat({{0xF0, 0x41, 0x42, 0xF7}, datMessage(4, 0)}), 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +168,8 @@ TEST(BulkDumpSmf, UnitComesFromTheFirstDat) {
   }
 }
 
-TEST(BulkDumpSmf, NoFileWithoutCompleteMessagesOrCount) {
+TEST(BulkDumpSmf, NoFileWithoutCompleteMessagesOrCount)
+{
   const Bytes dat = datMessage(0, 0);
   const struct {
     const char* name;
@@ -168,10 +182,12 @@ TEST(BulkDumpSmf, NoFileWithoutCompleteMessagesOrCount) {
       {"F0 without F7", {0xF0, 0x41, 0x42, 0x00, 0x20, 0x00}, 1},
       {"no F0", {0x41, 0x42, 0x00, 0x20, 0xF7}, 1},
   };
-  for (const auto& c : cases) EXPECT_TRUE(buildBulkDumpSmf(c.dump, c.count).empty()) << c.name;
+  for (const auto& c : cases)
+    EXPECT_TRUE(buildBulkDumpSmf(c.dump, c.count).empty()) << c.name;
 }
 
-TEST(BulkDumpSmf, MessagesRunToTheNextF7AndAnUnterminatedTailIsDropped) {
+TEST(BulkDumpSmf, MessagesRunToTheNextF7AndAnUnterminatedTailIsDropped)
+{
   const Bytes dat = datMessage(2, 9);
   const Bytes dump = concat({dat, {0xF0, 0x41, 0x42, 0x02}, datMessage(2, 1)});
   // The second F0 runs to the next F7, which ends the third message: one message of its own.
@@ -183,7 +199,8 @@ TEST(BulkDumpSmf, MessagesRunToTheNextF7AndAnUnterminatedTailIsDropped) {
   EXPECT_EQ(events[2].bytes, dat);
 }
 
-TEST(BulkDumpSmf, BackupFileName) {
+TEST(BulkDumpSmf, BackupFileName)
+{
   std::tm t{};
   t.tm_year = 2026 - 1900;
   t.tm_mon = 2;
@@ -198,10 +215,9 @@ TEST(BulkDumpSmf, BackupFileName) {
   ASSERT_EQ(now.size(), shape.size());
   for (std::size_t i = 0; i < shape.size(); ++i) {
     const bool digit = i >= 14 && shape[i] != '-';
-    EXPECT_TRUE(digit ? std::isdigit(static_cast<unsigned char>(now[i])) != 0 : now[i] == shape[i])
-        << now;
+    EXPECT_TRUE(digit ? std::isdigit(static_cast<unsigned char>(now[i])) != 0 : now[i] == shape[i]) << now;
   }
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

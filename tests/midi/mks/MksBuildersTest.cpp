@@ -24,7 +24,8 @@ struct FakeValues {
   std::set<int> unknown;
 };
 
-double fakeGetter(int paramIndex, const void* context) {
+double fakeGetter(int paramIndex, const void* context)
+{
   auto* fake = const_cast<FakeValues*>(static_cast<const FakeValues*>(context));
   fake->asked.insert(paramIndex);
   const auto it = fake->values.find(paramIndex);
@@ -37,29 +38,38 @@ double fakeGetter(int paramIndex, const void* context) {
 
 double halfGetter(int, const void*) { return 0.5; }
 
-std::size_t runBuilder(const nlohmann::json& c, const FakeValues& fake, std::uint8_t* out,
-                       std::size_t capacity) {
+std::size_t runBuilder(const nlohmann::json& c, const FakeValues& fake, std::uint8_t* out, std::size_t capacity)
+{
   const std::string kind = c.at("build");
   const int unit = c.at("unit");
-  if (kind == "ipr") return buildIpr(c.at("paramIndex"), unit, fakeGetter, &fake, out, capacity);
-  if (kind == "aprPatch") return buildAprPatch(c.at("group"), unit, fakeGetter, &fake, out, capacity);
-  if (kind == "aprTone") return buildAprTone(c.at("group"), unit, fakeGetter, &fake, out, capacity);
-  if (kind == "pgr") return buildPgr(unit, c.at("program"), out, capacity);
-  if (kind == "rqf") return buildRqf(unit, out, capacity);
-  if (kind == "wsf") return buildWsf(unit, out, capacity);
-  if (kind == "eof") return buildEof(unit, out, capacity);
+  if (kind == "ipr")
+    return buildIpr(c.at("paramIndex"), unit, fakeGetter, &fake, out, capacity);
+  if (kind == "aprPatch")
+    return buildAprPatch(c.at("group"), unit, fakeGetter, &fake, out, capacity);
+  if (kind == "aprTone")
+    return buildAprTone(c.at("group"), unit, fakeGetter, &fake, out, capacity);
+  if (kind == "pgr")
+    return buildPgr(unit, c.at("program"), out, capacity);
+  if (kind == "rqf")
+    return buildRqf(unit, out, capacity);
+  if (kind == "wsf")
+    return buildWsf(unit, out, capacity);
+  if (kind == "eof")
+    return buildEof(unit, out, capacity);
   ADD_FAILURE() << "unknown builder " << kind;
   return 0;
 }
 
-TEST(MksBuilders, WriteTheSharedVectorsByteForByte) {
+TEST(MksBuilders, WriteTheSharedVectorsByteForByte)
+{
   const auto& cases = mksVectors().at("builders");
   ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at("name").get<std::string>());
     FakeValues fake;
     if (c.contains("values")) {
-      for (const auto& [key, value] : c.at("values").items()) fake.values[std::stoi(key)] = value;
+      for (const auto& [key, value] : c.at("values").items())
+        fake.values[std::stoi(key)] = value;
     }
     const std::vector<std::uint8_t> expected = fromHex(c.at("hex"));
     std::uint8_t out[128];
@@ -80,7 +90,8 @@ TEST(MksBuilders, WriteTheSharedVectorsByteForByte) {
   }
 }
 
-TEST(MksBuilders, GiveZeroForArgumentsWithoutAMessage) {
+TEST(MksBuilders, GiveZeroForArgumentsWithoutAMessage)
+{
   std::uint8_t out[64];
   const struct {
     const char* name;
@@ -105,10 +116,12 @@ TEST(MksBuilders, GiveZeroForArgumentsWithoutAMessage) {
       {"PGR program 128", [&] { return buildPgr(0, 128, out, 64); }},
       {"PGR program -1", [&] { return buildPgr(0, -1, out, 64); }},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.build(), 0u) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.build(), 0u) << c.name;
 }
 
-TEST(MksBuilders, TakeTheLowFourBitsOfTheUnit) {
+TEST(MksBuilders, TakeTheLowFourBitsOfTheUnit)
+{
   std::uint8_t out[16];
   ASSERT_EQ(buildEof(0x15, out, sizeof out), kShortMessageLength);
   EXPECT_EQ(out[3], 0x05);
@@ -118,18 +131,24 @@ TEST(MksBuilders, TakeTheLowFourBitsOfTheUnit) {
 
 // Every parameter with an MKS-80 counterpart goes out as an IPR that comes back as a change of the
 // same parameter; the set of such parameters is the master, patch and tone sections.
-TEST(MksBuilders, IprOfEveryParameterParsesBackToTheSameIndex) {
+TEST(MksBuilders, IprOfEveryParameterParsesBackToTheSameIndex)
+{
   std::set<int> expected;
-  for (int i = 0; i <= 16; ++i) expected.insert(i);
-  for (int i = 18; i <= 65; ++i) expected.insert(i);
-  for (int i = 67; i <= 114; ++i) expected.insert(i);
-  for (int i = 168; i <= 180; ++i) expected.insert(i);
+  for (int i = 0; i <= 16; ++i)
+    expected.insert(i);
+  for (int i = 18; i <= 65; ++i)
+    expected.insert(i);
+  for (int i = 67; i <= 114; ++i)
+    expected.insert(i);
+  for (int i = 168; i <= 180; ++i)
+    expected.insert(i);
 
   std::set<int> sent;
   for (int index = 0; index <= 377; ++index) {
     std::uint8_t out[kIprLength];
     const std::size_t n = buildIpr(index, 0, halfGetter, nullptr, out, sizeof out);
-    if (n == 0) continue;
+    if (n == 0)
+      continue;
     sent.insert(index);
     const ParamChangeList list = parseIpr(out, n);
     ASSERT_TRUE(list.ok) << index;
@@ -140,7 +159,8 @@ TEST(MksBuilders, IprOfEveryParameterParsesBackToTheSameIndex) {
 }
 
 // APR messages of both groups come back as changes of exactly the parameters they were built from.
-TEST(MksBuilders, AprParsesBackToTheParametersItWasBuiltFrom) {
+TEST(MksBuilders, AprParsesBackToTheParametersItWasBuiltFrom)
+{
   for (int group : {1, 2}) {
     SCOPED_TRACE(group);
     FakeValues patch;
@@ -149,7 +169,8 @@ TEST(MksBuilders, AprParsesBackToTheParametersItWasBuiltFrom) {
     const ParamChangeList patchList = parseApr(out, np);
     ASSERT_TRUE(patchList.ok);
     std::set<int> parsed;
-    for (int i = 0; i < patchList.count; ++i) parsed.insert(patchList.changes[i].paramIndex);
+    for (int i = 0; i < patchList.count; ++i)
+      parsed.insert(patchList.changes[i].paramIndex);
     EXPECT_EQ(parsed, patch.asked);
     EXPECT_EQ(parsed.size(), 14u);
 
@@ -162,9 +183,9 @@ TEST(MksBuilders, AprParsesBackToTheParametersItWasBuiltFrom) {
     for (int i = 0; i < toneList.count; ++i) {
       toneParsed.insert(toneList.changes[i].paramIndex - (group == 2 ? 49 : 0));
     }
-    EXPECT_EQ(toneParsed, tone.asked);  // the getter is asked for upper-tone indexes either way
+    EXPECT_EQ(toneParsed, tone.asked); // the getter is asked for upper-tone indexes either way
   }
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

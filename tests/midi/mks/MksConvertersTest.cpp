@@ -15,7 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Case {
   const char* name;
-  EncodeFn encode;  // null: decode only, starting from byte
+  EncodeFn encode; // null: decode only, starting from byte
   DecodeFn decode;
   double x;
   int byte;
@@ -97,8 +97,7 @@ const Case kCases[] = {
     {"KeyMode byte 2", nullptr, decodeKeyMode, 0, 2, 1.0 / 3},
     {"KeyMode byte 3", nullptr, decodeKeyMode, 0, 3, 0.0},
     {"KeyMode byte 5 (mod 4)", nullptr, decodeKeyMode, 0, 5, 2.0 / 3},
-    {"KeyMode sent as FourStepReversed 2/3", encodeFourStepReversed, decodeKeyMode, 2.0 / 3, 1,
-     2.0 / 3},
+    {"KeyMode sent as FourStepReversed 2/3", encodeFourStepReversed, decodeKeyMode, 2.0 / 3, 1, 2.0 / 3},
 
     {"SplitPoint 0", encodeSplitPoint, decodeSplitPoint, 0.0, 21, 0.0},
     {"SplitPoint 39/87", encodeSplitPoint, decodeSplitPoint, 39.0 / 87, 60, 39.0 / 87},
@@ -123,7 +122,8 @@ const Case kCases[] = {
     {"HoldMode byte 4 (mod 4)", nullptr, decodeHoldMode, 0, 4, 1.0},
 };
 
-TEST(MksConverters, RoundTripTable) {
+TEST(MksConverters, RoundTripTable)
+{
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     if (c.encode != nullptr) {
@@ -134,7 +134,8 @@ TEST(MksConverters, RoundTripTable) {
 }
 
 // Every byte the unit can send decodes into 0..1, and re-encoding a decoded value is stable.
-TEST(MksConverters, DecodeStaysInRangeAndReencodesStably) {
+TEST(MksConverters, DecodeStaysInRangeAndReencodesStably)
+{
   const struct {
     const char* name;
     DecodeFn decode;
@@ -166,5 +167,5 @@ TEST(MksConverters, DecodeStaysInRangeAndReencodesStably) {
   }
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

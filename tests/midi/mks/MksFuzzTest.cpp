@@ -17,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 double constGetter(int index, const void*) { return (index % 10) / 9.0; }
 
-std::vector<Bytes> seeds() {
+std::vector<Bytes> seeds()
+{
   std::vector<Bytes> out;
   auto add = [&](auto build) {
     Bytes b(300);
@@ -33,9 +34,11 @@ std::vector<Bytes> seeds() {
   add([](std::uint8_t* o, std::size_t n) { return buildRqf(0, o, n); });
   add([](std::uint8_t* o, std::size_t n) { return buildEof(2, o, n); });
   Bytes dat = {0xF0, 0x41, 0x42, 0x00, 0x20};
-  for (int i = 0; i < 248; ++i) dat.push_back(static_cast<std::uint8_t>(i % 128));
+  for (int i = 0; i < 248; ++i)
+    dat.push_back(static_cast<std::uint8_t>(i % 128));
   unsigned sum = 0;
-  for (int i = 0; i < 248; ++i) sum += dat[5 + i];
+  for (int i = 0; i < 248; ++i)
+    sum += dat[5 + i];
   dat.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
   dat.push_back(0xF7);
   out.push_back(dat);
@@ -43,39 +46,45 @@ std::vector<Bytes> seeds() {
   return out;
 }
 
-Bytes mutate(Bytes b, std::mt19937& rng) {
-  static constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x0F, 0x10, 0x20, 0x30, 0x40, 0x41,
-                                                  0x42, 0x7F, 0x80, 0xF0, 0xF7, 0xFF};
+Bytes mutate(Bytes b, std::mt19937& rng)
+{
+  static constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x0F, 0x10, 0x20, 0x30, 0x40,
+                                                  0x41, 0x42, 0x7F, 0x80, 0xF0, 0xF7, 0xFF};
   const int edits = 1 + static_cast<int>(rng() % 4);
   for (int e = 0; e < edits; ++e) {
     switch (rng() % 6) {
-      case 0:  // random byte
-        if (!b.empty()) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
-        break;
-      case 1:  // interesting byte
-        if (!b.empty()) b[rng() % b.size()] = kInteresting[rng() % sizeof kInteresting];
-        break;
-      case 2:  // truncate
-        b.resize(b.empty() ? 0 : rng() % b.size());
-        break;
-      case 3:  // grow
-        b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), 1 + rng() % 16,
-                 static_cast<std::uint8_t>(rng() % 128));
-        break;
-      case 4:  // flip the last byte
-        if (!b.empty()) b.back() = b.back() == 0xF7 ? 0x00 : 0xF7;
-        break;
-      default:  // pure noise
-        b.resize(rng() % 320);
-        for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-        if (!b.empty()) b[0] = 0xF0;
-        break;
+    case 0: // random byte
+      if (!b.empty())
+        b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+      break;
+    case 1: // interesting byte
+      if (!b.empty())
+        b[rng() % b.size()] = kInteresting[rng() % sizeof kInteresting];
+      break;
+    case 2: // truncate
+      b.resize(b.empty() ? 0 : rng() % b.size());
+      break;
+    case 3: // grow
+      b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), 1 + rng() % 16, static_cast<std::uint8_t>(rng() % 128));
+      break;
+    case 4: // flip the last byte
+      if (!b.empty())
+        b.back() = b.back() == 0xF7 ? 0x00 : 0xF7;
+      break;
+    default: // pure noise
+      b.resize(rng() % 320);
+      for (auto& x : b)
+        x = static_cast<std::uint8_t>(rng());
+      if (!b.empty())
+        b[0] = 0xF0;
+      break;
     }
   }
   return b;
 }
 
-void checkList(const ParamChangeList& list) {
+void checkList(const ParamChangeList& list)
+{
   ASSERT_GE(list.count, 0);
   ASSERT_LE(list.count, kMaxChanges);
   if (list.ok) {
@@ -91,7 +100,8 @@ void checkList(const ParamChangeList& list) {
   }
 }
 
-TEST(MksFuzz, ParsersAndDumpScanSurviveMutatedInput) {
+TEST(MksFuzz, ParsersAndDumpScanSurviveMutatedInput)
+{
   std::mt19937 rng(0xC0FFEE);
   const std::vector<Bytes> base = seeds();
   for (int iteration = 0; iteration < 20000; ++iteration) {
@@ -115,12 +125,12 @@ TEST(MksFuzz, ParsersAndDumpScanSurviveMutatedInput) {
     const Bytes smf = buildBulkDumpSmf(bytes, 1);
     if (!smf.empty()) {
       ASSERT_GE(smf.size(), 22u);
-      const std::size_t length = (std::size_t{smf[18]} << 24) | (std::size_t{smf[19]} << 16) |
-                                 (std::size_t{smf[20]} << 8) | smf[21];
+      const std::size_t length =
+          (std::size_t{smf[18]} << 24) | (std::size_t{smf[19]} << 16) | (std::size_t{smf[20]} << 8) | smf[21];
       ASSERT_EQ(length, smf.size() - 22);
     }
   }
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

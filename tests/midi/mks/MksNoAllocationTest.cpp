@@ -13,9 +13,11 @@ namespace {
 
 double quarterGetter(int, const void*) { return 0.25; }
 
-TEST(MksCodec, BuildsAndParsesWithoutAllocating) {
+TEST(MksCodec, BuildsAndParsesWithoutAllocating)
+{
   std::vector<std::vector<std::uint8_t>> messages;
-  for (const auto& c : test::mksVectors().at("parsers")) messages.push_back(test::fromHex(c.at("hex")));
+  for (const auto& c : test::mksVectors().at("parsers"))
+    messages.push_back(test::fromHex(c.at("hex")));
 
   std::uint8_t out[64];
   std::size_t written = 0;
@@ -28,16 +30,16 @@ TEST(MksCodec, BuildsAndParsesWithoutAllocating) {
     written += buildAprPatch(group, 0, quarterGetter, nullptr, out, sizeof out);
     written += buildAprTone(group, 0, quarterGetter, nullptr, out, sizeof out);
   }
-  written += buildPgr(0, 1, out, sizeof out) + buildRqf(0, out, sizeof out) +
-             buildWsf(0, out, sizeof out) + buildEof(0, out, sizeof out);
+  written += buildPgr(0, 1, out, sizeof out) + buildRqf(0, out, sizeof out) + buildWsf(0, out, sizeof out) +
+             buildEof(0, out, sizeof out);
   for (const auto& m : messages) {
-    accepted += parseIpr(m.data(), m.size()).ok + parseApr(m.data(), m.size()).ok +
-                parseHandshake(m.data(), m.size()).ok;
+    accepted +=
+        parseIpr(m.data(), m.size()).ok + parseApr(m.data(), m.size()).ok + parseHandshake(m.data(), m.size()).ok;
   }
   EXPECT_EQ(counter.Allocations(), 0u);
   EXPECT_GT(written, 0u);
   EXPECT_GT(accepted, 0);
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

@@ -16,22 +16,25 @@ using test::mksVectors;
 
 std::string errorText(const char* error) { return error == nullptr ? "<none>" : error; }
 
-std::string expectedError(const nlohmann::json& c) {
+std::string expectedError(const nlohmann::json& c)
+{
   return c.at("error").is_null() ? "<none>" : c.at("error").get<std::string>();
 }
 
-void expectChanges(const ParamChangeList& list, const nlohmann::json& c) {
-  if (!c.contains("changes")) return;
+void expectChanges(const ParamChangeList& list, const nlohmann::json& c)
+{
+  if (!c.contains("changes"))
+    return;
   const auto& changes = c.at("changes");
   ASSERT_EQ(list.count, static_cast<int>(changes.size()));
   for (int i = 0; i < list.count; ++i) {
     EXPECT_EQ(list.changes[i].paramIndex, changes[i][0].get<int>()) << "change " << i;
-    EXPECT_NEAR(list.changes[i].normalizedValue, changes[i][1].get<double>(), 1e-9)
-        << "change " << i;
+    EXPECT_NEAR(list.changes[i].normalizedValue, changes[i][1].get<double>(), 1e-9) << "change " << i;
   }
 }
 
-TEST(MksParsers, SharedVectorTable) {
+TEST(MksParsers, SharedVectorTable)
+{
   const auto& cases = mksVectors().at("parsers");
   ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
@@ -65,7 +68,8 @@ TEST(MksParsers, SharedVectorTable) {
 }
 
 // The three parsers split the messages between them: no message is claimed by two of them.
-TEST(MksParsers, AtMostOneParserClaimsAMessage) {
+TEST(MksParsers, AtMostOneParserClaimsAMessage)
+{
   for (const auto& c : mksVectors().at("parsers")) {
     const std::vector<std::uint8_t> bytes = fromHex(c.at("hex"));
     const ParamChangeList ipr = parseIpr(bytes.data(), bytes.size());
@@ -76,10 +80,11 @@ TEST(MksParsers, AtMostOneParserClaimsAMessage) {
   }
 }
 
-TEST(MksParsers, IprKeepsTheFirst64ChangesAndIsOk) {
+TEST(MksParsers, IprKeepsTheFirst64ChangesAndIsOk)
+{
   std::vector<std::uint8_t> bytes = {0xF0, 0x41, 0x36, 0x00, 0x20, 0x20, 0x01};
   for (int i = 0; i < 70; ++i) {
-    bytes.push_back(24);  // VCF cutoff, value i %
+    bytes.push_back(24); // VCF cutoff, value i %
     bytes.push_back(static_cast<std::uint8_t>(i));
   }
   bytes.push_back(0xF7);
@@ -90,7 +95,8 @@ TEST(MksParsers, IprKeepsTheFirst64ChangesAndIsOk) {
   EXPECT_NEAR(list.changes[63].normalizedValue, 0.63, 1e-12);
 }
 
-TEST(MksParsers, NullOrEmptyInputIsNotMine) {
+TEST(MksParsers, NullOrEmptyInputIsNotMine)
+{
   const std::uint8_t one[1] = {0xF0};
   const struct {
     const std::uint8_t* bytes;
@@ -104,13 +110,14 @@ TEST(MksParsers, NullOrEmptyInputIsNotMine) {
   }
 }
 
-TEST(MksParsers, ApplyParamByteRules) {
+TEST(MksParsers, ApplyParamByteRules)
+{
   const struct {
     const char* name;
     int level, group, number;
     bool allow40;
     bool result;
-    int index;  // -1: nothing appended
+    int index; // -1: nothing appended
   } cases[] = {
       {"tone upper", 0x20, 1, 24, false, true, 29},
       {"tone lower", 0x20, 2, 24, false, true, 78},
@@ -145,5 +152,5 @@ TEST(MksParsers, ApplyParamByteRules) {
   EXPECT_EQ(full.count, kMaxChanges);
 }
 
-}  // namespace
-}  // namespace cv9::mks
+} // namespace
+} // namespace cv9::mks

@@ -9,27 +9,33 @@
 
 namespace cv9::mks::test {
 
-const nlohmann::json& mksVectors() {
+const nlohmann::json& mksVectors()
+{
   static const nlohmann::json vectors = [] {
     const char* root = std::getenv("CV9_SOURCE_DIR");
-    if (root == nullptr || *root == '\0') throw std::runtime_error("CV9_SOURCE_DIR is not set");
+    if (root == nullptr || *root == '\0')
+      throw std::runtime_error("CV9_SOURCE_DIR is not set");
     const std::string path = std::string(root) + "/tests/vectors/mks80-messages.json";
     std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
+    if (!in)
+      throw std::runtime_error("cannot open " + path);
     return nlohmann::json::parse(in);
   }();
   return vectors;
 }
 
-std::vector<std::uint8_t> fromHex(const std::string& hex) {
+std::vector<std::uint8_t> fromHex(const std::string& hex)
+{
   std::vector<std::uint8_t> bytes;
   std::istringstream in(hex);
   std::string token;
-  while (in >> token) bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
+  while (in >> token)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
   return bytes;
 }
 
-std::string toHex(const std::uint8_t* bytes, std::size_t length) {
+std::string toHex(const std::uint8_t* bytes, std::size_t length)
+{
   std::string out;
   char buf[4];
   for (std::size_t i = 0; i < length; ++i) {
@@ -39,4 +45,4 @@ std::string toHex(const std::uint8_t* bytes, std::size_t length) {
   return out;
 }
 
-}  // namespace cv9::mks::test
+} // namespace cv9::mks::test

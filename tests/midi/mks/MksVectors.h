@@ -16,4 +16,4 @@ const nlohmann::json& mksVectors();
 std::vector<std::uint8_t> fromHex(const std::string& hex);
 std::string toHex(const std::uint8_t* bytes, std::size_t length);
 
-}  // namespace cv9::mks::test
+} // namespace cv9::mks::test

@@ -47,8 +47,8 @@ protected:
   // Runs the program with exactly the given dump variables set (others removed) and the log in the sandbox.
   Result Run(const std::string& schema, const std::string& curves, const std::string& layout)
   {
-    std::string command = "env -u CV9_DUMP_SCHEMA_PATH -u CV9_DUMP_CURVES_PATH -u CV9_DUMP_FX_LAYOUT_PATH TEMP='" +
-                          mDir.string() + "'";
+    std::string command =
+        "env -u CV9_DUMP_SCHEMA_PATH -u CV9_DUMP_CURVES_PATH -u CV9_DUMP_FX_LAYOUT_PATH TEMP='" + mDir.string() + "'";
     if (!schema.empty())
       command += " CV9_DUMP_SCHEMA_PATH='" + schema + "'";
     if (!curves.empty())
@@ -76,8 +76,8 @@ TEST_F(DumpTool, WritesOnlyTheRequestedFiles)
   const Case cases[] = {{false, true, false}, {true, false, false}, {false, false, true}, {true, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.schema << c.curves << c.layout);
-    const Result r = Run(c.schema ? P("schema.json") : "", c.curves ? P("curves.json") : "",
-                         c.layout ? P("layout.json") : "");
+    const Result r =
+        Run(c.schema ? P("schema.json") : "", c.curves ? P("curves.json") : "", c.layout ? P("layout.json") : "");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, "");
     EXPECT_EQ(fs::exists(mDir / "schema.json"), c.schema);

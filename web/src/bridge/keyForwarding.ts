@@ -4,8 +4,29 @@ import { HostBridge } from './HostBridge';
 
 const kDuplicateWindowMs = 200;
 
-const kNonTextInputTypes = new Set(['range', 'checkbox', 'radio', 'button', 'submit', 'reset', 'color', 'file', 'image']);
-const kBrowserKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Enter', 'Escape']);
+const kNonTextInputTypes = new Set([
+  'range',
+  'checkbox',
+  'radio',
+  'button',
+  'submit',
+  'reset',
+  'color',
+  'file',
+  'image',
+]);
+const kBrowserKeys = new Set([
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'Home',
+  'End',
+  'PageUp',
+  'PageDown',
+  'Enter',
+  'Escape',
+]);
 const kTagKeys = new Set(['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Backspace', 'Delete']);
 const kZoomKeys = new Set(['=', '+', '-', '_', '0']);
 const kZoomCodes = new Set(['Equal', 'Minus', 'NumpadAdd', 'NumpadSubtract', 'Numpad0', 'Digit0']);
@@ -72,7 +93,10 @@ export function installKeyForwarding(win: Window = window): void {
     if (!repeat) {
       const old = forwarded.get(identity);
       if (old !== undefined) clearTimeout(old);
-      forwarded.set(identity, setTimeout(() => forwarded.delete(identity), kDuplicateWindowMs));
+      forwarded.set(
+        identity,
+        setTimeout(() => forwarded.delete(identity), kDuplicateWindowMs),
+      );
     }
     HostBridge.forwardHostKeyEvent({
       type: e.type,

@@ -34,12 +34,18 @@ function onPresetLibrary(listing: Record<string, unknown>): void {
   const wasInError = store.accessError;
   store.setListing(listing);
   if (typeof listing.factorySyncError === 'string' && listing.factorySyncError !== '') {
-    void showDialog({ title: t('addMissingFactoryPresets'), content: t('factoryPresetsFailed', { detail: listing.factorySyncError }) });
+    void showDialog({
+      title: t('addMissingFactoryPresets'),
+      content: t('factoryPresetsFailed', { detail: listing.factorySyncError }),
+    });
   }
   if (listing.accessError === true && !wasInError) {
-    let content = t('presetLibraryAccessErrorBody', { root: typeof listing.presetRoot === 'string' ? listing.presetRoot : '' });
+    let content = t('presetLibraryAccessErrorBody', {
+      root: typeof listing.presetRoot === 'string' ? listing.presetRoot : '',
+    });
     if (isMacAgent()) content += '\n\n' + t('presetLibraryAccessErrorMacSteps');
-    if (typeof listing.accessErrorDetail === 'string' && listing.accessErrorDetail !== '') content += `\n\n(${listing.accessErrorDetail})`;
+    if (typeof listing.accessErrorDetail === 'string' && listing.accessErrorDetail !== '')
+      content += `\n\n(${listing.accessErrorDetail})`;
     void showDialog({ title: t('presetLibraryAccessErrorTitle'), content });
   }
 }
@@ -100,10 +106,12 @@ export function handleArbitraryMessage(msgTag: number, base64: string): void {
         useUiPrefsStore.getState().hydrateFromHost(base64ToText(data));
         break;
       case MsgTag.MidiLearnState:
-        if (!useMidiLearnStore.getState().applyState(parseJsonObject(base64ToText(data)))) throw new Error('invalid state');
+        if (!useMidiLearnStore.getState().applyState(parseJsonObject(base64ToText(data))))
+          throw new Error('invalid state');
         break;
       case MsgTag.MidiLearnActionResult:
-        if (!useMidiLearnStore.getState().applyResult(parseJsonObject(base64ToText(data)))) throw new Error('invalid result');
+        if (!useMidiLearnStore.getState().applyResult(parseJsonObject(base64ToText(data))))
+          throw new Error('invalid result');
         break;
       case MsgTag.ParamRealValue: {
         const records = decodeRealValues(base64ToBytes(data));

@@ -53,7 +53,8 @@ function generic(reply: OperationReply): void {
   }
   if (reply.status === 'error') {
     bank.setLoadingPreset(false);
-    const message = typeof reply.message === 'string' && reply.message !== '' ? reply.message : t('presetErrorFallback');
+    const message =
+      typeof reply.message === 'string' && reply.message !== '' ? reply.message : t('presetErrorFallback');
     void showDialog({ title: t('presetErrorTitle'), content: message });
     return;
   }

@@ -16,7 +16,16 @@ import { ResizeGrip } from './ResizeGrip';
 
 function Header({ product, children }: { product: string; children?: ReactNode }) {
   return (
-    <header style={{ display: 'flex', alignItems: 'center', gap: 16, padding: '8px 12px', background: '#252525', color: '#e0e0e0' }}>
+    <header
+      style={{
+        display: 'flex',
+        alignItems: 'center',
+        gap: 16,
+        padding: '8px 12px',
+        background: '#252525',
+        color: '#e0e0e0',
+      }}
+    >
       <img src={logoUrl} alt="" width={28} height={28} />
       <strong style={{ fontSize: 18, letterSpacing: 1 }}>{product}</strong>
       {children}
@@ -49,7 +58,13 @@ function ExpandToggle() {
   return (
     <Tooltip title={tip}>
       <span>
-        <Button size="small" variant="outlined" disabled={!allowed} onClick={() => setExpanded(!expanded)} data-testid="expand-toggle">
+        <Button
+          size="small"
+          variant="outlined"
+          disabled={!allowed}
+          onClick={() => setExpanded(!expanded)}
+          data-testid="expand-toggle"
+        >
           {expanded ? 'Collapse tones' : 'Expand tones'}
         </Button>
       </span>

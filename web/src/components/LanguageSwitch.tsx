@@ -12,8 +12,12 @@ export function LanguageSwitch() {
     <span style={{ display: 'inline-flex', alignItems: 'center', gap: 6 }}>
       <HintLabel hint="hintLanguage">HINT</HintLabel>
       <ToggleButtonGroup size="small" exclusive value={lang} onChange={(_, v: Lang | null) => v && setLang(v)}>
-        <ToggleButton value="en" data-testid="lang-en">en</ToggleButton>
-        <ToggleButton value="ja" data-testid="lang-ja">ja</ToggleButton>
+        <ToggleButton value="en" data-testid="lang-en">
+          en
+        </ToggleButton>
+        <ToggleButton value="ja" data-testid="lang-ja">
+          ja
+        </ToggleButton>
       </ToggleButtonGroup>
     </span>
   );

@@ -23,7 +23,16 @@ export function ResizeGrip() {
   return (
     <div
       title={t('resize')}
-      style={{ position: 'fixed', right: 0, bottom: 0, width: 24, height: 24, cursor: 'nwse-resize', zIndex: 10000, touchAction: 'none' }}
+      style={{
+        position: 'fixed',
+        right: 0,
+        bottom: 0,
+        width: 24,
+        height: 24,
+        cursor: 'nwse-resize',
+        zIndex: 10000,
+        touchAction: 'none',
+      }}
       onPointerDown={(e) => {
         e.currentTarget.setPointerCapture(e.pointerId);
         start.current = { x: e.clientX, y: e.clientY, width: window.innerWidth, height: window.innerHeight };

@@ -14,7 +14,13 @@ export function WaveIcon({ name }: { name: string }) {
   const d = kPaths[name];
   if (!d) return null;
   return (
-    <svg width="20" height="20" viewBox="0 0 20 20" aria-hidden="true" style={{ verticalAlign: 'middle', marginRight: 4 }}>
+    <svg
+      width="20"
+      height="20"
+      viewBox="0 0 20 20"
+      aria-hidden="true"
+      style={{ verticalAlign: 'middle', marginRight: 4 }}
+    >
       <path d={d} fill="none" stroke="currentColor" strokeWidth="1.5" />
     </svg>
   );

@@ -17,7 +17,7 @@ export const kDictionary = {
   effectChainCopy: { en: 'Copy the effect chain', ja: 'エフェクトチェーンをコピー' },
   effectChainPaste: { en: 'Paste the effect chain', ja: 'エフェクトチェーンを貼り付け' },
   moduleParamsCopy: { en: "Copy this module's settings", ja: 'このモジュールの設定をコピー' },
-  moduleParamsPaste: { en: "Paste settings into this module", ja: 'このモジュールに設定を貼り付け' },
+  moduleParamsPaste: { en: 'Paste settings into this module', ja: 'このモジュールに設定を貼り付け' },
   clipboardCopyFailedTitle: { en: 'Copy failed', ja: 'コピーできませんでした' },
   clipboardCopyFailedBody: {
     en: 'The settings could not be placed on the clipboard. Please try again.',

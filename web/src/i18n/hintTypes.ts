@@ -21,7 +21,13 @@ export interface HintEntry {
 /** One mode row: label, English text, Japanese text, optional waveform drawing. */
 export type ModeRow = [label: string, en: string, ja: string, icon?: string];
 
-export function hint(enName: string, en: string | string[], jaName: string, ja: string | string[], modes?: ModeRow[]): HintEntry {
+export function hint(
+  enName: string,
+  en: string | string[],
+  jaName: string,
+  ja: string | string[],
+  modes?: ModeRow[],
+): HintEntry {
   const paras = (x: string | string[]) => (Array.isArray(x) ? x : [x]);
   const out: HintEntry = {
     en: { fullName: enName, description: paras(en) },

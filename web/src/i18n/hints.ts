@@ -7,7 +7,12 @@ import { kParamHints } from './paramHints';
 import { canonicalIndex } from '../params/ParamId';
 
 export function hintFor(target: number | string, lang: Lang): Hint | undefined {
-  const entry = typeof target === 'number' ? kParamHints[canonicalIndex(target)] : Object.hasOwn(kKeyHints, target) ? kKeyHints[target] : undefined;
+  const entry =
+    typeof target === 'number'
+      ? kParamHints[canonicalIndex(target)]
+      : Object.hasOwn(kKeyHints, target)
+        ? kKeyHints[target]
+        : undefined;
   if (!entry) return undefined;
   return (lang === 'ja' ? entry.ja : undefined) ?? entry.en;
 }

@@ -7,7 +7,9 @@ export type TextValues = Record<string, string | number>;
 
 /** Fills {name} placeholders; a placeholder without a value stays as written. */
 export function fillPlaceholders(text: string, values: TextValues = {}): string {
-  return text.replace(/\{(\w+)\}/g, (whole, name: string) => (Object.hasOwn(values, name) ? String(values[name]) : whole));
+  return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
+    Object.hasOwn(values, name) ? String(values[name]) : whole,
+  );
 }
 
 export function translate(lang: Lang, key: TextKey, values?: TextValues): string {

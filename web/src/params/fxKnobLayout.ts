@@ -42,10 +42,18 @@ export const kFxKnobLayout: readonly FxLayoutRow[] = [
       k(0, 'mode'),
       k(1, 'syncTime', { paramOffset: 0, enumIdx: 0, enumCount: 2 }),
       k(2, 'freeTime', { paramOffset: 0, enumIdx: 1, enumCount: 2 }),
-      k(3, 'stereo'), k(4, 'feedback'), k(5, 'tone'), k(6, 'width'), k(7, 'mix'),
+      k(3, 'stereo'),
+      k(4, 'feedback'),
+      k(5, 'tone'),
+      k(6, 'width'),
+      k(7, 'mix'),
     ],
   },
-  { type: 5, effect: 'phaser', knobs: seq(['rate', 'depth', 'feedback', 'stages', 'center', 'stereo', 'mix', 'sharp']) },
+  {
+    type: 5,
+    effect: 'phaser',
+    knobs: seq(['rate', 'depth', 'feedback', 'stages', 'center', 'stereo', 'mix', 'sharp']),
+  },
   { type: 6, effect: 'flanger', knobs: seq(['rate', 'depth', 'feedback', 'manual', 'stereo', 'mix', 'color', 'tzf']) },
   { type: 7, effect: 'eq', knobs: seq(['lowGain', 'lowFreq', 'midGain', 'midFreq', 'highGain', 'highFreq']) },
   {
@@ -54,8 +62,16 @@ export const kFxKnobLayout: readonly FxLayoutRow[] = [
     knobs: [k(5, 'mode'), k(0, 'thresh'), k(1, 'ratio'), k(6, 'knee'), k(2, 'attack'), k(3, 'release'), k(4, 'mix')],
   },
   { type: 9, effect: 'distortion', knobs: seq(['algo', 'drive', 'output', 'mix']) },
-  { type: 10, effect: 'reverb', knobs: seq(['mode', 'preDelay', 'decay', 'damping', 'diffusion', 'tone', 'width', 'mix']) },
-  { type: 11, effect: 'pitchChorus', knobs: seq(['pitchA', 'pitchB', 'delayA', 'delayB', 'modDepth', 'modRate', 'feedback', 'mix']) },
+  {
+    type: 10,
+    effect: 'reverb',
+    knobs: seq(['mode', 'preDelay', 'decay', 'damping', 'diffusion', 'tone', 'width', 'mix']),
+  },
+  {
+    type: 11,
+    effect: 'pitchChorus',
+    knobs: seq(['pitchA', 'pitchB', 'delayA', 'delayB', 'modDepth', 'modRate', 'feedback', 'mix']),
+  },
   { type: 12, effect: 'arp', knobs: seq(['mode', 'range', 'rate', 'gate', 'swing', 'hold']) },
 ];
 
@@ -89,7 +105,12 @@ export function shownKnobs(type: number, slotValues: readonly number[]): FxKnob[
  * slot currently shows, so the target is the knob's position among the shown knobs, not its slot value.
  * Null when the knob is not shown.
  */
-export function fxKnobLearnTarget(slot: number, type: number, offset: number, slotValues: readonly number[]): number | null {
+export function fxKnobLearnTarget(
+  slot: number,
+  type: number,
+  offset: number,
+  slotValues: readonly number[],
+): number | null {
   const position = shownKnobs(type, slotValues).findIndex((knob) => knob.offset === offset);
   return position < 0 ? null : slotValueIndex(slot, position);
 }

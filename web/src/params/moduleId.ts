@@ -1,6 +1,15 @@
 // Text identities of on-screen controls ("param:...", "effect:slot...", "action:..."), built and parsed.
 
-import { canonicalIndex, kLowerSyncOffset, kLowerToneOffset, LearnAction, ParamId as P, slotBypassIndex, slotTypeIndex, slotValueIndex } from './ParamId';
+import {
+  canonicalIndex,
+  kLowerSyncOffset,
+  kLowerToneOffset,
+  LearnAction,
+  ParamId as P,
+  slotBypassIndex,
+  slotTypeIndex,
+  slotValueIndex,
+} from './ParamId';
 
 export type ToneSide = 'upper' | 'lower';
 

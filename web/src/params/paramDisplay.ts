@@ -52,8 +52,18 @@ export const kParamDisplay: Record<number, ParamDisplay> = {
   [P.Env1Attack]: { curve: 'env1Attack', unit: 'ms', decimals: 1 },
   [P.Env2Attack]: { curve: 'env2Attack', unit: 'ms', decimals: 1 },
   // The engine times ENV1's decay and release on the ENV2 curves, so that is what the page shows.
-  [P.Env1Decay]: { curve: 'env1Decay', unit: 'ms', decimals: 1, displayedAs: { curve: 'env2Decay', min: 0.1, max: 20000 } },
-  [P.Env1Release]: { curve: 'env1Release', unit: 'ms', decimals: 1, displayedAs: { curve: 'env2Release', min: 0.1, max: 20000 } },
+  [P.Env1Decay]: {
+    curve: 'env1Decay',
+    unit: 'ms',
+    decimals: 1,
+    displayedAs: { curve: 'env2Decay', min: 0.1, max: 20000 },
+  },
+  [P.Env1Release]: {
+    curve: 'env1Release',
+    unit: 'ms',
+    decimals: 1,
+    displayedAs: { curve: 'env2Release', min: 0.1, max: 20000 },
+  },
   [P.Env2Decay]: { curve: 'env2Decay', unit: 'ms', decimals: 1 },
   [P.Env2Release]: { curve: 'env2Release', unit: 'ms', decimals: 1 },
   [P.Env1Sustain]: { curve: 'envSustain', decimals: 2 },
@@ -71,12 +81,28 @@ export const kParamDisplay: Record<number, ParamDisplay> = {
 
 /** Tempo-sync divisions: label and length in beats, in the order of the division parameter. */
 export const kSyncDivisions: readonly { label: string; beats: number }[] = [
-  { label: '8/1', beats: 32 }, { label: '4/1', beats: 16 }, { label: '2/1', beats: 8 }, { label: '1/1', beats: 4 },
-  { label: '1/2.', beats: 3 }, { label: '1/2', beats: 2 }, { label: '1/4.', beats: 1.5 }, { label: '1/2T', beats: 4 / 3 },
-  { label: '1/4', beats: 1 }, { label: '1/8.', beats: 0.75 }, { label: '1/4T', beats: 2 / 3 }, { label: '1/8', beats: 0.5 },
-  { label: '1/16.', beats: 0.375 }, { label: '1/8T', beats: 1 / 3 }, { label: '1/16', beats: 0.25 }, { label: '1/32.', beats: 0.1875 },
-  { label: '1/16T', beats: 1 / 6 }, { label: '1/32', beats: 0.125 }, { label: '1/64.', beats: 0.09375 }, { label: '1/32T', beats: 1 / 12 },
-  { label: '1/64', beats: 0.0625 }, { label: '1/64T', beats: 1 / 24 },
+  { label: '8/1', beats: 32 },
+  { label: '4/1', beats: 16 },
+  { label: '2/1', beats: 8 },
+  { label: '1/1', beats: 4 },
+  { label: '1/2.', beats: 3 },
+  { label: '1/2', beats: 2 },
+  { label: '1/4.', beats: 1.5 },
+  { label: '1/2T', beats: 4 / 3 },
+  { label: '1/4', beats: 1 },
+  { label: '1/8.', beats: 0.75 },
+  { label: '1/4T', beats: 2 / 3 },
+  { label: '1/8', beats: 0.5 },
+  { label: '1/16.', beats: 0.375 },
+  { label: '1/8T', beats: 1 / 3 },
+  { label: '1/16', beats: 0.25 },
+  { label: '1/32.', beats: 0.1875 },
+  { label: '1/16T', beats: 1 / 6 },
+  { label: '1/32', beats: 0.125 },
+  { label: '1/64.', beats: 0.09375 },
+  { label: '1/32T', beats: 1 / 12 },
+  { label: '1/64', beats: 0.0625 },
+  { label: '1/64T', beats: 1 / 24 },
 ];
 
 const modes = ['NRM', 'OFF', 'INV'] as const;

@@ -2,7 +2,14 @@
 
 import { kDisplayCurves, type DisplayCurveName } from './displayCurves';
 import { canonicalIndex } from './ParamId';
-import { kChoiceLabels, kParamDisplay, kSyncDivisions, kSyncOfRate, type CurveSpec, type ParamDisplay } from './paramDisplay';
+import {
+  kChoiceLabels,
+  kParamDisplay,
+  kSyncDivisions,
+  kSyncOfRate,
+  type CurveSpec,
+  type ParamDisplay,
+} from './paramDisplay';
 
 export interface Range {
   min: number;
@@ -70,7 +77,9 @@ export function displayToNormalized(value: number, range: Range, curve?: CurveSp
       const y1 = table[i];
       if (y0 === y1 || v < Math.min(y0, y1) || v > Math.max(y0, y1)) continue;
       const u =
-        kGeometric.has(curve!) && y0 > 0 && y1 > 0 && v > 0 ? Math.log(v / y0) / Math.log(y1 / y0) : (v - y0) / (y1 - y0);
+        kGeometric.has(curve!) && y0 > 0 && y1 > 0 && v > 0
+          ? Math.log(v / y0) / Math.log(y1 / y0)
+          : (v - y0) / (y1 - y0);
       return clamp01(((i - 1 + u) * kStep) / 100);
     }
     let nearest = 0;
@@ -215,7 +224,8 @@ export function parseValueEntry(
   const number = Number(m[1]) * (m[2] ? 1000 : 1);
   if (!Number.isFinite(number)) return 'invalid';
   if (display?.shownNormalized) return flip(clamp01(number));
-  if (display?.displayedAs) return flip(clamp01(displayToNormalized(number, display.displayedAs, display.displayedAs.curve)));
+  if (display?.displayedAs)
+    return flip(clamp01(displayToNormalized(number, display.displayedAs, display.displayedAs.curve)));
   const mirrored = inverted ? range.min + range.max - number : number;
   return clamp01(displayToNormalized(mirrored, range, display?.curve));
 }

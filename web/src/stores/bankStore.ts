@@ -32,8 +32,19 @@ const range = (from: number, to: number) => Array.from({ length: to - from + 1 }
 
 /** The patch values: compared for "modified" and remembered as "loadedPerfParams". */
 export const kPatchValueIndexes: readonly number[] = [
-  P.KeyMode, P.SplitPoint, P.Balance, ...range(6, 16), P.MasterTune, P.MasterDynamicsSens, P.PatchVolume,
-  P.StereoMode, ...range(170, 180), P.LFO2SyncOn, P.LFO2SyncDiv, P.LowerLFO2SyncOn, P.LowerLFO2SyncDiv,
+  P.KeyMode,
+  P.SplitPoint,
+  P.Balance,
+  ...range(6, 16),
+  P.MasterTune,
+  P.MasterDynamicsSens,
+  P.PatchVolume,
+  P.StereoMode,
+  ...range(170, 180),
+  P.LFO2SyncOn,
+  P.LFO2SyncDiv,
+  P.LowerLFO2SyncOn,
+  P.LowerLFO2SyncDiv,
   ...range(117, 161),
 ];
 
@@ -171,7 +182,10 @@ export const useBankStore = create<BankState>()((set, get) => ({
         set({ upperHidden: true });
         later(180, () => {
           set({ renderedLower: true });
-          afterTwoFrames(() => set({ expandedTones: true, upperHidden: false }), (h) => expandFrames.push(h));
+          afterTwoFrames(
+            () => set({ expandedTones: true, upperHidden: false }),
+            (h) => expandFrames.push(h),
+          );
         });
       }
       later(180, () => {
@@ -184,7 +198,10 @@ export const useBankStore = create<BankState>()((set, get) => ({
         set({ upperHidden: true });
         later(180, () => {
           set({ renderedLower: false });
-          afterTwoFrames(() => set({ upperHidden: false }), (h) => expandFrames.push(h));
+          afterTwoFrames(
+            () => set({ upperHidden: false }),
+            (h) => expandFrames.push(h),
+          );
         });
       });
       later(380, () => {
@@ -195,7 +212,12 @@ export const useBankStore = create<BankState>()((set, get) => ({
 
   markPatchSaved(fileRef) {
     const s = get();
-    set({ ...snapshotLoaded(), patch: fileRef, patchUpperTonePath: s.upperTone.path, patchLowerTonePath: s.lowerTone.path });
+    set({
+      ...snapshotLoaded(),
+      patch: fileRef,
+      patchUpperTonePath: s.upperTone.path,
+      patchLowerTonePath: s.lowerTone.path,
+    });
   },
 
   markPatchLoaded(patch, upper, lower) {
@@ -245,8 +267,11 @@ function differs(a: ValueMap, index: number, value: number | undefined, tol: num
 export function isModified(s: BankState = useBankStore.getState(), values = currentValues()): boolean {
   if (s.isLoadingPreset || Object.keys(s.loadedPerfParams).length === 0) return false;
   if (kPatchValueIndexes.some((i) => differs(s.loadedPerfParams, i, values[i], kModifiedTolerance))) return true;
-  if (kToneValueIndexes.some((i) => differs(s.loadedPatchUpperToneParams, i, values[i], kModifiedTolerance))) return true;
-  return kToneValueIndexes.some((i) => differs(s.loadedPatchLowerToneParams, i, values[lowerToneIndex(i)], kModifiedTolerance));
+  if (kToneValueIndexes.some((i) => differs(s.loadedPatchUpperToneParams, i, values[i], kModifiedTolerance)))
+    return true;
+  return kToneValueIndexes.some((i) =>
+    differs(s.loadedPatchLowerToneParams, i, values[lowerToneIndex(i)], kModifiedTolerance),
+  );
 }
 
 const embeddedBase = (path: string) => path.replace(/#[^#]*$/, '');
@@ -314,7 +339,8 @@ setLinkHook(mirrorLinkedChange);
 /** The tone tabs' copy command: the source side's tone, patch settings and LFO2 sync onto the other side. */
 export function copyTone(from: ToneSlot): void {
   const upperIndexes = [...kToneValueIndexes, ...range(6, 16), P.LFO2SyncOn, P.LFO2SyncDiv];
-  const lowerOf = (u: number) => (u >= 6 && u <= 16 ? u + 164 : u === P.LFO2SyncOn || u === P.LFO2SyncDiv ? u + 2 : lowerToneIndex(u));
+  const lowerOf = (u: number) =>
+    u >= 6 && u <= 16 ? u + 164 : u === P.LFO2SyncOn || u === P.LFO2SyncDiv ? u + 2 : lowerToneIndex(u);
   for (const u of upperIndexes) {
     if (from === 'upper') copyIfDifferent(u, lowerOf(u), 'user');
     else copyIfDifferent(lowerOf(u), u, 'user');
@@ -333,9 +359,19 @@ export function takeLoadedBaseline(): void {
 // ---- Document form ----
 
 export const kBankStateKeys = [
-  'patch', 'upperTone', 'lowerTone', 'editTarget', 'linkEnabled', 'expandedTones', 'loadedPerfParams',
-  'loadedPatchUpperToneParams', 'loadedPatchLowerToneParams', 'loadedUpperToneParams', 'loadedLowerToneParams',
-  'patchUpperTonePath', 'patchLowerTonePath',
+  'patch',
+  'upperTone',
+  'lowerTone',
+  'editTarget',
+  'linkEnabled',
+  'expandedTones',
+  'loadedPerfParams',
+  'loadedPatchUpperToneParams',
+  'loadedPatchLowerToneParams',
+  'loadedUpperToneParams',
+  'loadedLowerToneParams',
+  'patchUpperTonePath',
+  'patchLowerTonePath',
 ] as const;
 
 export function bankStateDocument(s: BankState = useBankStore.getState()): string {
@@ -349,14 +385,16 @@ function sanitizeFileRef(v: unknown): FileRef | undefined {
   const r = v as Record<string, unknown>;
   if (typeof r.name !== 'string' || !(typeof r.path === 'string' || r.path === null)) return undefined;
   const out: FileRef = { name: r.name, path: r.path };
-  for (const flag of ['isBuiltin', 'isEmbedded', 'isExternal', 'isReadOnly'] as const) if (r[flag] === true) out[flag] = true;
+  for (const flag of ['isBuiltin', 'isEmbedded', 'isExternal', 'isReadOnly'] as const)
+    if (r[flag] === true) out[flag] = true;
   return out;
 }
 
 function sanitizeValueMap(v: unknown): ValueMap | undefined {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return undefined;
   const out: ValueMap = {};
-  for (const [k, x] of Object.entries(v)) if (/^\d+$/.test(k) && typeof x === 'number' && Number.isFinite(x)) out[k] = x;
+  for (const [k, x] of Object.entries(v))
+    if (/^\d+$/.test(k) && typeof x === 'number' && Number.isFinite(x)) out[k] = x;
   return out;
 }
 
@@ -416,8 +454,18 @@ export function applySnapshotBank(doc: Record<string, unknown>): void {
 // ---- Bank state out ----
 
 const kSentFields = [
-  'patch', 'upperTone', 'lowerTone', 'linkEnabled', 'expandedTones', 'loadedPerfParams', 'loadedPatchUpperToneParams',
-  'loadedPatchLowerToneParams', 'loadedUpperToneParams', 'loadedLowerToneParams', 'patchUpperTonePath', 'patchLowerTonePath',
+  'patch',
+  'upperTone',
+  'lowerTone',
+  'linkEnabled',
+  'expandedTones',
+  'loadedPerfParams',
+  'loadedPatchUpperToneParams',
+  'loadedPatchLowerToneParams',
+  'loadedUpperToneParams',
+  'loadedLowerToneParams',
+  'patchUpperTonePath',
+  'patchLowerTonePath',
 ] as const;
 
 export function installBankStateSync(): () => void {

@@ -41,7 +41,8 @@ export function setLinkHook(hook: LinkHook | null): void {
   linkHook = hook;
 }
 
-const isIndex = (i: unknown): i is number => Number.isInteger(i) && (i as number) >= 0 && (i as number) < kNumHostParams;
+const isIndex = (i: unknown): i is number =>
+  Number.isInteger(i) && (i as number) >= 0 && (i as number) < kNumHostParams;
 const isNum = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 const clamp01 = (v: number) => Math.min(1, Math.max(0, v));
 

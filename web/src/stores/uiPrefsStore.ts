@@ -30,7 +30,9 @@ export interface UiPrefs {
 export const kDevStorageKey = 'corvel9.ui-prefs.dev';
 export const kMaxRecentPatches = 30;
 
-export function defaultLang(languages: readonly string[] = typeof navigator === 'undefined' ? [] : navigator.languages ?? []): Lang {
+export function defaultLang(
+  languages: readonly string[] = typeof navigator === 'undefined' ? [] : (navigator.languages ?? []),
+): Lang {
   return languages.some((l) => typeof l === 'string' && l.toLowerCase().startsWith('ja')) ? 'ja' : 'en';
 }
 
@@ -67,7 +69,10 @@ function sanitizeTutorial(v: unknown): TutorialProgress | undefined {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return undefined;
   const t = v as Record<string, unknown>;
   const texts = (x: unknown) => (Array.isArray(x) ? x.filter((s): s is string => typeof s === 'string') : []);
-  const out: TutorialProgress = { completedLessons: texts(t.completedLessons), dismissedHints: texts(t.dismissedHints) };
+  const out: TutorialProgress = {
+    completedLessons: texts(t.completedLessons),
+    dismissedHints: texts(t.dismissedHints),
+  };
   if (typeof t.currentLesson === 'string') out.currentLesson = t.currentLesson;
   if (typeof t.currentScene === 'string') out.currentScene = t.currentScene;
   return out;
@@ -122,8 +127,28 @@ export interface UiPrefsState extends UiPrefs {
 }
 
 function prefsOf(s: UiPrefsState): UiPrefs {
-  const { lang, flowOverlayEnabled, tutorialProgress, toneTabOrder, knobMode, presetMenuPinned, favoritePatches, recentPatches, valueEntryMode } = s;
-  return { lang, flowOverlayEnabled, tutorialProgress, toneTabOrder, knobMode, presetMenuPinned, favoritePatches, recentPatches, valueEntryMode };
+  const {
+    lang,
+    flowOverlayEnabled,
+    tutorialProgress,
+    toneTabOrder,
+    knobMode,
+    presetMenuPinned,
+    favoritePatches,
+    recentPatches,
+    valueEntryMode,
+  } = s;
+  return {
+    lang,
+    flowOverlayEnabled,
+    tutorialProgress,
+    toneTabOrder,
+    knobMode,
+    presetMenuPinned,
+    favoritePatches,
+    recentPatches,
+    valueEntryMode,
+  };
 }
 
 function persist(p: UiPrefs): void {
@@ -181,7 +206,9 @@ export const useUiPrefsStore = create<UiPrefsState>()((set, get) => {
       }
       const fields = sanitizePrefs(doc as Record<string, unknown>);
       const s = get();
-      const changes = Object.fromEntries(Object.entries(fields).filter(([k, v]) => !sameJson(s[k as keyof UiPrefs], v)));
+      const changes = Object.fromEntries(
+        Object.entries(fields).filter(([k, v]) => !sameJson(s[k as keyof UiPrefs], v)),
+      );
       if (Object.keys(changes).length > 0) set(changes);
     },
   };

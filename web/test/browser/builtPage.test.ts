@@ -11,7 +11,9 @@ import { kWebDir, launchBrowser, openPage } from './harness';
 const kDist = join(kWebDir, 'dist/index.html');
 const html = readFileSync(kDist, 'utf8');
 // Markup only: what scripts and styles hold is their own text, not tags.
-const markup = html.replace(/(<script\b[^>]*>)[\s\S]*?(<\/script>)/g, '$1$2').replace(/(<style\b[^>]*>)[\s\S]*?(<\/style>)/g, '$1$2');
+const markup = html
+  .replace(/(<script\b[^>]*>)[\s\S]*?(<\/script>)/g, '$1$2')
+  .replace(/(<style\b[^>]*>)[\s\S]*?(<\/style>)/g, '$1$2');
 
 describe('built document', () => {
   it('is one file under 2 MB with nothing outside it', () => {
@@ -68,7 +70,10 @@ describe('early error trap', () => {
   function fixture(name: string, moduleScript: string): string {
     const head = html.slice(0, html.indexOf('<script type="module"'));
     const file = join(dir, name);
-    writeFileSync(file, `${head}<script type="module">${moduleScript}</script></head><body><div id="root"></div><div id="splash" aria-hidden="true"></div></body></html>`);
+    writeFileSync(
+      file,
+      `${head}<script type="module">${moduleScript}</script></head><body><div id="root"></div><div id="splash" aria-hidden="true"></div></body></html>`,
+    );
     return pathToFileURL(file).href;
   }
 
@@ -83,14 +88,19 @@ describe('early error trap', () => {
     const text = await splashText(p);
     expect(text).toContain('Corvel-9 UI failed to start.\nError: ');
     expect(text).toMatch(/SyntaxError.* @file:\/\/.*syntax\.html:\d+:\d+/);
-    expect(text).toContain('Please contact support with the log file:\nWindows: %TEMP%\\corvel9.log   macOS: $TMPDIR/corvel9.log');
+    expect(text).toContain(
+      'Please contact support with the log file:\nWindows: %TEMP%\\corvel9.log   macOS: $TMPDIR/corvel9.log',
+    );
     const recorded = await p.page.evaluate(() => (window as unknown as { __cv9FirstError?: string }).__cv9FirstError);
     expect(recorded!.length).toBeLessThanOrEqual(500);
     await p.close();
   });
 
   it('keeps only the first error, cut to 500 characters', async () => {
-    const url = fixture('many.html', `queueMicrotask(() => { throw new Error('${'x'.repeat(600)}'); }); queueMicrotask(() => { throw new Error('second'); });`);
+    const url = fixture(
+      'many.html',
+      `queueMicrotask(() => { throw new Error('${'x'.repeat(600)}'); }); queueMicrotask(() => { throw new Error('second'); });`,
+    );
     const p = await openPage(browser, { clock: true, url, host: false });
     await p.page.clock.runFor(5000);
     const recorded = await p.page.evaluate(() => (window as unknown as { __cv9FirstError?: string }).__cv9FirstError);

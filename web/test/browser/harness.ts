@@ -102,13 +102,27 @@ export async function openPage(browser: Browser, opts: PageOptions = {}): Promis
     async samfd(tag, payload) {
       const b64 = Buffer.from(typeof payload === 'string' ? Buffer.from(payload, 'utf8') : payload).toString('base64');
       // As the plug-in calls it: the second argument is the Base64 length + 1, or 0 without data.
-      await page.evaluate(([t, d]) => (window as unknown as { SAMFD: (a: number, b: number, c: string) => void }).SAMFD(t as number, d ? (d as string).length + 1 : 0, d as string), [tag, b64]);
+      await page.evaluate(
+        ([t, d]) =>
+          (window as unknown as { SAMFD: (a: number, b: number, c: string) => void }).SAMFD(
+            t as number,
+            d ? (d as string).length + 1 : 0,
+            d as string,
+          ),
+        [tag, b64],
+      );
     },
     async spvfd(index, value) {
-      await page.evaluate(([i, v]) => (window as unknown as { SPVFD: (a: number, b: number) => void }).SPVFD(i, v), [index, value]);
+      await page.evaluate(
+        ([i, v]) => (window as unknown as { SPVFD: (a: number, b: number) => void }).SPVFD(i, v),
+        [index, value],
+      );
     },
     async scvfd(tag, value) {
-      await page.evaluate(([i, v]) => (window as unknown as { SCVFD: (a: number, b: number) => void }).SCVFD(i, v), [tag, value]);
+      await page.evaluate(
+        ([i, v]) => (window as unknown as { SCVFD: (a: number, b: number) => void }).SCVFD(i, v),
+        [tag, value],
+      );
     },
     async close() {
       await context.close();
@@ -118,7 +132,9 @@ export async function openPage(browser: Browser, opts: PageOptions = {}): Promis
 
 /** Lets the page render what it was just told: two animation frames (no fixed wait). */
 export async function settle(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+  await page.evaluate(
+    () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))),
+  );
 }
 
 /** Waits until the open popover has finished fading in, so a screenshot shows it whole. */

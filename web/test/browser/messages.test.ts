@@ -33,7 +33,9 @@ describe('values from the plug-in', () => {
     await p.samfd(Tag.ParamRealValue, realValues([[0, -20]]).subarray(0, 11));
     expect(await readout(p)).toBe('-3.5 dB');
 
-    await p.page.evaluate(() => (window as unknown as { SAMFD: (a: number, b: number, c: string) => void }).SAMFD(201, 9, '%%%%%%%%'));
+    await p.page.evaluate(() =>
+      (window as unknown as { SAMFD: (a: number, b: number, c: string) => void }).SAMFD(201, 9, '%%%%%%%%'),
+    );
     await p.samfd(Tag.BankStateRestore, '{"patch":');
     expect(p.console.filter((l) => l === '[main.tsx] failed to parse BankStateRestore')).toHaveLength(2);
     expect(await p.page.getByTestId('patch-name').textContent()).toBe('Init');
@@ -46,9 +48,14 @@ describe('values from the plug-in', () => {
     await p.page.clock.runFor(50); // the loaded baseline is taken 50 ms after the parameter list
     expect(await p.samfui(Tag.BankState)).toHaveLength(1);
     const before = (await p.samfui(Tag.BankState)).length;
-    await p.samfd(Tag.BankStateRestore, JSON.stringify({
-      patch: { name: 'Glass Pad', path: '/lib/Glass Pad.cvp' }, linkEnabled: false, loadedPerfParams: { 3: 0 },
-    }));
+    await p.samfd(
+      Tag.BankStateRestore,
+      JSON.stringify({
+        patch: { name: 'Glass Pad', path: '/lib/Glass Pad.cvp' },
+        linkEnabled: false,
+        loadedPerfParams: { 3: 0 },
+      }),
+    );
     await p.page.getByText('Glass Pad').waitFor();
     expect((await p.samfui(Tag.BankState)).length).toBe(before);
     await p.close();
@@ -110,8 +117,28 @@ describe('key forwarding', () => {
     await p.page.keyboard.press('KeyA');
     const keys = await forwarded(p);
     expect(keys).toEqual([
-      { type: 'keydown', key: 'a', code: 'KeyA', keyCode: 65, repeat: false, altKey: false, ctrlKey: false, shiftKey: false, metaKey: false },
-      { type: 'keyup', key: 'a', code: 'KeyA', keyCode: 65, repeat: false, altKey: false, ctrlKey: false, shiftKey: false, metaKey: false },
+      {
+        type: 'keydown',
+        key: 'a',
+        code: 'KeyA',
+        keyCode: 65,
+        repeat: false,
+        altKey: false,
+        ctrlKey: false,
+        shiftKey: false,
+        metaKey: false,
+      },
+      {
+        type: 'keyup',
+        key: 'a',
+        code: 'KeyA',
+        keyCode: 65,
+        repeat: false,
+        altKey: false,
+        ctrlKey: false,
+        shiftKey: false,
+        metaKey: false,
+      },
     ]);
     await p.page.evaluate(() => {
       const input = document.createElement('input');
@@ -141,7 +168,11 @@ describe('key forwarding', () => {
     await dispatch(p, 'keydown', { key: 'c', code: 'KeyC', repeat: true });
     await dispatch(p, 'keydown', { key: 'c', code: 'KeyC', repeat: true });
     expect((await forwarded(p)).map((k) => `${k.type}:${k.code}:${k.repeat}`)).toEqual([
-      'keyup:KeyB:false', 'keyup:KeyB:false', 'keydown:KeyC:false', 'keydown:KeyC:true', 'keydown:KeyC:true',
+      'keyup:KeyB:false',
+      'keyup:KeyB:false',
+      'keydown:KeyC:false',
+      'keydown:KeyC:true',
+      'keydown:KeyC:true',
     ]);
     await p.close();
   });
@@ -151,14 +182,19 @@ describe('key forwarding', () => {
     expect(await dispatch(p, 'keydown', { key: '=', code: 'Equal', ctrlKey: true })).toBe(true);
     expect((await forwarded(p)).at(-1)).toMatchObject({ key: '=', ctrlKey: true });
 
-    await p.samfd(Tag.PresetActionResult, JSON.stringify({ operation: 'loadPatch', status: 'error', message: 'Cannot read file' }));
+    await p.samfd(
+      Tag.PresetActionResult,
+      JSON.stringify({ operation: 'loadPatch', status: 'error', message: 'Cannot read file' }),
+    );
     await p.page.getByRole('dialog').waitFor();
     const count = (await forwarded(p)).length;
     await p.page.keyboard.press('KeyA');
     expect(await forwarded(p)).toHaveLength(count);
     await dispatch(p, 'keydown', { key: ' ', code: 'Space' });
     expect((await forwarded(p)).at(-1)).toMatchObject({ type: 'keydown', code: 'Space' });
-    expect(await dispatch(p, 'keydown', { key: 'ArrowUp', code: 'ArrowUp' }, '[data-testid="instrument-editor"]')).toBe(false);
+    expect(await dispatch(p, 'keydown', { key: 'ArrowUp', code: 'ArrowUp' }, '[data-testid="instrument-editor"]')).toBe(
+      false,
+    );
     await p.page.keyboard.press('Escape');
     await p.page.getByRole('dialog').waitFor({ state: 'detached' });
     await p.close();
@@ -173,7 +209,11 @@ describe('key forwarding', () => {
       document.body.appendChild(list);
     });
     const before = (await forwarded(p)).length;
-    for (const [key, code] of [['ArrowDown', 'ArrowDown'], ['3', 'Digit3'], ['Delete', 'Delete']]) {
+    for (const [key, code] of [
+      ['ArrowDown', 'ArrowDown'],
+      ['3', 'Digit3'],
+      ['Delete', 'Delete'],
+    ]) {
       await dispatch(p, 'keydown', { key, code }, '#browser');
     }
     expect(await forwarded(p)).toHaveLength(before);

@@ -49,7 +49,9 @@ describe('edition', () => {
     await p.samfd(Tag.PluginVariant, ' fx ');
     await p.page.getByTestId('fx-editor').waitFor();
     await p.page.clock.runFor(5000);
-    expect(await p.page.evaluate(() => (window as unknown as { __sawInstrument: boolean }).__sawInstrument)).toBe(false);
+    expect(await p.page.evaluate(() => (window as unknown as { __sawInstrument: boolean }).__sawInstrument)).toBe(
+      false,
+    );
     expect(await p.page.getByText('Corvel-9 FX').count()).toBe(1);
     await p.close();
   });
@@ -78,7 +80,9 @@ describe('edition', () => {
     await p.page.reload();
     await p.page.getByTestId('instrument-editor').waitFor();
     expect(await p.page.getByTestId('lang-ja').getAttribute('aria-pressed')).toBe('true');
-    await p.page.evaluate(() => localStorage.setItem('corvel9.ui-prefs.dev', JSON.stringify({ lang: 'fr', knobMode: 'jump' })));
+    await p.page.evaluate(() =>
+      localStorage.setItem('corvel9.ui-prefs.dev', JSON.stringify({ lang: 'fr', knobMode: 'jump' })),
+    );
     await p.page.reload();
     await p.page.getByTestId('instrument-editor').waitFor();
     expect(await p.page.getByTestId('lang-en').getAttribute('aria-pressed')).toBe('true');

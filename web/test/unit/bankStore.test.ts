@@ -75,7 +75,11 @@ describe('link mirroring', () => {
     [1, true, P.MasterVolume, 0.3, []],
     [1, true, P.Slot1Type + 1, 0.3, []],
   ])('key mode %f, link %s: a change of %i to %f copies %j', (keyMode, linked, index, value, copies) => {
-    setup(keyMode, linked, linked ? [embedded('toneA'), embedded('toneB')] : [embedded('toneA'), { name: 'x', path: '/x.cvp' }]);
+    setup(
+      keyMode,
+      linked,
+      linked ? [embedded('toneA'), embedded('toneB')] : [embedded('toneA'), { name: 'x', path: '/x.cvp' }],
+    );
     useParamStore.getState().setFromUI(index, value);
     expect(spvfui()).toEqual([[index, value], ...copies]);
   });
@@ -98,7 +102,10 @@ describe('link mirroring', () => {
     expect(tonesIdentical()).toBe(false);
     useBankStore.setState({ loadedLowerToneParams: { ...twin, 999: 0.5 } }); // equal where both have values, one key more
     expect(tonesIdentical()).toBe(false);
-    useBankStore.setState({ upperTone: { name: 'a', path: 'embedded:/lib/a.cvp#toneA' }, lowerTone: { name: 'b', path: 'embedded:/lib/b.cvp#toneA' } });
+    useBankStore.setState({
+      upperTone: { name: 'a', path: 'embedded:/lib/a.cvp#toneA' },
+      lowerTone: { name: 'b', path: 'embedded:/lib/b.cvp#toneA' },
+    });
     expect(tonesIdentical()).toBe(false);
     useBankStore.setState({ lowerTone: { name: 'same', path: 'embedded:/lib/a.cvp#toneA' } });
     expect(isLinked()).toBe(true);
@@ -107,12 +114,19 @@ describe('link mirroring', () => {
   });
 
   it('copies one tone onto the other and takes its reference', () => {
-    setup(1, false, [{ name: 'Brass', path: '/brass.cvt' }, { name: 'x', path: '/x.cvp' }]);
-    useParamStore.getState().setManyFromHost({ [P.VCFCutoff]: 0.33, [P.LFO1SyncDiv]: 0.5, [P.BendRange]: 0.2, [P.LFO2SyncOn]: 1 });
+    setup(1, false, [
+      { name: 'Brass', path: '/brass.cvt' },
+      { name: 'x', path: '/x.cvp' },
+    ]);
+    useParamStore
+      .getState()
+      .setManyFromHost({ [P.VCFCutoff]: 0.33, [P.LFO1SyncDiv]: 0.5, [P.BendRange]: 0.2, [P.LFO2SyncOn]: 1 });
     host.clear();
     copyTone('upper');
     const v = values();
-    expect([v[P.LowerVCFCutoff], v[P.LowerLFO1SyncDiv], v[P.LowerBendRange], v[P.LowerLFO2SyncOn]]).toEqual([0.33, 0.5, 0.2, 1]);
+    expect([v[P.LowerVCFCutoff], v[P.LowerLFO1SyncDiv], v[P.LowerBendRange], v[P.LowerLFO2SyncOn]]).toEqual([
+      0.33, 0.5, 0.2, 1,
+    ]);
     expect(spvfui().every(([i]) => (i as number) >= 66)).toBe(true);
     expect(useBankStore.getState().lowerTone).toEqual({ name: 'Brass', path: '/brass.cvt' });
   });
@@ -127,10 +141,13 @@ describe('modified', () => {
     expect(isModified()).toBe(false);
   });
 
-  it.each([P.SplitPoint, P.Slot3Type + 4, P.VCFCutoff, P.LowerEnv2Release, P.LowerLFO1SyncDiv])('is true once %i changes', (index) => {
-    useParamStore.getState().setManyFromHost({ [index]: 0.987 });
-    expect(isModified()).toBe(true);
-  });
+  it.each([P.SplitPoint, P.Slot3Type + 4, P.VCFCutoff, P.LowerEnv2Release, P.LowerLFO1SyncDiv])(
+    'is true once %i changes',
+    (index) => {
+      useParamStore.getState().setManyFromHost({ [index]: 0.987 });
+      expect(isModified()).toBe(true);
+    },
+  );
 
   it('ignores the master volume and is false while a preset loads', () => {
     useParamStore.getState().setManyFromHost({ [P.MasterVolume]: 0.1 });
@@ -158,11 +175,25 @@ describe('bank state document', () => {
     const docs = host.texts(MsgTag.BankState);
     expect(docs).toHaveLength(1);
     expect(Object.keys(JSON.parse(docs[0]))).toEqual([
-      'patch', 'upperTone', 'lowerTone', 'editTarget', 'linkEnabled', 'expandedTones', 'loadedPerfParams',
-      'loadedPatchUpperToneParams', 'loadedPatchLowerToneParams', 'loadedUpperToneParams', 'loadedLowerToneParams',
-      'patchUpperTonePath', 'patchLowerTonePath',
+      'patch',
+      'upperTone',
+      'lowerTone',
+      'editTarget',
+      'linkEnabled',
+      'expandedTones',
+      'loadedPerfParams',
+      'loadedPatchUpperToneParams',
+      'loadedPatchLowerToneParams',
+      'loadedUpperToneParams',
+      'loadedLowerToneParams',
+      'patchUpperTonePath',
+      'patchLowerTonePath',
     ]);
-    expect(JSON.parse(docs[0])).toMatchObject({ editTarget: 'lowerTone', linkEnabled: false, patch: { name: 'Init', path: null } });
+    expect(JSON.parse(docs[0])).toMatchObject({
+      editTarget: 'lowerTone',
+      linkEnabled: false,
+      patch: { name: 'Init', path: null },
+    });
   });
 
   it('restores without sending, with the documented fallbacks', () => {
@@ -187,7 +218,12 @@ describe('bank state document', () => {
     expect(s.loadedPerfParams).toEqual({ 3: 0.5 });
     expect(s.loadedPatchUpperToneParams).toEqual({ 29: 0.25 });
     expect(s.loadedPatchLowerToneParams).toEqual({ 29: 0.75 });
-    expect([s.editTarget, s.linkEnabled, s.patchUpperTonePath, s.patchLowerTonePath]).toEqual(['lowerTone', false, doc.patchUpperTonePath, null]);
+    expect([s.editTarget, s.linkEnabled, s.patchUpperTonePath, s.patchLowerTonePath]).toEqual([
+      'lowerTone',
+      false,
+      doc.patchUpperTonePath,
+      null,
+    ]);
     expect(JSON.parse(bankStateDocument()).patch).toEqual(doc.patch);
   });
 

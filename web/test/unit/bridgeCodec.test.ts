@@ -3,7 +3,14 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { base64ToBytes, bytesToBase64, decodeRealValues, encodeEditorSize, encodeRealValues, utf8Decode } from '../../src/bridge/base64';
+import {
+  base64ToBytes,
+  bytesToBase64,
+  decodeRealValues,
+  encodeEditorSize,
+  encodeRealValues,
+  utf8Decode,
+} from '../../src/bridge/base64';
 import { clampEditorSize, ResizeThrottle, type Size } from '../../src/bridge/EditorResize';
 import { HostBridge, resolveClipboardRead } from '../../src/bridge/HostBridge';
 import { bendMessage, wheelCcMessage } from '../../src/bridge/wheels';
@@ -23,14 +30,20 @@ describe('shared byte vectors', () => {
   });
 
   it('reads and writes the ParamRealValue vectors', () => {
-    for (const c of vectors('param-real-value.json').cases as { records: { index: number; value: number }[]; hex: string }[]) {
+    for (const c of vectors('param-real-value.json').cases as {
+      records: { index: number; value: number }[];
+      hex: string;
+    }[]) {
       expect(hex(encodeRealValues(c.records))).toBe(c.hex);
       expect(decodeRealValues(fromHex(c.hex))).toEqual(c.records);
     }
   });
 
   it('ignores bytes that do not fill a record', () => {
-    const two = encodeRealValues([{ index: 1, value: 0.5 }, { index: 2, value: 7 }]);
+    const two = encodeRealValues([
+      { index: 1, value: 0.5 },
+      { index: 2, value: 7 },
+    ]);
     expect(decodeRealValues(two.subarray(0, 11))).toEqual([]);
     const padded = new Uint8Array(25);
     padded.set(two);
@@ -38,7 +51,12 @@ describe('shared byte vectors', () => {
   });
 
   it('writes the ResizeEditor vectors', () => {
-    for (const c of vectors('resize-editor.json').cases as { width: number; height: number; hex: string; base64: string }[]) {
+    for (const c of vectors('resize-editor.json').cases as {
+      width: number;
+      height: number;
+      hex: string;
+      base64: string;
+    }[]) {
       expect(hex(encodeEditorSize(c.width, c.height))).toBe(c.hex);
       expect(bytesToBase64(encodeEditorSize(c.width, c.height))).toBe(c.base64);
     }
@@ -93,7 +111,10 @@ describe('editor resize', () => {
     throttle.move({ width: 1020, height: 710 });
     runFrame();
     throttle.release();
-    expect(sent).toEqual([{ width: 1010, height: 700 }, { width: 1020, height: 710 }]);
+    expect(sent).toEqual([
+      { width: 1010, height: 700 },
+      { width: 1020, height: 710 },
+    ]);
   });
 
   it('sends a drag released within one frame once', () => {

@@ -1,7 +1,13 @@
 // The global dialog: answers, replacement, requests kept for the user, input checks.
 
 import { beforeEach, describe, expect, it } from 'vitest';
-import { checkDialogInput, closeDialog, showDialog, useDialogStore, withdrawDialog } from '../../src/stores/dialogStore';
+import {
+  checkDialogInput,
+  closeDialog,
+  showDialog,
+  useDialogStore,
+  withdrawDialog,
+} from '../../src/stores/dialogStore';
 
 beforeEach(() => useDialogStore.setState({ current: null, deferred: [] }));
 
@@ -53,7 +59,15 @@ describe('global dialog', () => {
     [{ required: true }, '  ', { ok: false, message: 'Input is required' }],
     [{ required: true }, 'Pad', { ok: true, text: 'Pad' }],
     [{ validate: (s: string) => (s.includes('/') ? 'No slashes' : null) }, 'a/b', { ok: false, message: 'No slashes' }],
-    [{ validate: () => { throw new Error('x'); } }, 'a', { ok: false, message: 'Invalid input' }],
+    [
+      {
+        validate: () => {
+          throw new Error('x');
+        },
+      },
+      'a',
+      { ok: false, message: 'Invalid input' },
+    ],
     [{}, '', { ok: true, text: '' }],
   ])('checks input %#', (input, text, result) => {
     expect(checkDialogInput(input, text)).toEqual(result);

@@ -32,7 +32,9 @@ describe('parity with the plug-in dumps', () => {
     const dump = JSON.parse(readFileSync(layoutPath, 'utf8'));
     const page = {
       layouts: kFxKnobLayout.map((row) => ({
-        knobs: row.knobs.map((k) => (k.visibleWhen ? { offset: k.offset, visibleWhen: k.visibleWhen } : { offset: k.offset })),
+        knobs: row.knobs.map((k) =>
+          k.visibleWhen ? { offset: k.offset, visibleWhen: k.visibleWhen } : { offset: k.offset },
+        ),
         type: row.type,
       })),
       numTypes: kFxKnobLayout.length,

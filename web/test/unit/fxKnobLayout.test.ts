@@ -1,7 +1,13 @@
 // Effect knobs: learn targets by shown position, and a hint for every knob.
 
 import { describe, expect, it } from 'vitest';
-import { fxHintKey, fxKnobLearnTarget, fxLearnTargetOffset, kFxKnobLayout, shownKnobs } from '../../src/params/fxKnobLayout';
+import {
+  fxHintKey,
+  fxKnobLearnTarget,
+  fxLearnTargetOffset,
+  kFxKnobLayout,
+  shownKnobs,
+} from '../../src/params/fxKnobLayout';
 import { kKeyHints } from '../../src/i18n/keyHints';
 
 const vals = (mode = 0) => [mode, 0, 0, 0, 0, 0, 0, 0];

@@ -20,7 +20,10 @@ describe('control ids', () => {
   it('round-trips every tone parameter on both sides', () => {
     const ids = new Set<string>();
     for (const upper of toneIndexes) {
-      for (const [side, index] of [['upper', upper], ['lower', lowerOf(upper)]] as const) {
+      for (const [side, index] of [
+        ['upper', upper],
+        ['lower', lowerOf(upper)],
+      ] as const) {
         const id = toneParamModuleId(side, index);
         ids.add(id);
         expect(parseModuleId(id), id).toBe(index);
@@ -52,8 +55,16 @@ describe('control ids', () => {
     expect(build).toThrow(new Error(message));
   });
 
-  it.each(['', 'param:', 'param:upper:', 'param:upper:constructor', 'param:toString', 'param:side:vcf.cutoff', 'effect:slot5:type', 'effect:slot0:p8', 'action:patch', 'param:lower:master-volume'])(
-    'parses %j as unknown',
-    (id) => expect(parseModuleId(id)).toBeNull(),
-  );
+  it.each([
+    '',
+    'param:',
+    'param:upper:',
+    'param:upper:constructor',
+    'param:toString',
+    'param:side:vcf.cutoff',
+    'effect:slot5:type',
+    'effect:slot0:p8',
+    'action:patch',
+    'param:lower:master-volume',
+  ])('parses %j as unknown', (id) => expect(parseModuleId(id)).toBeNull());
 });

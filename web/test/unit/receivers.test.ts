@@ -57,7 +57,12 @@ describe('received messages', () => {
     [25, 2],
   ])('applies a ParamRealValue payload of %i bytes as %i records', (length, count) => {
     const bytes = new Uint8Array(25);
-    bytes.set(encodeRealValues([{ index: 29, value: 548.75 }, { index: 0, value: -6 }]));
+    bytes.set(
+      encodeRealValues([
+        { index: 29, value: 548.75 },
+        { index: 0, value: -6 },
+      ]),
+    );
     handleArbitraryMessage(MsgTag.ParamRealValue, bytesToBase64(bytes.subarray(0, length)));
     const real = useParamStore.getState().realValues;
     expect(Object.keys(real)).toHaveLength(count);
@@ -92,7 +97,10 @@ describe('received messages', () => {
     useBankStore.setState({ linkEnabled: false });
     send(tag, text);
     handleArbitraryMessage(tag, '%%%not base64');
-    expect(consoleError.mock.calls).toEqual([[`[main.tsx] failed to parse ${name}`], [`[main.tsx] failed to parse ${name}`]]);
+    expect(consoleError.mock.calls).toEqual([
+      [`[main.tsx] failed to parse ${name}`],
+      [`[main.tsx] failed to parse ${name}`],
+    ]);
     expect(useBankStore.getState().linkEnabled).toBe(false);
     expect(useParamStore.getState().isInitialized).toBe(false);
   });
@@ -108,13 +116,17 @@ describe('operation replies', () => {
 
   it('applies the values of a patch load and marks the patch loaded and recent', () => {
     useBankStore.getState().setLoadingPreset(true);
-    send(MsgTag.PresetActionResult, JSON.stringify({
-      operation: 'loadPatch', status: 'ok',
-      fileRef: { name: 'Pad', path: '/lib/Pad.cvp' },
-      upperTone: { name: 'A', path: 'embedded:/lib/Pad.cvp#toneA' },
-      lowerTone: { name: 'B', path: 'embedded:/lib/Pad.cvp#toneB' },
-      values: { 29: 0.25, 30: 'x', abc: 1 },
-    }));
+    send(
+      MsgTag.PresetActionResult,
+      JSON.stringify({
+        operation: 'loadPatch',
+        status: 'ok',
+        fileRef: { name: 'Pad', path: '/lib/Pad.cvp' },
+        upperTone: { name: 'A', path: 'embedded:/lib/Pad.cvp#toneA' },
+        lowerTone: { name: 'B', path: 'embedded:/lib/Pad.cvp#toneB' },
+        values: { 29: 0.25, 30: 'x', abc: 1 },
+      }),
+    );
     expect(useParamStore.getState().values[P.VCFCutoff]).toBe(0.25);
     const bank = useBankStore.getState();
     expect([bank.patch.name, bank.upperTone.name, bank.isLoadingPreset]).toEqual(['Pad', 'A', false]);
@@ -124,15 +136,24 @@ describe('operation replies', () => {
 
   it('shows the error message of a failed action and ends the loading state', () => {
     useBankStore.getState().setLoadingPreset(true);
-    send(MsgTag.PresetActionResult, JSON.stringify({ operation: 'loadPatch', status: 'error', message: 'Cannot read file' }));
+    send(
+      MsgTag.PresetActionResult,
+      JSON.stringify({ operation: 'loadPatch', status: 'error', message: 'Cannot read file' }),
+    );
     expect(useBankStore.getState().isLoadingPreset).toBe(false);
-    expect(useDialogStore.getState().current?.request).toMatchObject({ title: 'Preset error', content: 'Cannot read file' });
+    expect(useDialogStore.getState().current?.request).toMatchObject({
+      title: 'Preset error',
+      content: 'Cannot read file',
+    });
   });
 
   it('answers the factory-preset replies before any registered handler', () => {
     const handler = vi.fn(() => true);
     const off = registerReplyHandler(handler);
-    send(MsgTag.PresetActionResult, JSON.stringify({ operation: 'checkFactoryPresets', status: 'ok', factoryPresetsMissing: true }));
+    send(
+      MsgTag.PresetActionResult,
+      JSON.stringify({ operation: 'checkFactoryPresets', status: 'ok', factoryPresetsMissing: true }),
+    );
     expect(usePresetLibraryStore.getState().factoryPresetsMissing).toBe(true);
     send(MsgTag.PresetActionResult, JSON.stringify({ operation: 'addMissingFactoryPresets', status: 'ok' }));
     expect(useDialogStore.getState().current?.request.content).toBe('Added 0 files. Existing files were preserved.');
@@ -166,7 +187,9 @@ describe('start-up timers', () => {
     startInitHandshake();
     vi.advanceTimersByTime(1500 + 500 * 60);
     expect(requests()).toHaveLength(kHandshakeMaxRequests);
-    expect(consoleError).toHaveBeenCalledWith('[main.tsx] schema handshake gave up after retries; UI may stay uninitialized');
+    expect(consoleError).toHaveBeenCalledWith(
+      '[main.tsx] schema handshake gave up after retries; UI may stay uninitialized',
+    );
   });
 
   it('sends nothing without a host', () => {
@@ -190,11 +213,17 @@ describe('start-up timers', () => {
 describe('bounded fuzz of the receive path', () => {
   it('never throws on mutated payloads, whatever the tag', () => {
     let seed = 12345;
-    const rand = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
+    const rand = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
     const seeds = [
       JSON.stringify({ id: 'params', params: makeParamList(4) }),
       JSON.stringify({ patch: { name: 'a', path: null }, expandedTones: true, loadedPerfParams: { 3: 0.5 } }),
-      JSON.stringify({ operation: 'loadPatch', status: 'ok', fileRef: { name: 'a', path: '/a' }, upperTone: {}, values: { 1: 0.5 } }),
+      JSON.stringify({
+        operation: 'loadPatch',
+        status: 'ok',
+        fileRef: { name: 'a', path: '/a' },
+        upperTone: {},
+        values: { 1: 0.5 },
+      }),
       JSON.stringify({ presetRoot: '/lib', patches: [], accessError: true }),
       JSON.stringify({ active: true, selectedParamIdx: 29, assignments: { 29: 7 } }),
       JSON.stringify({ lang: 'ja', toneTabOrder: ['lower', 'upper'], recentPatches: ['a'] }),
@@ -206,7 +235,8 @@ describe('bounded fuzz of the receive path', () => {
       const bytes = utf8Encode(seeds[Math.floor(rand() * seeds.length)]);
       const mutated = Uint8Array.from(bytes);
       const edits = 1 + Math.floor(rand() * 4);
-      for (let e = 0; e < edits && mutated.length > 0; e++) mutated[Math.floor(rand() * mutated.length)] = Math.floor(rand() * 256);
+      for (let e = 0; e < edits && mutated.length > 0; e++)
+        mutated[Math.floor(rand() * mutated.length)] = Math.floor(rand() * 256);
       const cut = mutated.subarray(0, Math.floor(rand() * (mutated.length + 1)));
       const tag = tags[Math.floor(rand() * tags.length)];
       expect(() => handleArbitraryMessage(tag, bytesToBase64(cut))).not.toThrow();
@@ -220,7 +250,13 @@ describe('host bridge', () => {
     const webkit: unknown[] = [];
     (globalThis as unknown as { window: unknown }).window = {
       webkit: { messageHandlers: { callback: { postMessage: (m: unknown) => webkit.push(m) } } },
-      chrome: { webview: { postMessage: () => { throw new Error('WebView2 used'); } } },
+      chrome: {
+        webview: {
+          postMessage: () => {
+            throw new Error('WebView2 used');
+          },
+        },
+      },
     };
     HostBridge.setParamValue(29, 0.5);
     HostBridge.openManualPdf('de');

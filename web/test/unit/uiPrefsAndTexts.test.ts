@@ -7,7 +7,13 @@ import { hintFor } from '../../src/i18n/hints';
 import { kKeyHints } from '../../src/i18n/keyHints';
 import { kParamHints } from '../../src/i18n/paramHints';
 import { fillPlaceholders, translate } from '../../src/i18n/translate';
-import { defaultLang, defaultPrefs, prefsDocument, sanitizePrefs, useUiPrefsStore } from '../../src/stores/uiPrefsStore';
+import {
+  defaultLang,
+  defaultPrefs,
+  prefsDocument,
+  sanitizePrefs,
+  useUiPrefsStore,
+} from '../../src/stores/uiPrefsStore';
 import { ParamId as P } from '../../src/params/ParamId';
 import { installFakeHost } from './fakeHost';
 
@@ -25,8 +31,10 @@ describe('preference sanitising', () => {
     [{ lang: 'de' }, {}],
     [{ flowOverlayEnabled: 'yes', presetMenuPinned: 1 }, {}],
     [{ favoritePatches: ['a', '', 'b', 'a', 3] }, { favoritePatches: ['a', 'b'] }],
-    [{ tutorialProgress: { completedLessons: ['l1', 2], dismissedHints: null, currentScene: 's' } },
-     { tutorialProgress: { completedLessons: ['l1'], dismissedHints: [], currentScene: 's' } }],
+    [
+      { tutorialProgress: { completedLessons: ['l1', 2], dismissedHints: null, currentScene: 's' } },
+      { tutorialProgress: { completedLessons: ['l1'], dismissedHints: [], currentScene: 's' } },
+    ],
   ])('%j sanitises to %j', (doc, expected) => {
     expect(sanitizePrefs(doc as Record<string, unknown>)).toEqual(expected);
   });
@@ -48,8 +56,15 @@ describe('preference sanitising', () => {
 
   it('writes the document keys in the fixed order', () => {
     expect(Object.keys(JSON.parse(prefsDocument(defaultPrefs())))).toEqual([
-      'lang', 'flowOverlayEnabled', 'tutorialProgress', 'toneTabOrder', 'knobMode',
-      'presetMenuPinned', 'favoritePatches', 'recentPatches', 'valueEntryMode2',
+      'lang',
+      'flowOverlayEnabled',
+      'tutorialProgress',
+      'toneTabOrder',
+      'knobMode',
+      'presetMenuPinned',
+      'favoritePatches',
+      'recentPatches',
+      'valueEntryMode2',
     ]);
   });
 });
@@ -89,9 +104,18 @@ describe('preference store inside a host', () => {
   });
 
   it('hydrates from the plug-in without writing back', () => {
-    useUiPrefsStore.getState().hydrateFromHost(JSON.stringify({ lang: 'ja', knobMode: 'fast', toneTabOrder: ['lower', 'upper'], presetMenuPinned: 'no' }));
+    useUiPrefsStore
+      .getState()
+      .hydrateFromHost(
+        JSON.stringify({ lang: 'ja', knobMode: 'fast', toneTabOrder: ['lower', 'upper'], presetMenuPinned: 'no' }),
+      );
     const s = useUiPrefsStore.getState();
-    expect([s.lang, s.knobMode, s.toneTabOrder, s.presetMenuPinned]).toEqual(['ja', 'scaling', ['lower', 'upper'], false]);
+    expect([s.lang, s.knobMode, s.toneTabOrder, s.presetMenuPinned]).toEqual([
+      'ja',
+      'scaling',
+      ['lower', 'upper'],
+      false,
+    ]);
     expect(host.sent).toEqual([]);
   });
 
@@ -122,14 +146,20 @@ describe('texts', () => {
   // These English texts are fixed word for word; the others only follow their tone.
   it.each([
     ['presetBrowserScope', '◀▶ cycles through: {name} — click to open the browser'],
-    ['sysexImportForeignManufacturer', 'SysEx messages were found, but the manufacturer ID is not Roland (found: {ids}). This file is not a Roland MKS-80 bulk dump.'],
+    [
+      'sysexImportForeignManufacturer',
+      'SysEx messages were found, but the manufacturer ID is not Roland (found: {ids}). This file is not a Roland MKS-80 bulk dump.',
+    ],
     ['sysexImportDecodeFailed', 'Decode failed: {err}'],
     ['sysexImportCompleteContent', 'Wrote {p} patches.\nFolder: {patchDir}'],
     ['sysexExportCompleteContent', 'Wrote to {path}.'],
     ['mksBulkDumpReceivedContent', 'Received {n} DAT messages from MKS-80. Choose how to save:'],
     ['mksBulkDumpChoicePatchTone', 'Patch files (.cvp)'],
     ['mksBulkDumpMidSaveCompleteContent', 'Saved {n} DAT messages to:\n{path}'],
-    ['dumpMidFileSendingContent', 'Sent {sent} / {total} DAT messages so far. Do not turn off the MKS-80 or unplug MIDI cables.'],
+    [
+      'dumpMidFileSendingContent',
+      'Sent {sent} / {total} DAT messages so far. Do not turn off the MKS-80 or unplug MIDI cables.',
+    ],
     ['factoryPresetsAdded', 'Added {count} files. Existing files were preserved.'],
     ['presetLibraryAccessErrorBody', 'Corvel-9 could not read its preset folder:\n{root}'],
     ['hostVersionMismatchTitle', '{product} version mismatch'],
@@ -163,25 +193,92 @@ describe('texts', () => {
   it('fills placeholders and leaves one without a value as written', () => {
     expect(translate('en', 'factoryPresetsAdded', {})).toBe('Added {count} files. Existing files were preserved.');
     expect(translate('en', 'factoryPresetsAdded', { count: 3 })).toBe('Added 3 files. Existing files were preserved.');
-    expect(translate('en', 'sysexImportCompleteContent', { p: 2, patchDir: '/x' })).toBe('Wrote 2 patches.\nFolder: /x');
+    expect(translate('en', 'sysexImportCompleteContent', { p: 2, patchDir: '/x' })).toBe(
+      'Wrote 2 patches.\nFolder: /x',
+    );
     expect(fillPlaceholders('{a}{b}{a}', { a: 'x', toString: 'y' })).toBe('x{b}x');
   });
 
   it('has a hint for every parameter and key that asks for one', () => {
     const params = [
-      P.AssignMode, P.KeyMode, P.SplitPoint, P.Balance, P.HoldMode, P.VCO1BendMode, P.VCO2BendMode, P.LFO2Mode,
-      P.UnisonDetune, P.PortamentoTime, P.BendRange, P.OctaveShift, P.LFO2Rate, P.AftertouchSensitivity, P.StereoMode,
-      P.VCO1Wave, P.VCO2Wave, P.VCO1Range, P.VCO2Range, P.VCO2FineTune, P.VCO1ModMode, P.VCO2ModMode, P.VCOModLFOAmount,
-      P.VCOModEnv1Amount, P.VCOKeyFollow, P.VCOKeyFollowSel, P.VCOSync, P.VCOMix, P.HPFCutoff, P.VCFCutoff, P.VCFResonance,
-      P.VCFEnvSelect, P.VCFEnvPolarity, P.VCFEnvAmount, P.VCFLFOAmount, P.VCFKeyFollow, P.PulseWidth, P.PWMAmount,
-      P.PWMSource, P.PWMPolarity, P.XModManual, P.XModEnv1Amount, P.XModPolarity, P.VCALevel, P.VCALFOAmount, P.EGReset,
-      P.Env1DynamicsOn, P.Env2DynamicsOn, P.Env1Attack, P.Env1Decay, P.Env1Sustain, P.Env1Release, P.Env1KeyFollow,
-      P.Env2Attack, P.Env2Decay, P.Env2Sustain, P.Env2Release, P.Env2KeyFollow, P.DynamicsTime, P.DynamicsLevel,
-      P.LFO1Rate, P.LFO1Wave, P.LFO1Delay, P.MasterVolume, P.MasterTune, P.MasterDynamicsSens, P.GlobalOversampling,
-      P.GlobalPolyphony, P.PatchVolume, P.EffectChainLock,
+      P.AssignMode,
+      P.KeyMode,
+      P.SplitPoint,
+      P.Balance,
+      P.HoldMode,
+      P.VCO1BendMode,
+      P.VCO2BendMode,
+      P.LFO2Mode,
+      P.UnisonDetune,
+      P.PortamentoTime,
+      P.BendRange,
+      P.OctaveShift,
+      P.LFO2Rate,
+      P.AftertouchSensitivity,
+      P.StereoMode,
+      P.VCO1Wave,
+      P.VCO2Wave,
+      P.VCO1Range,
+      P.VCO2Range,
+      P.VCO2FineTune,
+      P.VCO1ModMode,
+      P.VCO2ModMode,
+      P.VCOModLFOAmount,
+      P.VCOModEnv1Amount,
+      P.VCOKeyFollow,
+      P.VCOKeyFollowSel,
+      P.VCOSync,
+      P.VCOMix,
+      P.HPFCutoff,
+      P.VCFCutoff,
+      P.VCFResonance,
+      P.VCFEnvSelect,
+      P.VCFEnvPolarity,
+      P.VCFEnvAmount,
+      P.VCFLFOAmount,
+      P.VCFKeyFollow,
+      P.PulseWidth,
+      P.PWMAmount,
+      P.PWMSource,
+      P.PWMPolarity,
+      P.XModManual,
+      P.XModEnv1Amount,
+      P.XModPolarity,
+      P.VCALevel,
+      P.VCALFOAmount,
+      P.EGReset,
+      P.Env1DynamicsOn,
+      P.Env2DynamicsOn,
+      P.Env1Attack,
+      P.Env1Decay,
+      P.Env1Sustain,
+      P.Env1Release,
+      P.Env1KeyFollow,
+      P.Env2Attack,
+      P.Env2Decay,
+      P.Env2Sustain,
+      P.Env2Release,
+      P.Env2KeyFollow,
+      P.DynamicsTime,
+      P.DynamicsLevel,
+      P.LFO1Rate,
+      P.LFO1Wave,
+      P.LFO1Delay,
+      P.MasterVolume,
+      P.MasterTune,
+      P.MasterDynamicsSens,
+      P.GlobalOversampling,
+      P.GlobalPolyphony,
+      P.PatchVolume,
+      P.EffectChainLock,
     ];
-    expect(Object.keys(kParamHints).map(Number).sort((a, b) => a - b)).toEqual([...params].sort((a, b) => a - b));
-    for (const key of ['patch', 'sysex', 'hintLanguage', 'fx.synthChorus.model', 'fx.arp.hold']) expect(kKeyHints[key], key).toBeDefined();
+    expect(
+      Object.keys(kParamHints)
+        .map(Number)
+        .sort((a, b) => a - b),
+    ).toEqual([...params].sort((a, b) => a - b));
+    for (const key of ['patch', 'sysex', 'hintLanguage', 'fx.synthChorus.model', 'fx.arp.hold'])
+      expect(kKeyHints[key], key).toBeDefined();
     for (const entry of [...Object.values(kParamHints), ...Object.values(kKeyHints)]) {
       expect(entry.ja?.modes?.length).toBe(entry.en.modes?.length);
       expect(entry.en.description.length).toBeGreaterThan(0);

@@ -20,7 +20,11 @@ const curveOf = (i: number) => displayOf(i)?.curve;
 const display = (i: number, x: number) => normalizedToDisplay(x, rangeOf(i), curveOf(i));
 const inverse = (i: number, v: number) => displayToNormalized(v, rangeOf(i), curveOf(i));
 
-function snapshot(values: Record<number, number>, realValues: Record<number, number> = {}, hostTempo?: number): ParamSnapshot {
+function snapshot(
+  values: Record<number, number>,
+  realValues: Record<number, number> = {},
+  hostTempo?: number,
+): ParamSnapshot {
   return { values, realValues, metas, hostTempo };
 }
 
@@ -86,7 +90,9 @@ describe('inverse mapping', () => {
   });
 
   it('maps every shown value of a curve back to a normalized value that shows it again', () => {
-    const curved = Object.keys(kParamDisplay).map(Number).filter((i) => curveOf(i) !== undefined);
+    const curved = Object.keys(kParamDisplay)
+      .map(Number)
+      .filter((i) => curveOf(i) !== undefined);
     for (const index of curved) {
       for (const x of [0.03, 0.27, 0.52, 0.81, 0.97]) {
         const v = display(index, x);
@@ -116,7 +122,10 @@ describe('readout', () => {
   });
 
   it('prefers the plain value the plug-in echoed', () => {
-    expect(formatReadout(P.VCFCutoff, snapshot({ [P.VCFCutoff]: 0.5 }, { [P.VCFCutoff]: 1234.5 }))).toEqual({ text: '1.2k', unit: 'Hz' });
+    expect(formatReadout(P.VCFCutoff, snapshot({ [P.VCFCutoff]: 0.5 }, { [P.VCFCutoff]: 1234.5 }))).toEqual({
+      text: '1.2k',
+      unit: 'Hz',
+    });
   });
 
   it('shows ENV1 decay and release on the ENV2 curves whatever the plug-in echoed', () => {
@@ -135,7 +144,11 @@ describe('readout', () => {
   });
 
   it('reads the lower LFO2 rate through its own sync switch', () => {
-    const s = snapshot({ [P.LowerLFO2Rate]: 0.5, [P.LowerLFO2SyncOn]: 1, [P.LowerLFO2SyncDiv]: 0, [P.LFO2SyncOn]: 0 }, {}, 0.12);
+    const s = snapshot(
+      { [P.LowerLFO2Rate]: 0.5, [P.LowerLFO2SyncOn]: 1, [P.LowerLFO2SyncDiv]: 0, [P.LFO2SyncOn]: 0 },
+      {},
+      0.12,
+    );
     expect(formatReadout(P.LowerLFO2Rate, s)).toEqual({ text: '8/1', unit: '0.06 Hz' });
     expect(formatReadout(P.LFO2Rate, snapshot({ [P.LFO2Rate]: 1 })).text).toBe('16.00');
   });
