@@ -1,7 +1,11 @@
 // Whole-file functions on the standard library's streams.
 #include "core/io/WholeFile.h"
 
+#include "core/io/BoundedJson.h"
+
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 namespace cv9 {
@@ -62,10 +66,11 @@ bool ReadJsonFile(const fs::path& path, nlohmann::json& json, std::string& error
       in.open(path, std::ios::binary);
     if (!in.is_open())
       return Fail(error, "Failed to open file: ", path);
-    nlohmann::json value = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    if (value.is_discarded())
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+      return Fail(error, "Failed to read file: ", path);
+    if (!ParseJsonBounded(text, json))
       return Fail(error, "Failed to parse JSON: ", path);
-    json = std::move(value);
     return true;
   } catch (...) {
     return Fail(error, "Failed to parse JSON: ", path);

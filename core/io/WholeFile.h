@@ -17,7 +17,7 @@ namespace cv9 {
 // An empty file gives an empty array.
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
-// The whole file must be one JSON text (no comments, nothing after it).
+// The whole file must be one JSON text (no comments, nothing after it), read by ParseJsonBounded.
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& json, std::string& error);
 
 // Creates the missing parent folders, then replaces the file with the bytes.
