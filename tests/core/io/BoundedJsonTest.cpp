@@ -44,8 +44,9 @@ TEST(BoundedJson, ParsesOrRefusesAsTheRulesSay)
   for (const Case& c : cases) {
     nlohmann::json value = "untouched";
     EXPECT_EQ(cv9::ParseJsonBounded(c.text, value), c.parses) << c.what;
-    if (!c.parses)
+    if (!c.parses) {
       EXPECT_EQ(value, "untouched") << c.what << ": a refused text changes nothing";
+    }
   }
 }
 
