@@ -1,10 +1,15 @@
-// Whole-file functions on the standard library's streams.
+// Whole-file functions: readers on POSIX descriptors (so only regular files are read), writers on
+// the standard library's streams.
 #include "core/io/WholeFile.h"
 
 #include "core/io/BoundedJson.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -25,56 +30,91 @@ bool Fail(std::string& error, const char* prefix, const fs::path& path)
   return false;
 }
 
-// A folder opens as a stream on Linux and then fails in odd ways (a size of 2^63 on some file
-// systems); it cannot be opened as a file, as on other systems.
-bool IsFolder(const fs::path& path)
+enum class ReadResult { Ok, OpenFailed, SizeFailed, ReadFailed };
+
+// Reads a whole regular file into a byte container. Opened without blocking, so a FIFO is refused
+// before anything waits on it.
+template <typename Bytes>
+ReadResult ReadRegularFile(const fs::path& path, Bytes& out)
 {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return ReadResult::OpenFailed;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return ReadResult::SizeFailed;
+  if (!S_ISREG(st.st_mode))
+    return ReadResult::OpenFailed;
+  try {
+    Bytes data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t used = 0;
+    while (used < data.size()) {
+      const ssize_t n = ::read(fd, reinterpret_cast<char*>(data.data()) + used, data.size() - used);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return ReadResult::ReadFailed;
+      if (n == 0)
+        break; // the file shrank since fstat
+      used += static_cast<std::size_t>(n);
+    }
+    data.resize(used);
+    // A file that grew since fstat is read on to its end.
+    char more[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, more, sizeof more);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return ReadResult::ReadFailed;
+      if (n == 0)
+        break;
+      data.insert(data.end(), more, more + n);
+    }
+    out = std::move(data);
+    return ReadResult::Ok;
+  } catch (...) {
+    // Only an allocation can throw here: a file too large to hold.
+    return ReadResult::ReadFailed;
+  }
+}
+
+bool FailRead(ReadResult result, std::string& error, const fs::path& path)
+{
+  switch (result) {
+  case ReadResult::OpenFailed:
+    return Fail(error, "Failed to open file: ", path);
+  case ReadResult::SizeFailed:
+    return Fail(error, "Failed to get file size: ", path);
+  default:
+    return Fail(error, "Failed to read file: ", path);
+  }
 }
 
 } // namespace
 
 bool ReadFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-  try {
-    std::ifstream in;
-    if (!IsFolder(path))
-      in.open(path, std::ios::binary | std::ios::ate);
-    if (!in.is_open())
-      return Fail(error, "Failed to open file: ", path);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-      return Fail(error, "Failed to get file size: ", path);
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
-      return Fail(error, "Failed to read file: ", path);
-    bytes = std::move(data);
-    return true;
-  } catch (...) {
-    // Only an allocation can throw here: a file too large to hold.
-    return Fail(error, "Failed to read file: ", path);
-  }
+  const ReadResult result = ReadRegularFile(path, bytes);
+  return result == ReadResult::Ok || FailRead(result, error, path);
 }
+
+bool ReadTextFile(const fs::path& path, std::string& text) { return ReadRegularFile(path, text) == ReadResult::Ok; }
 
 bool ReadJsonFile(const fs::path& path, nlohmann::json& json, std::string& error)
 {
-  try {
-    std::ifstream in;
-    if (!IsFolder(path))
-      in.open(path, std::ios::binary);
-    if (!in.is_open())
-      return Fail(error, "Failed to open file: ", path);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-      return Fail(error, "Failed to read file: ", path);
-    if (!ParseJsonBounded(text, json))
-      return Fail(error, "Failed to parse JSON: ", path);
-    return true;
-  } catch (...) {
+  std::string text;
+  const ReadResult result = ReadRegularFile(path, text);
+  if (result != ReadResult::Ok)
+    return FailRead(result, error, path);
+  if (!ParseJsonBounded(text, json))
     return Fail(error, "Failed to parse JSON: ", path);
-  }
+  return true;
 }
 
 bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size, std::string& error)

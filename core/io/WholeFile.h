@@ -14,11 +14,17 @@
 
 namespace cv9 {
 
+// The readers open only regular files (links followed): a FIFO or a device named like a file would
+// block or never end, so it fails like a file that cannot be opened.
+
 // An empty file gives an empty array.
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // The whole file must be one JSON text (no comments, nothing after it), read by ParseJsonBounded.
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& json, std::string& error);
+
+// The whole file as it is (binary). False, with `text` untouched, when it cannot be opened or read.
+bool ReadTextFile(const std::filesystem::path& path, std::string& text);
 
 // Creates the missing parent folders, then replaces the file with the bytes.
 bool WriteFileBytes(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error);

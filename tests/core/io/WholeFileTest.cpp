@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -90,6 +91,7 @@ TEST_F(WholeFileTest, ReadFailuresNameThePathAndLeaveTheOutputAlone)
   mSandbox.WriteText("badutf8.json", "\"\xff\"");
   mSandbox.WriteText("two.json", "{} {}");
   fs::create_directories(mSandbox / "folder.json");
+  ASSERT_EQ(::mkfifo((mSandbox / "pipe.json").c_str(), 0600), 0); // would block a stream for ever
   struct Case {
     fs::path path;
     const char* bytesError; // ReadFileBytes; nullptr: succeeds
@@ -99,6 +101,7 @@ TEST_F(WholeFileTest, ReadFailuresNameThePathAndLeaveTheOutputAlone)
       {mSandbox / "missing.json", "Failed to open file: ", "Failed to open file: "},
       {mSandbox / u8"Ordner ä/日本語.json", "Failed to open file: ", "Failed to open file: "},
       {mSandbox / "folder.json", "Failed to open file: ", "Failed to open file: "},
+      {mSandbox / "pipe.json", "Failed to open file: ", "Failed to open file: "},
       {mSandbox / "empty.json", nullptr, "Failed to parse JSON: "},
       {mSandbox / "open.json", nullptr, "Failed to parse JSON: "},
       {mSandbox / "trailing.json", nullptr, "Failed to parse JSON: "},
@@ -121,6 +124,12 @@ TEST_F(WholeFileTest, ReadFailuresNameThePathAndLeaveTheOutputAlone)
     EXPECT_FALSE(ReadJsonFile(c.path, value, error));
     EXPECT_EQ(error, c.jsonError + Utf8(c.path));
     EXPECT_EQ(value, "kept");
+
+    std::string text = "kept";
+    EXPECT_EQ(ReadTextFile(c.path, text), c.bytesError == nullptr);
+    if (c.bytesError) {
+      EXPECT_EQ(text, "kept");
+    }
   }
   // The non-ASCII case as the user sees it.
   std::string error;

@@ -1,0 +1,147 @@
+// The atomic writers: a replaced file is the new one in full or the old one byte for byte (also on
+// a disk that fills up part-way), a no-replace install never touches an existing file, read-only
+// files are refused, permission bits are kept, and no temporary folder survives a call.
+#include "core/io/AtomicFile.h"
+#include "tests/platform/ChildProcess.h"
+#include "tests/platform/SandboxFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace cv9 {
+namespace {
+namespace fs = std::filesystem;
+using cv9::testing::ChildProcess;
+using cv9::testing::SandboxFolder;
+using nlohmann::json;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+  void TearDown() override { test::SetInstallNameSource(nullptr); }
+
+  // The names in the sandbox that are left over from temporary folders.
+  std::vector<std::string> Leftovers() const
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(mSandbox.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".cv9-install-") || name == "content")
+        names.push_back(name);
+    }
+    return names;
+  }
+
+  mode_t Mode(const char* rel) const
+  {
+    struct stat st {};
+    ::stat((mSandbox / rel).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+
+  SandboxFolder mSandbox;
+};
+
+TEST_F(AtomicFileTest, ReplacingWritesTheWholeTextAndKeepsThePermissionBits)
+{
+  mSandbox.WriteText("Pad.cvp", std::string(5000, 'o'));
+  ::chmod((mSandbox / "Pad.cvp").c_str(), 0640);
+  std::error_code ec;
+  ASSERT_TRUE(WriteTextFileAtomically(mSandbox / "Pad.cvp", "new", ec)) << ec.message();
+  EXPECT_EQ(mSandbox.ReadText("Pad.cvp"), "new");
+  EXPECT_EQ(Mode("Pad.cvp"), 0640u);
+
+  ASSERT_TRUE(WriteTextFileAtomically(mSandbox / "Fresh.cvp", "", ec)) << ec.message();
+  EXPECT_TRUE(fs::is_regular_file(mSandbox / "Fresh.cvp"));
+  EXPECT_EQ(fs::file_size(mSandbox / "Fresh.cvp"), 0u);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(AtomicFileTest, RefusalsLeaveTheDestinationAloneAndNoTemporaryFolder)
+{
+  mSandbox.WriteText("kept.cvp", "old");
+  mSandbox.WriteText("locked.cvp", "read-only");
+  ::chmod((mSandbox / "locked.cvp").c_str(), 0444);
+  fs::create_directories(mSandbox / "folder.cvp");
+  struct Case {
+    const char* what;
+    const char* rel;
+    bool replace;
+    std::errc expected;
+  };
+  const std::vector<Case> cases = {
+      {"no replace onto an existing file", "kept.cvp", false, std::errc::file_exists},
+      {"replace onto a file without write bits, even as root", "locked.cvp", true, std::errc::permission_denied},
+      {"replace onto a folder", "folder.cvp", true, std::errc::is_a_directory},
+      {"a destination folder that is missing", "missing/x.cvp", true, std::errc::no_such_file_or_directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    EXPECT_FALSE(InstallFileAtomically(mSandbox / c.rel, "new", c.replace, ec));
+    EXPECT_EQ(ec, std::make_error_code(c.expected)) << ec.message();
+  }
+  EXPECT_EQ(mSandbox.ReadText("kept.cvp"), "old");
+  EXPECT_EQ(mSandbox.ReadText("locked.cvp"), "read-only");
+  EXPECT_EQ(Mode("locked.cvp"), 0444u);
+  EXPECT_TRUE(Leftovers().empty());
+
+  std::string error;
+  EXPECT_FALSE(WriteTextFileAtomically(mSandbox / "locked.cvp", "new", error));
+  EXPECT_EQ(error, "Failed to write file: " + (mSandbox / "locked.cvp").string() + " (Permission denied)");
+}
+
+TEST_F(AtomicFileTest, TwentyTakenTemporaryNamesFailWithFileExists)
+{
+  test::SetInstallNameSource([] { return std::string(".cv9-install-7-7"); });
+  fs::create_directories(mSandbox / ".cv9-install-7-7");
+  std::error_code ec;
+  EXPECT_FALSE(InstallFileAtomically(mSandbox / "a.cvp", "x", false, ec));
+  EXPECT_EQ(ec, std::make_error_code(std::errc::file_exists));
+  EXPECT_FALSE(fs::exists(mSandbox / "a.cvp"));
+  EXPECT_TRUE(fs::is_empty(mSandbox / ".cv9-install-7-7")) << "a folder that was there is not ours to fill";
+}
+
+TEST_F(AtomicFileTest, ADiskThatFillsUpPartWayKeepsTheOldFile)
+{
+  const std::string old = "{\n  \"old\": true\n}\n";
+  mSandbox.WriteText("Bass.cvp", old);
+  const fs::path path = mSandbox / "Bass.cvp";
+  // The child may write files of at most 64 bytes: the new text is much longer.
+  ChildProcess child(
+      [&] {
+        std::string error;
+        const bool ok = WriteJsonFileAtomically(path, json{{"text", std::string(4000, 'x')}}, error);
+        return ok ? std::string("written") : error;
+      },
+      64);
+  EXPECT_EQ(child.Wait(), "Failed to write file: " + path.string() + " (File too large)");
+  EXPECT_EQ(mSandbox.ReadText("Bass.cvp"), old);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(AtomicFileTest, JsonWriterCreatesFoldersAndUsesTheFileLayout)
+{
+  const json value = json::parse(R"({"roots": {"/home/u/Documents/Corvel-9": "1.0.23"}, "schemaVersion": 2})");
+  std::error_code ec;
+  ASSERT_TRUE(WriteJsonFileAtomically(mSandbox / "config/Corvel-9/factory-presets.json", value, ec)) << ec.message();
+  EXPECT_EQ(mSandbox.ReadText("config/Corvel-9/factory-presets.json"),
+            "{\n  \"roots\": {\n    \"/home/u/Documents/Corvel-9\": \"1.0.23\"\n  },\n  \"schemaVersion\": 2\n}\n");
+
+  mSandbox.WriteText("blocker", "a file where a folder should be");
+  std::string error;
+  EXPECT_FALSE(WriteJsonFileAtomically(mSandbox / "blocker/sub/x.json", value, error));
+  EXPECT_EQ(error, "Failed to create destination folder: " + (mSandbox / "blocker/sub").string());
+}
+
+TEST(DumpJsonPretty, ReplacesInvalidUtf8InsteadOfFailing)
+{
+  const json value = {{"name", std::string("Cr\xC3\xA8me \xFF")}, {"tags", json::array()}};
+  EXPECT_EQ(DumpJsonPretty(value), "{\n  \"name\": \"Crème \xEF\xBF\xBD\",\n  \"tags\": []\n}\n");
+}
+
+} // namespace
+} // namespace cv9
