@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "midi/ccmap/CcMapState.h"
 #include "midi/ccmap/KnobModes.h"
@@ -25,6 +28,8 @@
 #include "fx/dsp/Arpeggiator.h"
 #include "fx/dsp/EffectRack.h"
 #include "midi/mks/MksTypes.h"
+#include "editor/bridge/MsgTags.h"
+#include "platform/EditorPlatform.h"
 
 namespace cv9 {
 
@@ -43,12 +48,6 @@ enum CtrlTag {
   kCtrlTagPerfVolume = 4,
   kCtrlTagHostTempo = 5
 };
-
-// Message tag of the plain value sent to the page after a change from the editor side.
-inline constexpr int kMsgTagParamRealValue = 207;
-// MIDI learn: the page's requests (JSON {"op", ...}) and the state sent back (JSON).
-inline constexpr int kMsgTagMidiLearnRequest = 218;
-inline constexpr int kMsgTagMidiLearnState = 219;
 
 // "Oversampling" plain value -> 1, 2 or 4.
 int OversamplingFactor(double plainValue);
@@ -135,6 +134,29 @@ public:
   // The page's MidiLearnRequest payload. Anything that is not a JSON object is ignored.
   void OnMidiLearnRequest(const void* data, int size);
 
+  // --- The editor's platform (window system, clipboard, dialogs, links, keys). Set by the program
+  // before the editor opens; facilities it leaves out are "not available".
+  void SetEditorPlatform(const platform::EditorPlatform& editorPlatform) { mEditorPlatform = editorPlatform; }
+  const platform::EditorPlatform& EditorPlatform() const { return mEditorPlatform; }
+  // The window the editor is open in (the owner of the dialogs); null while it is closed.
+  void* NativeParent() const { return mNativeParent; }
+
+  // --- Replies to the page (UI thread).
+  // Sends the value as compact UTF-8 JSON on msgTag. Never throws: a text that is not valid UTF-8
+  // is logged and sent with the bad bytes replaced by U+FFFD, so the page still gets its answer.
+  void SendJsonToUI(int msgTag, const nlohmann::json& value);
+  // MidiPortList: the ports listed and the open ones; "openFailed" {direction, name} only when
+  // both are given (a port that could not be opened). ("", "") for a plain refresh.
+  void SendMidiPortList(const std::string& direction, const std::string& name);
+
+  // --- Modal dialogs owned by the editor's window (UI thread). True and the chosen path when the
+  // user confirmed; false when cancelled, when no dialog is available, or while another dialog is
+  // open. A save dialog, or an open dialog with a proposed name, proposes MakeDialogFileName(type,
+  // proposedName).
+  bool RunFileDialog(int type, bool save, const std::string& initialFolder, const std::string& proposedName,
+                     std::string& outPath);
+  bool PickFolderDialog(const std::string& initialFolder, const std::string& title, std::string& outPath);
+
   // --- Read-outs for the page, tools and tests.
   const Corvel9Build& Build() const { return mBuild; }
   const dsp::ToneEngine& UpperEngine() const { return mUpperEngine; }
@@ -214,6 +236,41 @@ protected:
     inName.clear();
     outName.clear();
   }
+
+  // --- Page operations that other subsystems own; the defaults stand in until they do.
+  // A PresetAction payload (not empty). Default: every operation is unsupported (an error reply).
+  virtual void HandlePresetAction(std::string_view payload);
+  // Push step: the library listing on PresetLibrary. Default: nothing.
+  virtual void SendPresetLibrary() {}
+  // Push step: the preset browser's state, when there is one, through SendBrowserStateReply.
+  // Default: none.
+  virtual void SendBrowserState() {}
+  // A MidiPortSelect payload (not empty). Default: the port list as it is.
+  virtual void MidiPortSelect(std::string_view json);
+  // The hardware MIDI ports the system lists, in its order. Default: none.
+  struct MidiPortNames {
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+  };
+  virtual MidiPortNames MidiPorts() const { return {}; }
+  // VST3: the logical size the page asked for (ResizeEditor) or the window state seeded. Default:
+  // nothing.
+  virtual void StoreLogicalEditorSize(int width, int height)
+  {
+    (void)width;
+    (void)height;
+  }
+  // VST3 push step: a host resize that waited for the page. Default: nothing.
+  virtual void SendDeferredHostResize() {}
+  // AAX: the web view follows the parent window after a ResizeEditor. Default: nothing.
+  virtual void FitWebViewToParent(int width, int height)
+  {
+    (void)width;
+    (void)height;
+  }
+
+  // {"operation": "browserState", "status": "ok", "state": state} on PresetActionResult.
+  void SendBrowserStateReply(const nlohmann::json& state);
 
   // The UI preferences as compact JSON text (for the preference files' loading and saving).
   void SetUiPrefsJson(std::string text) { mUiPrefsJson = std::move(text); }
@@ -326,6 +383,11 @@ private:
   bool mSuppressMksEcho = false;
   std::atomic<bool> mResendAllToUI{false};
   CcMapState mCcMap;
+
+  // Editor window and platform.
+  platform::EditorPlatform mEditorPlatform;
+  void* mNativeParent = nullptr;
+  bool mDialogOpen = false;
 
   // Port restore.
   std::string mRestoreInName;
