@@ -1,0 +1,132 @@
+// RtMidi behind the host's MIDI device layer. Errors stay RtMidi's exceptions (the host catches
+// them per port); the port lists hide what the program asks to hide.
+#include "framework/app/RtMidiDevices.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace iplug {
+namespace {
+
+using HidePort = std::function<bool(const std::string&)>;
+
+// Index i of the visible list -> RtMidi's port number, asked afresh at each call since ports
+// come and go.
+template <class Rt>
+unsigned RealPort(Rt& rt, const HidePort& hide, unsigned visible)
+{
+  const unsigned count = rt.getPortCount();
+  unsigned seen = 0;
+  for (unsigned real = 0; real < count; ++real) {
+    if (hide && hide(rt.getPortName(real)))
+      continue;
+    if (seen++ == visible)
+      return real;
+  }
+  throw std::out_of_range("MIDI port " + std::to_string(visible) + " no longer exists");
+}
+
+template <class Rt>
+unsigned VisibleCount(Rt& rt, const HidePort& hide)
+{
+  const unsigned count = rt.getPortCount();
+  unsigned visible = 0;
+  for (unsigned real = 0; real < count; ++real)
+    if (!hide || !hide(rt.getPortName(real)))
+      ++visible;
+  return visible;
+}
+
+class RtInPort : public IMidiInPort {
+public:
+  RtInPort(RtMidi::Api api, const std::string& client, unsigned queue, HidePort hide)
+      : mRt(api, client, queue), mHide(std::move(hide))
+  {}
+  unsigned PortCount() override { return VisibleCount(mRt, mHide); }
+  std::string PortName(unsigned port) override { return mRt.getPortName(RealPort(mRt, mHide, port)); }
+  void OpenPort(unsigned port, const std::string& name) override { mRt.openPort(RealPort(mRt, mHide, port), name); }
+  void ClosePort() override { mRt.closePort(); }
+  bool IsPortOpen() const override { return const_cast<RtMidiIn&>(mRt).isPortOpen(); }
+  void SetCallback(Callback callback, void* user) override
+  {
+    mCallback = callback;
+    mUser = user;
+    mRt.setCallback(&Forward, this);
+  }
+  void CancelCallback() override { mRt.cancelCallback(); }
+  void IgnoreTypes(bool sysEx, bool timing, bool sense) override { mRt.ignoreTypes(sysEx, timing, sense); }
+
+private:
+  static void Forward(double timeStamp, std::vector<unsigned char>* message, void* user)
+  {
+    auto* self = static_cast<RtInPort*>(user);
+    if (message)
+      self->mCallback(timeStamp, message->data(), message->size(), self->mUser);
+  }
+
+  RtMidiIn mRt;
+  HidePort mHide;
+  Callback mCallback = nullptr;
+  void* mUser = nullptr;
+};
+
+class RtOutPort : public IMidiOutPort {
+public:
+  RtOutPort(RtMidi::Api api, const std::string& client, HidePort hide) : mRt(api, client), mHide(std::move(hide)) {}
+  unsigned PortCount() override { return VisibleCount(mRt, mHide); }
+  std::string PortName(unsigned port) override { return mRt.getPortName(RealPort(mRt, mHide, port)); }
+  void OpenPort(unsigned port, const std::string& name) override { mRt.openPort(RealPort(mRt, mHide, port), name); }
+  void ClosePort() override { mRt.closePort(); }
+  bool IsPortOpen() const override { return const_cast<RtMidiOut&>(mRt).isPortOpen(); }
+  void SendMessage(const std::uint8_t* bytes, std::size_t size) override { mRt.sendMessage(bytes, size); }
+
+private:
+  RtMidiOut mRt;
+  HidePort mHide;
+};
+
+class RtMidiDeviceFactory : public IMidiDeviceFactory {
+public:
+  RtMidiDeviceFactory(EMidiApi api, std::string reason, HidePort hide)
+      : mApi(api), mReason(std::move(reason)), mHide(std::move(hide))
+  {}
+
+  std::unique_ptr<IMidiInPort> CreateIn(const std::string& clientName, unsigned queueSize) override
+  {
+    return std::make_unique<RtInPort>(RtApi(), clientName, queueSize, mHide);
+  }
+  std::unique_ptr<IMidiOutPort> CreateOut(const std::string& clientName) override
+  {
+    return std::make_unique<RtOutPort>(RtApi(), clientName, mHide);
+  }
+
+private:
+  RtMidi::Api RtApi() const
+  {
+    switch (mApi) {
+    case EMidiApi::kAlsa:
+      return RtMidi::LINUX_ALSA;
+    case EMidiApi::kJack:
+      return RtMidi::UNIX_JACK;
+    case EMidiApi::kNone:
+      break;
+    }
+    throw std::runtime_error(mReason);
+  }
+
+  EMidiApi mApi;
+  std::string mReason;
+  HidePort mHide;
+};
+
+} // namespace
+
+std::unique_ptr<IMidiDeviceFactory> CreateRtMidiDeviceFactory(EMidiApi api, std::string unavailableReason,
+                                                              std::function<bool(const std::string&)> hidePort)
+{
+  return std::make_unique<RtMidiDeviceFactory>(api, std::move(unavailableReason), std::move(hidePort));
+}
+
+} // namespace iplug
