@@ -8,7 +8,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libstb-dev
-  librtaudio-dev librtmidi-dev jackd1
+  librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
   juce-modules-source-data
   nodejs chromium fonts-noto-cjk

@@ -1,0 +1,81 @@
+// An in-process stand-in for the computer's MIDI ports, for tests and tools: named ports that a
+// test adds and removes, exceptions on demand for every library call, a capture of what was sent,
+// a queue of what arrives, and listeners on output ports, so that a simulated device can answer
+// what it is sent. Single-threaded, like the UI thread that drives MidiPortIo.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/ports/MidiPortBackend.h"
+
+namespace cv9::midi {
+
+class FakeMidiSystem : public std::enable_shared_from_this<FakeMidiSystem> {
+public:
+  enum class Call { kCreateIn, kCreateOut, kOpen, kClose, kList, kPoll, kSend };
+  using Message = std::vector<std::uint8_t>;
+
+  static std::shared_ptr<FakeMidiSystem> Make() { return std::shared_ptr<FakeMidiSystem>(new FakeMidiSystem()); }
+
+  // Ports in the order they were added. An input port is one our input side can open (a
+  // device's MIDI out); an output port one our output side can open.
+  void AddInput(const std::string& name);
+  void AddOutput(const std::string& name);
+  void RemoveInput(const std::string& name);
+  void RemoveOutput(const std::string& name);
+
+  // The next `times` calls of that kind (every direction) throw std::runtime_error(text), or, with
+  // an empty text, an exception that is not a std::exception. times < 0: every call.
+  void Fail(Call call, std::string text, int times = 1);
+  void ClearFailures();
+
+  // Queues a message on input port `name` for every input side that has it open (the queue drops
+  // what passes its limit, as the library does).
+  void Deliver(const std::string& name, Message message);
+  // Every message sent to output port `name`, in order.
+  const std::vector<Message>& Sent(const std::string& name) const;
+  void ClearSent();
+  // Called with each message sent to output port `name`, after it was captured.
+  void Listen(const std::string& name, std::function<void(const Message&)> listener);
+
+  // How often a port of that name was opened, either direction.
+  int Opens(const std::string& name) const;
+
+  // A backend whose objects share this system; it reports `api` (JACK by default).
+  std::unique_ptr<MidiPortBackend> MakeBackend(MidiApi api = MidiApi::kJack);
+
+  // For the fake's own port objects.
+  struct OpenInput {
+    std::string port;
+    unsigned limit;
+    std::deque<Message> queue;
+  };
+  void ThrowIfFailing(Call call);
+  const std::vector<std::string>& Ports(bool input) const { return input ? mInputs : mOutputs; }
+  void NoteOpen(const std::string& name) { ++mOpens[name]; }
+  void Register(OpenInput* input) { mOpenInputs.push_back(input); }
+  void Unregister(OpenInput* input);
+  void Capture(const std::string& name, Message message);
+
+private:
+  FakeMidiSystem() = default;
+  struct Failure {
+    std::string text;
+    int times;
+  };
+  std::vector<std::string> mInputs;
+  std::vector<std::string> mOutputs;
+  std::map<Call, Failure> mFailures;
+  std::map<std::string, std::vector<Message>> mSent;
+  std::map<std::string, std::vector<std::function<void(const Message&)>>> mListeners;
+  std::map<std::string, int> mOpens;
+  std::vector<OpenInput*> mOpenInputs;
+};
+
+} // namespace cv9::midi

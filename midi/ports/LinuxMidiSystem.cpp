@@ -1,0 +1,113 @@
+// The MIDI facts of this Linux machine: the ALSA sequencer device, the JACK server, the kernel and
+// the RtMidi build. Only reads; libjack's and ALSA's own messages are kept off the console.
+#include "midi/ports/MidiApi.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <sys/utsname.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Environment.h"
+
+namespace cv9::midi {
+
+namespace {
+
+constexpr const char* kAlsaSeqDevice = "/dev/snd/seq";
+
+void Silent(const char*) {}
+
+// libjack prints "Cannot connect to server socket" and the like through these two callbacks; they
+// are process-wide, so the previous ones come back when the probe is done.
+class QuietJack {
+public:
+  QuietJack() : mError(jack_error_callback), mInfo(jack_info_callback)
+  {
+    jack_set_error_function(Silent);
+    jack_set_info_function(Silent);
+  }
+  ~QuietJack()
+  {
+    jack_set_error_function(mError);
+    jack_set_info_function(mInfo);
+  }
+  QuietJack(const QuietJack&) = delete;
+  QuietJack& operator=(const QuietJack&) = delete;
+
+private:
+  void (*mError)(const char*);
+  void (*mInfo)(const char*);
+};
+
+class LinuxMidiSystem final : public MidiSystemInfo {
+public:
+  std::string ApiSetting() const override { return platform::GetEnv("CV9_MIDI_API"); }
+
+  AlsaSeqStatus AlsaSequencer() const override
+  {
+    AlsaSeqStatus status;
+    std::error_code ec;
+    if (!std::filesystem::exists(kAlsaSeqDevice, ec))
+      return status;
+    snd_seq_t* seq = nullptr;
+    const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (err < 0) {
+      status.state = AlsaSeqState::kOpenFailed;
+      status.error = err;
+      return status;
+    }
+    snd_seq_close(seq);
+    status.state = AlsaSeqState::kPresent;
+    return status;
+  }
+
+  JackServerStatus JackServer() const override
+  {
+    JackServerStatus status;
+    status.name = platform::GetEnv("JACK_DEFAULT_SERVER");
+    if (status.name.empty())
+      status.name = "default";
+    QuietJack quiet;
+    jack_status_t js{};
+    jack_client_t* client = jack_client_open(
+        "Corvel-9-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &js, status.name.c_str());
+    if (!client)
+      return status;
+    status.running = true;
+    status.sampleRate = jack_get_sample_rate(client);
+    jack_client_close(client);
+    return status;
+  }
+
+  std::optional<std::string> KernelRelease() const override
+  {
+    utsname u{};
+    if (uname(&u) != 0)
+      return std::nullopt;
+    return std::string(u.release);
+  }
+
+  std::string RtMidiVersion() const override { return RtMidi::getVersion(); }
+
+  std::vector<std::string> CompiledApis() const override
+  {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    std::vector<std::string> names;
+    for (RtMidi::Api api : apis)
+      names.push_back(RtMidi::getApiName(api));
+    return names;
+  }
+};
+
+} // namespace
+
+const MidiSystemInfo& SystemMidiInfo()
+{
+  static const LinuxMidiSystem system;
+  return system;
+}
+
+} // namespace cv9::midi

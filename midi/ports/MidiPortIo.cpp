@@ -1,0 +1,268 @@
+// The hardware MIDI port pair.
+#include "midi/ports/MidiPortIo.h"
+
+#include <exception>
+
+#include "core/io/Logger.h"
+
+namespace cv9::midi {
+
+namespace {
+
+std::string gCurrentInName;
+std::string gCurrentOutName;
+
+bool AllDigits(std::string_view text)
+{
+  if (text.empty())
+    return false;
+  for (char c : text)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+template <class Create>
+auto CreateSide(const char* library, Create&& create) -> decltype(create())
+{
+  try {
+    return create();
+  } catch (const std::exception& e) {
+    Logger::Instance().Log("MidiPortIo: %s creation FAILED: %s", library, e.what());
+  } catch (...) {
+    Logger::Instance().Log("MidiPortIo: %s creation FAILED (unknown exception)", library);
+  }
+  return nullptr;
+}
+
+} // namespace
+
+MidiPortIo::MidiPortIo(std::vector<std::string> ownClients) : MidiPortIo(MakeMidiPortBackend(), std::move(ownClients))
+{}
+
+MidiPortIo::MidiPortIo(std::unique_ptr<MidiPortBackend> backend, std::vector<std::string> ownClients)
+    : mOwnClients(std::move(ownClients)), mInSide{"in", "RtMidiIn", &gCurrentInName, nullptr, {}, false},
+      mOutSide{"out", "RtMidiOut", &gCurrentOutName, nullptr, {}, false}
+{
+  if (backend) {
+    mApi = backend->Api();
+    mIn = CreateSide("RtMidiIn", [&] { return backend->CreateIn(kClientName, kInputQueueLimit); });
+    mOut = CreateSide("RtMidiOut", [&] { return backend->CreateOut(kClientName); });
+  }
+  mInSide.port = mIn.get();
+  mOutSide.port = mOut.get();
+}
+
+MidiPortIo::~MidiPortIo()
+{
+  closeIn();
+  closeOut();
+  mOut.reset();
+  mIn.reset();
+}
+
+const std::string& MidiPortIo::currentInName() { return gCurrentInName; }
+const std::string& MidiPortIo::currentOutName() { return gCurrentOutName; }
+
+std::string MidiPortIo::basePortName(std::string_view name)
+{
+  const std::size_t blank = name.rfind(' ');
+  if (blank == std::string_view::npos)
+    return std::string(name);
+  const std::string_view last = name.substr(blank + 1);
+  const std::size_t colon = last.find(':');
+  const bool number = AllDigits(last);
+  const bool address =
+      colon != std::string_view::npos && AllDigits(last.substr(0, colon)) && AllDigits(last.substr(colon + 1));
+  return std::string(number || address ? name.substr(0, blank) : name);
+}
+
+bool MidiPortIo::IsOwnPort(std::string_view portName, const std::vector<std::string>& ownClients)
+{
+  const std::string_view client = portName.substr(0, portName.find(':'));
+  for (const std::string& own : ownClients) {
+    if (client == own)
+      return true;
+    if (client.size() > own.size() + 1 && client.substr(0, own.size()) == own && client[own.size()] == '-' &&
+        AllDigits(client.substr(own.size() + 1)))
+      return true;
+  }
+  return false;
+}
+
+bool MidiPortIo::openIn(const std::string& name) { return Open(mInSide, name); }
+bool MidiPortIo::openOut(const std::string& name) { return Open(mOutSide, name); }
+void MidiPortIo::closeIn() { Close(mInSide); }
+void MidiPortIo::closeOut() { Close(mOutSide); }
+bool MidiPortIo::isInOpen() const { return IsOpen(mInSide); }
+bool MidiPortIo::isOutOpen() const { return IsOpen(mOutSide); }
+std::vector<std::string> MidiPortIo::listInputs() const { return List(mInSide); }
+std::vector<std::string> MidiPortIo::listOutputs() const { return List(mOutSide); }
+
+bool MidiPortIo::Open(Side& side, const std::string& name)
+{
+  Logger& log = Logger::Instance();
+  if (!side.port) {
+    log.Log("MidiPortIo[%s]: open '%s' skipped (%s unavailable)", side.tag, name.c_str(), side.library);
+    return false;
+  }
+  if (name.empty()) {
+    Close(side);
+    return false;
+  }
+  if (side.name == name && IsOpen(side))
+    return true;
+  Close(side);
+  const int index = FindPort(side, name);
+  if (index < 0) {
+    log.Log("MidiPortIo[%s]: open '%s' FAILED (port not found)", side.tag, name.c_str());
+    return false;
+  }
+  try {
+    side.port->OpenPort(static_cast<unsigned>(index), name);
+  } catch (const std::exception& e) {
+    log.Log("MidiPortIo[%s]: open '%s' FAILED: %s (port busy? held by DAW/other app?)", side.tag, name.c_str(),
+            e.what());
+    side.name.clear();
+    side.current->clear();
+    return false;
+  } catch (...) {
+    log.Log("MidiPortIo[%s]: open '%s' FAILED (unknown exception)", side.tag, name.c_str());
+    side.name.clear();
+    side.current->clear();
+    return false;
+  }
+  std::string opened;
+  try {
+    opened = side.port->PortName(static_cast<unsigned>(index));
+  } catch (...) {
+    opened.clear();
+  }
+  side.name = opened.empty() ? name : opened;
+  *side.current = side.name;
+  side.failureLogged = false;
+  log.Log("MidiPortIo[%s]: opened '%s' (port %d)", side.tag, side.name.c_str(), index);
+  return true;
+}
+
+void MidiPortIo::Close(Side& side)
+{
+  const std::string name = side.name;
+  side.name.clear();
+  side.current->clear();
+  if (!side.port)
+    return;
+  try {
+    if (!side.port->IsPortOpen())
+      return;
+    side.port->ClosePort();
+    if (!name.empty())
+      Logger::Instance().Log("MidiPortIo[%s]: closed '%s'", side.tag, name.c_str());
+  } catch (const std::exception& e) {
+    Logger::Instance().Log("MidiPortIo[%s]: close '%s' FAILED: %s (handle may leak!)", side.tag, name.c_str(),
+                           e.what());
+  } catch (...) {
+    Logger::Instance().Log("MidiPortIo[%s]: close '%s' FAILED (unknown exception, handle may leak!)", side.tag,
+                           name.c_str());
+  }
+}
+
+bool MidiPortIo::IsOpen(const Side& side) const
+{
+  if (!side.port)
+    return false;
+  try {
+    return side.port->IsPortOpen();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<std::string> MidiPortIo::List(const Side& side) const
+{
+  std::vector<std::string> names;
+  if (!side.port)
+    return names;
+  try {
+    const unsigned count = side.port->PortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      std::string name = side.port->PortName(i);
+      if (!IsOwnPort(name, mOwnClients))
+        names.push_back(std::move(name));
+    }
+  } catch (...) {
+    names.clear();
+  }
+  return names;
+}
+
+int MidiPortIo::FindPort(const Side& side, const std::string& name) const
+{
+  try {
+    const unsigned count = side.port->PortCount();
+    std::vector<std::string> names(count);
+    for (unsigned i = 0; i < count; ++i) {
+      names[i] = side.port->PortName(i);
+      if (names[i] == name && !IsOwnPort(names[i], mOwnClients))
+        return static_cast<int>(i);
+    }
+    const std::string base = basePortName(name);
+    int match = -1;
+    int matches = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      if (!IsOwnPort(names[i], mOwnClients) && basePortName(names[i]) == base) {
+        match = static_cast<int>(i);
+        ++matches;
+      }
+    }
+    if (matches != 1)
+      return -1;
+    Logger::Instance().Log("MidiPortIo: '%s' not found, matched by base name -> port %d", name.c_str(), match);
+    return match;
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool MidiPortIo::poll(std::vector<std::uint8_t>& message)
+{
+  message.clear();
+  if (!mIn)
+    return false;
+  const bool taken = Guarded(mInSide, "poll", [&] { return mIn->IsPortOpen() && mIn->TakeMessage(message); });
+  if (!taken)
+    message.clear();
+  return taken;
+}
+
+bool MidiPortIo::send(const std::uint8_t* bytes, int length)
+{
+  if (!mOut || !bytes || length <= 0)
+    return false;
+  return Guarded(mOutSide, "send", [&] {
+    if (!mOut->IsPortOpen())
+      return false;
+    mOut->SendMessage(bytes, static_cast<std::size_t>(length));
+    return true;
+  });
+}
+
+template <class F>
+bool MidiPortIo::Guarded(Side& side, const char* what, F&& f)
+{
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    if (!side.failureLogged)
+      Logger::Instance().Log("MidiPortIo[%s]: %s FAILED on '%s': %s (further errors suppressed)", side.tag, what,
+                             side.name.c_str(), e.what());
+  } catch (...) {
+    if (!side.failureLogged)
+      Logger::Instance().Log("MidiPortIo[%s]: %s FAILED on '%s' (unknown exception, suppressed)", side.tag, what,
+                             side.name.c_str());
+  }
+  side.failureLogged = true;
+  return false;
+}
+
+} // namespace cv9::midi

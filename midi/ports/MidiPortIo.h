@@ -1,0 +1,94 @@
+// The hardware MIDI port pair of one plug-in object: one input and one output port of the computer,
+// opened by name beside whatever MIDI the host provides, for the MKS-80 connection. The input is
+// polled by the idle tick. Library failures never leave this class: they are logged (poll and send
+// failures once per opening) and answered as "not open" or false. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "midi/ports/MidiPortBackend.h"
+
+namespace cv9::midi {
+
+class MidiPortIo {
+public:
+  // The client name of our port objects; JACK names a second client of the same name "Corvel-9-01".
+  static constexpr const char* kClientName = "Corvel-9";
+  static constexpr unsigned kInputQueueLimit = 100;
+
+  // `ownClients`: client names whose ports are left out of the lists and never opened, because on
+  // Linux the program's own connection ports appear in the system's lists and choosing one would
+  // loop an output into an input. A name also covers its "-NN" forms.
+  explicit MidiPortIo(std::vector<std::string> ownClients = {kClientName});
+  MidiPortIo(std::unique_ptr<MidiPortBackend> backend, std::vector<std::string> ownClients = {kClientName});
+  ~MidiPortIo();
+  MidiPortIo(const MidiPortIo&) = delete;
+  MidiPortIo& operator=(const MidiPortIo&) = delete;
+
+  // Opens the named port, or the one port whose base name matches; true when it is open (also when
+  // it already was, under this name). An empty name closes the side and gives false.
+  bool openIn(const std::string& name);
+  bool openOut(const std::string& name);
+  void closeIn();
+  void closeOut();
+  bool isInOpen() const;
+  bool isOutOpen() const;
+  // The names of the system's ports of that direction in its order, our own left out; empty when
+  // the side is missing or listing fails.
+  std::vector<std::string> listInputs() const;
+  std::vector<std::string> listOutputs() const;
+  // Takes the next waiting input message (true), or clears `message` (false).
+  bool poll(std::vector<std::uint8_t>& message);
+  // Sends one complete message on the open output; false when it could not be sent.
+  bool send(const std::uint8_t* bytes, int length);
+
+  // The names of the open ports (as the library names them), empty when closed.
+  const std::string& inName() const { return mInSide.name; }
+  const std::string& outName() const { return mOutSide.name; }
+  bool hasIn() const { return mIn != nullptr; }
+  bool hasOut() const { return mOut != nullptr; }
+  MidiApi api() const { return mApi; }
+
+  // The names of the pair that opened or closed a port last, in this process.
+  static const std::string& currentInName();
+  static const std::string& currentOutName();
+
+  // The name without its trailing port number: without a last word of digits ("USB MIDI 2" ->
+  // "USB MIDI") or of the sequencer address "C:P" that ALSA appends ("Keys 24:0" -> "Keys").
+  static std::string basePortName(std::string_view name);
+  // Whether `portName` belongs to one of the clients (the text before the first ':').
+  static bool IsOwnPort(std::string_view portName, const std::vector<std::string>& ownClients);
+
+private:
+  // What the two directions share: the same steps run on either.
+  struct Side {
+    const char* tag;     // "in" or "out", as the log writes it
+    const char* library; // "RtMidiIn" or "RtMidiOut"
+    std::string* current;
+    MidiPortSide* port = nullptr;
+    std::string name;
+    bool failureLogged = false; // poll (input) or send (output) since the last opening
+  };
+
+  bool Open(Side& side, const std::string& name);
+  void Close(Side& side);
+  bool IsOpen(const Side& side) const;
+  std::vector<std::string> List(const Side& side) const;
+  int FindPort(const Side& side, const std::string& name) const;
+  // Runs a poll or a send; an exception is logged once per opening of the side and gives false.
+  template <class F>
+  bool Guarded(Side& side, const char* what, F&& f);
+
+  MidiApi mApi = MidiApi::kNone;
+  std::vector<std::string> mOwnClients;
+  std::unique_ptr<MidiInSide> mIn;
+  std::unique_ptr<MidiOutSide> mOut;
+  Side mInSide;
+  Side mOutSide;
+};
+
+} // namespace cv9::midi

@@ -1,0 +1,97 @@
+// MidiPortBackend on RtMidi, and the process-wide backend factory.
+#include "midi/ports/MidiPortBackend.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace cv9::midi {
+
+namespace {
+
+template <class Base, class RtObject>
+class RtMidiSide : public Base {
+public:
+  explicit RtMidiSide(std::unique_ptr<RtObject> object) : mObject(std::move(object)) {}
+  unsigned PortCount() override { return mObject->getPortCount(); }
+  std::string PortName(unsigned index) override { return mObject->getPortName(index); }
+  void OpenPort(unsigned index, const std::string& portName) override { mObject->openPort(index, portName); }
+  void ClosePort() override { mObject->closePort(); }
+  bool IsPortOpen() override { return mObject->isPortOpen(); }
+
+protected:
+  std::unique_ptr<RtObject> mObject;
+};
+
+class RtMidiInSide final : public RtMidiSide<MidiInSide, RtMidiIn> {
+public:
+  using RtMidiSide::RtMidiSide;
+  bool TakeMessage(std::vector<std::uint8_t>& message) override
+  {
+    mObject->getMessage(&message);
+    return !message.empty();
+  }
+};
+
+class RtMidiOutSide final : public RtMidiSide<MidiOutSide, RtMidiOut> {
+public:
+  using RtMidiSide::RtMidiSide;
+  void SendMessage(const std::uint8_t* bytes, std::size_t length) override { mObject->sendMessage(bytes, length); }
+};
+
+class RtMidiBackend final : public MidiPortBackend {
+public:
+  RtMidiBackend(MidiApi api, std::string reason) : mApi(api), mReason(std::move(reason)) {}
+
+  MidiApi Api() const override { return mApi; }
+
+  std::unique_ptr<MidiInSide> CreateIn(const std::string& clientName, unsigned queueLimit) override
+  {
+    if (mApi == MidiApi::kNone)
+      throw std::runtime_error(mReason);
+    auto in = std::make_unique<RtMidiIn>(ToRtMidiApi(mApi), clientName, queueLimit);
+    in->ignoreTypes(false, true, true);
+    return std::make_unique<RtMidiInSide>(std::move(in));
+  }
+
+  std::unique_ptr<MidiOutSide> CreateOut(const std::string& clientName) override
+  {
+    if (mApi == MidiApi::kNone)
+      throw std::runtime_error(mReason);
+    return std::make_unique<RtMidiOutSide>(std::make_unique<RtMidiOut>(ToRtMidiApi(mApi), clientName));
+  }
+
+private:
+  MidiApi mApi;
+  std::string mReason;
+};
+
+std::mutex gFactoryMutex;
+MidiPortBackendFactory gFactory;
+
+} // namespace
+
+std::unique_ptr<MidiPortBackend> MakeRtMidiBackend(MidiApi api, std::string reason)
+{
+  return std::make_unique<RtMidiBackend>(api, std::move(reason));
+}
+
+void SetMidiPortBackendFactory(MidiPortBackendFactory factory)
+{
+  std::lock_guard<std::mutex> lock(gFactoryMutex);
+  gFactory = std::move(factory);
+}
+
+std::unique_ptr<MidiPortBackend> MakeMidiPortBackend()
+{
+  MidiPortBackendFactory factory;
+  {
+    std::lock_guard<std::mutex> lock(gFactoryMutex);
+    factory = gFactory;
+  }
+  if (factory)
+    return factory();
+  const MidiApiChoice choice = ChooseMidiApi();
+  return MakeRtMidiBackend(choice.api, choice.reason);
+}
+
+} // namespace cv9::midi

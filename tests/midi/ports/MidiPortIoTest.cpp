@@ -1,0 +1,209 @@
+// MidiPortIo on the in-process fake ports: finding ports by name and base name, the own-port
+// filter, opening, closing, polling and sending, and every library failure caught and logged.
+#include <gtest/gtest.h>
+
+#include "midi/ports/FakeMidiPorts.h"
+#include "midi/ports/MidiPortIo.h"
+#include "tests/midi/support/LogSandbox.h"
+
+namespace cv9::midi {
+namespace {
+
+using Call = FakeMidiSystem::Call;
+using Message = FakeMidiSystem::Message;
+
+class MidiPortIoTest : public ::testing::Test {
+protected:
+  testing::LogSandbox sandbox;
+  std::shared_ptr<FakeMidiSystem> system = FakeMidiSystem::Make();
+  std::unique_ptr<MidiPortIo> Make() { return std::make_unique<MidiPortIo>(system->MakeBackend()); }
+};
+
+TEST(MidiPortNames, BaseNameAndOwnPorts)
+{
+  const std::vector<std::pair<std::string, std::string>> bases = {
+      {"USB MIDI 2", "USB MIDI"},
+      {"USB MIDI", "USB MIDI"},
+      {"X ", "X "},
+      {"Keys 007", "Keys"},
+      {"Keys 2a", "Keys 2a"},
+      {"Keys:Keys MIDI 1 24:0", "Keys:Keys MIDI 1"},
+      {"Keys:Keys MIDI 1 24:", "Keys:Keys MIDI 1 24:"},
+      {"2", "2"},
+  };
+  for (const auto& [name, base] : bases)
+    EXPECT_EQ(MidiPortIo::basePortName(name), base) << name;
+
+  const std::vector<std::string> own = {"Corvel-9"};
+  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9:Sim:Keys 2", own));
+  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9-01:Keys", own));
+  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9", own));
+  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-9-probe:x", own));
+  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-90:x", own));
+  EXPECT_FALSE(MidiPortIo::IsOwnPort("Sim:Corvel-9", own));
+  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-9-:x", own));
+}
+
+TEST_F(MidiPortIoTest, BaseNameFindsOneDeviceAndRefusesToChooseBetweenTwo)
+{
+  system->AddInput("Keys 2");
+  system->AddInput("Keys 3");
+  auto io = Make();
+  EXPECT_FALSE(io->openIn("Keys 1"));
+  EXPECT_EQ(io->inName(), "");
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: open 'Keys 1' FAILED (port not found)"), 1);
+
+  system->RemoveInput("Keys 2");
+  EXPECT_TRUE(io->openIn("Keys 1"));
+  EXPECT_EQ(io->inName(), "Keys 3");
+  EXPECT_EQ(MidiPortIo::currentInName(), "Keys 3");
+  EXPECT_EQ(sandbox.Count("MidiPortIo: 'Keys 1' not found, matched by base name -> port 0"), 1);
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: opened 'Keys 3' (port 0)"), 1);
+
+  // The same, already open port again: nothing is closed or reopened.
+  EXPECT_TRUE(io->openIn("Keys 3"));
+  EXPECT_EQ(sandbox.Count("opened"), 1);
+  EXPECT_EQ(sandbox.Count("closed"), 0);
+  EXPECT_EQ(system->Opens("Keys 3"), 1);
+
+  io->closeIn();
+  EXPECT_FALSE(io->isInOpen());
+  EXPECT_EQ(MidiPortIo::currentInName(), "");
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: closed 'Keys 3'"), 1);
+}
+
+TEST_F(MidiPortIoTest, ExactNameWinsAndOwnPortsAreNeitherListedNorOpened)
+{
+  system->AddOutput("Corvel-9:Sim:Keys 2");
+  system->AddOutput("Synth 1");
+  system->AddOutput("Synth");
+  system->AddOutput("Corvel-9-01:Synth 1");
+  auto io = Make();
+  EXPECT_EQ(io->listOutputs(), (std::vector<std::string>{"Synth 1", "Synth"}));
+  EXPECT_TRUE(io->openOut("Synth"));
+  EXPECT_EQ(io->outName(), "Synth");
+  EXPECT_FALSE(io->openOut("Corvel-9:Sim:Keys 2"));
+  EXPECT_FALSE(io->isOutOpen());
+}
+
+TEST_F(MidiPortIoTest, MessagesGoOutAndComeIn)
+{
+  system->AddInput("Unit Out");
+  system->AddOutput("Unit In");
+  auto io = Make();
+  std::vector<std::uint8_t> message{1, 2, 3};
+  EXPECT_FALSE(io->poll(message));
+  EXPECT_TRUE(message.empty());
+  const std::uint8_t ack[] = {0xF0, 0x41, 0x43, 0x00, 0x20, 0xF7};
+  EXPECT_FALSE(io->send(ack, 6)); // not open
+
+  ASSERT_TRUE(io->openIn("Unit Out"));
+  ASSERT_TRUE(io->openOut("Unit In"));
+  EXPECT_FALSE(io->send(nullptr, 6));
+  EXPECT_FALSE(io->send(ack, 0));
+  EXPECT_TRUE(io->send(ack, 6));
+  EXPECT_EQ(system->Sent("Unit In"), (std::vector<Message>{Message(ack, ack + 6)}));
+
+  system->Deliver("Unit Out", {0xF0, 0x41, 0xF7});
+  system->Deliver("Other", {0x90, 60, 100});
+  ASSERT_TRUE(io->poll(message));
+  EXPECT_EQ(message, (Message{0xF0, 0x41, 0xF7}));
+  EXPECT_FALSE(io->poll(message));
+  EXPECT_TRUE(message.empty());
+}
+
+TEST_F(MidiPortIoTest, CreationFailuresLeaveThatSideUnavailable)
+{
+  system->Fail(Call::kCreateIn, "no sequencer");
+  system->Fail(Call::kCreateOut, "");
+  system->AddInput("Keys");
+  auto io = Make();
+  EXPECT_FALSE(io->hasIn());
+  EXPECT_FALSE(io->hasOut());
+  EXPECT_FALSE(io->openIn("Keys"));
+  EXPECT_FALSE(io->openOut("Keys"));
+  EXPECT_TRUE(io->listInputs().empty());
+  const auto log = sandbox.Messages();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "MidiPortIo: RtMidiIn creation FAILED: no sequencer",
+                     "MidiPortIo: RtMidiOut creation FAILED (unknown exception)",
+                     "MidiPortIo[in]: open 'Keys' skipped (RtMidiIn unavailable)",
+                     "MidiPortIo[out]: open 'Keys' skipped (RtMidiOut unavailable)",
+                 }));
+}
+
+TEST_F(MidiPortIoTest, LibraryFailuresAreCaughtAndLoggedOncePerOpening)
+{
+  system->AddInput("Unit Out");
+  system->AddOutput("Unit In");
+  auto io = Make();
+  std::vector<std::uint8_t> message;
+  const std::uint8_t eof[] = {0xF0, 0x41, 0x45, 0x00, 0x20, 0xF7};
+
+  // Listing: no names, and no port found.
+  system->Fail(Call::kList, "list broke", -1);
+  EXPECT_TRUE(io->listInputs().empty());
+  EXPECT_FALSE(io->openIn("Unit Out"));
+  system->ClearFailures();
+
+  // Opening.
+  system->Fail(Call::kOpen, "device busy");
+  EXPECT_FALSE(io->openIn("Unit Out"));
+  system->Fail(Call::kOpen, "");
+  EXPECT_FALSE(io->openOut("Unit In"));
+  EXPECT_EQ(MidiPortIo::currentInName(), "");
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: open 'Unit Out' FAILED: device busy (port busy? held by DAW/other app?)"),
+            1);
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: open 'Unit In' FAILED (unknown exception)"), 1);
+
+  // Polling and sending: logged once per opening, never thrown.
+  ASSERT_TRUE(io->openIn("Unit Out"));
+  ASSERT_TRUE(io->openOut("Unit In"));
+  system->Deliver("Unit Out", {0xF0, 0xF7});
+  system->Fail(Call::kPoll, "queue broke", -1);
+  system->Fail(Call::kSend, "", -1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(io->poll(message));
+    EXPECT_TRUE(message.empty());
+    EXPECT_FALSE(io->send(eof, 6));
+  }
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: poll FAILED on 'Unit Out': queue broke (further errors suppressed)"), 1);
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: send FAILED on 'Unit In' (unknown exception, suppressed)"), 1);
+
+  // A new opening logs the next failure again.
+  io->closeIn();
+  io->closeOut();
+  ASSERT_TRUE(io->openIn("Unit Out"));
+  ASSERT_TRUE(io->openOut("Unit In"));
+  EXPECT_FALSE(io->poll(message));
+  EXPECT_FALSE(io->send(eof, 6));
+  EXPECT_EQ(sandbox.Count("poll FAILED"), 2);
+  EXPECT_EQ(sandbox.Count("send FAILED"), 2);
+  system->ClearFailures();
+
+  // Closing, also from the destructor.
+  system->Fail(Call::kClose, "stuck", 1);
+  io->closeIn();
+  EXPECT_EQ(sandbox.Count("MidiPortIo[in]: close 'Unit Out' FAILED: stuck (handle may leak!)"), 1);
+  EXPECT_EQ(io->inName(), "");
+  system->Fail(Call::kClose, "", -1);
+  EXPECT_NO_THROW(io.reset());
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: close 'Unit In' FAILED (unknown exception, handle may leak!)"), 1);
+}
+
+TEST_F(MidiPortIoTest, TwoPortObjectsShareTheLastOpenedNames)
+{
+  system->AddInput("A");
+  system->AddInput("B");
+  auto first = Make();
+  auto second = Make();
+  ASSERT_TRUE(first->openIn("A"));
+  ASSERT_TRUE(second->openIn("B"));
+  EXPECT_EQ(MidiPortIo::currentInName(), "B");
+  first->closeIn();
+  EXPECT_EQ(MidiPortIo::currentInName(), "");
+  EXPECT_EQ(second->inName(), "B");
+}
+
+} // namespace
+} // namespace cv9::midi

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Starts or stops the private JACK1 server of one test run (the ctest fixture cv9_jackd):
+#   jackd-fixture.sh start NAME STATE_DIR   starts `jackd -n NAME` on the dummy backend and waits for it
+#   jackd-fixture.sh stop NAME STATE_DIR    stops that server by its process id
+# The server's process id and output are kept in STATE_DIR. A server left over from an interrupted
+# run of the same build is stopped before a new one starts.
+set -euo pipefail
+action="${1:?start or stop}"
+name="${2:?server name}"
+state="${3:?state folder}"
+pidfile="$state/jackd-$name.pid"
+logfile="$state/jackd-$name.log"
+# JACK1 keeps its folders here; a named server crashes when a client leaves unless "default" exists.
+shmdir="/dev/shm/jack-$(id -u)"
+
+stop_server() {
+  [ -f "$pidfile" ] || return 0
+  local pid
+  pid="$(cat "$pidfile")"
+  rm -f "$pidfile"
+  # Only a jackd of this name is ours to stop: the id may have been reused since.
+  if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "-n $name "; then
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+}
+
+case "$action" in
+start)
+  command -v jackd >/dev/null || { echo "jackd-fixture: jackd (JACK1) is not installed" >&2; exit 1; }
+  mkdir -p "$state"
+  stop_server
+  install -d -m 700 "$shmdir/default"
+  rm -rf "${shmdir:?}/$name"
+  jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
+  echo $! >"$pidfile"
+  # Ready once the server's socket exists and its process still runs.
+  for _ in $(seq 100); do
+    if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+      echo "jackd-fixture: jackd -n $name exited at start:" >&2
+      cat "$logfile" >&2
+      exit 1
+    fi
+    if [ -S "$shmdir/$name/jack_0" ]; then
+      sleep 0.2
+      echo "jackd-fixture: JACK server '$name' running (pid $(cat "$pidfile"))"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "jackd-fixture: JACK server '$name' did not come up within 10 s" >&2
+  stop_server
+  exit 1
+  ;;
+stop)
+  stop_server
+  echo "jackd-fixture: JACK server '$name' stopped"
+  ;;
+*)
+  echo "jackd-fixture: unknown action '$action'" >&2
+  exit 2
+  ;;
+esac
