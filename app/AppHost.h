@@ -1,0 +1,53 @@
+// The standalone program's host: the framework's host with any number of MIDI inputs open at once
+// and merged into the plug-in's input ("all inputs (merged)" or a chosen set), every port
+// operation logged, and a failed selection stored as "off".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/IPlugAPPHost.h"
+
+namespace cv9 {
+
+class AppHost : public iplug::IPlugAPPHost {
+public:
+  struct MergedMidiInput {
+    std::string name;
+    std::unique_ptr<iplug::IMidiInPort> input;
+  };
+
+  AppHost(std::unique_ptr<iplug::IPlugAPP> plug, Devices devices);
+  // Exiting flag first, then audio, then MIDI; the plug-in is deleted last.
+  ~AppHost() override;
+
+  // Input: the stored choice (see MidiInputNames.h); true when at least one port is open, or for
+  // "off" when the input object exists. Output: one port name or "off"; true when the output
+  // object exists and nothing failed.
+  bool SelectMIDIDevice(ERoute direction, const std::string& name) override;
+  // Opens the wanted ports that are not open yet and closes the others; `open` gets the names
+  // that are open afterwards, in the wanted order.
+  void SelectMIDIInputs(const std::vector<std::string>& wanted, std::vector<std::string>& open);
+  // Every input port; false (and "off" stored) when there were ports but none opened.
+  bool SelectAllMIDIInputs();
+  void CloseMergedMIDIInputs() override;
+  // 0 for "off", the 1-based position of the port called exactly `name`, else -1.
+  int GetMIDIPortNumber(ERoute direction, const std::string& name);
+
+  const std::vector<MergedMidiInput>& MergedInputs() const { return mMergedInputs; }
+  bool HasMidiObjects() const { return mMidiIn && mMidiOut; }
+  // The name of the output port open now ("" when closed).
+  std::string OpenOutputName() const { return mOutputName; }
+
+private:
+  // Stores "off" for that direction and writes the settings.
+  void FallBackToOff(ERoute direction);
+
+  std::vector<MergedMidiInput> mMergedInputs;
+  bool mPrimaryPortOpen = false;
+  std::string mOutputName;
+};
+
+} // namespace cv9

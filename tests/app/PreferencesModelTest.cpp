@@ -1,0 +1,205 @@
+// The Preferences dialog's logic on fake devices: the MIDI tick list, the output, the audio
+// choices and the three buttons.
+#include <gtest/gtest.h>
+
+#include "app/MidiInputNames.h"
+#include "app/PreferencesModel.h"
+#include "tests/app/AppTestRig.h"
+
+namespace cv9::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::vector<std::string> Ticked(const PreferencesView& view)
+{
+  Names names;
+  for (const auto& item : view.midiInputs)
+    if (item.checked)
+      names.push_back(item.name);
+  return names;
+}
+
+struct PrefsRig : AppRig {
+  explicit PrefsRig(bool instrument = true) : AppRig(instrument)
+  {
+    midi.inputs = {"Keys", "virtual input", "Mks:out", "Pads"};
+    midi.outputs = {"Synth", "Mks:in"};
+  }
+  PreferencesModel Model()
+  {
+    return PreferencesModel(*host, [this] { return mksIn; }, [this] { return mksOut; });
+  }
+  std::string mksIn, mksOut;
+};
+
+TEST(PreferencesModel, AllInputsMergedTicksEveryInputButAVirtualOne)
+{
+  PrefsRig rig;
+  rig.Start(kAllMidiInputs);
+  PreferencesModel model = rig.Model();
+  model.Open();
+  EXPECT_EQ(Ticked(model.View()), (Names{"Keys", "Mks:out", "Pads"}));
+  EXPECT_EQ(model.View().midiInputs.size(), 4u) << "off and the merged entry are not listed";
+}
+
+TEST(PreferencesModel, TickingInputs)
+{
+  struct Case {
+    const char* what;
+    std::string mksIn;
+    PortWarning warning;
+  };
+  const Case cases[] = {{"held by the MKS-80 connection", "Mks:out", PortWarning::kMks80},
+                        {"held by something else", "", PortWarning::kGeneric}};
+  for (const Case& c : cases) {
+    PrefsRig rig;
+    rig.midi.busyPorts = {"Mks:out"};
+    rig.mksIn = c.mksIn;
+    rig.Start("Keys");
+    PreferencesModel model = rig.Model();
+    model.Open();
+    ASSERT_EQ(Ticked(model.View()), Names{"Keys"});
+    EXPECT_EQ(model.SetMidiInputChecked(3, true), PortWarning::kNone) << c.what;
+    EXPECT_EQ(rig.host->mState.mMidiInDev, "Keys\tPads") << c.what;
+
+    const int writes = rig.settings.writes;
+    EXPECT_EQ(model.SetMidiInputChecked(2, true), c.warning) << c.what;
+    EXPECT_EQ(Ticked(model.View()), (Names{"Keys", "Pads"})) << c.what << ": the port that failed is unticked";
+    EXPECT_EQ(rig.host->mState.mMidiInDev, "Keys\tPads") << c.what << ": only what opened is stored";
+    EXPECT_EQ(rig.settings.writes, writes + 1) << c.what;
+    EXPECT_NE(rig.settings.text->find("indev=Keys\tPads\n"), std::string::npos) << c.what;
+  }
+  EXPECT_NE(std::string(PortWarningText(PortWarning::kMks80)).find("MKS-80 connection"), std::string::npos);
+  EXPECT_NE(std::string(PortWarningText(PortWarning::kGeneric)).find("already in use"), std::string::npos);
+}
+
+TEST(PreferencesModel, UntickingEveryInputStoresOff)
+{
+  PrefsRig rig;
+  rig.Start("Keys\tPads");
+  PreferencesModel model = rig.Model();
+  model.Open();
+  model.SetMidiInputChecked(0, false);
+  model.SetMidiInputChecked(3, false);
+  EXPECT_EQ(rig.host->mState.mMidiInDev, "off");
+  EXPECT_NE(rig.settings.text->find("[midi]\nindev=off\n"), std::string::npos);
+  EXPECT_TRUE(rig.host->MergedInputs().empty());
+}
+
+TEST(PreferencesModel, TheMidiOutput)
+{
+  PrefsRig rig;
+  rig.Start("off", "Gone");
+  PreferencesModel model = rig.Model();
+  model.Open();
+  EXPECT_EQ(model.View().midiOutput.items, (Names{"off", "Synth", "Mks:in"}));
+  EXPECT_EQ(model.View().midiOutput.selected, 0) << "a stored output that is gone shows as off";
+  EXPECT_NE(rig.settings.text->find("outdev=off\n"), std::string::npos) << "and is written as off";
+
+  EXPECT_EQ(model.SelectMidiOutput(1), PortWarning::kNone);
+  EXPECT_EQ(rig.host->OpenOutputName(), "Synth");
+
+  rig.midi.busyPorts = {"Mks:in", "Synth"};
+  rig.mksOut = "Mks:in";
+  EXPECT_EQ(model.SelectMidiOutput(2), PortWarning::kMks80);
+  EXPECT_EQ(model.View().midiOutput.selected, 0);
+  EXPECT_EQ(rig.host->mState.mMidiOutDev, "off");
+  EXPECT_EQ(model.SelectMidiOutput(1), PortWarning::kGeneric);
+  EXPECT_EQ(model.SelectMidiOutput(0), PortWarning::kNone);
+}
+
+TEST(PreferencesModel, AudioChoices)
+{
+  PrefsRig rig(false);
+  iplug::AudioDeviceInfo card = iplug::test::StereoDevice("hw:Card", 44100, false);
+  card.inputChannels = card.outputChannels = 4;
+  card.sampleRates = {44100, 96000};
+  rig.audio.devices.push_back(card);
+  rig.Start("off");
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  PreferencesModel model = rig.Model();
+  model.Open();
+  const PreferencesView& v = model.View();
+  EXPECT_EQ(v.driver.items, (Names{"JACK", "ALSA"}));
+  EXPECT_EQ(v.outputDevice.items, (Names{"system", "hw:Card"}));
+  EXPECT_EQ(v.outputDevice.selected, 0);
+  EXPECT_EQ(v.sampleRate.items, Names{"48000"});
+  EXPECT_EQ(v.bufferSize.items.size(), 11u);
+  EXPECT_EQ(v.bufferSize.items[v.bufferSize.selected], "512");
+
+  model.SelectOutputDevice(1);
+  EXPECT_EQ(rig.host->mState.mAudioOutDev, "hw:Card");
+  EXPECT_EQ(v.sampleRate.items, (Names{"44100", "96000"}));
+  EXPECT_EQ(rig.host->mState.mAudioSR, 44100) << "a rate the new device offers";
+  model.SelectSampleRate(1);
+  EXPECT_EQ(rig.host->mState.mAudioSR, 96000);
+  model.SelectOutputLeft(2);
+  EXPECT_EQ(rig.host->mState.mAudioOutChanL, 3);
+  EXPECT_EQ(rig.host->mState.mAudioOutChanR, 4);
+  EXPECT_EQ(v.outputRight.selected, 3);
+  model.SelectOutputRight(0);
+  EXPECT_EQ(rig.host->mState.mAudioOutChanR, 4) << "a choice of the right channel is undone";
+  EXPECT_EQ(v.outputRight.selected, 3);
+  model.SelectBufferSize(0);
+  EXPECT_EQ(rig.host->mState.mBufferSize, 32);
+  model.SelectMidiInputChannel(16);
+  EXPECT_EQ(rig.host->mState.mMidiInChan, 16);
+  EXPECT_EQ(v.midiInputChannel.items.front(), "all");
+
+  // OK restarts the stream only because its settings changed.
+  rig.audio.openRequest.reset();
+  model.Ok();
+  ASSERT_TRUE(rig.audio.openRequest.has_value());
+  EXPECT_EQ(rig.audio.openRequest->sampleRate, 96000u);
+  EXPECT_EQ(rig.audio.openRequest->outputFirstChannel, 2u);
+  rig.audio.openRequest.reset();
+  model.Ok();
+  EXPECT_FALSE(rig.audio.openRequest.has_value());
+  model.Apply();
+  EXPECT_TRUE(rig.audio.openRequest.has_value());
+}
+
+TEST(PreferencesModel, ADriverChangeTakesTheFirstDevicesAndChannelsOneAndTwo)
+{
+  PrefsRig rig(false);
+  rig.Start("off");
+  rig.host->mState.mAudioInChanL = 3;
+  rig.host->mState.mAudioOutChanL = 5;
+  PreferencesModel model = rig.Model();
+  model.Open();
+  rig.audio.devices = {iplug::test::StereoDevice("hw:First", 44100, false), iplug::test::StereoDevice("hw:Second")};
+  model.SelectDriver(iplug::kDriverAlsa);
+  const iplug::AppState& s = rig.host->mState;
+  EXPECT_EQ(rig.audio.created.back(), iplug::kDriverAlsa);
+  EXPECT_EQ(s.mAudioInDev, "hw:First");
+  EXPECT_EQ(s.mAudioOutDev, "hw:First");
+  EXPECT_EQ(s.mAudioInChanL, 1);
+  EXPECT_EQ(s.mAudioInChanR, 2);
+  EXPECT_EQ(s.mAudioOutChanL, 1);
+  EXPECT_EQ(s.mAudioOutChanR, 2);
+  EXPECT_EQ(model.View().driver.selected, 1);
+}
+
+TEST(PreferencesModel, CancelReturnsToTheSettingsOfTheOpening)
+{
+  PrefsRig rig;
+  rig.Start("Keys");
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  const iplug::AppState opening = rig.host->mState;
+  PreferencesModel model = rig.Model();
+  model.Open();
+  model.SelectDriver(iplug::kDriverAlsa);
+  model.SetMidiInputChecked(3, true);
+  model.SelectBufferSize(0);
+  const std::size_t created = rig.audio.created.size();
+  model.Cancel();
+  EXPECT_EQ(rig.host->mState, opening);
+  EXPECT_EQ(rig.audio.created.size(), created + 1);
+  EXPECT_EQ(rig.audio.created.back(), iplug::kDriverJack);
+  EXPECT_TRUE(rig.host->AudioRunning()) << "audio restarted with the old settings";
+  EXPECT_EQ(rig.MergedNames(), (Names{"Keys", "Pads"})) << "inputs ticked meanwhile stay open";
+}
+
+} // namespace
+} // namespace cv9::test
