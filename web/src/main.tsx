@@ -2,6 +2,7 @@
 
 import './styles/fonts.css';
 import './styles/app.css';
+import './styles/editor.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Buffer } from 'buffer';
@@ -28,9 +29,15 @@ installViewportTracking();
 if (!HostBridge.hasHostBridge()) loadDevPrefs();
 startInitHandshake();
 
+/**
+ * The faces the page uses. Nothing requests a face before the application renders, so waiting on
+ * document.fonts.ready alone would resolve at once; loading them explicitly makes the wait real.
+ */
+const kFontFaces = ['400 1em Jost', '500 1em Jost', '600 1em Jost', '400 1em "Red Hat Mono"', '500 1em "Red Hat Mono"'];
+
 async function start(): Promise<void> {
   await Promise.race([
-    document.fonts.ready.then(
+    Promise.all(kFontFaces.map((face) => document.fonts.load(face))).then(
       () => undefined,
       () => undefined,
     ),

@@ -1,8 +1,7 @@
 // Editor size requests: clamping to the limits and at most one request per animation frame.
 
 import { EditorSizeLimits, FxEditorSize } from './msgTags';
-
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+import { clamp } from '../util/math';
 
 export interface Size {
   width: number;

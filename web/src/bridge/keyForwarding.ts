@@ -1,6 +1,8 @@
 // Forwards key presses to the host window (so host shortcuts keep working) and blocks browser zoom.
 
+import { anyOverlayOpen, closeTopmostOverlay } from '../stores/overlayStore';
 import { HostBridge } from './HostBridge';
+import { isMacAgent } from '../util/agent';
 
 const kDuplicateWindowMs = 200;
 
@@ -56,16 +58,14 @@ export function isZoomShortcut(e: KeyboardEvent): boolean {
   return (e.ctrlKey || e.metaKey) && (kZoomKeys.has(e.key) || kZoomCodes.has(e.code));
 }
 
+/** A dialog, or any popover or menu, takes the keys: only the bare space bar still reaches the host. */
 function isModalOpen(): boolean {
-  return document.querySelector('[role="dialog"]') !== null;
-}
-
-function isMacAgent(): boolean {
-  return /Mac/i.test(navigator.userAgent);
+  return anyOverlayOpen() || document.querySelector('[role="dialog"]') !== null;
 }
 
 export function installKeyForwarding(win: Window = window): void {
   const forwarded = new Map<string, ReturnType<typeof setTimeout>>();
+  const closedByEscape = new Set<string>();
   const mac = isMacAgent();
 
   const onKey = (e: KeyboardEvent) => {
@@ -76,6 +76,18 @@ export function installKeyForwarding(win: Window = window): void {
     if (e.isComposing || e.keyCode === 229) return;
     if (isTextEntry(e.target) || presetBrowserKeepsKey(e)) return;
 
+    // Escape closes the topmost popover or menu itself; neither its press nor its release reaches the host.
+    if (e.key === 'Escape' && (anyOverlayOpen() || (e.type === 'keyup' && closedByEscape.has(e.code)))) {
+      if (e.type === 'keydown') {
+        closeTopmostOverlay();
+        closedByEscape.add(e.code);
+      } else {
+        closedByEscape.delete(e.code);
+      }
+      e.stopPropagation();
+      e.preventDefault();
+      return;
+    }
     const modal = isModalOpen();
     const bareSpace = e.code === 'Space' && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
     if (modal && !bareSpace) return;

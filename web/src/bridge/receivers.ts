@@ -14,6 +14,7 @@ import { resolveClipboardRead } from './HostBridge';
 import { MsgTag } from './msgTags';
 import { dispatchReply } from './replyDispatcher';
 import { checkPluginVersion } from './versionCheck';
+import { isMacAgent } from '../util/agent';
 
 const kBaselineDelayMs = 50;
 
@@ -23,10 +24,6 @@ function parseJsonObject(text: string): Record<string, unknown> {
   const v = JSON.parse(text) as unknown;
   if (typeof v !== 'object' || v === null || Array.isArray(v)) throw new Error('not a JSON object');
   return v as Record<string, unknown>;
-}
-
-function isMacAgent(): boolean {
-  return typeof navigator !== 'undefined' && /Mac/i.test(navigator.userAgent);
 }
 
 function onPresetLibrary(listing: Record<string, unknown>): void {
@@ -139,7 +136,7 @@ interface ReceiverWindow {
 export function installReceivers(win: Window = window): void {
   const w = win as unknown as ReceiverWindow;
   w.SPVFD = (paramIdx, value) => useParamStore.getState().setFromHost(Number(paramIdx), Number(value));
-  w.SCVFD = (ctrlTag, value) => useMeterStore.getState().setControl(Number(ctrlTag), Number(value));
+  w.SCVFD = (ctrlTag, value) => useMeterStore.getState().updateMeter(Number(ctrlTag), Number(value));
   w.SAMFD = (msgTag, _size, base64) => handleArbitraryMessage(Number(msgTag), base64);
   w.SCMFD = () => {};
   w.SMMFD = () => {};

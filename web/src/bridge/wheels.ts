@@ -1,11 +1,10 @@
 // MIDI messages of the performance wheels, sent to the plug-in's MIDI input.
 
 import { HostBridge } from './HostBridge';
+import { clamp } from '../util/math';
 
 export const kControlChange = 176;
 export const kPitchBend = 224;
-
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** Control change 7 (volume) or 1 (modulation) for a wheel position 0..1. */
 export function wheelCcMessage(cc: number, position: number): [number, number, number] {

@@ -4,7 +4,8 @@ import CssBaseline from '@mui/material/CssBaseline';
 import { ThemeProvider } from '@mui/material/styles';
 import { HostBridge } from '../bridge/HostBridge';
 import { useVariantStore } from '../stores/variantStore';
-import { FxEditor, InstrumentEditor } from './EditorShell';
+import { FxEditor } from '../editor/FxEditor';
+import { InstrumentEditor } from '../editor/InstrumentEditor';
 import { GlobalDialog } from './GlobalDialog';
 import { kPageColor, theme } from './theme';
 

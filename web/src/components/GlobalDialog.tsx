@@ -8,11 +8,22 @@ import DialogContent from '@mui/material/DialogContent';
 import DialogTitle from '@mui/material/DialogTitle';
 import TextField from '@mui/material/TextField';
 import { checkDialogInput, closeDialog, useDialogStore, type DialogButton } from '../stores/dialogStore';
+import { useViewportStore } from '../stores/viewportStore';
 
 const kDefaultPrimary: DialogButton = { text: 'OK', variant: 'contained' };
+/** Below this window height (the effect-only editor is 200 px tall) the dialog uses compact paddings. */
+const kCompactBelowHeight = 300;
+/** A text that does not fit scrolls inside a box at least this tall (three lines). */
+const kMinContentHeight = 60;
+
+/** Enter on a focused button is that button's own; elsewhere in the dialog it acts as the primary button. */
+export function enterActsAsPrimary(target: EventTarget | null): boolean {
+  return !(target instanceof Element && target.closest('button') !== null);
+}
 
 export function GlobalDialog() {
   const entry = useDialogStore((s) => s.current);
+  const compact = useViewportStore((s) => s.viewportHeight < kCompactBelowHeight);
   const request = entry?.request;
   const [text, setText] = useState('');
   const [error, setError] = useState<string | null>(null);
@@ -36,7 +47,12 @@ export function GlobalDialog() {
   };
 
   const button = (b: DialogButton, onClick: () => void) => (
-    <Button color={b.color ?? 'primary'} variant={b.variant ?? 'text'} onClick={onClick}>
+    <Button
+      color={b.color ?? 'primary'}
+      variant={b.variant ?? 'text'}
+      size={compact ? 'small' : 'medium'}
+      onClick={onClick}
+    >
       {b.text}
     </Button>
   );
@@ -46,20 +62,28 @@ export function GlobalDialog() {
       open
       onClose={() => closeDialog(null)}
       onKeyDown={(e) => {
-        if (e.key === 'Enter' && !e.defaultPrevented) {
+        if (e.key === 'Enter' && !e.defaultPrevented && enterActsAsPrimary(e.target)) {
           e.preventDefault();
           submit();
         }
       }}
+      slotProps={{
+        paper: {
+          sx: compact ? { m: 1, maxHeight: 'calc(100% - 16px)', maxWidth: 'calc(100% - 16px)' } : undefined,
+        },
+      }}
     >
-      <DialogTitle>{request.title}</DialogTitle>
-      <DialogContent>
+      <DialogTitle sx={compact ? { py: 0.75, px: 1.5, fontSize: 15 } : undefined}>{request.title}</DialogTitle>
+      <DialogContent
+        sx={{ minHeight: kMinContentHeight, flexShrink: 1, ...(compact ? { py: 0.5, px: 1.5, fontSize: 13 } : {}) }}
+      >
         <div style={{ whiteSpace: 'pre-line' }}>{request.content}</div>
         {request.input && (
           <TextField
             autoFocus
             fullWidth
             margin="dense"
+            size={compact ? 'small' : 'medium'}
             value={text}
             onChange={(e) => setText(e.target.value)}
             label={request.input.label}
@@ -69,8 +93,9 @@ export function GlobalDialog() {
             helperText={error ?? request.input.helperText}
           />
         )}
+        {request.extra}
       </DialogContent>
-      <DialogActions>
+      <DialogActions sx={compact ? { py: 0.5, px: 1 } : undefined}>
         {request.tertiaryButton && button(request.tertiaryButton, () => closeDialog(request.tertiaryButton!.text))}
         {request.secondaryButton && button(request.secondaryButton, () => closeDialog(request.secondaryButton!.text))}
         {button(primary, submit)}

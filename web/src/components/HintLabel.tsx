@@ -1,21 +1,14 @@
 // A label that opens its hint (a parameter's or a key's) in a popover when clicked.
 
 import { useState, type ReactNode } from 'react';
-import Popover from '@mui/material/Popover';
 import { hintFor } from '../i18n/hints';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
+import { PagePopover } from './Overlays';
 import { WaveIcon } from './WaveIcon';
 
 interface Props {
   hint: number | string;
   children: ReactNode;
-}
-
-let openHints = 0;
-
-/** True while a hint is open; the signal-flow overlay stops following the pointer then. */
-export function isAnyHintOpen(): boolean {
-  return openHints > 0;
 }
 
 export function HintLabel({ hint, children }: Props) {
@@ -24,47 +17,42 @@ export function HintLabel({ hint, children }: Props) {
   const entry = hintFor(hint, lang);
   if (!entry) return <span>{children}</span>;
 
-  const close = () => {
-    if (anchor) openHints--;
-    setAnchor(null);
-  };
+  const close = () => setAnchor(null);
 
   return (
     <>
-      <span
-        className="hint-label"
-        style={{ cursor: 'help' }}
-        onClick={(e) => {
-          if (!anchor) openHints++;
-          setAnchor(e.currentTarget);
-        }}
-      >
+      <span className="hint-label" style={{ cursor: 'help' }} onClick={(e) => setAnchor(e.currentTarget)}>
         {children}
       </span>
-      <Popover
-        open={anchor !== null}
-        anchorEl={anchor}
-        onClose={close}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'left' }}
-        slotProps={{ paper: { onClick: close, style: { maxWidth: 380, padding: 12 } } }}
-      >
-        <div style={{ fontWeight: 600, marginBottom: 4 }}>{entry.fullName}</div>
-        {entry.description.map((p, i) => (
-          <p key={i} style={{ margin: '4px 0' }}>
-            {p}
-          </p>
-        ))}
-        {entry.modes && (
-          <ul style={{ margin: '4px 0', paddingLeft: 16 }}>
-            {entry.modes.map((m) => (
-              <li key={m.label}>
-                {m.icon && <WaveIcon name={m.icon} />}
-                <strong>{m.label}</strong>: {m.desc}
-              </li>
-            ))}
-          </ul>
-        )}
-      </Popover>
+      {anchor && (
+        <PagePopover
+          kind="hint"
+          open
+          anchorEl={anchor}
+          onClose={close}
+          anchorOrigin={{ vertical: 'bottom', horizontal: 'left' }}
+          slotProps={{
+            paper: { onClick: close, style: { maxWidth: 380, padding: 12 }, 'data-testid': 'hint-popover' } as object,
+          }}
+        >
+          <div style={{ fontWeight: 600, marginBottom: 4 }}>{entry.fullName}</div>
+          {entry.description.map((p, i) => (
+            <p key={i} style={{ margin: '4px 0' }}>
+              {p}
+            </p>
+          ))}
+          {entry.modes && (
+            <ul style={{ margin: '4px 0', paddingLeft: 16 }}>
+              {entry.modes.map((m) => (
+                <li key={m.label}>
+                  {m.icon && <WaveIcon name={m.icon} />}
+                  <strong>{m.label}</strong>: {m.desc}
+                </li>
+              ))}
+            </ul>
+          )}
+        </PagePopover>
+      )}
     </>
   );
 }

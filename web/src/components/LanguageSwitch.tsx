@@ -5,13 +5,27 @@ import ToggleButtonGroup from '@mui/material/ToggleButtonGroup';
 import { useUiPrefsStore, type Lang } from '../stores/uiPrefsStore';
 import { HintLabel } from './HintLabel';
 
-export function LanguageSwitch() {
+export function LanguageSwitch({ vertical = false }: { vertical?: boolean }) {
   const lang = useUiPrefsStore((s) => s.lang);
   const setLang = useUiPrefsStore((s) => s.setLang);
   return (
-    <span style={{ display: 'inline-flex', alignItems: 'center', gap: 6 }}>
+    <span
+      className="language-switch"
+      style={{
+        display: 'inline-flex',
+        flexDirection: vertical ? 'column' : 'row',
+        alignItems: 'center',
+        gap: vertical ? 2 : 6,
+      }}
+    >
       <HintLabel hint="hintLanguage">HINT</HintLabel>
-      <ToggleButtonGroup size="small" exclusive value={lang} onChange={(_, v: Lang | null) => v && setLang(v)}>
+      <ToggleButtonGroup
+        size="small"
+        orientation={vertical ? 'vertical' : 'horizontal'}
+        exclusive
+        value={lang}
+        onChange={(_, v: Lang | null) => v && setLang(v)}
+      >
         <ToggleButton value="en" data-testid="lang-en">
           en
         </ToggleButton>

@@ -10,13 +10,13 @@ const kPaths: Record<string, string> = {
   Noise: 'M0 10 L2 4 L3 15 L5 7 L6 17 L8 3 L10 13 L11 6 L13 16 L15 5 L16 12 L18 8 L20 14',
 };
 
-export function WaveIcon({ name }: { name: string }) {
+export function WaveIcon({ name, size = 20 }: { name: string; size?: number }) {
   const d = kPaths[name];
   if (!d) return null;
   return (
     <svg
-      width="20"
-      height="20"
+      width={size}
+      height={size}
       viewBox="0 0 20 20"
       aria-hidden="true"
       style={{ verticalAlign: 'middle', marginRight: 4 }}

@@ -1,9 +1,10 @@
-// Every interface text of the page in English and Japanese; "{name}" marks a placeholder.
+// Every interface text of the page in English and Japanese; "{name}" marks a placeholder. The keyed
+// texts of the transfer, preset and MIDI screens are here; the editor's own texts are in editorTexts.
 
-export interface Text {
-  en: string;
-  ja: string;
-}
+import { kEditorTexts } from './editorTexts';
+import type { Text } from './textTypes';
+
+export type { Text };
 
 export const kDictionary = {
   effectChainLockLocked: {
@@ -266,6 +267,7 @@ export const kDictionary = {
     en: 'The bulk dump could not be sent to the MKS-80.',
     ja: 'バルクダンプをMKS-80に送信できませんでした。',
   },
+  ...kEditorTexts,
 } satisfies Record<string, Text>;
 
 export type TextKey = keyof typeof kDictionary;

@@ -127,11 +127,36 @@ export const isUpperTone = (i: number) => i >= 17 && i <= 65;
 export const isLowerTone = (i: number) => i >= 66 && i <= 114;
 export const isUpperPatchSetting = (i: number) => i >= 6 && i <= 16;
 export const isLowerPatchSetting = (i: number) => i >= 170 && i <= 180;
+const isUpperSync = (i: number) => i === 181 || i === 182 || i === 185 || i === 186;
+const isLowerSync = (i: number) => i === 183 || i === 184 || i === 187 || i === 188;
+
+/**
+ * The lower-side index of an upper tone value (+49), upper patch setting (+164) or upper LFO sync
+ * value (+2); any other index is its own counterpart. The one place these offsets live.
+ */
+export function lowerIndexOf(upper: number): number {
+  if (isUpperTone(upper)) return upper + kLowerToneOffset;
+  if (isUpperPatchSetting(upper)) return upper + kLowerPatchOffset;
+  if (isUpperSync(upper)) return upper + kLowerSyncOffset;
+  return upper;
+}
 
 /** Lower-side indexes map to their upper counterpart, so both sides share display metadata. */
 export function canonicalIndex(i: number): number {
   if (isLowerTone(i)) return i - kLowerToneOffset;
   if (isLowerPatchSetting(i)) return i - kLowerPatchOffset;
-  if (i === 183 || i === 184 || i === 187 || i === 188) return i - kLowerSyncOffset;
+  if (isLowerSync(i)) return i - kLowerSyncOffset;
   return i;
 }
+
+/** True for an index that has a separate lower-side counterpart (tone, patch setting, LFO sync). */
+export const hasLowerCounterpart = (i: number) => lowerIndexOf(canonicalIndex(i)) !== canonicalIndex(i);
+
+/** The other side's index of a two-sided parameter (upper to lower and back); others unchanged. */
+export function counterpartIndex(i: number): number {
+  const upper = canonicalIndex(i);
+  return upper === i ? lowerIndexOf(i) : upper;
+}
+
+/** The index an upper-side parameter has on the given side. */
+export const indexOnSide = (upper: number, side: 'upper' | 'lower') => (side === 'upper' ? upper : lowerIndexOf(upper));

@@ -2,9 +2,8 @@
 
 import {
   canonicalIndex,
-  kLowerSyncOffset,
-  kLowerToneOffset,
   LearnAction,
+  lowerIndexOf,
   ParamId as P,
   slotBypassIndex,
   slotTypeIndex,
@@ -98,9 +97,6 @@ const invert = (table: Record<string, number>) => new Map(Object.entries(table).
 const kToneByIndex = invert(kToneNames);
 const kGlobalByIndex = invert(kGlobalNames);
 
-const isSync = (upper: number) => upper === P.LFO1SyncOn || upper === P.LFO1SyncDiv;
-const lowerOf = (upper: number) => upper + (isSync(upper) ? kLowerSyncOffset : kLowerToneOffset);
-
 export function toneParamModuleId(side: ToneSide, paramIdx: number): string {
   const canonical = canonicalIndex(paramIdx);
   const name = kToneByIndex.get(canonical);
@@ -149,7 +145,7 @@ export function parseModuleId(id: string): number | null {
   if (tone) {
     if (!Object.hasOwn(kToneNames, tone[2])) return null;
     const upper = kToneNames[tone[2]];
-    return tone[1] === 'upper' ? upper : lowerOf(upper);
+    return tone[1] === 'upper' ? upper : lowerIndexOf(upper);
   }
   const effect = /^effect:slot([0-4]):(type|bypass|p([0-7]))$/.exec(id);
   if (effect) {

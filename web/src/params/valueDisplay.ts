@@ -2,6 +2,7 @@
 
 import { kDisplayCurves, type DisplayCurveName } from './displayCurves';
 import { canonicalIndex } from './ParamId';
+import { clamp, clamp01 } from '../util/math';
 import {
   kChoiceLabels,
   kParamDisplay,
@@ -16,8 +17,6 @@ export interface Range {
   max: number;
 }
 
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
-const clamp01 = (v: number) => clamp(v, 0, 1);
 const kStep = 5; // knob percent between two table points
 const kGeometric = new Set<CurveSpec>(['hpfCutoff', 'lfo1Rate', 'vcfCutoff']);
 const kLfo2Exponent = 0.33;
@@ -162,7 +161,8 @@ function formatNumber(value: number, decimals: number, unit: string): Readout {
   return { text: v.toFixed(d) + suffix, unit };
 }
 
-export function formatReadout(index: number, snap: ParamSnapshot): Readout {
+/** `decimalsOverride` is for controls that ask for fewer decimals on narrow screens. */
+export function formatReadout(index: number, snap: ParamSnapshot, decimalsOverride?: number): Readout {
   const normalized = snap.values[index] ?? 0;
   const sync = activeSync(index, snap.values);
   if (sync) {
@@ -170,7 +170,7 @@ export function formatReadout(index: number, snap: ParamSnapshot): Readout {
     return { text: kSyncDivisions[div].label, unit: `${syncedRateHz(div, snap.hostTempo).toFixed(2)} Hz` };
   }
   const display = displayOf(index);
-  const decimals = display?.decimals ?? 2;
+  const decimals = decimalsOverride ?? display?.decimals ?? 2;
   const unit = display?.unit ?? '';
   const labels = choiceLabelsOf(index);
   if (labels) return { text: labels[choiceIndex(normalized, labels.length)], unit: '' };

@@ -3,10 +3,18 @@
 import { create } from 'zustand';
 import { HostBridge } from '../bridge/HostBridge';
 import { EditorSizeLimits } from '../bridge/msgTags';
-import { ParamId as P } from '../params/ParamId';
+import {
+  counterpartIndex,
+  hasLowerCounterpart,
+  isLowerPatchSetting,
+  isUpperPatchSetting,
+  lowerIndexOf,
+  ParamId as P,
+} from '../params/ParamId';
+import { clamp } from '../util/math';
 import { afterTwoFrames, cancelFrame } from './frames';
 import { setLinkHook, useParamStore } from './paramStore';
-import { setRenderedLowerForScale } from './viewportStore';
+import { setRenderedLowerForScale, windowSize } from './viewportStore';
 
 export interface FileRef {
   name: string;
@@ -50,8 +58,6 @@ export const kPatchValueIndexes: readonly number[] = [
 
 /** The tone values, by upper index. */
 export const kToneValueIndexes: readonly number[] = [...range(17, 65), P.LFO1SyncOn, P.LFO1SyncDiv];
-
-export const lowerToneIndex = (upper: number) => upper + (upper === P.LFO1SyncOn || upper === P.LFO1SyncDiv ? 2 : 49);
 
 const kInitRef: FileRef = { name: 'Init', path: null };
 const kModifiedTolerance = 1e-6;
@@ -109,9 +115,9 @@ function snapshotLoaded() {
   return {
     loadedPerfParams: pick(kPatchValueIndexes),
     loadedPatchUpperToneParams: pick(kToneValueIndexes),
-    loadedPatchLowerToneParams: pick(kToneValueIndexes, lowerToneIndex),
+    loadedPatchLowerToneParams: pick(kToneValueIndexes, lowerIndexOf),
     loadedUpperToneParams: pick(kToneValueIndexes),
-    loadedLowerToneParams: pick(kToneValueIndexes, lowerToneIndex),
+    loadedLowerToneParams: pick(kToneValueIndexes, lowerIndexOf),
   };
 }
 
@@ -137,14 +143,6 @@ export function screenAllowsExpand(): boolean {
   const h = typeof screen === 'undefined' ? 0 : screen.height;
   return !(h > 0) || h >= EditorSizeLimits.minHeightExpanded;
 }
-
-function windowSize() {
-  return typeof window === 'undefined'
-    ? { width: EditorSizeLimits.defaultWidth, height: EditorSizeLimits.defaultHeight }
-    : { width: window.innerWidth, height: window.innerHeight };
-}
-
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 export const useBankStore = create<BankState>()((set, get) => ({
   patch: kInitRef,
@@ -235,7 +233,7 @@ export const useBankStore = create<BankState>()((set, get) => ({
 
   markToneLoaded(slot, fileRef) {
     if (slot === 'upper') set({ upperTone: fileRef, loadedUpperToneParams: pick(kToneValueIndexes) });
-    else set({ lowerTone: fileRef, loadedLowerToneParams: pick(kToneValueIndexes, lowerToneIndex) });
+    else set({ lowerTone: fileRef, loadedLowerToneParams: pick(kToneValueIndexes, lowerIndexOf) });
   },
 
   flashToneBadge(slot, name, source) {
@@ -270,8 +268,14 @@ export function isModified(s: BankState = useBankStore.getState(), values = curr
   if (kToneValueIndexes.some((i) => differs(s.loadedPatchUpperToneParams, i, values[i], kModifiedTolerance)))
     return true;
   return kToneValueIndexes.some((i) =>
-    differs(s.loadedPatchLowerToneParams, i, values[lowerToneIndex(i)], kModifiedTolerance),
+    differs(s.loadedPatchLowerToneParams, i, values[lowerIndexOf(i)], kModifiedTolerance),
   );
+}
+
+/** For components: follows both the bank and the parameter values, re-rendering only when it flips. */
+export function useIsModified(): boolean {
+  useBankStore((s) => isModified(s));
+  return useParamStore((p) => isModified(useBankStore.getState(), p.values));
 }
 
 const embeddedBase = (path: string) => path.replace(/#[^#]*$/, '');
@@ -295,18 +299,8 @@ export function isLinked(s: BankState = useBankStore.getState()): boolean {
 
 // ---- Link mirroring ----
 
-const isPatchSetting = (i: number) => (i >= 6 && i <= 16) || (i >= 170 && i <= 180);
+const isPatchSetting = (i: number) => isUpperPatchSetting(i) || isLowerPatchSetting(i);
 const isLfo2Sync = (i: number) => i >= 185 && i <= 188;
-const isLfoSync = (i: number) => i >= 181 && i <= 188;
-const isTone = (i: number) => i >= 17 && i <= 114;
-
-function counterpart(i: number): number {
-  if (i >= 6 && i <= 16) return i + 164;
-  if (i >= 170 && i <= 180) return i - 164;
-  if (isLfoSync(i)) return (i - 181) % 4 < 2 ? i + 2 : i - 2;
-  if (i >= 17 && i <= 65) return i + 49;
-  return i - 49;
-}
 
 function copyIfDifferent(from: number, to: number, source: string): void {
   const ps = useParamStore.getState();
@@ -319,7 +313,7 @@ const isWhole = (keyModeValue: number | undefined) => Math.round((keyModeValue ?
 export function mirrorLinkedChange(index: number, normalized: number, source: string): void {
   if (index === P.KeyMode) {
     if (isWhole(normalized)) {
-      for (let i = 6; i <= 16; i++) copyIfDifferent(i, i + 164, source);
+      for (let i = 6; i <= 16; i++) copyIfDifferent(i, lowerIndexOf(i), source);
       copyIfDifferent(P.LFO2SyncOn, P.LowerLFO2SyncOn, source);
       copyIfDifferent(P.LFO2SyncDiv, P.LowerLFO2SyncDiv, source);
     }
@@ -327,10 +321,10 @@ export function mirrorLinkedChange(index: number, normalized: number, source: st
   }
   const whole = isWhole(useParamStore.getState().values[P.KeyMode]);
   if (whole && (isPatchSetting(index) || isLfo2Sync(index))) {
-    copyIfDifferent(index, counterpart(index), source);
+    copyIfDifferent(index, counterpartIndex(index), source);
   }
-  if ((isTone(index) || isPatchSetting(index) || isLfoSync(index)) && isLinked()) {
-    copyIfDifferent(index, counterpart(index), source);
+  if (hasLowerCounterpart(index) && isLinked()) {
+    copyIfDifferent(index, counterpartIndex(index), source);
   }
 }
 
@@ -339,11 +333,9 @@ setLinkHook(mirrorLinkedChange);
 /** The tone tabs' copy command: the source side's tone, patch settings and LFO2 sync onto the other side. */
 export function copyTone(from: ToneSlot): void {
   const upperIndexes = [...kToneValueIndexes, ...range(6, 16), P.LFO2SyncOn, P.LFO2SyncDiv];
-  const lowerOf = (u: number) =>
-    u >= 6 && u <= 16 ? u + 164 : u === P.LFO2SyncOn || u === P.LFO2SyncDiv ? u + 2 : lowerToneIndex(u);
   for (const u of upperIndexes) {
-    if (from === 'upper') copyIfDifferent(u, lowerOf(u), 'user');
-    else copyIfDifferent(lowerOf(u), u, 'user');
+    if (from === 'upper') copyIfDifferent(u, lowerIndexOf(u), 'user');
+    else copyIfDifferent(lowerIndexOf(u), u, 'user');
   }
   const s = useBankStore.getState();
   if (from === 'upper') useBankStore.setState({ lowerTone: { ...s.upperTone } });

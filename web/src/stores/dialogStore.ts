@@ -27,6 +27,8 @@ export interface DialogRequest {
   secondaryButton?: DialogButton;
   tertiaryButton?: DialogButton;
   input?: DialogInput;
+  /** Shown under the content and the input (the value entry's mode switch). */
+  extra?: ReactNode;
   /**
    * A request that must not be answered on the user's behalf (a transfer waiting for the user):
    * when another dialog replaces it, it is shown again once that one closes instead of settling.

@@ -4,18 +4,18 @@ import { create } from 'zustand';
 import { CtrlTag } from '../bridge/msgTags';
 
 export interface MeterState {
-  controls: Record<number, number>;
-  setControl(tag: number, value: number): void;
+  levels: Record<number, number>;
+  updateMeter(tag: number, value: number): void;
 }
 
 export const useMeterStore = create<MeterState>()((set) => ({
-  controls: {},
-  setControl(tag, value) {
+  levels: {},
+  updateMeter(tag, value) {
     if (!Number.isInteger(tag) || !Number.isFinite(value)) return;
-    set((s) => ({ controls: { ...s.controls, [tag]: value } }));
+    set((s) => ({ levels: { ...s.levels, [tag]: value } }));
   },
 }));
 
 export function currentHostTempo(): number | undefined {
-  return useMeterStore.getState().controls[CtrlTag.HostTempo];
+  return useMeterStore.getState().levels[CtrlTag.HostTempo];
 }

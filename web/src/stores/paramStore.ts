@@ -2,6 +2,7 @@
 
 import { create } from 'zustand';
 import { HostBridge } from '../bridge/HostBridge';
+import { clamp01 } from '../util/math';
 import { displayOf, displayToNormalized, normalizedToDisplay } from '../params/valueDisplay';
 
 export const kNumHostParams = 378;
@@ -44,7 +45,6 @@ export function setLinkHook(hook: LinkHook | null): void {
 const isIndex = (i: unknown): i is number =>
   Number.isInteger(i) && (i as number) >= 0 && (i as number) < kNumHostParams;
 const isNum = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-const clamp01 = (v: number) => Math.min(1, Math.max(0, v));
 
 function validMeta(r: unknown): r is ParamMeta {
   if (typeof r !== 'object' || r === null) return false;
@@ -54,6 +54,29 @@ function validMeta(r: unknown): r is ParamMeta {
 
 function plainOf(meta: ParamMeta | undefined, index: number, normalized: number): number | undefined {
   return meta ? normalizedToDisplay(normalized, meta, displayOf(index)?.curve) : undefined;
+}
+
+const kPlainTolerance = 1e-9;
+
+/**
+ * The normalized value a plain value from the plug-in stands for, when the stored normalized value
+ * does not already display as it (relative 1e-9): the inverse of the parameter's own display mapping
+ * over its record range. The initial push carries plain values only, so this is how knobs learn the
+ * real values. Undefined when nothing needs to change.
+ */
+export function normalizedFromPlain(
+  meta: ParamMeta | undefined,
+  index: number,
+  plain: number,
+  stored: number | undefined,
+): number | undefined {
+  if (!meta) return undefined;
+  const curve = displayOf(index)?.curve;
+  if (stored !== undefined) {
+    const shown = normalizedToDisplay(stored, meta, curve);
+    if (Math.abs(shown - plain) <= kPlainTolerance * Math.max(Math.abs(shown), Math.abs(plain))) return undefined;
+  }
+  return displayToNormalized(plain, meta, curve);
 }
 
 export const useParamStore = create<ParamState>()((set, get) => ({
@@ -102,9 +125,16 @@ export const useParamStore = create<ParamState>()((set, get) => ({
   },
 
   setManyRealValuesFromHost(records) {
-    const realValues = { ...get().realValues };
-    for (const r of records) if (isIndex(r.index) && isNum(r.value)) realValues[r.index] = r.value;
-    set({ realValues });
+    const s = get();
+    const realValues = { ...s.realValues };
+    let values: Record<number, number> | null = null;
+    for (const r of records) {
+      if (!isIndex(r.index) || !isNum(r.value)) continue;
+      realValues[r.index] = r.value;
+      const normalized = normalizedFromPlain(s.metas[r.index], r.index, r.value, (values ?? s.values)[r.index]);
+      if (normalized !== undefined) (values ??= { ...s.values })[r.index] = normalized;
+    }
+    set(values ? { realValues, values, lastChangeSource: 'host' } : { realValues });
   },
 
   setFromUIRaw(index, normalized, source = 'user') {

@@ -23,7 +23,8 @@ export function computeUiScale(width: number, height: number, renderedLower: boo
   return Math.max(Math.min(sw, sh), -1);
 }
 
-function windowSize() {
+/** The window's size; without a window (tests in Node) 1040 by 820. */
+export function windowSize() {
   return typeof window === 'undefined' ? kNoWindowSize : { width: window.innerWidth, height: window.innerHeight };
 }
 

@@ -200,6 +200,20 @@ describe('key forwarding', () => {
     await p.close();
   });
 
+  it('keeps keys on the page while a hint is open and closes it with Escape', async () => {
+    const p = await ready();
+    await p.page.getByText('VOLUME', { exact: true }).click();
+    await p.page.getByTestId('hint-popover').waitFor();
+    const before = (await forwarded(p)).length;
+    await p.page.keyboard.press('ArrowDown');
+    await p.page.keyboard.press('Escape');
+    await p.page.getByTestId('hint-popover').waitFor({ state: 'detached' });
+    expect(await forwarded(p)).toHaveLength(before);
+    await p.page.keyboard.press('KeyA');
+    expect(await forwarded(p)).toHaveLength(before + 2);
+    await p.close();
+  });
+
   it('leaves the preset browser its keys', async () => {
     const p = await ready();
     await p.page.evaluate(() => {

@@ -68,6 +68,32 @@ describe('received messages', () => {
     expect(Object.keys(real)).toHaveLength(count);
   });
 
+  it('derives the normalized values from the plain values of the push through each own curve', () => {
+    vi.useFakeTimers();
+    send(MsgTag.ParamList, JSON.stringify({ id: 'params', params: makeParamList() }));
+    const defaults = { ...useParamStore.getState().values };
+    const push = [
+      [P.VCFCutoff, 548.75, 0.5], // geometric table
+      [P.MasterTune, 50, 0.75], // linear record range
+      [P.LowerHPFCutoff, 20, 0], // flat stretch 0..10 %: its start shows the same value
+      [P.Env1Decay, 200, undefined], // default: already shown, left alone
+      [P.KeyMode, 2, 2 / 3], // a choice
+      [P.LFO2Rate, 16, 1], // the 0.33 power curve at its top
+    ] as const;
+    handleArbitraryMessage(
+      MsgTag.ParamRealValue,
+      bytesToBase64(encodeRealValues(push.map(([index, value]) => ({ index, value })))),
+    );
+    const values = useParamStore.getState().values;
+    for (const [index, plain, normalized] of push) {
+      expect(values[index], `index ${index}`).toBeCloseTo(normalized ?? defaults[index], 9);
+      expect(useParamStore.getState().realValues[index]).toBe(plain);
+    }
+    // The 50 ms baseline sees the real values, so the pushed sound is not "modified".
+    vi.advanceTimersByTime(50);
+    expect(useBankStore.getState().loadedPerfParams[String(P.MasterTune)]).toBeCloseTo(0.75, 12);
+  });
+
   it('stores a host value without a record as normalized only', () => {
     useParamStore.getState().setFromHost(P.VCFCutoff, 0.5);
     expect(useParamStore.getState().values[P.VCFCutoff]).toBe(0.5);

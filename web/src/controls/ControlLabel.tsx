@@ -1,0 +1,28 @@
+// A control's legend: " / " in a label starts a new line; with a hint it opens the hint popover.
+
+import { HintLabel } from '../components/HintLabel';
+
+interface Props {
+  text: string;
+  hint?: number | string;
+  /** Keeps two lines even for a one-line label, so that controls in a row line up. */
+  lines?: number;
+}
+
+export function ControlLabel({ text, hint, lines = 2 }: Props) {
+  const parts = text.split(' / ');
+  const body = (
+    <>
+      {parts.map((p, i) => (
+        <span key={i} style={{ display: 'block' }}>
+          {p}
+        </span>
+      ))}
+    </>
+  );
+  return (
+    <div className="control-label" style={{ minHeight: `calc(${lines} * 1.15 * var(--label-px))` }}>
+      {hint === undefined ? body : <HintLabel hint={hint}>{body}</HintLabel>}
+    </div>
+  );
+}
