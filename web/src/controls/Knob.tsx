@@ -5,7 +5,7 @@ import { memo } from 'react';
 import { ReadoutView } from '../components/ParamReadout';
 import { kSyncOfRate } from '../params/paramDisplay';
 import { ControlLabel } from './ControlLabel';
-import { useParamControl } from './useParamControl';
+import { useParamControl, type CustomDisplay } from './useParamControl';
 import { kKnobTravelPx } from './controlMath';
 import { knobArcs } from './knobGeometry';
 import { SyncButton } from './SyncButton';
@@ -25,6 +25,8 @@ export interface KnobProps {
   narrow?: boolean;
   /** The control identity of the SYNC button, for a rate with tempo sync. */
   syncControlId?: string;
+  /** Readout and editing of a knob the parameter display rules do not describe (effect slots). */
+  custom?: CustomDisplay;
 }
 
 const kDefaultSize = 34;
@@ -40,6 +42,7 @@ export const Knob = memo(function Knob(props: KnobProps) {
     inverted,
     disabled: props.disabled,
     decimals,
+    custom: props.custom,
   });
   const shown = inverted ? 1 - value : value;
   const arcs = knobArcs(shown, bipolar);

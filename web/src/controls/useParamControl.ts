@@ -1,15 +1,28 @@
 // What a knob and a fader share: the edited parameter (a synced rate's division), its value,
-// readout, disabled state and the drag handling with the value entry on a double click.
+// readout, disabled state and the drag handling with the value entry on a double click. Effect
+// knobs and the patch volume bring their own readout, steps, reset value and typed entry.
 
 import { readoutText, useReadout } from '../components/ParamReadout';
 import { kSyncDivisions } from '../params/paramDisplay';
-import { displayOf } from '../params/valueDisplay';
+import { displayOf, type Readout } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
 import { useDragControl } from './useDragControl';
 import { useSyncedIndex } from './useSyncedIndex';
-import { openValueEntry, paramEntrySpec } from './valueEntry';
+import { openValueEntry, paramEntrySpec, type EntrySpec } from './valueEntry';
 
-interface Options {
+/** How a control that is not shown by the parameter display rules reads and edits. */
+export interface CustomDisplay {
+  readout(normalized: number): Readout;
+  bipolar: boolean;
+  /** Snaps to this many steps (a choice). */
+  steps?: number;
+  wheelStepOf?: (fine: boolean) => number;
+  resetValue?: () => number;
+  /** The typed entry; null where there is none (a choice). */
+  entry: (() => EntrySpec) | null;
+}
+
+export interface ParamControlOptions {
   index: number;
   label: string;
   travelPx: (element: HTMLElement) => number;
@@ -17,34 +30,38 @@ interface Options {
   inverted?: boolean;
   disabled?: boolean;
   decimals?: number;
+  custom?: CustomDisplay;
 }
 
-export function useParamControl({ index, label, travelPx, controlId, inverted = false, disabled, decimals }: Options) {
+export function useParamControl(o: ParamControlOptions) {
+  const { index, label, inverted = false, custom } = o;
   const edited = useSyncedIndex(index);
   const synced = edited !== index;
   const registered = useParamStore((s) => s.metas[index] !== undefined);
   const value = useParamStore((s) => s.values[edited] ?? 0);
-  const off = disabled || !registered;
-  const readout = useReadout(index, decimals);
+  const off = o.disabled || !registered;
+  const shownByRules = useReadout(custom ? -1 : index, o.decimals);
+  const readout = custom ? custom.readout(value) : shownByRules;
+  const openEntry = () => {
+    const spec = custom ? custom.entry?.() : paramEntrySpec(index, label.replace(' / ', ' '), inverted);
+    if (spec) void openValueEntry(spec);
+  };
   const drag = useDragControl({
     index: edited,
-    travelPx,
+    travelPx: o.travelPx,
     inverted,
     disabled: off,
-    steps: synced ? kSyncDivisions.length : undefined,
-    controlId,
-    // A synced rate shows a division, like a choice: no typed entry.
-    openEntry: synced
-      ? undefined
-      : () => {
-          const spec = paramEntrySpec(index, label.replace(' / ', ' '), inverted);
-          if (spec) void openValueEntry(spec);
-        },
+    steps: custom ? custom.steps : synced ? kSyncDivisions.length : undefined,
+    wheelStepOf: custom?.wheelStepOf,
+    resetValue: custom?.resetValue,
+    controlId: o.controlId,
+    // A synced rate shows a division and a custom choice an option: neither takes typed values.
+    openEntry: synced || custom?.entry === null ? undefined : openEntry,
   });
   // The element that takes the pointer carries the control identity and the slider semantics.
   const sliderProps = {
     ref: drag.ref,
-    'data-control-id': controlId,
+    'data-control-id': o.controlId,
     role: 'slider',
     'aria-label': label,
     'aria-valuemin': 0,
@@ -57,5 +74,6 @@ export function useParamControl({ index, label, travelPx, controlId, inverted = 
     onPointerUp: drag.onPointerUp,
     onPointerCancel: drag.onPointerCancel,
   };
-  return { value, readout, disabled: off, bipolar: !synced && displayOf(index)?.bipolar === true, sliderProps };
+  const bipolar = custom ? custom.bipolar : !synced && displayOf(index)?.bipolar === true;
+  return { value, readout, disabled: off, bipolar, sliderProps };
 }

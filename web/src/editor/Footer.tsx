@@ -3,6 +3,7 @@
 
 import { memo } from 'react';
 import { LanguageSwitch } from '../components/LanguageSwitch';
+import { EffectChain } from '../fx/EffectChain';
 import { Fader } from '../controls/Fader';
 import { PerformanceWheel } from '../controls/PerformanceWheel';
 import { Segmented } from '../controls/Segmented';
@@ -44,7 +45,7 @@ function SwitchGroup({ index, label }: { index: number; label: string }) {
   );
 }
 
-export function Footer({ effectChain, sysex }: { effectChain?: React.ReactNode; sysex?: React.ReactNode }) {
+export function Footer({ chainExtra, sysex }: { chainExtra?: React.ReactNode; sysex?: React.ReactNode }) {
   return (
     <footer className="editor-footer">
       <div className="footer-wheels">
@@ -52,7 +53,9 @@ export function Footer({ effectChain, sysex }: { effectChain?: React.ReactNode; 
         <PerformanceWheel kind="mod" />
         <PerformanceWheel kind="vol" />
       </div>
-      <div className="footer-chain">{effectChain}</div>
+      <div className="footer-chain">
+        <EffectChain extra={chainExtra} />
+      </div>
       <div className="footer-column">
         <SwitchGroup index={P.GlobalOversampling} label="OVERSAMPLING" />
         <SwitchGroup index={P.GlobalPolyphony} label="POLYPHONY" />

@@ -5,6 +5,7 @@ import { kProductName } from '../site';
 import { LanguageSwitch } from '../components/LanguageSwitch';
 import { ResizeGrip } from '../components/ResizeGrip';
 import { OutputMeter } from '../meter/OutputMeter';
+import { EffectChain } from '../fx/EffectChain';
 import { MasterVolume } from './Footer';
 import { Header } from './Header';
 
@@ -19,7 +20,9 @@ export function FxEditor() {
         <span className="fx-badge">FX</span>
       </Header>
       <div className="fx-body">
-        <div className="fx-chain" />
+        <div className="fx-chain">
+          <EffectChain />
+        </div>
         <div className="fx-side">
           <LanguageSwitch vertical />
         </div>

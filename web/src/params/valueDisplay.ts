@@ -219,10 +219,8 @@ export function parseValueEntry(
     if (n < 0 || n > 100) return 'invalid';
     return flip(n / 100);
   }
-  const m = kRawPattern.exec(s);
-  if (!m) return 'invalid';
-  const number = Number(m[1]) * (m[2] ? 1000 : 1);
-  if (!Number.isFinite(number)) return 'invalid';
+  const number = parseRawNumber(s);
+  if (typeof number !== 'number') return number;
   if (display?.shownNormalized) return flip(clamp01(number));
   if (display?.displayedAs)
     return flip(clamp01(displayToNormalized(number, display.displayedAs, display.displayedAs.curve)));
@@ -230,7 +228,18 @@ export function parseValueEntry(
   return clamp01(displayToNormalized(mirrored, range, display?.curve));
 }
 
-function rangeText(v: number): string {
+/** A raw typed number: digits with an optional "k" (thousands), blanks allowed before it. */
+export function parseRawNumber(text: string): number | 'empty' | 'invalid' {
+  const s = text.trim();
+  if (s === '') return 'empty';
+  const m = kRawPattern.exec(s);
+  if (!m) return 'invalid';
+  const number = Number(m[1]) * (m[2] ? 1000 : 1);
+  return Number.isFinite(number) ? number : 'invalid';
+}
+
+/** A range end in a unit hint: integers as they are, other numbers to 2 decimals. */
+export function rangeText(v: number): string {
   return Number.isInteger(v) ? String(v) : String(Math.round(v * 100) / 100);
 }
 

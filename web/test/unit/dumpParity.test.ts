@@ -11,10 +11,16 @@ const layoutPath = process.env.CV9_PAGE_FX_LAYOUT_FIXTURE ?? '';
 const haveCurves = curvesPath !== '' && existsSync(curvesPath);
 const haveLayout = layoutPath !== '' && existsSync(layoutPath);
 
+// A developer's plain `npm test` may skip them; CI never does.
+const inCi = process.env.CI === 'true';
 if (!haveCurves) console.warn('dumpParity: CV9_PAGE_CURVES_FIXTURE not set or missing; curve parity skipped');
 if (!haveLayout) console.warn('dumpParity: CV9_PAGE_FX_LAYOUT_FIXTURE not set or missing; layout parity skipped');
 
 describe('parity with the plug-in dumps', () => {
+  it.runIf(inCi)('has both dump files in CI', () => {
+    expect({ curves: haveCurves, layout: haveLayout }).toEqual({ curves: true, layout: true });
+  });
+
   it.skipIf(!haveCurves)('display curves equal the plug-in curves at 21 points', () => {
     const dump = JSON.parse(readFileSync(curvesPath, 'utf8')) as { params: { id: number; real: number[] }[] };
     const byId = new Map(dump.params.map((p) => [p.id, p.real]));
