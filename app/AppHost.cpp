@@ -89,8 +89,8 @@ bool AppHost::SelectMIDIDevice(ERoute direction, const std::string& name)
     FrameworkLog("SelectMIDIDevice[%s]: FAILED to open '%s': %s \xE2\x80\x94 falling back to off", tag, name.c_str(),
                  e.what());
   } catch (...) {
-    FrameworkLog("SelectMIDIDevice[%s]: FAILED to open '%s' (unknown exception) \xE2\x80\x94 falling back to off",
-                 tag, name.c_str());
+    FrameworkLog("SelectMIDIDevice[%s]: FAILED to open '%s' (unknown exception) \xE2\x80\x94 falling back to off", tag,
+                 name.c_str());
   }
   FallBackToOff(direction);
   return false;
@@ -156,8 +156,8 @@ void AppHost::SelectMIDIInputs(const std::vector<std::string>& wanted, std::vect
       FrameworkLog("SelectMIDIInputs: '%s' FAILED (unknown exception, skipped)", name.c_str());
     }
   }
-  FrameworkLog("SelectMIDIInputs: %d/%d ports open", static_cast<int>(mMergedInputs.size()) + (mPrimaryPortOpen ? 1 : 0),
-               static_cast<int>(wanted.size()));
+  FrameworkLog("SelectMIDIInputs: %d/%d ports open",
+               static_cast<int>(mMergedInputs.size()) + (mPrimaryPortOpen ? 1 : 0), static_cast<int>(wanted.size()));
 }
 
 bool AppHost::SelectAllMIDIInputs()

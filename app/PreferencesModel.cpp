@@ -7,21 +7,19 @@
 
 namespace cv9 {
 
-const char* const kMksPortInUseText =
-    "This port is in use by Corvel-9's MKS-80 connection\n"
-    "(the MIDI icon next to the SYSEX label).\n"
-    "Select \"None\" there to release the port.\n"
-    "\n"
-    "このポートは Corvel-9 の MKS-80 接続\n"
-    "(SYSEX ラベル横の MIDI アイコンメニュー) が使用しています。\n"
-    "同メニューで None を選ぶと解放できます。";
+const char* const kMksPortInUseText = "This port is in use by Corvel-9's MKS-80 connection\n"
+                                      "(the MIDI icon next to the SYSEX label).\n"
+                                      "Select \"None\" there to release the port.\n"
+                                      "\n"
+                                      "このポートは Corvel-9 の MKS-80 接続\n"
+                                      "(SYSEX ラベル横の MIDI アイコンメニュー) が使用しています。\n"
+                                      "同メニューで None を選ぶと解放できます。";
 
-const char* const kPortInUseText =
-    "The MIDI port could not be selected because it is already in use.\n"
-    "(It may be held by another application or by Corvel-9's MKS-80 port.)\n"
-    "\n"
-    "ポートが既に使用中のため選択できません。\n"
-    "(他のアプリまたは Corvel-9 の MKS-80 用ポートが使用している可能性があります)";
+const char* const kPortInUseText = "The MIDI port could not be selected because it is already in use.\n"
+                                   "(It may be held by another application or by Corvel-9's MKS-80 port.)\n"
+                                   "\n"
+                                   "ポートが既に使用中のため選択できません。\n"
+                                   "(他のアプリまたは Corvel-9 の MKS-80 用ポートが使用している可能性があります)";
 
 namespace {
 

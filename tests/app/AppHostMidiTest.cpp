@@ -119,9 +119,9 @@ TEST(AppHostMidi, PortNumbers)
     const char* name;
     int port;
   };
-  const Case cases[] = {{IPlugAPPHost::kInput, "off", 0},  {IPlugAPPHost::kInput, "B", 2},
-                        {IPlugAPPHost::kInput, "b", -1},   {IPlugAPPHost::kInput, "", -1},
-                        {IPlugAPPHost::kOutput, "X", 1},   {IPlugAPPHost::kOutput, "A", -1},
+  const Case cases[] = {{IPlugAPPHost::kInput, "off", 0}, {IPlugAPPHost::kInput, "B", 2},
+                        {IPlugAPPHost::kInput, "b", -1},  {IPlugAPPHost::kInput, "", -1},
+                        {IPlugAPPHost::kOutput, "X", 1},  {IPlugAPPHost::kOutput, "A", -1},
                         {IPlugAPPHost::kOutput, "off", 0}};
   for (const Case& c : cases)
     EXPECT_EQ(rig.host->GetMIDIPortNumber(c.direction, c.name), c.port) << c.name;
@@ -149,8 +149,9 @@ TEST(AppHostMidi, TheOutput)
   const int writes = rig.settings.writes;
   rig.host->mState.mMidiOutDev = "Busy";
   EXPECT_FALSE(rig.host->SelectMIDIDevice(IPlugAPPHost::kOutput, "Busy"));
-  EXPECT_EQ(log.CountContaining("SelectMIDIDevice[out]: FAILED to open 'Busy': port busy \xE2\x80\x94 falling back to off"),
-            1);
+  EXPECT_EQ(
+      log.CountContaining("SelectMIDIDevice[out]: FAILED to open 'Busy': port busy \xE2\x80\x94 falling back to off"),
+      1);
   EXPECT_EQ(rig.host->mState.mMidiOutDev, "off");
   EXPECT_EQ(rig.settings.writes, writes + 1);
 

@@ -12,8 +12,8 @@ namespace cv9::test {
 struct AppRig {
   explicit AppRig(bool instrument = true)
   {
-    auto plugPtr = std::make_unique<iplug::test::TestPlugAPP>(iplug::InstanceInfo{},
-                                                              iplug::test::TestConfig(instrument));
+    auto plugPtr =
+        std::make_unique<iplug::test::TestPlugAPP>(iplug::InstanceInfo{}, iplug::test::TestConfig(instrument));
     plug = plugPtr.get();
     iplug::IPlugAPPHost::Devices d;
     d.audio = audio.Factory();
@@ -26,7 +26,8 @@ struct AppRig {
   // Init with these stored MIDI choices.
   void Start(const std::string& midiIn, const std::string& midiOut = "off")
   {
-    settings.text = "[audio]\nindev=system\noutdev=system\nsr=48000\n[midi]\nindev=" + midiIn + "\noutdev=" + midiOut + "\n";
+    settings.text =
+        "[audio]\nindev=system\noutdev=system\nsr=48000\n[midi]\nindev=" + midiIn + "\noutdev=" + midiOut + "\n";
     host->Init();
   }
 

@@ -28,7 +28,8 @@ struct PrefsRig : AppRig {
   }
   PreferencesModel Model()
   {
-    return PreferencesModel(*host, [this] { return mksIn; }, [this] { return mksOut; });
+    return PreferencesModel(
+        *host, [this] { return mksIn; }, [this] { return mksOut; });
   }
   std::string mksIn, mksOut;
 };
