@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libstb-dev
+  nlohmann-json3-dev libsimdjson-dev libstb-dev
   librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
   juce-modules-source-data

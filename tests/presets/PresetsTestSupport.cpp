@@ -1,0 +1,53 @@
+#include "tests/presets/PresetsTestSupport.h"
+
+#include "core/io/AtomicFile.h"
+#include "core/io/Logger.h"
+#include "tests/core/io/LogLine.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace cv9::testing {
+namespace fs = std::filesystem;
+
+PresetsSandbox::PresetsSandbox()
+{
+  cv9::test::ResetLogger();
+  for (const char* name : {"TEMP", "TMP", "TMPDIR", "XDG_DOCUMENTS_DIR"})
+    mEnv.Unset(name);
+  for (const char* folder : {"tmp", "home", "config", "documents"})
+    fs::create_directories(mFolder / folder);
+  mEnv.Set("TEMP", (mFolder / "tmp").string());
+  mEnv.Set("HOME", (mFolder / "home").string());
+  mEnv.Set("XDG_CONFIG_HOME", (mFolder / "config").string());
+  mEnv.Set("XDG_DOCUMENTS_DIR", (mFolder / "documents").string());
+}
+
+PresetsSandbox::~PresetsSandbox() { cv9::test::ResetLogger(); }
+
+fs::path PresetsSandbox::Library() const { return mFolder / "documents/Corvel-9"; }
+
+std::vector<std::string> PresetsSandbox::LogMessages() const
+{
+  std::vector<std::string> messages;
+  std::istringstream in(mFolder.ReadText("tmp/corvel9.log"));
+  for (std::string line; std::getline(in, line);)
+    messages.push_back(LogLineMessage(line).value_or("malformed: " + line));
+  return messages;
+}
+
+nlohmann::json PatchWithParams(const nlohmann::json& params)
+{
+  return {{"format", "com.corvel9.patch"}, {"formatVersion", 1}, {"kind", "patch"}, {"patch", {{"params", params}}}};
+}
+
+nlohmann::json TaggedPatch(const std::vector<std::string>& tags)
+{
+  nlohmann::json document = PatchWithParams({{"patch.keyMode", 0.0}});
+  document["meta"] = {{"tags", tags}};
+  return document;
+}
+
+std::string FileText(const nlohmann::json& document) { return DumpJsonPretty(document); }
+
+} // namespace cv9::testing

@@ -1,0 +1,43 @@
+// Test helpers for the patch library: a sandbox that the temporary, settings and documents folders
+// point into (with a fresh log), and small patch documents.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/platform/SandboxFolder.h"
+#include "tests/platform/ScopedEnv.h"
+
+namespace cv9::testing {
+
+class PresetsSandbox {
+public:
+  PresetsSandbox();
+  ~PresetsSandbox();
+
+  const std::filesystem::path& Path() const { return mFolder.Path(); }
+  std::filesystem::path operator/(const std::filesystem::path& rel) const { return mFolder / rel; }
+  // The library root the platform layer names (documents + "Corvel-9"); not created here.
+  std::filesystem::path Library() const;
+  std::filesystem::path SettingsFolder() const { return mFolder / "config/Corvel-9"; }
+  void WriteText(const std::filesystem::path& rel, const std::string& text) const { mFolder.WriteText(rel, text); }
+  std::string ReadText(const std::filesystem::path& rel) const { return mFolder.ReadText(rel); }
+  // The messages of the log so far (time stamps removed).
+  std::vector<std::string> LogMessages() const;
+
+private:
+  SandboxFolder mFolder;
+  ScopedEnv mEnv;
+};
+
+// A patch document with the given "params" members (and no tones).
+nlohmann::json PatchWithParams(const nlohmann::json& params);
+// The same with "meta" {"tags": tags}.
+nlohmann::json TaggedPatch(const std::vector<std::string>& tags);
+// The text of a file as the product writes it.
+std::string FileText(const nlohmann::json& document);
+
+} // namespace cv9::testing
