@@ -8,7 +8,7 @@ namespace cv9::dsp {
 
 void designBiquad(Biquad& s, BiquadType type, double frequency, double gainDb, double q, double sampleRate)
 {
-  const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
+  const double w0 = 2.0 * std::numbers::pi * limitCorner(frequency, sampleRate) / sampleRate;
   const double cw = std::cos(w0);
   const double alpha = std::sin(w0) / (2.0 * q);
   const double a = std::pow(10.0, gainDb / 40.0);

@@ -1,6 +1,9 @@
 // Direct-form-I biquad section and the audio-cookbook designs used by the noise colouring, the
-// VCO2 top-range shelf and the tone output filter.
+// VCO2 top-range shelf and the tone output filter; the corner limit every design of the engine and
+// the rack keeps to.
 #pragma once
+
+#include <algorithm>
 
 namespace cv9::dsp {
 
@@ -23,7 +26,21 @@ struct Biquad {
 
 enum class BiquadType { LowShelf, HighShelf, Peaking, LowPass };
 
+// The highest corner a design uses, as a fraction of the rate it runs at. A cookbook section's
+// poles reach the unit circle as its corner reaches the Nyquist frequency and leave it beyond (a
+// 14.7 kHz shelf at 22.05 kHz has a pole of magnitude 1.9), so a corner that does not fit the rate
+// is moved down to 0.45 of it, where every section is stable. The colouring the corner stood for
+// then sits at the top of the band the rate has; at the usual rates nothing moves.
+inline constexpr double kMaxCornerRatio = 0.45;
+
+inline double limitCorner(double frequency, double sampleRate)
+{
+  return std::min(frequency, kMaxCornerRatio * sampleRate);
+}
+
 // Sets the coefficients (normalized by a0) and leaves the state alone. gainDb is ignored by LowPass.
+// The corner is limited to limitCorner(frequency, sampleRate), so the section is stable at any
+// rate above 0.
 void designBiquad(Biquad& section, BiquadType type, double frequency, double gainDb, double q, double sampleRate);
 
 } // namespace cv9::dsp

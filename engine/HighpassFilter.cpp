@@ -14,6 +14,8 @@ void HighpassFilter::prepare(double sampleRate)
   reset();
 }
 
+// The pole exp(-2 pi f / rate) lies within (0, 1) whatever the corner, and the corner is kept
+// below the Nyquist frequency besides: stable at every rate.
 void HighpassFilter::setCutoff(double hz)
 {
   mCutoff = hz < 1.0 ? 1.0 : std::min(hz, 0.49 * mSampleRate);

@@ -157,7 +157,8 @@ void LadderFilter::updateCoefficients()
   updateFeedback();
 }
 
-// The only coefficient the jitter reaches.
+// The only coefficient the jitter reaches. The corner is kept below 0.49 of the rate and the step
+// gain at most 0.9 at the oversampled rate, where the four stages stay stable at every rate.
 void LadderFilter::updateStepCoefficient()
 {
   const double fs = mOversampling * mSampleRate;

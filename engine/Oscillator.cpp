@@ -137,6 +137,8 @@ void Oscillator::designShelf(Biquad& section, double frequency, double gainDb, d
   designBiquad(section, BiquadType::HighShelf, frequency, gainDb, q, mSampleRate);
 }
 
+// The noise colouring at the oscillator's rate; a corner the rate cannot hold (the 14.7 kHz shelf
+// below about 32.6 kHz) is limited as designBiquad says.
 void Oscillator::designNoiseFilters()
 {
   designBiquad(mNoiseFilters[0], BiquadType::LowShelf, 62.0, 10.7, 0.94, mSampleRate);

@@ -1,8 +1,6 @@
 // Output filter design.
 #include "engine/ToneOutputFilter.h"
 
-#include <algorithm>
-
 namespace cv9::dsp {
 
 void ToneOutputFilter::design(double sampleRate)
@@ -11,7 +9,7 @@ void ToneOutputFilter::design(double sampleRate)
   designBiquad(mSections[0], BiquadType::LowShelf, 310.94, 8.78, 0.378, rate);
   designBiquad(mSections[1], BiquadType::Peaking, 2553.23, 2.0, 0.428, rate);
   designBiquad(mSections[2], BiquadType::HighShelf, 14678.61, -4.0, 0.799, rate);
-  const double lowpass = std::min(0.45 * rate, 22000.0 * rate / 48000.0);
+  const double lowpass = kMaxCornerRatio * rate;
   const double qs[4] = {0.5098, 0.6013, 0.9, 2.5629};
   for (int i = 0; i < 4; ++i)
     designBiquad(mSections[3 + i], BiquadType::LowPass, lowpass, 0.0, qs[i], rate);

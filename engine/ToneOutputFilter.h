@@ -10,6 +10,9 @@ namespace cv9::dsp {
 
 class ToneOutputFilter {
 public:
+  // Designs every section for the internal rate (48000 when not above 0). A corner the rate cannot
+  // hold (the 14.7 kHz shelf below an internal rate of about 32.6 kHz) is limited as designBiquad
+  // says, so the filter is stable at every rate.
   void design(double sampleRate);
   void reset();
 

@@ -113,6 +113,7 @@ void Voice::prepare(double sampleRate)
   mVco1.waveform = mVco1Wave;
   mVco2.waveform = mVco2Wave;
 
+  // Below an internal rate of about 35.6 kHz the corner is limited as designBiquad says.
   designBiquad(mHiShelf, BiquadType::HighShelf, 16000.0, -5.0, 0.707, rate);
   mHiShelf.clearState();
 

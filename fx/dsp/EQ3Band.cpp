@@ -1,6 +1,7 @@
 // Three-band equaliser from cookbook biquads; each shelf band is three sections of a third of its gain.
 #include "fx/dsp/EQ3Band.h"
 
+#include "dsp/Biquad.h"
 #include "fx/dsp/FxMath.h"
 
 #include <cmath>
@@ -16,7 +17,9 @@ double gainCurve(double x) { return x < 0.5 ? -36.0 * (1.0 - 2.0 * x) : 24.0 * (
 
 EQ3Band::EQ3Band() = default;
 
-double EQ3Band::clampFrequency(double hz) const { return std::clamp(hz, 10.0, 0.45 * mSampleRate); }
+// At least 10 Hz, and a corner the rate can hold (as designBiquad limits it): every band stays
+// stable at any rate.
+double EQ3Band::clampFrequency(double hz) const { return std::max(10.0, limitCorner(hz, mSampleRate)); }
 
 void EQ3Band::designLow()
 {

@@ -23,10 +23,11 @@ inline int roundEnum(double v, int lo, int hi) { return std::clamp(static_cast<i
 
 inline double rateOrDefault(double sampleRate) { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 
-// One-pole low-pass y += (x - y) c.
+// One-pole low-pass y += (x - y) c. Stable at any corner: c stays within (0, 1); a corner above the
+// Nyquist frequency gives c near 1, a low-pass that lets the whole band through.
 inline double lowPassCoeff(double hz, double sampleRate) { return 1.0 - std::exp(-kTwoPi * hz / sampleRate); }
 
-// One-pole high-pass pole a = exp(-2 pi f / sr).
+// One-pole high-pass pole a = exp(-2 pi f / sr), within (0, 1) at any corner, so always stable.
 inline double highPassPole(double hz, double sampleRate) { return std::exp(-kTwoPi * hz / sampleRate); }
 
 // Equal-power crossfade gains for a mix x in [0, 1].

@@ -1,6 +1,7 @@
 // Phaser: swept second-order all-pass sections with saturated, filtered feedback.
 #include "fx/dsp/Phaser.h"
 
+#include "dsp/Biquad.h"
 #include "fx/dsp/FxMath.h"
 #include "fx/dsp/ModulationMath.h"
 
@@ -72,8 +73,8 @@ void Phaser::setParam(int index, double value)
 
 inline void Phaser::coefficients(double tri, double& a, double& b) const
 {
-  const double f = std::clamp(mCentre * fx::fastExp2(mDepth * tri * 3.0), 20.0, 0.45 * mSampleRate);
-  const double w = f * mRadiansPerHz; // at most 0.9 pi
+  const double f = std::max(20.0, limitCorner(mCentre * fx::fastExp2(mDepth * tri * 3.0), mSampleRate));
+  const double w = f * mRadiansPerHz; // at most 0.9 pi: every section stays stable
   double sinW, cosW;
   fx::fastSinCosHalfTurn(w, sinW, cosW);
   const double alpha = sinW * mHalfInvSharpness;

@@ -1,4 +1,5 @@
 // The DSP primitives shared by the engine and the rack.
+#include "dsp/Biquad.h"
 #include "dsp/FastTanh.h"
 
 #include <gtest/gtest.h>
@@ -23,4 +24,30 @@ TEST(FastTanh, MatchesTanhClosely)
   }
   // The step where the approximation hands over to exactly 1.
   EXPECT_LT(1.0 - fastTanh(9.2), 2e-8);
+}
+
+TEST(Biquad, EveryDesignIsStableWhateverTheCornerAndRate)
+{
+  // A section is stable when its poles lie inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+  // Corners at and beyond the Nyquist frequency are limited below it; those that fit are kept.
+  for (BiquadType type : {BiquadType::LowShelf, BiquadType::HighShelf, BiquadType::Peaking, BiquadType::LowPass}) {
+    for (double rate : {8000.0, 22050.0, 32000.0, 48000.0, 384000.0}) {
+      for (double corner : {14678.61, 16000.0, 0.45 * rate, 0.5 * rate, 0.75 * rate, 2.0 * rate}) {
+        for (double q : {0.378, 0.707, 2.5629, 5.0}) {
+          Biquad s;
+          designBiquad(s, type, corner, -7.91, q, rate);
+          EXPECT_LT(std::fabs(s.a2), 1.0) << static_cast<int>(type) << " " << corner << " Hz at " << rate;
+          EXPECT_LT(std::fabs(s.a1), 1.0 + s.a2) << static_cast<int>(type) << " " << corner << " Hz at " << rate;
+        }
+      }
+    }
+  }
+  // A corner the rate holds is designed where it was asked for; one it cannot hold, at 0.45 of it.
+  Biquad asked, limited, atLimit;
+  designBiquad(asked, BiquadType::HighShelf, 14678.61, -4.0, 0.799, 44100.0);
+  EXPECT_NEAR(asked.a1, 0.516405, 1e-6); // the cookbook value at 14678.61 Hz
+  designBiquad(limited, BiquadType::HighShelf, 14678.61, -4.0, 0.799, 22050.0);
+  designBiquad(atLimit, BiquadType::HighShelf, 0.45 * 22050.0, -4.0, 0.799, 22050.0);
+  EXPECT_EQ(limited.a1, atLimit.a1);
+  EXPECT_EQ(limited.b0, atLimit.b0);
 }
