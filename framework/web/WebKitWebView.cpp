@@ -24,12 +24,11 @@ const char* MimeType(const std::string& name)
     const char* suffix;
     const char* type;
   };
-  static constexpr Entry kTypes[] = {
-      {".html", "text/html"},    {".htm", "text/html"},        {".js", "text/javascript"},
-      {".mjs", "text/javascript"}, {".css", "text/css"},       {".json", "application/json"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"},        {".jpg", "image/jpeg"},
-      {".woff2", "font/woff2"},  {".woff", "font/woff"},       {".ttf", "font/ttf"},
-      {".pdf", "application/pdf"}};
+  static constexpr Entry kTypes[] = {{".html", "text/html"},      {".htm", "text/html"},  {".js", "text/javascript"},
+                                     {".mjs", "text/javascript"}, {".css", "text/css"},   {".json", "application/json"},
+                                     {".svg", "image/svg+xml"},   {".png", "image/png"},  {".jpg", "image/jpeg"},
+                                     {".woff2", "font/woff2"},    {".woff", "font/woff"}, {".ttf", "font/ttf"},
+                                     {".pdf", "application/pdf"}};
   for (const Entry& e : kTypes) {
     const std::size_t n = std::strlen(e.suffix);
     if (name.size() >= n && name.compare(name.size() - n, n, e.suffix) == 0)
@@ -49,8 +48,8 @@ void FailRequest(WebKitURISchemeRequest* request, const char* why)
 void ServePageFile(WebKitURISchemeRequest* request, gpointer)
 {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const auto* folder = view ? static_cast<const std::filesystem::path*>(g_object_get_data(G_OBJECT(view), kFolderKey))
-                            : nullptr;
+  const auto* folder =
+      view ? static_cast<const std::filesystem::path*>(g_object_get_data(G_OBJECT(view), kFolderKey)) : nullptr;
   const char* rawPath = webkit_uri_scheme_request_get_path(request);
   char* decoded = rawPath ? g_uri_unescape_string(rawPath, nullptr) : nullptr;
   if (!folder || !decoded) {

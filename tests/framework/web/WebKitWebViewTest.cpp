@@ -103,7 +103,8 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
   EXPECT_EQ(view.ready, 1);
   ASSERT_EQ(view.messages.size(), 1u);
   // The JSON text of the posted value (WebKit writes the members in an order of its own).
-  EXPECT_EQ(nlohmann::json::parse(view.messages[0]), nlohmann::json::parse("{\"msg\":\"hello\",\"n\":1,\"s\":\"\xC3\xA9\"}"));
+  EXPECT_EQ(nlohmann::json::parse(view.messages[0]),
+            nlohmann::json::parse("{\"msg\":\"hello\",\"n\":1,\"s\":\"\xC3\xA9\"}"));
 
   struct Case {
     const char* script;
@@ -148,9 +149,8 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
 
   // Closing with a script on its way calls nobody back.
   bool lateCall = false;
-  view.EvaluateJavaScript("new Promise(r => setTimeout(() => r(1), 200))", [&lateCall](const char*) {
-    lateCall = true;
-  });
+  view.EvaluateJavaScript("new Promise(r => setTimeout(() => r(1), 200))",
+                          [&lateCall](const char*) { lateCall = true; });
   view.CloseWebView();
   RunUntil([] { return false; }, std::chrono::milliseconds(600));
   EXPECT_FALSE(lateCall);
@@ -162,14 +162,16 @@ TEST_F(WebKitWebViewTest, AFileIsServedWithItsFolderAndNothingOutsideIt)
   cv9::testing::SandboxFolder sandbox;
   sandbox.WriteText("secret.txt", "outside");
   sandbox.WriteText("page/data.json", "{\"v\": 7}");
-  sandbox.WriteText("page/app.js", "window.webkit.messageHandlers.callback.postMessage('script ' + location.protocol);");
-  sandbox.WriteText("page/index.html",
-                    "<html><head><script src='app.js'></script></head><body><script>"
-                    "const post = m => window.webkit.messageHandlers.callback.postMessage(m);"
-                    "fetch('data.json').then(r => r.json()).then(j => post('data ' + j.v), e => post('data failed'));"
-                    "fetch('../secret.txt').then(r => r.text()).then(t => post('secret ' + t), e => post('secret refused'));"
-                    "fetch('%2E%2E/secret.txt').then(r => r.text()).then(t => post('secret ' + t), e => post('secret refused'));"
-                    "</script></body></html>");
+  sandbox.WriteText("page/app.js",
+                    "window.webkit.messageHandlers.callback.postMessage('script ' + location.protocol);");
+  sandbox.WriteText(
+      "page/index.html",
+      "<html><head><script src='app.js'></script></head><body><script>"
+      "const post = m => window.webkit.messageHandlers.callback.postMessage(m);"
+      "fetch('data.json').then(r => r.json()).then(j => post('data ' + j.v), e => post('data failed'));"
+      "fetch('../secret.txt').then(r => r.text()).then(t => post('secret ' + t), e => post('secret refused'));"
+      "fetch('%2E%2E/secret.txt').then(r => r.text()).then(t => post('secret ' + t), e => post('secret refused'));"
+      "</script></body></html>");
   RecordingView view;
   view.SetWebViewFactory(MakeWebKitWebViewFactory());
   view.SetEditorInitFunc([&] { view.LoadFile((sandbox / "page/index.html").c_str(), ""); });
