@@ -63,6 +63,20 @@ public:
     (void)key;
     return false;
   }
+  // The page and the editor window.
+  bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override
+  {
+    return Corvel9Core::OnMessage(msgTag, ctrlTag, dataSize, pData);
+  }
+  void OnMessageFromWebView(const char* json) override { Corvel9Core::OnMessageFromWebView(json); }
+  void OnWebContentLoaded() override { Corvel9Core::OnWebContentLoaded(); }
+  void* OpenWindow(void* pParent) override { return Corvel9Core::OpenWindow(pParent); }
+  void CloseWindow() override { Corvel9Core::CloseWindow(); }
+  void OnParentWindowResize(int width, int height) override { Corvel9Core::OnParentWindowResize(width, height); }
+  bool ConstrainEditorResize(int& width, int& height) const override
+  {
+    return Corvel9Core::ConstrainEditorResize(width, height);
+  }
   bool SerializeState(iplug::IByteChunk& chunk) const override { return Corvel9Core::SerializeState(chunk); }
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override
   {

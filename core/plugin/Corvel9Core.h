@@ -134,6 +134,48 @@ public:
   // The page's MidiLearnRequest payload. Anything that is not a JSON object is ignored.
   void OnMidiLearnRequest(const void* data, int size);
 
+  // --- Page messages (UI thread).
+  // The web view's message callback: the key events the framework's own listeners would post are
+  // dropped (keys reach the host as ForwardKeyEvent); everything else goes to the framework's
+  // decoder unchanged.
+  void OnMessageFromWebView(const char* json);
+  // One page message by tag; true when handled. A payload counts as empty when data is null or
+  // dataSize below 1.
+  bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* data);
+  // The page finished loading: the initial push (VST3 builds poll the parent window first).
+  void OnWebContentLoaded();
+  // Everything a page needs, in a fixed order; also the answer to RequestInit.
+  void SendInitialUiState();
+  // Logs the result of the viewport probe script ("(null)" without one).
+  static void ViewportProbeCallback(const char* result);
+
+  // --- Editor window (UI thread): the standalone program's main window sizing, the size
+  // constraint of every format but VST3, and closing.
+  void* OpenWindow(void* parent);
+  void CloseWindow();
+  void OnParentWindowResize(int width, int height);
+  bool ConstrainEditorResize(int& width, int& height) const;
+
+  // --- Settings files (UI thread).
+  // "preferences.json": loaded (or seeded with the system's language, without writing) at
+  // construction; each UIPrefs object from the page replaces and writes it.
+  void LoadUIPrefs();
+  void SaveUIPrefs(std::string_view text);
+  const std::string& UiPrefsJson() const { return mUiPrefsJson; }
+  // "window-state.json" (instrument): read at construction; written 400 ms after the last size
+  // change, retried a second after a failed write, and at once when the editor closes.
+  void LoadWindowState();
+  void NoteEditorSizeForSave(int width, int height);
+  void ArmEditorResizeWatch();
+  int SavedEditorWidth() const { return mSavedEditorWidth; }
+  int SavedEditorHeight() const { return mSavedEditorHeight; }
+  bool WindowStateDirty() const { return mWindowStateDirty; }
+  bool ResizeWatchRunning() const { return mResizeWatchUntilMs != 0; }
+
+  // --- Clipboard (UI thread).
+  bool WriteClipboardText(const std::string& text);
+  std::string ReadClipboardText();
+
   // --- The editor's platform (window system, clipboard, dialogs, links, keys). Set by the program
   // before the editor opens; facilities it leaves out are "not available".
   void SetEditorPlatform(const platform::EditorPlatform& editorPlatform) { mEditorPlatform = editorPlatform; }
@@ -200,10 +242,10 @@ protected:
   // from them, standalone MIDI ports, saved editor size; the editor-init function loads the page.
   virtual void RunMidiStackProbe() {}
   virtual void LoadDefaultMidiMap() {}
-  virtual void LoadUiPrefs() {}
+  virtual void LoadUiPrefs() { LoadUIPrefs(); }
   virtual void ApplyKnobModeFromUiPrefs() { ApplyKnobModePref(); }
   virtual void LoadStandaloneMidiPorts() {}
-  virtual void LoadSavedEditorSize() {}
+  virtual void LoadSavedEditorSize() { LoadWindowState(); }
   virtual void LoadEditorPage() {}
   // Parameter path: the MKS-80 echo of a change made on the page; every controller message.
   virtual void SendMksParamEcho(int paramIdx) { (void)paramIdx; }
@@ -228,8 +270,9 @@ protected:
     (void)length;
   }
   virtual void RunBulkDumpExchange() {}
-  virtual void WatchEditorResize() {}
-  virtual void SaveWindowStateIfDue(bool force) { (void)force; }
+  // Follows the window for a second after each page request and notes its size for saving.
+  virtual void WatchEditorResize();
+  virtual void SaveWindowStateIfDue(bool force);
   // Host state: the names of the hardware ports that are open now (empty when closed).
   virtual void OpenMidiPortNames(std::string& inName, std::string& outName) const
   {
@@ -309,7 +352,20 @@ private:
   void ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
   double DuckFactor();
   void RaisePeaks(float peakL, float peakR);
+  // The editor size limits of the edition and the expanded tones; the standalone window follows.
   void ApplySizeLimits();
+  void PushTrackingLimits();
+  void OnBankState(std::string_view text);
+  bool OnResizeEditor(int dataSize, const void* data);
+  void ForwardKeyEvent(std::string_view json);
+  void OpenUrl(std::string_view url);
+  void OpenManualPdf(std::string_view payload);
+  // The text's bytes on msgTag; no data when it is empty.
+  void SendTextToUI(int msgTag, std::string_view text);
+  // The window's scale (1 for none, or one not above 0); its client size divided by it, false
+  // without a window or a size.
+  float WindowScale() const;
+  bool WindowLogicalSize(int& width, int& height) const;
   void SetParamFromState(int paramIdx, double plainValue);
   // Audio thread: one target of a controller message in the given knob mode.
   void DriveCcTarget(int target, int value, KnobMode knobMode);
@@ -388,6 +444,18 @@ private:
   platform::EditorPlatform mEditorPlatform;
   void* mNativeParent = nullptr;
   bool mDialogOpen = false;
+  // Opened on a scaled screen: the window still waits for its one correction (requested once).
+  bool mDpiInitPending = false;
+  bool mDpiCorrectionRequested = false;
+
+  // Window state (milliseconds of the steady clock).
+  int mPendingEditorWidth = 0;
+  int mPendingEditorHeight = 0;
+  int mSavedEditorWidth = 0;
+  int mSavedEditorHeight = 0;
+  bool mWindowStateDirty = false;
+  std::int64_t mWindowStateDueMs = 0;
+  std::int64_t mResizeWatchUntilMs = 0;
 
   // Port restore.
   std::string mRestoreInName;

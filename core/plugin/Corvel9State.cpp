@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/io/BoundedJson.h"
+#include "editor/bridge/SettingsFiles.h"
 #include "params/ParamIndex.h"
 
 namespace cv9 {
@@ -82,8 +84,8 @@ void Corvel9Core::SetBankStateJson(std::string text)
 
 bool Corvel9Core::ReadExpandedTones(std::string_view bankStateJson)
 {
-  const nlohmann::json doc = nlohmann::json::parse(bankStateJson, nullptr, false);
-  if (!doc.is_object())
+  nlohmann::json doc;
+  if (!ParseJsonBounded(bankStateJson, doc) || !doc.is_object())
     return false;
   const auto it = doc.find("expandedTones");
   return it != doc.end() && it->is_boolean() && it->get<bool>();
@@ -145,9 +147,11 @@ void Corvel9Core::SetParamFromState(int paramIdx, double plainValue)
 void Corvel9Core::ApplySizeLimits()
 {
   if (mBuild.fxEdition)
-    mPlug.SetSizeConstraints(900, 900, 200, 200);
+    mPlug.SetSizeConstraints(kFxEditorWidth, kFxEditorWidth, kFxEditorHeight, kFxEditorHeight);
   else
-    mPlug.SetSizeConstraints(910, 100000, mExpandedTones ? 1000 : 650, 100000);
+    mPlug.SetSizeConstraints(kEditorMinWidth, kEditorMaxSize,
+                             mExpandedTones ? kEditorMinHeightExpanded : kEditorMinHeight, kEditorMaxSize);
+  PushTrackingLimits();
 }
 
 int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
@@ -218,8 +222,8 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
 {
   nlohmann::json doc;
-  if (json)
-    doc = nlohmann::json::parse(*json, nullptr, false);
+  if (json && !ParseJsonBounded(*json, doc))
+    doc = nlohmann::json();
   const auto member = [&doc](const char* name) -> const nlohmann::json* {
     if (!doc.is_object())
       return nullptr;

@@ -1,4 +1,6 @@
-// The window a headless host opens the editor in: its client size and its display scale (1 = 96 dpi).
+// The window a headless host opens the editor in: its client size in physical pixels, its display
+// scale (1 = 96 dpi), the frame around the client area, and the largest client area the screen
+// allows (0: no limit).
 #pragma once
 
 namespace iplug::test {
@@ -7,6 +9,10 @@ struct FakeParent {
   int width = 0;
   int height = 0;
   double dpi = 1.0;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  int maxClientWidth = 0;
+  int maxClientHeight = 0;
 };
 
 } // namespace iplug::test

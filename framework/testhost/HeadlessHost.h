@@ -16,6 +16,7 @@
 #include "framework/formats/IPlugFormatBase.h"
 #include "framework/plugin/MakePlug.h"
 #include "framework/testhost/FakeParent.h"
+#include "framework/testhost/FakeParentWindows.h"
 #include "framework/testhost/FakeWebView.h"
 #include "framework/testhost/RecordingBinding.h"
 #include "framework/testhost/TestSandbox.h"
@@ -64,6 +65,7 @@ public:
     mPlug.reset(ConstructPlugLocked<Plug>(mOptions.instanceInfo));
     mPlug->SetHostBinding(&mBinding);
     mPlug->SetWebViewFactory(mView.Factory());
+    mWindows.Attach(&mParent);
     mEvents.reserve(kReservedEvents);
   }
 
@@ -162,7 +164,8 @@ public:
     return rendered;
   }
 
-  // --- Idle and clock. The plug-in's 20 ms timer runs each time 20 ms of manual time have passed.
+  // --- Idle and clock. The plug-in's 20 ms timer runs each time 20 ms of manual time have passed;
+  // the stand-in window delivers its pending resizes just before it.
   void Tick(int ticks = 1) { Advance(ticks * IPlugAPIBase::kTimerPeriodMs); }
   void Advance(int ms)
   {
@@ -173,6 +176,7 @@ public:
       ms -= step;
       if (mSinceTick == IPlugAPIBase::kTimerPeriodMs) {
         mSinceTick = 0;
+        DeliverWindowEvents();
         mPlug->OnTimer();
       }
     }
@@ -196,11 +200,12 @@ public:
 
   // --- Editor. Opens it in a stand-in parent (the handle OpenWindow gets points at the FakeParent),
   // lets the view become ready (the editor-init function runs) and, unless told otherwise, reports
-  // the page as loaded.
+  // the page as loaded. The window reports its size on the next tick, as a new window does.
   void* OpenEditor(FakeParent parent, bool loadPage = true)
   {
     mParent = parent;
     void* handle = mPlug->OpenWindow(&mParent);
+    mWindows.QueueSizeNotification(&mParent);
     mView.Ready();
     if (loadPage)
       mView.PageLoaded();
@@ -211,7 +216,8 @@ public:
   {
     return OpenEditor(FakeParent{mPlug->GetEditorWidth(), mPlug->GetEditorHeight(), 1.0}, loadPage);
   }
-  // The parent's client area changed size: the stand-in parent takes it, then the plug-in hears of it.
+  // The user resized the parent's client area: the stand-in parent takes it, then the plug-in hears
+  // of it.
   void ResizeParent(int width, int height)
   {
     mParent.width = width;
@@ -219,6 +225,15 @@ public:
     mPlug->OnParentWindowResize(width, height);
   }
   const FakeParent& Parent() const { return mParent; }
+  // The parent itself, to change it behind the plug-in's back (a host's silent resize).
+  FakeParent& Parent() { return mParent; }
+  // The stand-in window system of the parent (for the plug-in's platform).
+  FakeParentWindows& Windows() { return mWindows; }
+  // Delivers the stand-in window's pending resizes now (the next tick would).
+  void DeliverWindowEvents()
+  {
+    mWindows.Deliver([this](FakeParent& w) { mPlug->OnParentWindowResize(w.width, w.height); });
+  }
   void CloseEditor() { mPlug->CloseWindow(); }
 
 private:
@@ -228,6 +243,7 @@ private:
   FakeWebView mView; // outlives the plug-in, which may hold one of its views
   std::unique_ptr<Plug> mPlug;
   FakeParent mParent; // the stand-in parent window
+  FakeParentWindows mWindows;
   int mSinceTick = 0;
   double mSampleRate = 0.0;
   int mMaxBlock = 0;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/io/BoundedJson.h"
+
 namespace cv9 {
 
 namespace {
@@ -25,8 +27,8 @@ KnobMode KnobModeFromUiPrefs(std::string_view prefsJson)
 {
   if (prefsJson.empty())
     return kKnobScaling;
-  const nlohmann::json prefs = nlohmann::json::parse(prefsJson, nullptr, false);
-  if (!prefs.is_object())
+  nlohmann::json prefs;
+  if (!ParseJsonBounded(prefsJson, prefs) || !prefs.is_object())
     return kKnobScaling;
   const auto it = prefs.find("knobMode");
   if (it == prefs.end() || !it->is_string())

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/io/BoundedJson.h"
+
 #include "params/ParamIndex.h"
 
 namespace cv9 {
@@ -71,9 +73,9 @@ MidiLearnRequest ParseMidiLearnRequest(const void* data, int size)
   MidiLearnRequest request;
   if (!data || size <= 0)
     return request;
-  const auto* begin = static_cast<const std::uint8_t*>(data);
-  const nlohmann::json doc = nlohmann::json::parse(begin, begin + size, nullptr, false);
-  if (!doc.is_object())
+  nlohmann::json doc;
+  const std::string_view text(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  if (!ParseJsonBounded(text, doc) || !doc.is_object())
     return request;
   if (const auto it = doc.find("op"); it != doc.end() && it->is_string())
     request.op = OpFromName(it->get_ref<const std::string&>());

@@ -3,7 +3,9 @@
 // later subsystems' steps are asked to do.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -67,19 +69,51 @@ protected:
   }
 };
 
+// The plug-in gets the stand-in parent's window system as its platform, as a program hands over
+// its own before the editor opens.
 template <class Plug = Corvel9>
 class PluginHost : public iplug::test::HeadlessHost<Plug> {
 public:
-  explicit PluginHost(double sampleRate = 48000.0, int maxBlock = 512) : iplug::test::HeadlessHost<Plug>(Options())
+  using Seed = std::function<void(const iplug::test::TestSandbox&)>;
+
+  // seed runs in the sandbox before construction (settings files, environment).
+  explicit PluginHost(double sampleRate = 48000.0, int maxBlock = 512, Seed seed = {})
+      : iplug::test::HeadlessHost<Plug>(Options(std::move(seed)))
   {
+    UsePlatform({});
     this->Prepare(sampleRate, maxBlock);
   }
 
   // A host that is not prepared: construction only.
   struct Unprepared {};
-  explicit PluginHost(Unprepared) : iplug::test::HeadlessHost<Plug>(Options()) {}
+  explicit PluginHost(Unprepared, Seed seed = {}) : iplug::test::HeadlessHost<Plug>(Options(std::move(seed)))
+  {
+    UsePlatform({});
+  }
 
   Plug& P() { return this->GetPlug(); }
+
+  // The facilities given, with the stand-in window system unless one is given.
+  void UsePlatform(platform::EditorPlatform facilities)
+  {
+    if (!facilities.windows)
+      facilities.windows = &this->Windows();
+    P().SetEditorPlatform(facilities);
+  }
+
+  // $XDG_CONFIG_HOME/Corvel-9 of the sandbox.
+  std::filesystem::path SettingsFolder() const { return this->Sandbox().ConfigHome() / "Corvel-9"; }
+
+  bool Logged(const std::string& message) const
+  {
+    const auto log = LogMessages();
+    return std::find(log.begin(), log.end(), message) != log.end();
+  }
+  bool LoggedPrefix(const std::string& prefix) const
+  {
+    const auto log = LogMessages();
+    return std::any_of(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
+  }
 
   void SetPlain(int paramIdx, double plain)
   {
@@ -99,15 +133,46 @@ public:
   }
 
 private:
-  static iplug::test::HeadlessHostOptions Options()
+  static iplug::test::HeadlessHostOptions Options(Seed seed)
   {
     iplug::test::HeadlessHostOptions o;
     o.hostName = "test";
     // The log settles on its folder once per process; point it at this sandbox.
-    o.seed = [](const iplug::test::TestSandbox&) { cv9::test::ResetLogger(); };
+    o.seed = [seed = std::move(seed)](const iplug::test::TestSandbox& sandbox) {
+      cv9::test::ResetLogger();
+      if (seed)
+        seed(sandbox);
+    };
     return o;
   }
 };
+
+// The message tags of the push of a fresh instrument (no bank state, library or browser state).
+inline std::vector<int> FreshPushTags()
+{
+  return {-1,
+          kMsgTagPluginVariant,
+          kMsgTagPluginVersion,
+          kMsgTagParamRealValue,
+          kMsgTagUIPrefs,
+          kMsgTagMidiPortList,
+          kMsgTagMidiLearnState};
+}
+
+// The tags of the SAMFD messages on the page, in order.
+inline std::vector<int> SamfdTags(const iplug::test::PageLog& page)
+{
+  std::vector<int> tags;
+  for (const auto& e : page.OfKind("SAMFD"))
+    tags.push_back(e.Tag());
+  return tags;
+}
+
+inline std::string ReadFileText(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline double Rms(const std::vector<double>& x, std::size_t from = 0)
 {

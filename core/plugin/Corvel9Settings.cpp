@@ -1,0 +1,166 @@
+// The settings files the editor keeps: the page's preferences and the instrument's window state.
+// Both are written atomically (a torn "preferences.json" would lose favourites, recent patches and
+// tutorial progress); file errors are logged and leave the values in memory in force.
+#include "core/plugin/Corvel9Core.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "core/io/AtomicFile.h"
+#include "core/io/BoundedJson.h"
+#include "core/io/Logger.h"
+#include "core/io/WholeFile.h"
+#include "editor/bridge/SettingsFiles.h"
+#include "platform/Clock.h"
+
+namespace cv9 {
+
+namespace {
+
+std::string CompactJson(const nlohmann::json& value)
+{
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Exists as anything (a file or a folder); a path whose status cannot be read counts as missing.
+bool PathExists(const std::filesystem::path& path)
+{
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) && !ec;
+}
+
+} // namespace
+
+void Corvel9Core::LoadUIPrefs()
+{
+  Logger& log = Logger::Instance();
+  mUiPrefsJson.clear();
+  const std::filesystem::path path = GetPreferencesPath();
+  if (!PathExists(path)) {
+    const std::string lang = DefaultUiLanguage();
+    mUiPrefsJson = CompactJson({{"lang", lang}});
+    log.Log("UIPrefs: %s not found, seeding lang=%s from OS locale", path.c_str(), lang.c_str());
+    return;
+  }
+  nlohmann::json prefs;
+  std::string error;
+  if (!ReadJsonFile(path, prefs, error)) {
+    log.Log("UIPrefs: load failed (%s)", error.c_str());
+    return;
+  }
+  if (!prefs.is_object()) {
+    log.Log("UIPrefs: %s is not a JSON object, ignoring", path.c_str());
+    return;
+  }
+  mUiPrefsJson = CompactJson(prefs);
+  log.Log("UIPrefs: loaded %zu bytes from %s", mUiPrefsJson.size(), path.c_str());
+}
+
+void Corvel9Core::SaveUIPrefs(std::string_view text)
+{
+  Logger& log = Logger::Instance();
+  nlohmann::json prefs;
+  if (!ParseJsonBounded(text, prefs) || !prefs.is_object()) {
+    log.Log("UIPrefs: ignoring malformed payload (%zu bytes)", text.size());
+    return;
+  }
+  mUiPrefsJson = CompactJson(prefs);
+  const std::filesystem::path path = GetPreferencesPath();
+  std::string error;
+  if (WriteJsonFileAtomically(path, prefs, error))
+    log.Log("UIPrefs: saved %zu bytes to %s", mUiPrefsJson.size(), path.c_str());
+  else
+    log.Log("UIPrefs: save failed (%s)", error.c_str());
+}
+
+void Corvel9Core::LoadWindowState()
+{
+  Logger& log = Logger::Instance();
+  const std::filesystem::path path = GetWindowStatePath();
+  if (!PathExists(path)) {
+    mSavedEditorWidth = kEditorDefaultWidth;
+    mSavedEditorHeight = kEditorDefaultHeight;
+    log.Log("WindowState: %s not found, using default editor size", path.c_str());
+    return;
+  }
+  nlohmann::json doc;
+  std::string error;
+  if (!ReadJsonFile(path, doc, error) || !doc.is_object()) {
+    log.Log("WindowState: load failed/invalid (%s)", error.c_str());
+    return;
+  }
+  const std::optional<EditorSize> size = ReadWindowStateSize(doc);
+  if (!size) {
+    log.Log("WindowState: missing/invalid size keys, using default");
+    return;
+  }
+  mSavedEditorWidth = size->width;
+  mSavedEditorHeight = size->height;
+  mPlug.SetEditorSize(size->width, size->height);
+  log.Log("WindowState: seeded new-instance editor size %dx%d", size->width, size->height);
+  if (mBuild.api == iplug::kAPIVST3)
+    StoreLogicalEditorSize(size->width, size->height);
+}
+
+void Corvel9Core::NoteEditorSizeForSave(int width, int height)
+{
+  if (width <= 0 || height <= 0)
+    return;
+  const bool same = mWindowStateDirty ? width == mPendingEditorWidth && height == mPendingEditorHeight
+                                      : width == mSavedEditorWidth && height == mSavedEditorHeight;
+  if (same)
+    return;
+  mPendingEditorWidth = width;
+  mPendingEditorHeight = height;
+  mWindowStateDirty = true;
+  mWindowStateDueMs = platform::SteadyMs() + kWindowStateSaveDelayMs;
+}
+
+void Corvel9Core::ArmEditorResizeWatch()
+{
+  mResizeWatchUntilMs = platform::SteadyMs() + kResizeWatchMs;
+  WatchEditorResize();
+}
+
+void Corvel9Core::WatchEditorResize()
+{
+  if (mResizeWatchUntilMs == 0)
+    return;
+  if (mResizeWatchUntilMs < platform::SteadyMs()) {
+    mResizeWatchUntilMs = 0;
+    return;
+  }
+  int width = 0, height = 0;
+  if (mBuild.api == iplug::kAPIAAX) {
+    // The AAX window state is kept in physical pixels.
+    if (!mNativeParent || !mEditorPlatform.Windows().ClientSize(mNativeParent, width, height))
+      return;
+  } else if (!WindowLogicalSize(width, height)) {
+    return;
+  }
+  NoteEditorSizeForSave(width, height);
+}
+
+void Corvel9Core::SaveWindowStateIfDue(bool force)
+{
+  if (!mWindowStateDirty || (!force && platform::SteadyMs() < mWindowStateDueMs))
+    return;
+  if (mSavedEditorWidth == mPendingEditorWidth && mSavedEditorHeight == mPendingEditorHeight) {
+    mWindowStateDirty = false;
+    return;
+  }
+  Logger& log = Logger::Instance();
+  const std::filesystem::path path = GetWindowStatePath();
+  std::string error;
+  if (!WriteJsonFileAtomically(path, WindowStateDocument({mPendingEditorWidth, mPendingEditorHeight}), error)) {
+    log.Log("WindowState: save failed (%s)", error.c_str());
+    mWindowStateDueMs = platform::SteadyMs() + kWindowStateRetryDelayMs;
+    return;
+  }
+  mWindowStateDirty = false;
+  mSavedEditorWidth = mPendingEditorWidth;
+  mSavedEditorHeight = mPendingEditorHeight;
+  log.Log("WindowState: saved editor size %dx%d to %s", mSavedEditorWidth, mSavedEditorHeight, path.c_str());
+}
+
+} // namespace cv9
