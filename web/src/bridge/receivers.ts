@@ -6,6 +6,7 @@ import { showDialog } from '../stores/dialogStore';
 import { useMeterStore } from '../stores/meterStore';
 import { useMidiLearnStore, useMidiPortStore } from '../stores/midiStores';
 import { useParamStore } from '../stores/paramStore';
+import { resolveFavorites } from '../presets/navigation';
 import { usePresetLibraryStore } from '../stores/presetLibraryStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { useVariantStore } from '../stores/variantStore';
@@ -30,6 +31,13 @@ function onPresetLibrary(listing: Record<string, unknown>): void {
   const store = usePresetLibraryStore.getState();
   const wasInError = store.accessError;
   store.setListing(listing);
+  // Favourites follow a file that moved to another folder.
+  const prefs = useUiPrefsStore.getState();
+  const favorites = resolveFavorites(
+    prefs.favoritePatches,
+    usePresetLibraryStore.getState().patches.map((p) => p.path),
+  );
+  if (favorites) prefs.setFavoritePatches(favorites);
   if (typeof listing.factorySyncError === 'string' && listing.factorySyncError !== '') {
     void showDialog({
       title: t('addMissingFactoryPresets'),

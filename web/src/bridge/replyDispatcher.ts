@@ -1,7 +1,7 @@
 // Routes the plug-in's operation replies (PresetActionResult) to whoever handles that operation.
 
 import { t } from '../i18n/translate';
-import { useBankStore, type FileRef } from '../stores/bankStore';
+import { sanitizeFileRef, useBankStore, type FileRef } from '../stores/bankStore';
 import { showDialog } from '../stores/dialogStore';
 import { useParamStore } from '../stores/paramStore';
 import { usePresetLibraryStore } from '../stores/presetLibraryStore';
@@ -22,18 +22,13 @@ export function registerReplyHandler(handler: ReplyHandler): () => void {
   };
 }
 
-/** Called when a loaded patch becomes recent (the preset browser refines the rule). */
-let onPatchLoaded: (path: string) => void = (path) => useUiPrefsStore.getState().pushRecentPatch(path);
+/** Called when a patch has been loaded (the preset browser's recent-patch rule takes it). */
+let onPatchLoaded: (patch: FileRef) => void = (patch) => {
+  if (patch.path) useUiPrefsStore.getState().pushRecentPatch(patch.path);
+};
 
-export function setPatchLoadedHandler(handler: (path: string) => void): void {
+export function setPatchLoadedHandler(handler: (patch: FileRef) => void): void {
   onPatchLoaded = handler;
-}
-
-function asFileRef(v: unknown): FileRef | null {
-  if (typeof v !== 'object' || v === null) return null;
-  const r = v as Record<string, unknown>;
-  if (typeof r.name !== 'string' || !(typeof r.path === 'string' || r.path === null)) return null;
-  return r as unknown as FileRef;
 }
 
 function applyValues(values: unknown): void {
@@ -59,16 +54,16 @@ function generic(reply: OperationReply): void {
     return;
   }
   applyValues(reply.values);
-  const fileRef = asFileRef(reply.fileRef);
+  const fileRef = sanitizeFileRef(reply.fileRef);
   if (reply.operation === 'savePatch' && fileRef) {
     bank.markPatchSaved(fileRef);
     if (fileRef.path) useUiPrefsStore.getState().pushRecentPatch(fileRef.path);
   } else if (reply.operation === 'loadPatch' && fileRef) {
-    const upper = asFileRef(reply.upperTone);
-    const lower = asFileRef(reply.lowerTone);
+    const upper = sanitizeFileRef(reply.upperTone);
+    const lower = sanitizeFileRef(reply.lowerTone);
     if (upper && lower) {
       bank.markPatchLoaded(fileRef, upper, lower);
-      if (fileRef.path) onPatchLoaded(fileRef.path);
+      onPatchLoaded(fileRef);
     }
   } else if (reply.operation === 'loadTone' && fileRef && (reply.slot === 'upper' || reply.slot === 'lower')) {
     bank.markToneLoaded(reply.slot, fileRef);

@@ -2,6 +2,9 @@
 // expanded) and the footer; sizes follow the interface scale.
 
 import { useT } from '../i18n/translate';
+import { PresetBrowser } from '../presets/PresetBrowser';
+import { usePresetBrowserStore } from '../presets/presetBrowserStore';
+import { PresetMenu } from '../presets/PresetMenu';
 import { kProductName } from '../site';
 import { useBankStore } from '../stores/bankStore';
 import { useParamStore } from '../stores/paramStore';
@@ -59,14 +62,23 @@ function ToneArea() {
   );
 }
 
+function BrowserPanel() {
+  const open = usePresetBrowserStore((s) => s.open);
+  return open ? <PresetBrowser /> : null;
+}
+
 export function InstrumentEditor() {
   const scale = useScaleStyle();
   return (
     <div data-testid="instrument-editor" className="editor" style={scale}>
       <Header product={kProductName.synth} />
       <PatchBar />
-      <ToneArea />
+      <div className="tone-area-wrap">
+        <ToneArea />
+        <BrowserPanel />
+      </div>
       <Footer />
+      <PresetMenu />
       <ResizeGrip />
     </div>
   );

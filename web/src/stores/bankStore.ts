@@ -372,7 +372,8 @@ export function bankStateDocument(s: BankState = useBankStore.getState()): strin
   return JSON.stringify(doc);
 }
 
-function sanitizeFileRef(v: unknown): FileRef | undefined {
+/** The one check of a file reference from outside: only the known fields, flags only when true. */
+export function sanitizeFileRef(v: unknown): FileRef | undefined {
   if (typeof v !== 'object' || v === null) return undefined;
   const r = v as Record<string, unknown>;
   if (typeof r.name !== 'string' || !(typeof r.path === 'string' || r.path === null)) return undefined;

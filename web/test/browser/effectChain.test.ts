@@ -14,10 +14,6 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const kClipboardWrite = 215;
-const kClipboardReadRequest = 216;
-const kClipboardReadResult = 217;
-
 async function values(p: TestPage, from: number): Promise<string[]> {
   return (await p.sent())
     .slice(from)
@@ -128,7 +124,7 @@ describe('effect chain', () => {
     // Copy goes to the host's clipboard; paste asks the host and writes what comes back.
     await page.getByTestId('chain-copy').click();
     await page.getByTestId('chain-copy').getByText('Copied').waitFor();
-    const copied = JSON.parse((await p.samfui(kClipboardWrite)).at(-1)!.text);
+    const copied = JSON.parse((await p.samfui(Tag.ClipboardWrite)).at(-1)!.text);
     expect(copied.slots.map((s: { type: number }) => s.type)).toEqual([10, 0, 0, 4, 0]);
     expect(copied.slots[0].bypass).toBe(true);
     from = (await p.sent()).length;
@@ -137,9 +133,9 @@ describe('effect chain', () => {
       (f) => (window as unknown as { __sent: { msgTag?: number }[] }).__sent.slice(f).some((m) => m.msgTag === 216),
       from,
     );
-    expect((await p.samfui(kClipboardReadRequest)).length).toBeGreaterThan(0);
+    expect((await p.samfui(Tag.ClipboardReadRequest)).length).toBeGreaterThan(0);
     await p.samfd(
-      kClipboardReadResult,
+      Tag.ClipboardReadResult,
       JSON.stringify({ format: 'corvel9-effect-chain', version: 1, slots: [{ type: 5, params: [] }] }),
     );
     await page.getByTestId('chain-paste').getByText('Pasted').waitFor();

@@ -1,7 +1,8 @@
 // The plug-in's initial push, as the page receives it after loading or after RequestInit.
 
 import { makeParamList } from '../fixtures/paramList';
-import type { TestPage } from './harness';
+import type { Browser } from 'playwright-core';
+import { openPage, type PageOptions, type TestPage } from './harness';
 
 export const Tag = {
   ParamList: -1,
@@ -18,6 +19,16 @@ export const Tag = {
   BankState: 200,
   RequestInit: 222,
   ForwardKeyEvent: 212,
+  PresetAction: 202,
+  OpenUrl: 206,
+  MidiPortSelect: 209,
+  MidiPortRefresh: 210,
+  ClipboardWrite: 215,
+  ClipboardReadRequest: 216,
+  ClipboardReadResult: 217,
+  MidiLearnRequest: 218,
+  MidiLearnActionResult: 220,
+  OpenManualPdf: 221,
 } as const;
 
 export function realValues(records: [number, number][]): Uint8Array {
@@ -44,4 +55,17 @@ export async function sendInitialPush(
   await p.samfd(Tag.UIPrefs, JSON.stringify(opts.prefs ?? { lang: 'en' }));
   await p.samfd(Tag.MidiPortList, JSON.stringify({ inputs: [], outputs: [], selectedIn: '', selectedOut: '' }));
   await p.samfd(Tag.MidiLearnState, JSON.stringify({ active: false, selectedParamIdx: null, assignments: {} }));
+}
+
+/** A page with the fake host that has received the initial push (and a listing when given). */
+export async function openEditor(
+  browser: Browser,
+  opts: PageOptions = {},
+  push: Parameters<typeof sendInitialPush>[1] & { listing?: object } = {},
+): Promise<TestPage> {
+  const p = await openPage(browser, opts);
+  await sendInitialPush(p, push);
+  if (push.listing) await p.samfd(Tag.PresetLibrary, JSON.stringify(push.listing));
+  await p.page.getByTestId(push.variant === 'fx' ? 'fx-editor' : 'readout-0').waitFor();
+  return p;
 }

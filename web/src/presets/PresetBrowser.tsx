@@ -1,0 +1,345 @@
+// The preset browser panel: search, load target, tag editing, restore, the side list, the tag and
+// key-mode filters and the results; its keys stay on the page (data-preset-browser-keys).
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import MenuItem from '@mui/material/MenuItem';
+import Divider from '@mui/material/Divider';
+import { Icon } from '../components/icons';
+import { PageMenu } from '../components/Overlays';
+import { useT } from '../i18n/translate';
+import { useBankStore } from '../stores/bankStore';
+import { usePresetLibraryStore } from '../stores/presetLibraryStore';
+import { useUiPrefsStore } from '../stores/uiPrefsStore';
+import { kKeyModeGroupLabels, kKeyModeGroups, kPresetTags } from './browserEntries';
+import { filterCounts, isFilterActive, results as filterResults } from './browserFilter';
+import { ColumnWheel, movedIndex } from './browserKeys';
+import { BrowserResults, type RowActions } from './BrowserResults';
+import { BrowserSidebar } from './BrowserSidebar';
+import { canEditTags } from './libraryEntries';
+import { usePresetBrowserStore, type LoadTarget } from './presetBrowserStore';
+import { TagEditBar } from './TagEditBar';
+
+const kLoadTargets: [LoadTarget, string][] = [
+  ['patch', 'PATCH'],
+  ['upper', 'UPPER'],
+  ['lower', 'LOWER'],
+];
+
+function RestoreButton() {
+  const t = useT();
+  const point = usePresetBrowserStore((s) => s.restorePoint);
+  const auditioned = usePresetBrowserStore((s) => s.auditioned);
+  const restore = usePresetBrowserStore((s) => s.restore);
+  const currentPath = useBankStore((s) => s.patch.path);
+  const pointPath = (point?.bank.patch as { path?: unknown } | undefined)?.path ?? null;
+  const enabled = point !== null && (auditioned || currentPath !== pointPath);
+  return (
+    <button
+      type="button"
+      tabIndex={-1}
+      className="text-button"
+      title={t('presetBrowserRestoreHint')}
+      disabled={!enabled}
+      onClick={restore}
+      data-testid="browser-restore"
+    >
+      {t('browserRestore')}
+      {point && <span className="restore-name">{`${point.name}${point.dirty ? ' *' : ''}`}</span>}
+    </button>
+  );
+}
+
+export function PresetBrowser() {
+  const t = useT();
+  const s = usePresetBrowserStore();
+  const entries = usePresetLibraryStore((l) => l.entries);
+  const patches = usePresetLibraryStore((l) => l.patches);
+  const favorites = useUiPrefsStore((p) => p.favoritePatches);
+  const recents = useUiPrefsStore((p) => p.recentPatches);
+  const toggleFavorite = useUiPrefsStore((p) => p.toggleFavoritePatch);
+  const currentPath = useBankStore((b) => b.patch.path);
+  const ctx = useMemo(() => ({ favorites, recents }), [favorites, recents]);
+  const results = useMemo(
+    () => filterResults(entries, s.filter, ctx, s.stickyPath),
+    [entries, s.filter, ctx, s.stickyPath],
+  );
+  const counts = useMemo(() => filterCounts(entries, s.filter, ctx), [entries, s.filter, ctx]);
+  const listRef = useRef<HTMLDivElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const wheel = useRef(new ColumnWheel());
+  const [menu, setMenu] = useState<{ path: string; x: number; y: number } | null>(null);
+
+  useEffect(() => searchRef.current?.focus(), []);
+  // The selected row stays in view.
+  useEffect(() => {
+    const row = listRef.current?.querySelector('.preset-row.selected');
+    row?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }, [s.selectedPath]);
+
+  const actions: RowActions = useMemo(
+    () => ({
+      open: (path) => usePresetBrowserStore.getState().loadPreset(path),
+      toggleFavorite,
+      loadTone: (path, source) => {
+        const st = usePresetBrowserStore.getState();
+        const slot = st.loadTarget === 'lower' ? 'lower' : 'upper';
+        st.loadTone(path, slot, source);
+        usePresetBrowserStore.setState({ selectedPath: path, auditioned: true });
+      },
+      contextMenu: (path, x, y) => setMenu({ path, x, y }),
+    }),
+    [toggleFavorite],
+  );
+
+  const moveBy = (key: string): boolean => {
+    const rows = [...(listRef.current?.querySelectorAll<HTMLElement>('[data-testid="preset-row"]') ?? [])];
+    const positions = rows.map((r) => ({ x: r.offsetLeft, y: r.offsetTop }));
+    const current = results.findIndex((e) => e.path === s.selectedPath);
+    const next = movedIndex(key, current, results.length, positions);
+    if (next === null) return false;
+    if (next !== current) s.loadPreset(results[next].path);
+    return true;
+  };
+
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.target === searchRef.current) return;
+    const st = usePresetBrowserStore.getState();
+    if (e.key === 'Enter') st.confirmAndClose();
+    else if (e.key === 'Escape') st.closeBrowser();
+    else if (st.tagEdit && /^[1-9]$/.test(e.key) && st.selectedPath)
+      st.toggleTag(st.selectedPath, kPresetTags[Number(e.key) - 1]);
+    else if (st.tagEdit && (e.key === 'Backspace' || e.key === 'Delete') && st.selectedPath)
+      st.setTags(st.selectedPath, []);
+    else if (!moveBy(e.key)) return;
+    e.preventDefault();
+  };
+
+  const onSearchKey = (e: React.KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === 'Enter' || e.key === 'ArrowDown') {
+      e.preventDefault();
+      if (results[0]) s.loadPreset(results[0].path);
+      listRef.current?.focus();
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      if (s.filter.query !== '') s.setFilter({ query: '' });
+      else s.closeBrowser();
+    }
+  };
+
+  const onWheel = useCallback((e: WheelEvent) => {
+    const el = listRef.current;
+    if (!el || e.deltaY === 0 || Math.abs(e.deltaX) > Math.abs(e.deltaY)) return;
+    e.preventDefault();
+    const columns = wheel.current.take(e.deltaY, performance.now());
+    const column = el.querySelector<HTMLElement>('.preset-group')?.offsetWidth ?? 200;
+    if (columns !== 0) el.scrollLeft += columns * column;
+  }, []);
+  useEffect(() => {
+    const el = listRef.current;
+    el?.addEventListener('wheel', onWheel, { passive: false });
+    return () => el?.removeEventListener('wheel', onWheel);
+  }, [onWheel]);
+
+  const menuEntry = menu ? patches.find((p) => p.path === menu.path) : undefined;
+  const menuTags = menu ? (entries.find((e) => e.path === menu.path)?.tags ?? []) : [];
+  const active = isFilterActive(s.filter);
+
+  return (
+    <div
+      className="preset-browser"
+      data-testid="preset-browser"
+      data-preset-browser-keys={s.tagEdit ? 'tags' : 'list'}
+      onKeyDown={onKeyDown}
+    >
+      <div className="browser-header">
+        <strong className="browser-title">{t('browserTitle')}</strong>
+        <span className="browser-search">
+          <input
+            ref={searchRef}
+            data-testid="preset-search"
+            value={s.filter.query}
+            placeholder={t('browserSearchPlaceholder')}
+            maxLength={200}
+            onChange={(e) => s.setFilter({ query: e.target.value })}
+            onKeyDown={onSearchKey}
+          />
+          {s.filter.query !== '' && (
+            <button
+              type="button"
+              className="icon-button"
+              title={t('browserClearSearch')}
+              aria-label={t('browserClearSearch')}
+              onClick={() => s.setFilter({ query: '' })}
+            >
+              <Icon name="close" size={12} />
+            </button>
+          )}
+        </span>
+        <span className="browser-legend">LOAD TO</span>
+        <span className="segmented">
+          {kLoadTargets.map(([target, label]) => (
+            <button
+              key={target}
+              type="button"
+              tabIndex={-1}
+              className={s.loadTarget === target ? 'segment on' : 'segment'}
+              onClick={() => s.setLoadTarget(target)}
+            >
+              {label}
+            </button>
+          ))}
+        </span>
+        <button
+          type="button"
+          tabIndex={-1}
+          className={s.tagEdit ? 'chip-button on' : 'chip-button'}
+          aria-pressed={s.tagEdit}
+          title={t('presetBrowserTagEditHint')}
+          onClick={() => s.setTagEdit(!s.tagEdit)}
+          data-testid="tag-edit-toggle"
+        >
+          {t('browserTagEdit')}
+        </button>
+        <RestoreButton />
+        <span style={{ flex: 1 }} />
+        <span className="count" data-testid="browser-count">{`${results.length} / ${entries.length}`}</span>
+        <button
+          type="button"
+          tabIndex={-1}
+          className="icon-button"
+          title={t('browserClose')}
+          aria-label={t('browserClose')}
+          onClick={s.closeBrowser}
+          data-testid="browser-close"
+        >
+          <Icon name="close" size={14} />
+        </button>
+      </div>
+      <div className="browser-body">
+        <BrowserSidebar
+          entries={entries}
+          counts={counts}
+          source={s.filter.source}
+          onSource={(source) => s.setFilter({ source })}
+        />
+        <div className="browser-main">
+          <div className="browser-filters">
+            <span className="browser-legend">TAG:</span>
+            {kPresetTags.map((tag, i) => {
+              const on = s.filter.tags.includes(tag);
+              const n = counts.tags.get(tag) ?? 0;
+              return (
+                <button
+                  key={tag}
+                  type="button"
+                  tabIndex={-1}
+                  className={`chip-button${on ? ' on' : ''}${n === 0 && !on ? ' empty' : ''}`}
+                  onClick={() =>
+                    s.setFilter({
+                      tags: on ? s.filter.tags.filter((x) => x !== tag) : [...s.filter.tags, tag],
+                      untagged: false,
+                    })
+                  }
+                >
+                  {s.tagEdit && <span className="chip-key">{i + 1}</span>}
+                  {tag} <span className="count">{n}</span>
+                </button>
+              );
+            })}
+            {s.tagEdit && (
+              <button
+                type="button"
+                tabIndex={-1}
+                className={`chip-button${s.filter.untagged ? ' on' : ''}${counts.untagged === 0 && !s.filter.untagged ? ' empty' : ''}`}
+                onClick={() => s.setFilter({ untagged: !s.filter.untagged, tags: [] })}
+              >
+                {t('browserUntagged')} <span className="count">{counts.untagged}</span>
+              </button>
+            )}
+          </div>
+          <div className="browser-filters">
+            <span className="browser-legend">MODE:</span>
+            {kKeyModeGroups.map((g) => {
+              const on = s.filter.keyModes.includes(g);
+              const n = counts.keyModes.get(g) ?? 0;
+              return (
+                <button
+                  key={g}
+                  type="button"
+                  tabIndex={-1}
+                  className={`chip-button${on ? ' on' : ''}${n === 0 && !on ? ' empty' : ''}`}
+                  onClick={() =>
+                    s.setFilter({ keyModes: on ? s.filter.keyModes.filter((x) => x !== g) : [...s.filter.keyModes, g] })
+                  }
+                >
+                  {kKeyModeGroupLabels[g]} <span className="count">{n}</span>
+                </button>
+              );
+            })}
+          </div>
+          {s.tagEdit && <TagEditBar />}
+          <div ref={listRef} className="browser-results" tabIndex={0} data-testid="browser-results">
+            {results.length === 0 ? (
+              <div className="browser-empty">
+                {t('browserNoResults')}
+                {active && (
+                  <button type="button" className="text-button" onClick={s.resetFilter}>
+                    {t('browserClearFilters')}
+                  </button>
+                )}
+              </div>
+            ) : (
+              <BrowserResults
+                results={results}
+                recentGroup={s.filter.source.kind === 'recent'}
+                selectedPath={s.selectedPath}
+                currentPath={currentPath}
+                favorites={favorites}
+                tagEdit={s.tagEdit}
+                loadTarget={s.loadTarget}
+                actions={actions}
+              />
+            )}
+          </div>
+        </div>
+      </div>
+      {menu && (
+        <PageMenu
+          open
+          onClose={() => setMenu(null)}
+          anchorReference="anchorPosition"
+          anchorPosition={{ top: menu.y, left: menu.x }}
+        >
+          <MenuItem
+            dense
+            onClick={() => {
+              toggleFavorite(menu.path);
+              setMenu(null);
+            }}
+          >
+            {favorites.includes(menu.path) ? t('browserRemoveFavorite') : t('browserAddFavorite')}
+          </MenuItem>
+          <Divider />
+          {!canEditTags(menuEntry) && (
+            <MenuItem dense disabled>
+              {t('browserTagsLocked')}
+            </MenuItem>
+          )}
+          {kPresetTags.map((tag) => (
+            <MenuItem
+              key={tag}
+              dense
+              disabled={!canEditTags(menuEntry)}
+              selected={menuTags.includes(tag)}
+              onClick={() => s.toggleTag(menu.path, tag)}
+            >
+              {menuTags.includes(tag) ? '✓ ' : '\u2003'}
+              {tag}
+            </MenuItem>
+          ))}
+        </PageMenu>
+      )}
+    </div>
+  );
+}

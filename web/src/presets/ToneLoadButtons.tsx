@@ -1,0 +1,30 @@
+// The "U" and "L" buttons of a patch row that load its upper or lower tone ("L" only when the patch
+// is not whole).
+
+import { useT } from '../i18n/translate';
+import type { ToneSource } from './navigation';
+
+export function ToneLoadButtons({ whole, onLoad }: { whole: boolean; onLoad: (source: ToneSource) => void }) {
+  const t = useT();
+  const button = (source: ToneSource, text: string, title: string) => (
+    <button
+      type="button"
+      tabIndex={-1}
+      className="tone-load"
+      title={title}
+      aria-label={title}
+      onClick={(e) => {
+        e.stopPropagation();
+        onLoad(source);
+      }}
+    >
+      {text}
+    </button>
+  );
+  return (
+    <span className="row-tones">
+      {button('upper', 'U', t('loadUpperTone'))}
+      {!whole && button('lower', 'L', t('loadLowerTone'))}
+    </span>
+  );
+}
