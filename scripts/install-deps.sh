@@ -8,7 +8,8 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsimdjson-dev libstb-dev
-  librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev
+  # JACK1 only: installing jackd2 would remove the RtAudio and RtMidi development packages.
+  librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev python3-jack-client
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
   juce-modules-source-data
   nodejs chromium fonts-noto-cjk

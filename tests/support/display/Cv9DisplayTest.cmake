@@ -1,5 +1,6 @@
-# Tests that need a display run against their own Xvfb (run-with-display.sh) and carry the label
-# "display". GTK and WebKit keep allocations until the process ends; LeakSanitizer reads the
+# Tests that need a display run against their own Xvfb (run-with-display.sh), carry the label
+# "display" and run one at a time: a web process starts in seconds alone, and in many more beside
+# three others on a small machine. GTK and WebKit keep allocations until the process ends; LeakSanitizer reads the
 # repository's suppressions for those libraries.
 #
 # cv9_display_test(NAME COMMAND ... [TIMEOUT s] [ENVIRONMENT ...] [LABELS ...]): one ctest test.
@@ -17,6 +18,7 @@ function(cv9_display_test name)
   add_test(NAME ${name} COMMAND bash ${CV9_DISPLAY_RUNNER} ${A_COMMAND})
   set_tests_properties(${name} PROPERTIES
     LABELS "display;${A_LABELS}"
+    RESOURCE_LOCK cv9_display
     TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "CV9_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CV9_LSAN_SUPPRESSIONS}:print_suppressions=0;${A_ENVIRONMENT}")
 endfunction()

@@ -1,0 +1,278 @@
+// The main window, its menu and commands, and the screenshot.
+#include "app/MainWindow.h"
+
+#include <ctime>
+
+#include "app/MessageBoxes.h"
+#include "app/PreferencesDialog.h"
+#include "app/ScreenshotPng.h"
+#include "core/plugin/Corvel9Config.h"
+#include "core/io/Logger.h"
+#include "framework/web/WebKitWebView.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+
+namespace cv9 {
+
+// Stands between the web view and the plug-in to learn when the page has loaded (and so received
+// its state: the plug-in sends it from the same callback). Everything is passed on unchanged.
+class MainWindow::PageObserver : public iplug::IWebView {
+public:
+  PageObserver(iplug::IWebView& plug, std::function<void()> loaded) : mPlug(plug), mLoaded(std::move(loaded)) {}
+  void OnWebViewReady() override { mPlug.OnWebViewReady(); }
+  void OnWebContentLoaded() override
+  {
+    mPlug.OnWebContentLoaded();
+    mLoaded();
+  }
+  void OnMessageFromWebView(const char* json) override { mPlug.OnMessageFromWebView(json); }
+
+private:
+  iplug::IWebView& mPlug;
+  std::function<void()> mLoaded;
+};
+
+MainWindow::MainWindow(AppHost& host, Options options) : mHost(host), mOptions(std::move(options))
+{
+  mWindow = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(mWindow, kTitle);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(mWindow), box);
+  BuildMenu(box);
+  mEditorArea = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_hexpand(mEditorArea, TRUE);
+  gtk_widget_set_vexpand(mEditorArea, TRUE);
+  gtk_box_pack_start(GTK_BOX(box), mEditorArea, TRUE, TRUE, 0);
+  gtk_widget_show_all(box);
+  mWindowSystem = std::make_unique<MainWindowSystem>(mWindow, mEditorArea);
+  mKeySink = std::make_unique<GdkKeySink>(mWindow);
+  g_signal_connect(mWindow, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<MainWindow*>(self)->Quit();
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(mWindow, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->OnDestroyed(); }), this);
+  g_signal_connect(mEditorArea, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+                     static_cast<MainWindow*>(self)->OnEditorAreaAllocated();
+                   }),
+                   this);
+}
+
+MainWindow::~MainWindow()
+{
+  if (mWindow)
+    gtk_widget_destroy(GTK_WIDGET(mWindow));
+  if (mScreenshotTimer)
+    g_source_remove(mScreenshotTimer);
+}
+
+void MainWindow::BuildMenu(GtkWidget* box)
+{
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  gtk_window_add_accel_group(mWindow, accel);
+  GtkWidget* bar = gtk_menu_bar_new();
+  GtkWidget* file = gtk_menu_item_new_with_mnemonic("_File");
+  GtkWidget* menu = gtk_menu_new();
+  gtk_menu_set_accel_group(GTK_MENU(menu), accel);
+  GtkWidget* prefs = gtk_menu_item_new_with_mnemonic("_Preferences...");
+  gtk_widget_add_accelerator(prefs, "activate", accel, GDK_KEY_comma, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+  GtkWidget* quit = gtk_menu_item_new_with_mnemonic("_Quit");
+  g_signal_connect_swapped(prefs, "activate",
+                           G_CALLBACK(+[](gpointer self) { static_cast<MainWindow*>(self)->Preferences(); }), this);
+  g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer self) { static_cast<MainWindow*>(self)->Quit(); }),
+                           this);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), prefs);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(file), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), file);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  g_object_unref(accel);
+}
+
+void MainWindow::Open()
+{
+  iplug::IPlugAPP& plug = *mHost.GetPlug();
+  mPageObserver = std::make_unique<PageObserver>(plug, [this] { mPageLoadedMs = platform::SteadyMs(); });
+  iplug::WebViewFactory webkit = iplug::MakeWebKitWebViewFactory();
+  plug.SetWebViewFactory([this, webkit](iplug::IWebView&, void* parent, float x, float y, float w, float h,
+                                        float scale) { return webkit(*mPageObserver, parent, x, y, w, h, scale); });
+  mViewHandle = plug.OpenWindow(mEditorArea);
+
+  // The editor area at the editor's size: the menu bar counts as frame.
+  int frameW = 0, frameH = 0;
+  mWindowSystem->FrameSize(frameW, frameH);
+  gtk_window_set_default_size(mWindow, plug.GetEditorWidth() + frameW, plug.GetEditorHeight() + frameH);
+  gtk_window_set_position(mWindow, GTK_WIN_POS_CENTER);
+  gtk_widget_show(GTK_WIDGET(mWindow));
+  mOpenedMs = platform::SteadyMs();
+  if (!mOptions.screenshotPath.empty())
+    mScreenshotTimer = g_timeout_add(
+        100,
+        +[](gpointer self) -> gboolean {
+          static_cast<MainWindow*>(self)->CheckScreenshotDue();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void MainWindow::OnEditorAreaAllocated()
+{
+  iplug::IPlugAPP* plug = mHost.GetPlug();
+  int width = 0, height = 0;
+  if (!plug || !plug->GetHostResizeEnabled() || !mWindowSystem->ClientSize(mEditorArea, width, height))
+    return;
+  if (width == mLastWidth && height == mLastHeight)
+    return;
+  mLastWidth = width;
+  mLastHeight = height;
+  plug->OnParentWindowResize(width, height);
+}
+
+void MainWindow::OnDestroyed()
+{
+  if (iplug::IPlugAPP* plug = mHost.GetPlug())
+    plug->CloseWindow();
+  mViewHandle = nullptr;
+  mWindow = nullptr;
+  if (mOnClosed)
+    mOnClosed();
+}
+
+void MainWindow::CheckScreenshotDue()
+{
+  if (mCapturing)
+    return;
+  const std::int64_t now = platform::SteadyMs();
+  const bool shown = now - mOpenedMs >= kScreenshotDelayMs;
+  const bool pageReady = mPageLoadedMs != 0 && now - mPageLoadedMs >= kScreenshotDelayMs;
+  if (!(shown && pageReady) && now - mOpenedMs < kScreenshotLatestMs)
+    return;
+  mCapturing = true;
+  g_source_remove(mScreenshotTimer);
+  mScreenshotTimer = 0;
+  CaptureWindowToPng(mOptions.screenshotPath, [this](bool written) {
+    mScreenshotWritten = written;
+    Logger::Instance().Log("Screenshot: %s '%s'", written ? "written" : "FAILED to write",
+                           mOptions.screenshotPath.c_str());
+    Quit();
+  });
+}
+
+void MainWindow::CaptureWindowToPng(const std::string& path, std::function<void(bool)> done)
+{
+  int width = 0, height = 0;
+  if (path.empty() || !mWindow || !mWindowSystem->ClientSize(mEditorArea, width, height) || width <= 0 || height <= 0) {
+    done(false);
+    return;
+  }
+  // The window's own pixels when the web view cannot give its picture.
+  auto fromScreen = [this]() {
+    iplug::WebViewSnapshot shot;
+    GtkAllocation a;
+    gtk_widget_get_allocation(mEditorArea, &a);
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(mWindow));
+    GdkPixbuf* pixbuf = window ? gdk_pixbuf_get_from_window(window, a.x, a.y, a.width, a.height) : nullptr;
+    if (!pixbuf)
+      return shot;
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    shot.width = gdk_pixbuf_get_width(pixbuf);
+    shot.height = gdk_pixbuf_get_height(pixbuf);
+    shot.stride = shot.width * 4;
+    shot.bgra.resize(static_cast<std::size_t>(shot.stride) * shot.height);
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        const guchar* src = pixels + y * rowstride + x * channels;
+        std::uint8_t* dst = shot.bgra.data() + y * shot.stride + x * 4;
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+      }
+    g_object_unref(pixbuf);
+    return shot;
+  };
+  iplug::SnapshotWebKitView(mViewHandle, [path, done, fromScreen](iplug::WebViewSnapshot shot) {
+    if (shot.bgra.empty())
+      shot = fromScreen();
+    std::vector<std::uint8_t> png;
+    std::string error;
+    const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(path, png, error);
+    if (!error.empty())
+      Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
+    done(written);
+  });
+}
+
+void MainWindow::About()
+{
+  ShowMessageBox(mWindow, mOptions.displayName,
+                 mOptions.displayName + " " + kPluginVersionText + "\nVeltrane\nBuilt " + __DATE__, GTK_MESSAGE_INFO);
+}
+
+void MainWindow::Help() { ShowMessageBox(mWindow, mOptions.displayName, "See the manual", GTK_MESSAGE_INFO); }
+
+void MainWindow::Preferences()
+{
+  if (mPreferences || !mWindow)
+    return;
+  PreferencesModel model(mHost, mOptions.mksInName, mOptions.mksOutName);
+  model.Open();
+  PreferencesDialog dialog(mWindow, model);
+  mPreferences = &dialog;
+  const bool ok = dialog.Run();
+  mPreferences = nullptr;
+  if (ok)
+    mHost.UpdateINI();
+  if (mQuitPending)
+    Quit();
+}
+
+void MainWindow::Quit()
+{
+  if (!mWindow)
+    return;
+  // A Preferences dialog runs its own loop inside this window's code: it ends first, and the
+  // window closes once it has returned.
+  if (mPreferences) {
+    mQuitPending = true;
+    mPreferences->Dismiss();
+    return;
+  }
+  gtk_widget_destroy(GTK_WIDGET(mWindow));
+}
+
+void MainWindow::Screenshot()
+{
+  char stamp[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+  const std::string path = (platform::TempFolder() / (mOptions.displayName + "_screenshot_" + stamp + ".png")).string();
+  CaptureWindowToPng(path, [this, path](bool written) {
+    if (!mWindow)
+      return;
+    if (!written) {
+      ShowMessageBox(mWindow, "Error", "Failed to save screenshot", GTK_MESSAGE_ERROR);
+      return;
+    }
+    platform::IShellOpen* shell = mOptions.shell;
+    AskYesNo(mWindow, "Screenshot Saved", "Screenshot saved to:\n" + path + "\n\nOpen it?", [shell, path] {
+      if (shell)
+        shell->OpenFile(path);
+    });
+  });
+}
+
+void MainWindow::Present()
+{
+  if (!mWindow)
+    return;
+  gtk_window_present(mWindow);
+  Logger::Instance().Log("SingleInstance: brought to front by a second start");
+}
+
+} // namespace cv9

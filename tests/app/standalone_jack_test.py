@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""The standalone programs' real audio path on a private JACK1 server (dummy backend, 48 kHz).
+
+For each edition the program runs in a sandboxed home with driver JACK and the MIDI input "all
+inputs (merged)". A JACK client of this test offers a MIDI output before the program starts (so the
+program opens it) and captures "<client>:outport 0/1":
+- the instrument plays a chord of three notes for one second: the capture is finite and sounds
+  during the notes;
+- the effect-only edition gets a 440 Hz sine on "inport 0/1": its output carries the sine.
+Each program then ends on SIGTERM with exit code 0 within 5 s.
+
+Usage: standalone_jack_test.py BUILD_APP_DIR   (JACK_DEFAULT_SERVER and DISPLAY set by the runner)
+"""
+import array
+import math
+import os
+import subprocess
+import sys
+import threading
+import time
+
+import jack
+
+from standalone_support import Sandbox, fail, stop, wait_until
+
+RATE = 48000
+DEADLINE_S = 60
+
+
+def wait_for(what, condition, seconds=DEADLINE_S):
+    if not wait_until(condition, seconds):
+        fail("timed out waiting for " + what)
+
+
+class Rig:
+    """One JACK client: a MIDI output, a stereo sine output and a stereo capture."""
+
+    def __init__(self, name):
+        self.client = jack.Client(name, no_start_server=True)
+        if self.client.samplerate != RATE:
+            fail("the server runs at %d Hz" % self.client.samplerate)
+        self.midi = self.client.midi_outports.register("keys")
+        self.sine_out = [self.client.outports.register("sine_%d" % i) for i in range(2)]
+        self.capture_in = [self.client.inports.register("in_%d" % i) for i in range(2)]
+        self.lock = threading.Lock()
+        self.recording = False
+        self.frame = 0
+        self.notes = []
+        self.sine = False
+        self.captured = [array.array("f"), array.array("f")]
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, nframes):
+        self.midi.clear_buffer()
+        for port in self.sine_out:
+            buf = memoryview(port.get_buffer()).cast("f")
+            for i in range(nframes):
+                buf[i] = 0.5 * math.sin(2 * math.pi * 440 * (self.frame + i) / RATE) if self.sine else 0.0
+        if not self.recording:
+            return
+        start = self.frame
+        for when, message in self.notes:
+            if start <= when < start + nframes:
+                self.midi.write_midi_event(when - start, message)
+        for i, port in enumerate(self.capture_in):
+            self.captured[i].frombytes(bytes(port.get_buffer()))
+        self.frame += nframes
+
+    def record(self, seconds, notes=(), sine=False):
+        with self.lock:
+            self.notes = list(notes)
+            self.sine = sine
+            self.frame = 0
+            self.recording = True
+        wait_for("the capture", lambda: self.frame >= seconds * RATE, seconds + 10)
+        self.recording = False
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
+def port_names(client):
+    return {p.name for p in client.get_ports()}
+
+
+def run_edition(app_dir, program, client_name, fx):
+    box = Sandbox()
+    env = dict(box.env, CV9_MIDI_API="jack")
+    settings = box.path("state", client_name)
+    os.makedirs(settings)
+    with open(os.path.join(settings, "settings.ini"), "w") as f:
+        f.write("[audio]\ndriver=0\n[midi]\nindev=all inputs (merged)\n")
+    rig = Rig("cv9-test-" + program)
+    proc = subprocess.Popen([os.path.join(app_dir, program)], env=env)
+    try:
+        out0, out1 = client_name + ":outport 0", client_name + ":outport 1"
+        wait_for(program + "'s JACK ports", lambda: {out0, out1} <= port_names(rig.client) or proc.poll() is not None)
+        if proc.poll() is not None:
+            fail(program + " ended at start with %s" % proc.returncode)
+        if fx and not {client_name + ":inport 0", client_name + ":inport 1"} <= port_names(rig.client):
+            fail(program + " has no inport 0/1")
+        rig.client.connect(out0, rig.capture_in[0])
+        rig.client.connect(out1, rig.capture_in[1])
+        if fx:
+            rig.client.connect(rig.sine_out[0], client_name + ":inport 0")
+            rig.client.connect(rig.sine_out[1], client_name + ":inport 1")
+            time.sleep(0.5)
+            rig.record(2, sine=True)
+        else:
+            wait_for("the program to open our MIDI output", lambda: rig.client.get_all_connections(rig.midi))
+            chord = [(0, (0x90, n, 100)) for n in (60, 64, 67)] + [(RATE, (0x80, n, 0)) for n in (60, 64, 67)]
+            rig.record(2, notes=chord)
+
+        stop(proc, program)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        rig.close()
+
+    for ch, samples in enumerate(rig.captured):
+        if len(samples) < 2 * RATE:
+            fail("%s: %d samples captured on channel %d" % (program, len(samples), ch))
+        if not all(math.isfinite(x) for x in samples):
+            fail("%s: channel %d is not finite" % (program, ch))
+    left = rig.captured[0]
+    if fx:
+        # The last second, long after the sine reached the program: its level, and its frequency
+        # from the zero crossings (440 Hz within 2 %).
+        tail = left[RATE:2 * RATE]
+        peak = max(abs(x) for x in tail)
+        crossings = sum(1 for a, b in zip(tail, tail[1:]) if a < 0 <= b)
+        print("%s: output peak %.3f, %d rising zero crossings in 1 s" % (program, peak, crossings))
+        if peak < 0.01 or abs(crossings - 440) > 9:
+            fail("%s: the output does not carry the 440 Hz input (peak %.4f, %d crossings)" % (program, peak, crossings))
+    else:
+        during = max(abs(x) for x in left[:RATE])
+        print("%s: peak %.3f while the chord sounds" % (program, during))
+        if during <= 0.01:
+            fail("%s: silent while the chord sounds (peak %.5f)" % (program, during))
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    app_dir = sys.argv[1]
+    run_edition(app_dir, "Corvel9", "Corvel-9", fx=False)
+    run_edition(app_dir, "Corvel9FX", "Corvel-9-FX", fx=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""The standalone programs as a user starts them, under a private X server, each run in a sandboxed
+home: the screenshot option (size, opacity, the page's colours; exit codes 0 and 3), a start
+without a display (exit 1), the single-instance rule with real processes (a second start, the other
+edition beside it, a restart after kill -9), options that are ignored, and SIGTERM.
+
+Usage: standalone_program_test.py BUILD_APP_DIR [CASE]...   (DISPLAY set by the runner)
+Cases: screenshot-instrument, screenshot-fx, exit-codes, single-instance (all when none is named).
+"""
+import os
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+from standalone_support import Sandbox, check, stop
+
+PAGE_COLOURS = {(0x60, 0x6F, 0x77), (0x25, 0x25, 0x25)}
+
+
+def sandbox():
+    """No MIDI system and no JACK server here: the devices fail as on a machine without them."""
+    box = Sandbox()
+    box.env.pop("JACK_DEFAULT_SERVER", None)
+    box.env["CV9_MIDI_API"] = "jack"
+    return box
+
+
+def read_png(path):
+    """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[:4]
+    check(depth == 8 and colour == 6, "%s is not 8-bit RGBA (depth %d, colour type %d)" % (path, depth, colour))
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, rows
+
+
+def check_screenshot(app_dir, program, size):
+    box = sandbox()
+    out = box.path("shots folder", "shot one.png")
+    os.makedirs(os.path.dirname(out))
+    start = time.monotonic()
+    proc = subprocess.run([os.path.join(app_dir, program), "--screenshot", out], env=box.env, timeout=90)
+    took = time.monotonic() - start
+    check(proc.returncode == 0, "%s --screenshot ended with %d" % (program, proc.returncode))
+    check(took < 60, "%s --screenshot took %.0f s" % (program, took))
+    width, height, rows = read_png(out)
+    check((width, height) == size, "%s: the PNG is %dx%d, not %dx%d" % (program, width, height, *size))
+    opaque, page = True, 0
+    for line in rows:
+        for x in range(0, len(line), 4):
+            opaque = opaque and line[x + 3] == 255
+            page += tuple(line[x:x + 3]) in PAGE_COLOURS
+    check(opaque, program + ": the PNG is not opaque everywhere")
+    share = page / (width * height)
+    print("%s: %dx%d in %.1f s, page colours on %.0f %%" % (program, width, height, took, 100 * share))
+    check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
+    log = box.log()
+    check("InitMidi: OK" not in log and "InitMidi: RtMidiIn" not in log, program + ": --screenshot opened MIDI")
+
+
+def check_failed_screenshot_and_no_display(app_dir):
+    box = sandbox()
+    proc = subprocess.run([os.path.join(app_dir, "Corvel9"), "--screenshot", box.path("missing", "x.png")],
+                          env=box.env, timeout=90)
+    check(proc.returncode == 3, "a PNG that cannot be written gives %d, not 3" % proc.returncode)
+    check("Screenshot: FAILED to write" in box.log(), "the failed write is not logged")
+
+    env = dict(box.env)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    proc = subprocess.run([os.path.join(app_dir, "Corvel9")], env=env, timeout=30, capture_output=True, text=True)
+    check(proc.returncode == 1, "without a display the exit code is %d, not 1" % proc.returncode)
+    check("Corvel-9 needs a display; on a machine without one run it under xvfb-run" in proc.stderr,
+          "without a display: " + proc.stderr)
+
+
+# Logged by the editor's first step on the main loop: from then on the program answers signals.
+RUNNING = "LoadIndexHtml"
+
+
+def check_single_instance(app_dir):
+    box = sandbox()
+    corvel9 = os.path.join(app_dir, "Corvel9")
+    # A trailing "--screenshot" and unknown words change nothing: the devices are looked for.
+    first = subprocess.Popen([corvel9, "--verbose", "--screenshot"], env=box.env)
+    check(box.wait_log(RUNNING), "the first start did not get through its start-up", box)
+    check("InitMidi: RtMidiIn creation FAILED" in box.log(), "the devices were not looked for")
+    time.sleep(1)
+
+    start = time.monotonic()
+    second = subprocess.run([corvel9], env=box.env, timeout=30)
+    check(second.returncode == 0 and time.monotonic() - start < 5, "a second start did not end at once with 0")
+    check(box.wait_log("SingleInstance: brought to front by a second start", 10), "the first was not presented", box)
+    check(first.poll() is None, "the first start ended")
+
+    fx = subprocess.Popen([os.path.join(app_dir, "Corvel9FX"), "--no-io"], env=box.env)
+    check(box.wait_log("ctor: Corvel-9 FX") and box.wait_log("module " + os.path.join(app_dir, "Corvel9FX")),
+          "Corvel9FX did not start beside Corvel9", box)
+    check(fx.poll() is None, "Corvel9FX ended beside Corvel9 with %s" % fx.returncode)
+    stop(fx, "Corvel9FX")
+
+    first.kill()
+    first.wait()
+    for name in ("corvel9.log", "corvel9-prev.log"):
+        os.remove(box.path("tmp", name))
+    again = subprocess.Popen([corvel9, "--no-io"], env=box.env)
+    check(box.wait_log(RUNNING), "no new start after kill -9 (exit code %s)" % again.poll(), box)
+    check(again.poll() is None, "the new start ended with %s" % again.returncode)
+    stop(again, "Corvel9")
+
+
+CASES = {
+    "screenshot-instrument": lambda app: check_screenshot(app, "Corvel9", (1180, 760)),
+    "screenshot-fx": lambda app: check_screenshot(app, "Corvel9FX", (900, 200)),
+    "exit-codes": check_failed_screenshot_and_no_display,
+    "single-instance": check_single_instance,
+}
+
+
+def main():
+    if len(sys.argv) < 2 or any(c not in CASES for c in sys.argv[2:]):
+        print(__doc__)
+        return 2
+    for case in sys.argv[2:] or CASES:
+        CASES[case](sys.argv[1])
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
