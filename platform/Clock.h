@@ -1,5 +1,5 @@
-// Steady millisecond clock. Tests can replace the real clock with a manual one, so that code
-// that waits or times out is tested without sleeping.
+// Steady millisecond clock and the local wall-clock time. Tests can replace either with a manual
+// one, so that code that waits, times out or stamps a name is tested without sleeping.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,25 @@ namespace cv9::platform {
 // Milliseconds of a monotonic clock (or of the manual test clock once a test has set it).
 std::int64_t SteadyMs();
 
+// A moment of the wall clock in the user's time zone.
+struct LocalTime {
+  int year = 1970;
+  int month = 1; // 1..12
+  int day = 1;   // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0; // 0..60 (a leap second)
+  int millisecond = 0;
+};
+
+// Now in the local time zone (or the manual local time once a test has set it).
+LocalTime LocalTimeNow();
+
 namespace test {
+
+// Switches LocalTimeNow() to answer time until changed, and back to the wall clock.
+void SetLocalTime(const LocalTime& time);
+void UseRealLocalTime();
 
 // Switches SteadyMs() to a manual clock that reads ms until changed.
 void SetSteadyMs(std::int64_t ms);

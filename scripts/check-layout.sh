@@ -2,7 +2,8 @@
 # Checks that dependencies between the top-level folders point one way: the DSP, parameter, engine
 # and rack code include nothing bound to the framework or the platform, the engine and the rack do
 # not include each other, MIDI and patch code use only the file functions of core/, and only the
-# plug-in's own builds, tools, benchmarks and tests include the plug-in class. Exits 1 on a breach.
+# plug-in's own builds, tools, benchmarks and tests include the plug-in class; local time is read
+# through the platform layer only. Exits 1 on a breach.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -34,6 +35,16 @@ if [ -n "$outside" ]; then
     echo "$hits"
     status=1
   fi
+fi
+
+# Local time goes through the platform layer (platform/Clock.h), like the clock: the C library's
+# calls for it differ between the targets (one has no localtime_r).
+hits="$(git ls-files | grep -E '\.(h|hpp|cpp|cc)$' | grep -vE '^(platform|tests)/' |
+  xargs -r grep -HnE '\b(localtime|gmtime)(_r|_s)?\s*\(' || true)"
+if [ -n "$hits" ]; then
+  echo "check-layout: local time is read outside platform/ (use platform::LocalTimeNow):"
+  echo "$hits"
+  status=1
 fi
 
 [ "$status" -eq 0 ] && echo "check-layout: dependencies point one way"

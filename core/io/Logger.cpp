@@ -2,13 +2,13 @@
 #include "core/io/Logger.h"
 
 #include "platform/CLocale.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 
 #include <time.h>
@@ -146,14 +146,8 @@ void FormatLogTimestamp(char* buffer, std::size_t size)
 {
   if (!buffer || size == 0)
     return;
-  using namespace std::chrono;
-  const auto sinceEpoch = system_clock::now().time_since_epoch();
-  const auto wholeSeconds = floor<seconds>(sinceEpoch);
-  const long long millis = duration_cast<milliseconds>(sinceEpoch - wholeSeconds).count();
-  const std::time_t t = static_cast<std::time_t>(wholeSeconds.count());
-  std::tm local{};
-  localtime_r(&t, &local);
-  platform::FormatCInto(buffer, size, "%02d:%02d:%02d.%03lld", local.tm_hour, local.tm_min, local.tm_sec, millis);
+  const platform::LocalTime now = platform::LocalTimeNow();
+  platform::FormatCInto(buffer, size, "%02d:%02d:%02d.%03d", now.hour, now.minute, now.second, now.millisecond);
 }
 
 namespace test {

@@ -5,6 +5,7 @@
 
 #include "midi/mks/MksBuilders.h"
 #include "midi/mks/SysExScan.h"
+#include "platform/CLocale.h"
 
 namespace cv9::mks {
 namespace {
@@ -83,19 +84,14 @@ std::vector<std::uint8_t> buildBulkDumpSmf(std::span<const std::uint8_t> dump, i
   return file;
 }
 
-std::string MakeBackupFileName(const std::tm& localTime)
+std::string MakeBackupFileName(const platform::LocalTime& t)
 {
-  char stamp[32];
-  const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &localTime);
-  return "MKS-80-Backup-" + std::string(stamp, n);
+  char name[64];
+  platform::FormatCInto(name, sizeof name, "MKS-80-Backup-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                        t.minute, t.second);
+  return name;
 }
 
-std::string MakeBackupFileName()
-{
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return MakeBackupFileName(local);
-}
+std::string MakeBackupFileName() { return MakeBackupFileName(platform::LocalTimeNow()); }
 
 } // namespace cv9::mks

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/Clock.h"
 
 namespace cv9::mks {
 
@@ -21,8 +22,9 @@ void appendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 void appendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
 
-// "MKS-80-Backup-YYYYmmdd-HHMMSS" (no extension) for the given local time, or for now.
-std::string MakeBackupFileName(const std::tm& localTime);
+// "MKS-80-Backup-YYYYmmdd-HHMMSS" (no extension) for the given local time, or for now (the
+// platform's local time).
+std::string MakeBackupFileName(const platform::LocalTime& localTime);
 std::string MakeBackupFileName();
 
 } // namespace cv9::mks

@@ -23,5 +23,22 @@ TEST(Clock, ManualClockIsSetAndAdvancedUntilSwitchedBack)
   EXPECT_GE(b, a);
 }
 
+TEST(Clock, LocalTimeIsTheWallClocksUntilATestSetsIt)
+{
+  const LocalTime now = LocalTimeNow();
+  EXPECT_GE(now.year, 2024);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+  EXPECT_TRUE(now.hour >= 0 && now.hour <= 23 && now.minute >= 0 && now.minute <= 59);
+  EXPECT_TRUE(now.second >= 0 && now.second <= 60 && now.millisecond >= 0 && now.millisecond <= 999);
+
+  test::SetLocalTime(LocalTime{2030, 12, 31, 23, 59, 58, 7});
+  const LocalTime manual = LocalTimeNow();
+  EXPECT_EQ(manual.year, 2030);
+  EXPECT_EQ(manual.second, 58);
+  EXPECT_EQ(manual.millisecond, 7);
+  test::UseRealLocalTime();
+  EXPECT_GE(LocalTimeNow().year, 2024);
+}
+
 } // namespace
 } // namespace cv9::platform

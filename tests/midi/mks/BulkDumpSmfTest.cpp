@@ -201,15 +201,15 @@ TEST(BulkDumpSmf, MessagesRunToTheNextF7AndAnUnterminatedTailIsDropped)
 
 TEST(BulkDumpSmf, BackupFileName)
 {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 7;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 2;
+  cv9::platform::LocalTime t{2026, 3, 7, 9, 5, 2, 999};
   EXPECT_EQ(MakeBackupFileName(t), "MKS-80-Backup-20260307-090502");
-  // Now: the same shape, digits where the fixed time has them.
+  // Now is the platform's local time.
+  t.year = 2031;
+  t.second = 59;
+  cv9::platform::test::SetLocalTime(t);
+  EXPECT_EQ(MakeBackupFileName(), "MKS-80-Backup-20310307-090559");
+  cv9::platform::test::UseRealLocalTime();
+  // The wall clock's now: the same shape, digits where the fixed time has them.
   const std::string now = MakeBackupFileName();
   const std::string shape = "MKS-80-Backup-20260307-090502";
   ASSERT_EQ(now.size(), shape.size());
