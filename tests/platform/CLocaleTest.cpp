@@ -1,6 +1,6 @@
 // C-locale formatting and parsing, whatever the process locale.
 #include "platform/CLocale.h"
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,12 @@
 
 namespace {
 
-using iplug::test::GermanLocale;
+using cv9::testing::GermanLocale;
 
 TEST(CLocale, FormatsAndParsesWithAPointUnderAGermanLocale)
 {
   GermanLocale german;
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine (scripts/install-deps.sh does it)";
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   char check[32];
   std::snprintf(check, sizeof check, "%f", 0.5);
   ASSERT_STREQ(check, "0,500000") << "the German locale should be in force for the plain printf";

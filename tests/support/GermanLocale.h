@@ -1,10 +1,16 @@
-// Switches the process locale to German for the lifetime of the object, when the machine has it.
+// Switches the process locale to German for the lifetime of the object, when the machine has it,
+// and the check that ends a test without it: a skip on a developer's machine, a failure under CI
+// (CI=true), where the install step generates the locale and its absence is a broken install.
 #pragma once
 
-#include <clocale>
-#include <string>
+#include <gtest/gtest.h>
 
-namespace iplug::test {
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace cv9::testing {
 
 class GermanLocale {
 public:
@@ -24,4 +30,20 @@ private:
   bool mActive = false;
 };
 
-} // namespace iplug::test
+inline bool RunningUnderCi()
+{
+  const char* ci = std::getenv("CI");
+  return ci && std::string_view(ci) == "true";
+}
+
+} // namespace cv9::testing
+
+// Ends the test unless `german` (a GermanLocale) is in force.
+#define CV9_REQUIRE_GERMAN_LOCALE(german)                                                                              \
+  do {                                                                                                                 \
+    if (!(german).Active()) {                                                                                          \
+      if (::cv9::testing::RunningUnderCi())                                                                            \
+        FAIL() << "de_DE.UTF-8 is missing under CI: scripts/install-deps.sh must generate it";                         \
+      GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine (scripts/install-deps.sh does it)";                \
+    }                                                                                                                  \
+  } while (false)

@@ -4,6 +4,7 @@
 #include "tests/core/io/LogLine.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -98,11 +98,11 @@ TEST_F(LoggerTest, LinesHaveTheTimeStampAndAreCutAt1023Characters)
 
 TEST_F(LoggerTest, NumbersAreFormattedInTheCLocale)
 {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine";
-  Logger::Instance().Log("OnReset: sampleRate=%.1f gain=%f", 44100.0, 0.5);
-  std::setlocale(LC_ALL, previous.c_str());
+  {
+    testing::GermanLocale german;
+    CV9_REQUIRE_GERMAN_LOCALE(german);
+    Logger::Instance().Log("OnReset: sampleRate=%.1f gain=%f", 44100.0, 0.5);
+  }
   EXPECT_EQ(Messages(Log()).back(), "OnReset: sampleRate=44100.0 gain=0.500000");
 }
 

@@ -2,11 +2,11 @@
 #include "DeclaredParams.h"
 
 #include "core/iparams/ParamDumps.h"
+#include "tests/support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,13 +128,11 @@ TEST(ParamDumps, GermanLocaleChangesNoByte)
   const std::string curves = cv9::MakeCurvesDump(Param);
   const std::string layout = cv9::MakeFxLayoutDump();
 
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine (scripts/install-deps.sh does it)";
+  cv9::testing::GermanLocale german;
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   const std::string germanSchema = cv9::MakeSchemaDump(Param);
   const std::string germanCurves = cv9::MakeCurvesDump(Param);
   const std::string germanLayout = cv9::MakeFxLayoutDump();
-  std::setlocale(LC_ALL, previous.c_str());
 
   EXPECT_EQ(germanSchema, schema);
   EXPECT_EQ(germanCurves, curves);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace iplug {
 namespace {
@@ -26,12 +26,11 @@ protected:
 
 TEST_F(FrameworkLogTest, MessagesReachTheSinkInTheCLocale)
 {
-  test::GermanLocale german;
+  cv9::testing::GermanLocale german;
   FrameworkLog("script too long: %d > %d, ratio %f", 300000, 262144, 0.5);
   ASSERT_EQ(mSink.lines.size(), 1u);
   EXPECT_EQ(mSink.lines[0], "script too long: 300000 > 262144, ratio 0.500000");
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine; checked in the C locale only";
+  CV9_REQUIRE_GERMAN_LOCALE(german); // checked in the C locale only without it
 }
 
 TEST_F(FrameworkLogTest, NoSinkDropsMessages)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/base/Base64.h"
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace iplug {
 namespace {
@@ -180,9 +180,8 @@ TEST(BridgeEncode, ExactScriptsAndSizeArguments)
 
 TEST(BridgeEncode, NumbersStayInTheCLocale)
 {
-  test::GermanLocale german;
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine";
+  cv9::testing::GermanLocale german;
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   EXPECT_EQ(MakeSPVFDScript(3, 0.5), "SPVFD(3, 0.500000)");
   EXPECT_EQ(MakeSCVFDScript(1, 0.25), "SCVFD(1, 0.250000)");
   EXPECT_EQ(DecodeOk(R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})").value, 0.5);

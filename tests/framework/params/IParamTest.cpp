@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace iplug {
 namespace {
@@ -173,9 +173,8 @@ TEST(IParam, DisplayTextsForHosts)
   for (const Case& c : cases)
     EXPECT_EQ(c.p->GetDisplayForValue(c.value), c.text) << c.p->GetName() << " " << c.value;
 
-  test::GermanLocale german;
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine";
+  cv9::testing::GermanLocale german;
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   EXPECT_EQ(tune.GetDisplayForValue(12.5), "12.5");
   double v = 0;
   EXPECT_TRUE(tune.StringToValue("12.5", v));
@@ -235,9 +234,8 @@ TEST(IParam, GetJsonExactBytes)
     EXPECT_EQ(json, std::string("prefix:") + kAttack) << when << ": GetJSON appends";
   };
   check("C locale");
-  test::GermanLocale german;
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine";
+  cv9::testing::GermanLocale german;
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   check("German locale");
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 
 namespace iplug {
 namespace {
@@ -22,7 +22,8 @@ TEST(ParamDescription, ExactCompactTextInIndexOrder)
       R"({"id":1,"name":"Key Mode","type":"enum","min":0.0,"max":3.0,"default":1.0,"display_type":0,"rate":"control"}]})";
   EXPECT_EQ(MakeParamDescriptionJson({params.get(), 2}), expected);
 
-  test::GermanLocale german; // the JSON library formats numbers itself; make sure of it
+  cv9::testing::GermanLocale german; // the JSON library formats numbers itself; make sure of it
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   EXPECT_EQ(MakeParamDescriptionJson({params.get(), 2}), expected);
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/testhost/HeadlessHost.h"
-#include "tests/framework/params/GermanLocale.h"
+#include "tests/support/GermanLocale.h"
 #include "tests/framework/testhost/TestPlug.h"
 #include "tests/framework/web/LogCapture.h"
 
@@ -127,9 +127,8 @@ TEST(PluginToPage, GermanProcessLocaleStillWritesAPoint)
   Host host;
   host.OpenEditor();
   host.Page().Clear();
-  GermanLocale german;
-  if (!german.Active())
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed (the install step generates it)";
+  cv9::testing::GermanLocale german;
+  CV9_REQUIRE_GERMAN_LOCALE(german);
   host.GetPlug().SendParameterValueFromDelegate(kLevel, 0.5, true);
   host.GetPlug().SendControlValueFromDelegate(5, 0.12);
   ASSERT_EQ(host.Page().Entries().size(), 2u);
