@@ -1,14 +1,13 @@
 // The main window, its menu and commands, and the screenshot.
 #include "app/MainWindow.h"
 
-#include <ctime>
-
 #include "app/MessageBoxes.h"
 #include "app/PreferencesDialog.h"
 #include "app/ScreenshotPng.h"
 #include "core/plugin/Corvel9Config.h"
 #include "core/io/Logger.h"
 #include "framework/web/WebKitWebView.h"
+#include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 
@@ -247,10 +246,9 @@ void MainWindow::Quit()
 void MainWindow::Screenshot()
 {
   char stamp[32] = {};
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+  const platform::LocalTime now = platform::LocalTimeNow();
+  platform::FormatCInto(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                        now.minute, now.second);
   const std::string path = (platform::TempFolder() / (mOptions.displayName + "_screenshot_" + stamp + ".png")).string();
   CaptureWindowToPng(path, [this, path](bool written) {
     if (!mWindow)
