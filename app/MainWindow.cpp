@@ -13,6 +13,16 @@
 
 namespace cv9 {
 
+namespace {
+
+// True once the page shows its editor: its root holds something other than the blank frame it
+// shows until it knows the edition.
+constexpr const char* kPageShownScript =
+    "(() => { const r = document.getElementById('root'); "
+    "return !!r && r.childElementCount > 0 && !r.querySelector('[data-testid=\"blank-frame\"]'); })()";
+
+} // namespace
+
 // Stands between the web view and the plug-in to learn when the page has loaded (and so received
 // its state: the plug-in sends it from the same callback). Everything is passed on unchanged.
 class MainWindow::PageObserver : public iplug::IWebView {
@@ -92,7 +102,7 @@ void MainWindow::BuildMenu(GtkWidget* box)
 void MainWindow::Open()
 {
   iplug::IPlugAPP& plug = *mHost.GetPlug();
-  mPageObserver = std::make_unique<PageObserver>(plug, [this] { mPageLoadedMs = platform::SteadyMs(); });
+  mPageObserver = std::make_unique<PageObserver>(plug, [this] { mPageLoaded = true; });
   iplug::WebViewFactory webkit = iplug::MakeWebKitWebViewFactory();
   plug.SetWebViewFactory([this, webkit](iplug::IWebView&, void* parent, float x, float y, float w, float h,
                                         float scale) { return webkit(*mPageObserver, parent, x, y, w, h, scale); });
@@ -143,9 +153,17 @@ void MainWindow::CheckScreenshotDue()
   if (mCapturing)
     return;
   const std::int64_t now = platform::SteadyMs();
-  const bool shown = now - mOpenedMs >= kScreenshotDelayMs;
-  const bool pageReady = mPageLoadedMs != 0 && now - mPageLoadedMs >= kScreenshotDelayMs;
-  if (!(shown && pageReady) && now - mOpenedMs < kScreenshotLatestMs)
+  if (mPageLoaded && mPageShownMs == 0 && !mAskingPage) {
+    mAskingPage = true;
+    mHost.GetPlug()->EvaluateJavaScript(kPageShownScript, [this](const char* json) {
+      mAskingPage = false;
+      if (json && std::string(json) == "true" && mPageShownMs == 0)
+        mPageShownMs = platform::SteadyMs();
+    });
+  }
+  const bool windowShown = now - mOpenedMs >= kScreenshotDelayMs;
+  const bool pageShown = mPageShownMs != 0 && now - mPageShownMs >= kScreenshotDelayMs;
+  if (!(windowShown && pageShown) && now - mOpenedMs < kScreenshotLatestMs)
     return;
   mCapturing = true;
   g_source_remove(mScreenshotTimer);

@@ -25,8 +25,9 @@ class PreferencesDialog;
 class MainWindow {
 public:
   static constexpr const char* kTitle = "Corvel-9";
-  // The automatic screenshot: this long after the window opened and after the page received its
-  // state, and at the latest after kScreenshotLatestMs (whatever shows then).
+  // The automatic screenshot: this long after the window opened and after the page showed its
+  // editor, and at the latest after kScreenshotLatestMs (whatever shows then). The page takes
+  // seconds after it has loaded and received its state to build its editor.
   static constexpr int kScreenshotDelayMs = 500;
   static constexpr int kScreenshotLatestMs = 15000;
 
@@ -100,7 +101,9 @@ private:
   bool mQuitPending = false;
 
   std::int64_t mOpenedMs = 0;
-  std::int64_t mPageLoadedMs = 0;
+  bool mPageLoaded = false;
+  bool mAskingPage = false;
+  std::int64_t mPageShownMs = 0;
   guint mScreenshotTimer = 0;
   bool mCapturing = false;
   bool mScreenshotWritten = false;

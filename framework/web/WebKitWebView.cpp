@@ -149,13 +149,25 @@ public:
     char* escaped = g_uri_escape_string(file.filename().c_str(), nullptr, FALSE);
     const std::string uri = std::string(kWebKitPageScheme) + "://page/" + escaped;
     g_free(escaped);
+    mLoading = true;
     webkit_web_view_load_uri(mView, uri.c_str());
   }
 
-  void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView, html.c_str(), nullptr); }
+  void LoadHTML(const std::string& html) override
+  {
+    mLoading = true;
+    webkit_web_view_load_html(mView, html.c_str(), nullptr);
+  }
 
   void EvaluateJavaScript(const std::string& script, Completion completion) override
   {
+    // A page that is still loading has not defined what the scripts call: they would fail inside
+    // it. Its owner sends it everything again once it has loaded.
+    if (mLoading) {
+      if (completion)
+        completion(nullptr);
+      return;
+    }
     auto* pending = completion ? new Completion(std::move(completion)) : nullptr;
     webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         mCancellable, &OnScriptDone, pending);
@@ -191,8 +203,13 @@ private:
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
   {
-    if (event == WEBKIT_LOAD_FINISHED)
-      static_cast<WebKitPlatformView*>(self)->mClient.OnWebContentLoaded();
+    auto* view = static_cast<WebKitPlatformView*>(self);
+    if (event == WEBKIT_LOAD_STARTED)
+      view->mLoading = true;
+    if (event != WEBKIT_LOAD_FINISHED)
+      return;
+    view->mLoading = false;
+    view->mClient.OnWebContentLoaded();
   }
 
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self)
@@ -224,6 +241,8 @@ private:
   WebKitWebView* mView = nullptr;
   guint mReadySource = 0;
   bool mDevTools = false;
+  // From a load's start to its end (also a failed one).
+  bool mLoading = false;
 };
 
 struct SnapshotRequest {

@@ -2,7 +2,9 @@
 // plug-ins, inside a GtkPlug): WebKitGTK behind IWebViewPlatform. The view is added to a GTK
 // container given as the editor's parent and fills it; the page's folder is served under a custom
 // URI scheme, registered as secure and CORS-enabled; the page posts to the message handler
-// "callback". UI thread (the GTK main thread) only.
+// "callback". Scripts sent while a page is loading are dropped (their completion gets nothing):
+// the page has not defined what they call yet, and it gets its state once it has loaded. UI
+// thread (the GTK main thread) only.
 #pragma once
 
 #include <cstdint>

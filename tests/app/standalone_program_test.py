@@ -70,6 +70,8 @@ def read_png(path):
 
 def check_screenshot(app_dir, program, size):
     box = sandbox()
+    # GTK takes the process locale from the environment; the program's numbers stay C-locale.
+    box.env["LC_ALL"] = "de_DE.UTF-8"
     out = box.path("shots folder", "shot one.png")
     os.makedirs(os.path.dirname(out))
     start = time.monotonic()
@@ -90,6 +92,7 @@ def check_screenshot(app_dir, program, size):
     check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
     log = box.log()
     check("InitMidi: OK" not in log and "InitMidi: RtMidiIn" not in log, program + ": --screenshot opened MIDI")
+    check("(DPI 1.00)" in log and "(DPI 1,00)" not in log, program + ": the log's fractions are not C-locale", box)
 
 
 def check_failed_screenshot_and_no_display(app_dir):

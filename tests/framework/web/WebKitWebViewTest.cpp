@@ -17,6 +17,7 @@
 
 #include "framework/web/WebKitWebView.h"
 #include "tests/platform/SandboxFolder.h"
+#include "tests/support/display/RunMainLoop.h"
 
 namespace iplug {
 namespace {
@@ -37,17 +38,7 @@ public:
   std::vector<std::string> messages;
 };
 
-// Runs the GTK main loop until `done` or the time is up (30 s: a slow machine starts a web
-// process in seconds).
-template <class Pred>
-bool RunUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30))
-{
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    if (!g_main_context_iteration(nullptr, FALSE))
-      g_usleep(2000);
-  return done();
-}
+using cv9::testing::RunUntil;
 
 struct ScriptResult {
   bool called = false;
@@ -90,10 +81,16 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
   RecordingView view;
   double dpi = 1.5;
   view.SetWebViewFactory(MakeWebKitWebViewFactory({[&dpi](void*) { return dpi; }}));
-  view.SetEditorInitFunc([&view] {
+  ScriptResult early;
+  view.SetEditorInitFunc([&view, &early] {
     view.LoadHTML("<html><body style='margin:0;background:#606F77'><script>"
                   "window.webkit.messageHandlers.callback.postMessage({msg: 'hello', n: 1, s: '\xC3\xA9'});"
                   "</script></body></html>");
+    view.EvaluateJavaScript("window.early = 1", [&early](const char* json) {
+      early.called = true;
+      if (json)
+        early.json = json;
+    });
   });
   void* handle = view.Open(sBox);
   ASSERT_NE(handle, nullptr);
@@ -101,6 +98,9 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
   EXPECT_EQ(view.ready, 0) << "ready comes once the view is the open one";
   ASSERT_TRUE(RunUntil([&] { return view.loaded == 1 && !view.messages.empty(); }));
   EXPECT_EQ(view.ready, 1);
+  EXPECT_TRUE(early.called);
+  EXPECT_FALSE(early.json.has_value()) << "a script sent while the page loads is dropped";
+  EXPECT_EQ(Evaluate(view, "typeof window.early").json, "\"undefined\"");
   ASSERT_EQ(view.messages.size(), 1u);
   // The JSON text of the posted value (WebKit writes the members in an order of its own).
   EXPECT_EQ(nlohmann::json::parse(view.messages[0]),

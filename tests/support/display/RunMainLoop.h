@@ -1,0 +1,21 @@
+// Runs the GTK main loop of a display test until a condition holds or the time is up (30 s by
+// default: a slow machine starts a web process in seconds).
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+
+namespace cv9::testing {
+
+template <class Pred>
+bool RunUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(2000);
+  return done();
+}
+
+} // namespace cv9::testing
