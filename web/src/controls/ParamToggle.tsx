@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { useParamStore } from '../stores/paramStore';
 import { useRegisteredRef } from './elementRegistry';
 import { commitValue } from './paramEdit';
+import { PageButton } from '../components/PageButton';
 
 interface Props {
   index: number;
@@ -19,10 +20,8 @@ export function ParamToggle({ index, controlId, className, disabled, title, chil
   const on = useParamStore((s) => (s.values[index] ?? 0) >= 0.5);
   const ref = useRegisteredRef(controlId);
   return (
-    <button
+    <PageButton
       ref={ref}
-      type="button"
-      tabIndex={-1}
       className={on ? `${className} on` : className}
       data-control-id={controlId}
       aria-pressed={on}
@@ -32,6 +31,6 @@ export function ParamToggle({ index, controlId, className, disabled, title, chil
       onClick={() => commitValue(index, on ? 0 : 1)}
     >
       {children(on)}
-    </button>
+    </PageButton>
   );
 }

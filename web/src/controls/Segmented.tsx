@@ -5,6 +5,7 @@ import { choiceIndex, choiceLabelsOf } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
 import { useRegisteredRef } from './elementRegistry';
 import { commitValue } from './paramEdit';
+import { PageButton } from '../components/PageButton';
 
 interface Props {
   index: number;
@@ -28,10 +29,8 @@ export const Segmented = memo(function Segmented({ index, label, controlId }: Pr
       className="segmented"
     >
       {labels.map((text, i) => (
-        <button
+        <PageButton
           key={text}
-          type="button"
-          tabIndex={-1}
           role="radio"
           aria-checked={i === selected}
           disabled={!registered}
@@ -39,7 +38,7 @@ export const Segmented = memo(function Segmented({ index, label, controlId }: Pr
           onClick={() => i !== selected && commitValue(index, n > 1 ? i / (n - 1) : 0)}
         >
           {text}
-        </button>
+        </PageButton>
       ))}
     </div>
   );

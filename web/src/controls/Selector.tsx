@@ -9,6 +9,7 @@ import { ControlLabel } from './ControlLabel';
 import { isResetClick, WheelNotches } from './controlMath';
 import { useWheelRef } from './useWheelRef';
 import { commitValue, currentValue } from './paramEdit';
+import { PageButton } from '../components/PageButton';
 
 export interface SelectorProps {
   index: number;
@@ -57,10 +58,8 @@ export const Selector = memo(function Selector(props: SelectorProps) {
         className={row ? 'selector-choices row' : 'selector-choices'}
       >
         {listed.map((i) => (
-          <button
+          <PageButton
             key={i}
-            type="button"
-            tabIndex={-1}
             role="radio"
             aria-checked={i === selected}
             title={icons ? labels[i] : undefined}
@@ -77,7 +76,7 @@ export const Selector = memo(function Selector(props: SelectorProps) {
           >
             <span className="choice-led" aria-hidden="true" />
             {icons ? <WaveIcon name={icons[i]} size={14} /> : labels[i]}
-          </button>
+          </PageButton>
         ))}
       </div>
     </div>

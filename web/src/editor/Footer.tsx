@@ -4,6 +4,7 @@
 import { memo } from 'react';
 import { LanguageSwitch } from '../components/LanguageSwitch';
 import { EffectChain } from '../fx/EffectChain';
+import { SysexPanel } from '../mks/SysexPanel';
 import { Fader } from '../controls/Fader';
 import { PerformanceWheel } from '../controls/PerformanceWheel';
 import { Segmented } from '../controls/Segmented';
@@ -45,7 +46,7 @@ function SwitchGroup({ index, label }: { index: number; label: string }) {
   );
 }
 
-export function Footer({ chainExtra, sysex }: { chainExtra?: React.ReactNode; sysex?: React.ReactNode }) {
+export function Footer() {
   return (
     <footer className="editor-footer">
       <div className="footer-wheels">
@@ -54,12 +55,12 @@ export function Footer({ chainExtra, sysex }: { chainExtra?: React.ReactNode; sy
         <PerformanceWheel kind="vol" />
       </div>
       <div className="footer-chain">
-        <EffectChain extra={chainExtra} />
+        <EffectChain learn />
       </div>
       <div className="footer-column">
         <SwitchGroup index={P.GlobalOversampling} label="OVERSAMPLING" />
         <SwitchGroup index={P.GlobalPolyphony} label="POLYPHONY" />
-        {sysex}
+        <SysexPanel />
         <LanguageSwitch />
       </div>
       <MasterVolume />

@@ -5,6 +5,7 @@ import { useT } from '../i18n/translate';
 import { PresetBrowser } from '../presets/PresetBrowser';
 import { usePresetBrowserStore } from '../presets/presetBrowserStore';
 import { PresetMenu } from '../presets/PresetMenu';
+import { LearnOverlay } from '../learn/LearnOverlay';
 import { kProductName } from '../site';
 import { useBankStore } from '../stores/bankStore';
 import { useParamStore } from '../stores/paramStore';
@@ -79,6 +80,7 @@ export function InstrumentEditor() {
       </div>
       <Footer />
       <PresetMenu />
+      <LearnOverlay />
       <ResizeGrip />
     </div>
   );

@@ -12,6 +12,7 @@ import type { ToneSide } from '../params/moduleId';
 import { useParamStore } from '../stores/paramStore';
 import type { Block } from './controlIds';
 import type { ModuleDef } from './toneLayout';
+import { PageButton } from '../components/PageButton';
 
 const kFlashMs = 900;
 const kFlashColor = { ok: '#69f0ae', bad: '#ff5252' } as const;
@@ -39,24 +40,12 @@ export const ModuleClipboard = memo(function ModuleClipboard(props: { def: Modul
 
   return (
     <span className="module-tools" style={{ color }}>
-      <button
-        type="button"
-        tabIndex={-1}
-        className="icon-button"
-        title={t('moduleParamsCopy')}
-        onClick={() => void copy()}
-      >
+      <PageButton className="icon-button" title={t('moduleParamsCopy')} onClick={() => void copy()}>
         <Icon name="copy" size={11} />
-      </button>
-      <button
-        type="button"
-        tabIndex={-1}
-        className="icon-button"
-        title={t('moduleParamsPaste')}
-        onClick={() => void paste()}
-      >
+      </PageButton>
+      <PageButton className="icon-button" title={t('moduleParamsPaste')} onClick={() => void paste()}>
         <Icon name="paste" size={11} />
-      </button>
+      </PageButton>
     </span>
   );
 });

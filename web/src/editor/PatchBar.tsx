@@ -15,6 +15,7 @@ import { usePresetBrowserStore } from '../presets/presetBrowserStore';
 import { useIsModified, useBankStore } from '../stores/bankStore';
 import { usePresetLibraryStore } from '../stores/presetLibraryStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
+import { PageButton } from '../components/PageButton';
 
 function StepButton({ step }: { step: -1 | 1 }) {
   const t = useT();
@@ -30,10 +31,8 @@ function StepButton({ step }: { step: -1 | 1 }) {
       ? t(step < 0 ? 'presetPrevInScope' : 'presetNextInScope')
       : t(step < 0 ? 'presetPrevInFolder' : 'presetNextInFolder');
   return (
-    <button
+    <PageButton
       ref={ref}
-      type="button"
-      tabIndex={-1}
       className="icon-button"
       data-control-id={id}
       title={tip}
@@ -41,7 +40,7 @@ function StepButton({ step }: { step: -1 | 1 }) {
       onClick={() => stepPatch(step)}
     >
       <Icon name={step < 0 ? 'prev' : 'next'} size={14} />
-    </button>
+    </PageButton>
   );
 }
 
@@ -53,27 +52,20 @@ const PatchName = memo(function PatchName() {
   return (
     <span className="patch-name-line">
       {folder && (
-        <button
-          type="button"
-          tabIndex={-1}
+        <PageButton
           className="patch-folder"
           data-testid="patch-folder"
           onClick={(e) => openPresetMenu(e.currentTarget, { kind: 'patch', folder })}
         >
           {folder.split('/').join(' / ')} /
-        </button>
+        </PageButton>
       )}
-      <button
-        type="button"
-        tabIndex={-1}
-        className="patch-name-button"
-        onClick={(e) => openPresetMenu(e.currentTarget, { kind: 'patch' })}
-      >
+      <PageButton className="patch-name-button" onClick={(e) => openPresetMenu(e.currentTarget, { kind: 'patch' })}>
         <span data-testid="patch-name" className="patch-name">
           {name}
           {modified ? ' *' : ''}
         </span>
-      </button>
+      </PageButton>
       <HintLabel hint="patch">
         <span className="patch-hint">?</span>
       </HintLabel>
@@ -87,16 +79,14 @@ function ScopeLabel() {
   const openBrowser = usePresetBrowserStore((s) => s.openBrowser);
   if (!scope) return null;
   return (
-    <button
-      type="button"
-      tabIndex={-1}
+    <PageButton
       className="scope-label"
       data-testid="scope-label"
       title={t('presetBrowserScope', { name: scope.label })}
       onClick={openBrowser}
     >
       {scope.label}
-    </button>
+    </PageButton>
   );
 }
 
@@ -113,15 +103,13 @@ export function PatchBar() {
       <StepButton step={-1} />
       <StepButton step={1} />
       <PatchName />
-      <button type="button" tabIndex={-1} className="text-button" onClick={save} data-testid="save-patch">
+      <PageButton className="text-button" onClick={save} data-testid="save-patch">
         <Icon name="save" size={12} />
         {t('savePatch')}
-      </button>
+      </PageButton>
       <span style={{ flex: 1 }} />
       <ScopeLabel />
-      <button
-        type="button"
-        tabIndex={-1}
+      <PageButton
         className={pinned ? 'icon-button on' : 'icon-button'}
         aria-pressed={pinned}
         title={pinned ? t('presetMenuPinOn') : t('presetMenuPinOff')}
@@ -129,10 +117,8 @@ export function PatchBar() {
         onClick={() => setPinned(!pinned)}
       >
         <Icon name="pin" size={14} />
-      </button>
-      <button
-        type="button"
-        tabIndex={-1}
+      </PageButton>
+      <PageButton
         className={browserOpen ? 'icon-button on' : 'icon-button'}
         aria-pressed={browserOpen}
         title={t('presetBrowserOpen')}
@@ -140,7 +126,7 @@ export function PatchBar() {
         onClick={toggleBrowser}
       >
         <Icon name="browser" size={16} />
-      </button>
+      </PageButton>
     </div>
   );
 }

@@ -8,6 +8,7 @@ import type { ToneSide } from '../params/moduleId';
 import { openPresetMenu, stepTone } from '../presets/presetActions';
 import { useBankStore } from '../stores/bankStore';
 import { usePresetLibraryStore } from '../stores/presetLibraryStore';
+import { PageButton } from '../components/PageButton';
 
 export const ToneName = memo(function ToneName({ side }: { side: ToneSide }) {
   const t = useT();
@@ -18,35 +19,24 @@ export const ToneName = memo(function ToneName({ side }: { side: ToneSide }) {
   const stop = (e: React.SyntheticEvent) => e.stopPropagation();
   return (
     <div className="tone-name" onPointerDown={stop} onClick={stop}>
-      <button
-        type="button"
-        tabIndex={-1}
+      <PageButton
         className="icon-button"
         title={t('toneNavPrev')}
         disabled={noTones}
         onClick={() => stepTone(side, -1)}
       >
         <Icon name="prev" size={12} />
-      </button>
-      <button
-        type="button"
-        tabIndex={-1}
+      </PageButton>
+      <PageButton
         className="tone-name-button"
         data-testid={`tone-name-${side}`}
         onClick={(e) => openPresetMenu(e.currentTarget, { kind: 'tone', slot: side })}
       >
         {name}
-      </button>
-      <button
-        type="button"
-        tabIndex={-1}
-        className="icon-button"
-        title={t('toneNavNext')}
-        disabled={noTones}
-        onClick={() => stepTone(side, 1)}
-      >
+      </PageButton>
+      <PageButton className="icon-button" title={t('toneNavNext')} disabled={noTones} onClick={() => stepTone(side, 1)}>
         <Icon name="next" size={12} />
-      </button>
+      </PageButton>
       {badge && (
         <span key={badge.seq} className="tone-badge" data-testid={`tone-badge-${side}`}>
           {badge.name}

@@ -13,6 +13,7 @@ import { isLinked, screenAllowsExpand, tonesIdentical, useBankStore } from '../s
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { ToneName } from './ToneName';
+import { PageButton } from '../components/PageButton';
 
 const kTabLegend: Record<ToneSide, string> = { upper: 'UPPER TONE', lower: 'LOWER TONE' };
 /** A tab drag starts after this much travel, so a click stays a click. */
@@ -58,9 +59,7 @@ function LinkSwitch() {
   const toggleLink = useBankStore((s) => s.toggleLink);
   if (!identical) return <span className="link-switch-space" />;
   return (
-    <button
-      type="button"
-      tabIndex={-1}
+    <PageButton
       className={linked ? 'link-switch on' : 'link-switch'}
       data-testid="link-switch"
       aria-pressed={linked}
@@ -69,7 +68,7 @@ function LinkSwitch() {
       onClick={toggleLink}
     >
       <Icon name={linked ? 'link' : 'unlink'} size={16} />
-    </button>
+    </PageButton>
   );
 }
 
@@ -81,9 +80,7 @@ export function ExpandToggle() {
   const tip = expanded ? t('collapseTones') : allowed ? t('expandTones') : t('expandTonesUnavailable');
   return (
     <span title={tip}>
-      <button
-        type="button"
-        tabIndex={-1}
+      <PageButton
         className="text-button"
         disabled={!allowed}
         onClick={() => setExpanded(!expanded)}
@@ -91,7 +88,7 @@ export function ExpandToggle() {
       >
         <Icon name="expand" size={12} />
         {expanded ? t('collapseTonesButton') : t('expandTonesButton')}
-      </button>
+      </PageButton>
     </span>
   );
 }

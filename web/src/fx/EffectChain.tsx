@@ -1,7 +1,7 @@
 // The effect chain editor: copy and paste of the whole chain, the effect lock and the patch volume,
 // the five slot tiles (reordered by dragging) and the selected slot's knobs.
 
-import { memo, type ReactNode } from 'react';
+import { memo } from 'react';
 import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { copyText, pasteText } from '../clipboard/clipboardActions';
@@ -11,6 +11,8 @@ import { Knob } from '../controls/Knob';
 import { ParamToggle } from '../controls/ParamToggle';
 import { paramEntrySpec } from '../controls/valueEntry';
 import { useT } from '../i18n/translate';
+import { LearnEntry, LearnToolbar } from '../learn/LearnToolbar';
+import { useMidiLearnStore } from '../stores/midiStores';
 import { globalParamModuleId } from '../params/moduleId';
 import { kNumSlots, ParamId as P } from '../params/ParamId';
 import { useParamStore } from '../stores/paramStore';
@@ -19,6 +21,7 @@ import { applyWrites, moveSlot } from './chainActions';
 import { chainClipText, parseChainClip, pasteWrites } from './chainModel';
 import { FxKnobPanel } from './FxKnobPanel';
 import { SlotTile } from './SlotTile';
+import { PageButton } from '../components/PageButton';
 
 /** A tile drag starts after this much travel. */
 const kTileDragPx = 5;
@@ -45,9 +48,7 @@ function ChainClipboard() {
   };
   return (
     <>
-      <button
-        type="button"
-        tabIndex={-1}
+      <PageButton
         className="chip-button"
         title={t('effectChainCopy')}
         data-testid="chain-copy"
@@ -55,10 +56,8 @@ function ChainClipboard() {
       >
         <Icon name="copy" size={12} />
         {copied && t('clipboardCopied')}
-      </button>
-      <button
-        type="button"
-        tabIndex={-1}
+      </PageButton>
+      <PageButton
         className={pasted === 'bad' ? 'chip-button rejected' : 'chip-button'}
         title={t('effectChainPaste')}
         data-testid="chain-paste"
@@ -66,7 +65,7 @@ function ChainClipboard() {
       >
         <Icon name="paste" size={12} />
         {pasted === 'ok' && t('clipboardPasted')}
-      </button>
+      </PageButton>
     </>
   );
 }
@@ -111,7 +110,27 @@ export const PatchVolumeKnob = memo(function PatchVolumeKnob() {
   );
 });
 
-export const EffectChain = memo(function EffectChain({ extra, vertical }: { extra?: ReactNode; vertical?: boolean }) {
+/** The chain's buttons; in the instrument they give way to the learn toolbar while learn is on. */
+function ChainTools({ learn }: { learn: boolean }) {
+  const learning = useMidiLearnStore((s) => s.active);
+  if (learn && learning) return <LearnToolbar />;
+  return (
+    <>
+      <ChainClipboard />
+      <EffectLock />
+      <span style={{ flex: 1 }} />
+      {learn && <LearnEntry />}
+    </>
+  );
+}
+
+export const EffectChain = memo(function EffectChain({
+  learn = false,
+  vertical,
+}: {
+  learn?: boolean;
+  vertical?: boolean;
+}) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: kTileDragPx } }));
   const ids = Array.from({ length: kNumSlots }, (_, s) => `slot-${s}`);
   const onDragEnd = (e: DragEndEvent) => {
@@ -121,10 +140,7 @@ export const EffectChain = memo(function EffectChain({ extra, vertical }: { extr
   return (
     <div className={vertical ? 'effect-chain vertical' : 'effect-chain'} data-testid="effect-chain">
       <div className="effect-chain-tools">
-        <ChainClipboard />
-        <EffectLock />
-        <span style={{ flex: 1 }} />
-        {extra}
+        <ChainTools learn={learn} />
       </div>
       <div className="effect-chain-body">
         <div className="fx-slots">

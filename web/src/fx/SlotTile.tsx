@@ -15,6 +15,7 @@ import { effectTypeFromValue, slotBypassIndex, slotTypeIndex } from '../params/P
 import { useParamStore } from '../stores/paramStore';
 import { chooseType, selectSlot } from './chainActions';
 import { useFxChainStore } from './fxChainStore';
+import { PageButton } from '../components/PageButton';
 
 /** The type menu's rows are this tall; the menu is moved up to fit the window. */
 const kMenuRowPx = 22;
@@ -60,10 +61,8 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
         <span className="fx-slot-number">{slot + 1}</span>
         <span className="fx-slot-title">{layoutOf(type).title}</span>
       </div>
-      <button
+      <PageButton
         ref={typeRef}
-        type="button"
-        tabIndex={-1}
         className="icon-button"
         data-control-id={effectTypeModuleId(slot)}
         aria-haspopup="menu"
@@ -73,11 +72,9 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
         }}
       >
         <Icon name="chevron" size={12} />
-      </button>
-      <button
+      </PageButton>
+      <PageButton
         ref={bypassRef}
-        type="button"
-        tabIndex={-1}
         className={bypass ? 'fx-bypass' : 'fx-bypass on'}
         data-control-id={effectBypassModuleId(slot)}
         aria-pressed={!bypass}

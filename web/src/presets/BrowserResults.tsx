@@ -6,6 +6,7 @@ import { useT } from '../i18n/translate';
 import type { BrowserEntry } from './browserEntries';
 import type { LoadTarget } from './presetBrowserStore';
 import { ToneLoadButtons } from './ToneLoadButtons';
+import { PageButton } from '../components/PageButton';
 
 export interface RowActions {
   open(path: string): void;
@@ -48,9 +49,7 @@ const Row = memo(function Row({ entry, selected, current, favorite, tagEdit, loa
       {tagEdit && <span className="preset-row-tags">{entry.tags.length > 0 ? entry.tags.join(' · ') : '—'}</span>}
       {badge && <span className="preset-row-badge">{badge}</span>}
       {loadTarget === 'patch' ? (
-        <button
-          type="button"
-          tabIndex={-1}
+        <PageButton
           className={favorite ? 'row-star on' : 'row-star'}
           aria-pressed={favorite}
           title={favorite ? t('browserRemoveFavorite') : t('browserAddFavorite')}
@@ -60,7 +59,7 @@ const Row = memo(function Row({ entry, selected, current, favorite, tagEdit, loa
           }}
         >
           ★
-        </button>
+        </PageButton>
       ) : (
         <ToneLoadButtons whole={entry.entry.isWhole} onLoad={(source) => actions.loadTone(entry.path, source)} />
       )}

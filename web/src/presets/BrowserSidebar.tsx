@@ -6,6 +6,7 @@ import { Icon } from '../components/icons';
 import { useT } from '../i18n/translate';
 import { sourcesOf, withoutArtistMark, type BrowserEntry } from './browserEntries';
 import { folderCountKey, type FilterCounts, type FilterSource } from './browserFilter';
+import { PageButton } from '../components/PageButton';
 
 interface FolderNode {
   name: string;
@@ -52,19 +53,13 @@ function Item({ label, count, selected, depth, onClick, expander }: ItemProps) {
   return (
     <div className={cls} style={depth !== undefined ? { paddingLeft: kIndentPx + kDepthPx * depth } : undefined}>
       {expander && (
-        <button
-          type="button"
-          tabIndex={-1}
-          className="side-expander"
-          onClick={expander.toggle}
-          aria-expanded={expander.open}
-        >
+        <PageButton className="side-expander" onClick={expander.toggle} aria-expanded={expander.open}>
           <Icon name={expander.open ? 'chevron' : 'next'} size={10} />
-        </button>
+        </PageButton>
       )}
-      <button type="button" tabIndex={-1} className="side-label" onClick={onClick}>
+      <PageButton className="side-label" onClick={onClick}>
         {label}
-      </button>
+      </PageButton>
       <span className="count">{count}</span>
     </div>
   );

@@ -18,6 +18,7 @@ import { BrowserSidebar } from './BrowserSidebar';
 import { canEditTags } from './libraryEntries';
 import { usePresetBrowserStore, type LoadTarget } from './presetBrowserStore';
 import { TagEditBar } from './TagEditBar';
+import { PageButton } from '../components/PageButton';
 
 const kLoadTargets: [LoadTarget, string][] = [
   ['patch', 'PATCH'],
@@ -34,9 +35,7 @@ function RestoreButton() {
   const pointPath = (point?.bank.patch as { path?: unknown } | undefined)?.path ?? null;
   const enabled = point !== null && (auditioned || currentPath !== pointPath);
   return (
-    <button
-      type="button"
-      tabIndex={-1}
+    <PageButton
       className="text-button"
       title={t('presetBrowserRestoreHint')}
       disabled={!enabled}
@@ -45,7 +44,7 @@ function RestoreButton() {
     >
       {t('browserRestore')}
       {point && <span className="restore-name">{`${point.name}${point.dirty ? ' *' : ''}`}</span>}
-    </button>
+    </PageButton>
   );
 }
 
@@ -165,34 +164,30 @@ export function PresetBrowser() {
             onKeyDown={onSearchKey}
           />
           {s.filter.query !== '' && (
-            <button
-              type="button"
+            <PageButton
+              tabIndex={0}
               className="icon-button"
               title={t('browserClearSearch')}
               aria-label={t('browserClearSearch')}
               onClick={() => s.setFilter({ query: '' })}
             >
               <Icon name="close" size={12} />
-            </button>
+            </PageButton>
           )}
         </span>
         <span className="browser-legend">LOAD TO</span>
         <span className="segmented">
           {kLoadTargets.map(([target, label]) => (
-            <button
+            <PageButton
               key={target}
-              type="button"
-              tabIndex={-1}
               className={s.loadTarget === target ? 'segment on' : 'segment'}
               onClick={() => s.setLoadTarget(target)}
             >
               {label}
-            </button>
+            </PageButton>
           ))}
         </span>
-        <button
-          type="button"
-          tabIndex={-1}
+        <PageButton
           className={s.tagEdit ? 'chip-button on' : 'chip-button'}
           aria-pressed={s.tagEdit}
           title={t('presetBrowserTagEditHint')}
@@ -200,13 +195,11 @@ export function PresetBrowser() {
           data-testid="tag-edit-toggle"
         >
           {t('browserTagEdit')}
-        </button>
+        </PageButton>
         <RestoreButton />
         <span style={{ flex: 1 }} />
         <span className="count" data-testid="browser-count">{`${results.length} / ${entries.length}`}</span>
-        <button
-          type="button"
-          tabIndex={-1}
+        <PageButton
           className="icon-button"
           title={t('browserClose')}
           aria-label={t('browserClose')}
@@ -214,7 +207,7 @@ export function PresetBrowser() {
           data-testid="browser-close"
         >
           <Icon name="close" size={14} />
-        </button>
+        </PageButton>
       </div>
       <div className="browser-body">
         <BrowserSidebar
@@ -230,10 +223,8 @@ export function PresetBrowser() {
               const on = s.filter.tags.includes(tag);
               const n = counts.tags.get(tag) ?? 0;
               return (
-                <button
+                <PageButton
                   key={tag}
-                  type="button"
-                  tabIndex={-1}
                   className={`chip-button${on ? ' on' : ''}${n === 0 && !on ? ' empty' : ''}`}
                   onClick={() =>
                     s.setFilter({
@@ -244,18 +235,16 @@ export function PresetBrowser() {
                 >
                   {s.tagEdit && <span className="chip-key">{i + 1}</span>}
                   {tag} <span className="count">{n}</span>
-                </button>
+                </PageButton>
               );
             })}
             {s.tagEdit && (
-              <button
-                type="button"
-                tabIndex={-1}
+              <PageButton
                 className={`chip-button${s.filter.untagged ? ' on' : ''}${counts.untagged === 0 && !s.filter.untagged ? ' empty' : ''}`}
                 onClick={() => s.setFilter({ untagged: !s.filter.untagged, tags: [] })}
               >
                 {t('browserUntagged')} <span className="count">{counts.untagged}</span>
-              </button>
+              </PageButton>
             )}
           </div>
           <div className="browser-filters">
@@ -264,17 +253,15 @@ export function PresetBrowser() {
               const on = s.filter.keyModes.includes(g);
               const n = counts.keyModes.get(g) ?? 0;
               return (
-                <button
+                <PageButton
                   key={g}
-                  type="button"
-                  tabIndex={-1}
                   className={`chip-button${on ? ' on' : ''}${n === 0 && !on ? ' empty' : ''}`}
                   onClick={() =>
                     s.setFilter({ keyModes: on ? s.filter.keyModes.filter((x) => x !== g) : [...s.filter.keyModes, g] })
                   }
                 >
                   {kKeyModeGroupLabels[g]} <span className="count">{n}</span>
-                </button>
+                </PageButton>
               );
             })}
           </div>
@@ -284,9 +271,9 @@ export function PresetBrowser() {
               <div className="browser-empty">
                 {t('browserNoResults')}
                 {active && (
-                  <button type="button" className="text-button" onClick={s.resetFilter}>
+                  <PageButton tabIndex={0} className="text-button" onClick={s.resetFilter}>
                     {t('browserClearFilters')}
-                  </button>
+                  </PageButton>
                 )}
               </div>
             ) : (

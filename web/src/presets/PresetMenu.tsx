@@ -13,6 +13,7 @@ import { ToneLoadButtons } from './ToneLoadButtons';
 import { menuTree, type MenuFolder, type MenuTree } from './navigation';
 import { copyToneFromMenu, loadPatchFromMenu, loadToneFromMenu } from './presetActions';
 import { usePresetMenuStore, type MenuAt } from './presetMenuStore';
+import { PageButton } from '../components/PageButton';
 
 /** The folders along a path, from the top. */
 function foldersAlong(tree: MenuTree, path: string | undefined): MenuFolder[] {
@@ -31,9 +32,9 @@ function foldersAlong(tree: MenuTree, path: string | undefined): MenuFolder[] {
 function PresetRow({ entry, at }: { entry: PresetLibraryEntry; at: MenuAt }) {
   if (at.kind === 'patch') {
     return (
-      <button type="button" role="menuitem" className="menu-item" onClick={() => loadPatchFromMenu(entry.path)}>
+      <PageButton tabIndex={0} role="menuitem" className="menu-item" onClick={() => loadPatchFromMenu(entry.path)}>
         {entry.name}
-      </button>
+      </PageButton>
     );
   }
   const load = (source: 'upper' | 'lower') => loadToneFromMenu(at.slot, entry.path, source);
@@ -57,8 +58,8 @@ function FolderItem({
   label?: string;
 }) {
   return (
-    <button
-      type="button"
+    <PageButton
+      tabIndex={0}
       role="menuitem"
       aria-haspopup="menu"
       aria-expanded={open}
@@ -68,7 +69,7 @@ function FolderItem({
     >
       <span className="menu-item-text">{label ?? folder.name}</span>
       <Icon name="next" size={10} />
-    </button>
+    </PageButton>
   );
 }
 
@@ -100,9 +101,14 @@ function MenuBody({ anchor, at }: { anchor: HTMLElement; at: MenuAt }) {
           <div key={depth} role="menu" className="preset-menu-column" data-testid="preset-menu-column">
             {depth === 0 && at.kind === 'tone' && (
               <>
-                <button type="button" role="menuitem" className="menu-item" onClick={() => copyToneFromMenu(at.slot)}>
+                <PageButton
+                  tabIndex={0}
+                  role="menuitem"
+                  className="menu-item"
+                  onClick={() => copyToneFromMenu(at.slot)}
+                >
                   {at.slot === 'upper' ? t('copyFromLower') : t('copyFromUpper')}
-                </button>
+                </PageButton>
                 <div className="menu-divider" role="separator" />
               </>
             )}

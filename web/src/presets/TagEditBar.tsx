@@ -6,6 +6,7 @@ import { usePresetLibraryStore } from '../stores/presetLibraryStore';
 import { kPresetTags } from './browserEntries';
 import { canEditTags } from './libraryEntries';
 import { usePresetBrowserStore } from './presetBrowserStore';
+import { PageButton } from '../components/PageButton';
 
 export function TagEditBar() {
   const t = useT();
@@ -21,20 +22,18 @@ export function TagEditBar() {
       {entry && editable ? (
         <>
           {kPresetTags.map((tag, i) => (
-            <button
+            <PageButton
               key={tag}
-              type="button"
-              tabIndex={-1}
               className={entry.tags.includes(tag) ? 'chip-button on' : 'chip-button'}
               onClick={() => toggleTag(entry.path, tag)}
             >
               <span className="chip-key">{i + 1}</span>
               {tag}
-            </button>
+            </PageButton>
           ))}
-          <button type="button" tabIndex={-1} className="chip-button" onClick={() => setTags(entry.path, [])}>
+          <PageButton className="chip-button" onClick={() => setTags(entry.path, [])}>
             {t('browserClearTags')}
-          </button>
+          </PageButton>
           <span className="key-hints">1–9 ⌫ ↑↓</span>
         </>
       ) : (

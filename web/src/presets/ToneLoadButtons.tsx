@@ -3,13 +3,12 @@
 
 import { useT } from '../i18n/translate';
 import type { ToneSource } from './navigation';
+import { PageButton } from '../components/PageButton';
 
 export function ToneLoadButtons({ whole, onLoad }: { whole: boolean; onLoad: (source: ToneSource) => void }) {
   const t = useT();
   const button = (source: ToneSource, text: string, title: string) => (
-    <button
-      type="button"
-      tabIndex={-1}
+    <PageButton
       className="tone-load"
       title={title}
       aria-label={title}
@@ -19,7 +18,7 @@ export function ToneLoadButtons({ whole, onLoad }: { whole: boolean; onLoad: (so
       }}
     >
       {text}
-    </button>
+    </PageButton>
   );
   return (
     <span className="row-tones">

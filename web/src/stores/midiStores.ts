@@ -1,6 +1,8 @@
-// MIDI port list and MIDI-learn state as the plug-in reports them.
+// MIDI learn and the hardware MIDI ports: the state the plug-in reports, and the requests the page
+// sends. The page holds no mapping logic of its own.
 
 import { create } from 'zustand';
+import { HostBridge } from '../bridge/HostBridge';
 
 const texts = (v: unknown) => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
 
@@ -10,6 +12,9 @@ export interface MidiPortState {
   selectedIn: string;
   selectedOut: string;
   setPortList(list: Record<string, unknown>): void;
+  selectIn(name: string): void;
+  selectOut(name: string): void;
+  refresh(): void;
 }
 
 export const useMidiPortStore = create<MidiPortState>()((set) => ({
@@ -25,11 +30,20 @@ export const useMidiPortStore = create<MidiPortState>()((set) => ({
       selectedOut: typeof list.selectedOut === 'string' ? list.selectedOut : '',
     });
   },
+  selectIn(name) {
+    set({ selectedIn: name });
+    HostBridge.selectMidiPort('in', name);
+  },
+  selectOut(name) {
+    set({ selectedOut: name });
+    HostBridge.selectMidiPort('out', name);
+  },
+  refresh: () => HostBridge.refreshMidiPorts(),
 }));
 
 export interface MidiLearnResult {
-  op: string;
-  status: string;
+  op: 'save' | 'load' | 'setDefault';
+  status: 'ok' | 'error' | 'cancel';
   message?: string;
   filePath?: string;
 }
@@ -42,33 +56,75 @@ export interface MidiLearnState {
   lastResult: MidiLearnResult | null;
   applyState(doc: Record<string, unknown>): boolean;
   applyResult(doc: Record<string, unknown>): boolean;
+  open(): void;
+  close(): void;
+  selectTarget(target: number | null): void;
+  assignTarget(target: number, cc: number): void;
+  clearTarget(target: number): void;
+  clearAll(): void;
+  save(): void;
+  load(): void;
+  setAsDefault(): void;
 }
 
 const isTarget = (t: number) => Number.isInteger(t) && ((t >= 0 && t <= 188) || t === 10000 || t === 10001);
+const optionalText = (v: unknown) => v === undefined || typeof v === 'string';
+const send = (request: object) => HostBridge.sendMidiLearnRequest(request);
 
-export const useMidiLearnStore = create<MidiLearnState>()((set) => ({
+/** Controllers a user can assign from the CC editor. */
+export const kMaxAssignableCc = 119;
+
+export const useMidiLearnStore = create<MidiLearnState>()((set, get) => ({
   active: false,
   selectedParamIdx: null,
   assignments: {},
   lastResult: null,
+  /** A state is taken whole or not at all: one assignment that is not a number refuses it. */
   applyState(doc) {
     const sel = doc.selectedParamIdx;
-    if (typeof doc.active !== 'boolean' || !(sel === null || (typeof sel === 'number' && isTarget(sel)))) return false;
-    if (typeof doc.assignments !== 'object' || doc.assignments === null || Array.isArray(doc.assignments)) return false;
+    if (typeof doc.active !== 'boolean' || !(sel === null || typeof sel === 'number')) return false;
+    const raw = doc.assignments;
+    if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return false;
+    if (Object.values(raw).some((v) => typeof v !== 'number')) return false;
     const assignments: Record<number, number> = {};
-    for (const [k, v] of Object.entries(doc.assignments)) {
+    for (const [k, v] of Object.entries(raw as Record<string, number>)) {
       const t = Number(k);
-      if (isTarget(t) && typeof v === 'number' && Number.isInteger(v) && v >= 0 && v <= 127) assignments[t] = v;
+      if (/^\d+$/.test(k) && isTarget(t) && Number.isInteger(v) && v >= 0 && v <= 127) assignments[t] = v;
     }
-    set({ active: doc.active, selectedParamIdx: sel as number | null, assignments });
+    set({ active: doc.active, selectedParamIdx: typeof sel === 'number' && isTarget(sel) ? sel : null, assignments });
     return true;
   },
   applyResult(doc) {
-    if (typeof doc.op !== 'string' || typeof doc.status !== 'string') return false;
-    const result: MidiLearnResult = { op: doc.op, status: doc.status };
-    if (typeof doc.message === 'string') result.message = doc.message;
-    if (typeof doc.filePath === 'string') result.filePath = doc.filePath;
-    set({ lastResult: result });
+    const ok =
+      (doc.op === 'save' || doc.op === 'load' || doc.op === 'setDefault') &&
+      (doc.status === 'ok' || doc.status === 'error' || doc.status === 'cancel') &&
+      optionalText(doc.message) &&
+      optionalText(doc.filePath);
+    if (!ok) return false;
+    set({ lastResult: doc as unknown as MidiLearnResult });
     return true;
   },
+  open() {
+    send({ op: 'setActive', active: true });
+    set({ active: true });
+  },
+  close() {
+    send({ op: 'setActive', active: false });
+    set({ active: false, selectedParamIdx: null });
+  },
+  selectTarget(target) {
+    const next = target !== null && get().selectedParamIdx === target ? null : target;
+    send({ op: 'selectTarget', paramIdx: next });
+    set({ selectedParamIdx: next });
+  },
+  assignTarget(target, cc) {
+    const value = Math.min(127, Math.max(0, Math.round(cc)));
+    send({ op: 'assign', paramIdx: target, cc: value });
+    set((s) => ({ assignments: { ...s.assignments, [target]: value }, selectedParamIdx: null }));
+  },
+  clearTarget: (target) => send({ op: 'clearTarget', paramIdx: target }),
+  clearAll: () => send({ op: 'clearAll' }),
+  save: () => send({ op: 'save' }),
+  load: () => send({ op: 'load' }),
+  setAsDefault: () => send({ op: 'setDefault' }),
 }));
