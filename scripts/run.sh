@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and installs the VST3 plug-ins for the current user.
+# Installs what is missing, builds everything and installs the VST3 plug-ins for the current user
+# (optimised, without debug information; their sizes are printed).
 # With a display (DISPLAY or WAYLAND_DISPLAY set) it then starts the standalone instrument,
 # build/app/Corvel9. Without one, or with --demo, it renders a short demo phrase through the
 # instrument to build/demo.wav and captures the standalone program's window to
@@ -16,12 +17,8 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${CV9_JOBS:-$(nproc)}"
 
-if [ -d build/vst3/Corvel9.vst3 ]; then
-  mkdir -p "$HOME/.vst3"
-  rm -rf "$HOME/.vst3/Corvel9.vst3" "$HOME/.vst3/Corvel9FX.vst3"
-  cp -r build/vst3/Corvel9.vst3 build/vst3/Corvel9FX.vst3 "$HOME/.vst3/"
-  echo "VST3 plug-ins installed in $HOME/.vst3 (Corvel9.vst3, Corvel9FX.vst3)"
-fi
+# build/ keeps its debug information for development; the installed bundles go without it.
+[ -d build/vst3/Corvel9.vst3 ] && bash scripts/install-vst3.sh build/vst3
 
 if [ "$demo" = false ]; then
   echo "Starting $here/build/app/Corvel9 (audio through JACK by default; File > Preferences... to choose)"

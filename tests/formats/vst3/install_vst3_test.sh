@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# scripts/install-vst3.sh into a private home: both bundles land in ~/.vst3 with their entry points,
+# no debug sections, less than a third of the build's copy (which carries some 25 MB of debug
+# information), and the install says each size.
+set -euo pipefail
+script="$1"
+build_vst3="$2"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+
+out="$(HOME="$home" bash "$script" "$build_vst3")"
+echo "$out"
+status=0
+for bundle in Corvel9 Corvel9FX; do
+  so="$home/.vst3/$bundle.vst3/Contents/x86_64-linux/$bundle.so"
+  if [ ! -f "$so" ]; then
+    echo "FAIL: $so was not installed"
+    status=1
+    continue
+  fi
+  if readelf -S "$so" | grep -q '\.debug_'; then
+    echo "FAIL: $so carries debug sections"
+    status=1
+  fi
+  for symbol in GetPluginFactory ModuleEntry ModuleExit; do
+    nm -D --defined-only "$so" | grep -qw "$symbol" || { echo "FAIL: $so lost $symbol"; status=1; }
+  done
+  size=$(stat -c %s "$so")
+  built=$(stat -c %s "$build_vst3/$bundle.vst3/Contents/x86_64-linux/$bundle.so")
+  if [ $((size * 3)) -ge "$built" ]; then
+    echo "FAIL: $so is $size bytes, the build's copy $built"
+    status=1
+  fi
+  echo "$out" | grep -q "Installed $home/.vst3/$bundle.vst3 ([0-9.,]*[KM]" || { echo "FAIL: no size said for $bundle"; status=1; }
+done
+exit "$status"
