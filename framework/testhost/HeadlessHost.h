@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct HeadlessHostOptions {
   // Runs in the sandbox before the plug-in is constructed (to pre-seed settings files).
   std::function<void(const TestSandbox&)> seed;
   InstanceInfo instanceInfo;
+  // Tools that run the plug-in for a user (cv9-bridge) keep the real folders and the real clock,
+  // and bring their own web view.
+  bool sandbox = true;
+  bool manualClock = true;
+  WebViewFactory webViewFactory;
 };
 
 template <class Plug>
@@ -59,12 +65,16 @@ public:
 
   explicit HeadlessHost(HeadlessHostOptions options = {}) : mOptions(std::move(options))
   {
-    cv9::platform::test::SetSteadyMs(kHeadlessClockStartMs);
-    if (mOptions.seed)
-      mOptions.seed(mSandbox);
+    if (mOptions.manualClock)
+      cv9::platform::test::SetSteadyMs(kHeadlessClockStartMs);
+    if (mOptions.sandbox) {
+      mSandbox.emplace();
+      if (mOptions.seed)
+        mOptions.seed(*mSandbox);
+    }
     mPlug.reset(ConstructPlugLocked<Plug>(mOptions.instanceInfo));
     mPlug->SetHostBinding(&mBinding);
-    mPlug->SetWebViewFactory(mView.Factory());
+    mPlug->SetWebViewFactory(mOptions.webViewFactory ? mOptions.webViewFactory : mView.Factory());
     mWindows.Attach(&mParent);
     mEvents.reserve(kReservedEvents);
   }
@@ -72,7 +82,8 @@ public:
   ~HeadlessHost()
   {
     mPlug.reset();
-    cv9::platform::test::UseRealSteadyClock();
+    if (mOptions.manualClock)
+      cv9::platform::test::UseRealSteadyClock();
   }
 
   HeadlessHost(const HeadlessHost&) = delete;
@@ -82,7 +93,8 @@ public:
   RecordingBinding& Binding() { return mBinding; }
   FakeWebView& View() { return mView; }
   PageLog& Page() { return mView.Page(); }
-  const TestSandbox& Sandbox() const { return mSandbox; }
+  // Only with the sandbox option (the default).
+  const TestSandbox& Sandbox() const { return *mSandbox; }
 
   // --- Audio.
   // Initialization (OnParamReset(kReset) the first time), sample rate and block size, activation
@@ -165,13 +177,15 @@ public:
   }
 
   // --- Idle and clock. The plug-in's 20 ms timer runs each time 20 ms of manual time have passed;
-  // the stand-in window delivers its pending resizes just before it.
+  // the stand-in window delivers its pending resizes just before it. Without the manual clock the
+  // caller has let the time pass itself.
   void Tick(int ticks = 1) { Advance(ticks * IPlugAPIBase::kTimerPeriodMs); }
   void Advance(int ms)
   {
     while (ms > 0) {
       const int step = std::min(ms, IPlugAPIBase::kTimerPeriodMs - mSinceTick);
-      cv9::platform::test::AdvanceSteadyMs(step);
+      if (mOptions.manualClock)
+        cv9::platform::test::AdvanceSteadyMs(step);
       mSinceTick += step;
       ms -= step;
       if (mSinceTick == IPlugAPIBase::kTimerPeriodMs) {
@@ -238,7 +252,7 @@ public:
 
 private:
   HeadlessHostOptions mOptions;
-  TestSandbox mSandbox;
+  std::optional<TestSandbox> mSandbox;
   RecordingBinding mBinding;
   FakeWebView mView; // outlives the plug-in, which may hold one of its views
   std::unique_ptr<Plug> mPlug;

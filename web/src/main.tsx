@@ -10,6 +10,7 @@ import { startEditionTimer, startInitHandshake } from './bridge/handshake';
 import { HostBridge } from './bridge/HostBridge';
 import { installKeyForwarding } from './bridge/keyForwarding';
 import { installReceivers } from './bridge/receivers';
+import { installTestHooks } from './bridge/testHooks';
 import { App } from './components/App';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { installPresetBrowser } from './presets/browserSync';
@@ -28,6 +29,7 @@ installKeyForwarding();
 installBankStateSync();
 installPresetBrowser();
 installViewportTracking();
+installTestHooks();
 if (!HostBridge.hasHostBridge()) loadDevPrefs();
 startInitHandshake();
 
