@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libstb-dev
   # JACK1 only: installing jackd2 would remove the RtAudio and RtMidi development packages.
   librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev python3-jack-client
-  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xclip
   juce-modules-source-data
   nodejs chromium fonts-noto-cjk
   python3 python3-mido python3-numpy
