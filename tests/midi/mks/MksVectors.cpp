@@ -1,4 +1,4 @@
-// Reads the shared MKS-80 message vectors once per test program.
+// Reads the shared MKS-80 message and dump vectors once per test program.
 #include "tests/midi/mks/MksVectors.h"
 
 #include <cstdio>
@@ -9,18 +9,31 @@
 
 namespace cv9::mks::test {
 
+namespace {
+
+nlohmann::json loadVectors(const char* name)
+{
+  const char* root = std::getenv("CV9_SOURCE_DIR");
+  if (root == nullptr || *root == '\0')
+    throw std::runtime_error("CV9_SOURCE_DIR is not set");
+  const std::string path = std::string(root) + "/tests/vectors/" + name;
+  std::ifstream in(path);
+  if (!in)
+    throw std::runtime_error("cannot open " + path);
+  return nlohmann::json::parse(in);
+}
+
+} // namespace
+
 const nlohmann::json& mksVectors()
 {
-  static const nlohmann::json vectors = [] {
-    const char* root = std::getenv("CV9_SOURCE_DIR");
-    if (root == nullptr || *root == '\0')
-      throw std::runtime_error("CV9_SOURCE_DIR is not set");
-    const std::string path = std::string(root) + "/tests/vectors/mks80-messages.json";
-    std::ifstream in(path);
-    if (!in)
-      throw std::runtime_error("cannot open " + path);
-    return nlohmann::json::parse(in);
-  }();
+  static const nlohmann::json vectors = loadVectors("mks80-messages.json");
+  return vectors;
+}
+
+const nlohmann::json& mksDumpVectors()
+{
+  static const nlohmann::json vectors = loadVectors("mks80-dumps.json");
   return vectors;
 }
 

@@ -1,4 +1,4 @@
-// Loads the shared MKS-80 message vectors (tests/vectors/mks80-messages.json) for the codec tests.
+// Loads the shared MKS-80 vectors (tests/vectors/mks80-messages.json, mks80-dumps.json) for the codec tests.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,9 @@
 
 namespace cv9::mks::test {
 
-// The parsed vector file; fails the calling test when CV9_SOURCE_DIR or the file is missing.
-const nlohmann::json& mksVectors();
+// The parsed vector files; fail the calling test when CV9_SOURCE_DIR or the file is missing.
+const nlohmann::json& mksVectors();     // tests/vectors/mks80-messages.json
+const nlohmann::json& mksDumpVectors(); // tests/vectors/mks80-dumps.json
 
 // "F0 41 ..." -> bytes.
 std::vector<std::uint8_t> fromHex(const std::string& hex);

@@ -6,6 +6,7 @@ import { PresetBrowser } from '../presets/PresetBrowser';
 import { usePresetBrowserStore } from '../presets/presetBrowserStore';
 import { PresetMenu } from '../presets/PresetMenu';
 import { LearnOverlay } from '../learn/LearnOverlay';
+import { BankBuilderDialog } from '../mks/BankBuilderDialog';
 import { kProductName } from '../site';
 import { useBankStore } from '../stores/bankStore';
 import { useParamStore } from '../stores/paramStore';
@@ -81,6 +82,7 @@ export function InstrumentEditor() {
       <Footer />
       <PresetMenu />
       <LearnOverlay />
+      <BankBuilderDialog />
       <ResizeGrip />
     </div>
   );

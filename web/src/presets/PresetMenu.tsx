@@ -11,7 +11,7 @@ import { withoutArtistMark } from './browserEntries';
 import type { PresetLibraryEntry } from './libraryEntries';
 import { ToneLoadButtons } from './ToneLoadButtons';
 import { menuTree, type MenuFolder, type MenuTree } from './navigation';
-import { copyToneFromMenu, loadPatchFromMenu, loadToneFromMenu } from './presetActions';
+import { copyToneFromMenu, loadPatchFromMenu, loadToneFromMenu, pickForBank } from './presetActions';
 import { usePresetMenuStore, type MenuAt } from './presetMenuStore';
 import { PageButton } from '../components/PageButton';
 
@@ -30,9 +30,10 @@ function foldersAlong(tree: MenuTree, path: string | undefined): MenuFolder[] {
 }
 
 function PresetRow({ entry, at }: { entry: PresetLibraryEntry; at: MenuAt }) {
-  if (at.kind === 'patch') {
+  if (at.kind !== 'tone') {
+    const choose = () => (at.kind === 'patch' ? loadPatchFromMenu(entry.path) : pickForBank(at.row, entry));
     return (
-      <PageButton tabIndex={0} role="menuitem" className="menu-item" onClick={() => loadPatchFromMenu(entry.path)}>
+      <PageButton tabIndex={0} role="menuitem" className="menu-item" onClick={choose}>
         {entry.name}
       </PageButton>
     );

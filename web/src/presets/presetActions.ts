@@ -7,7 +7,8 @@ import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import type { ToneSide } from '../params/moduleId';
 import { patchStep, toneList, toneStep, type ToneSource } from './navigation';
 import { currentPatchPath, usePresetBrowserStore } from './presetBrowserStore';
-import { usePresetMenuStore } from './presetMenuStore';
+import { usePresetMenuStore, type MenuAt } from './presetMenuStore';
+import { chooseRow } from '../mks/bankBuild';
 
 /** Previous (-1) or next (+1) patch: through the browser's scope, else through the patch's folder. */
 export function currentPatchStep(step: number) {
@@ -55,10 +56,13 @@ export function stepTone(slot: ToneSide, step: number): void {
   bank.setToneNavCursor(slot, next);
 }
 
-export function openPresetMenu(
-  anchor: HTMLElement,
-  at: { kind: 'patch'; folder?: string } | { kind: 'tone'; slot: ToneSide },
-): void {
+/** The Bank Builder's picker: the chosen patch goes into the row. */
+export function pickForBank(row: number, entry: { path: string; name: string }): void {
+  chooseRow(row, entry.path, entry.name);
+  usePresetMenuStore.getState().close();
+}
+
+export function openPresetMenu(anchor: HTMLElement, at: MenuAt): void {
   HostBridge.requestPresetAction({ operation: 'refreshLibrary' });
   usePresetMenuStore.getState().show(anchor, at);
 }

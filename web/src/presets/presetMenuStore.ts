@@ -3,7 +3,9 @@
 import { create } from 'zustand';
 import type { ToneSide } from '../params/moduleId';
 
-export type MenuAt = { kind: 'patch'; folder?: string } | { kind: 'tone'; slot: ToneSide };
+/** The patch menu, a tone's menu, or the Bank Builder's patch picker for one of its rows. */
+export type MenuAt =
+  { kind: 'patch'; folder?: string } | { kind: 'tone'; slot: ToneSide } | { kind: 'pick'; row: number };
 
 interface PresetMenuState {
   anchor: HTMLElement | null;
