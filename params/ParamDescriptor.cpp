@@ -156,4 +156,29 @@ double ParamNormalizedToValue(std::int32_t index, double normalized)
   return d.min + (d.max - d.min) * std::pow(n, d.exponent);
 }
 
+double ParamDefaultNormalized(std::int32_t index)
+{
+  const ParamDescriptor& d = GetParamDescriptor(index);
+  if (d.stepped)
+    return d.stepCount > 1 ? std::clamp(d.defaultValue / (d.stepCount - 1), 0.0, 1.0) : 0.0;
+  if (!d.curve)
+    return d.max > d.min ? std::clamp((d.defaultValue - d.min) / (d.max - d.min), 0.0, 1.0) : 0.0;
+  // Curves are monotonic: bisect for the smallest normalized value that reaches the default.
+  const double at0 = ParamNormalizedToValue(index, 0.0);
+  const double at1 = ParamNormalizedToValue(index, 1.0);
+  const bool rising = at1 >= at0;
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const double v = ParamNormalizedToValue(index, mid);
+    if (rising ? v >= d.defaultValue : v <= d.defaultValue)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  const double vLo = ParamNormalizedToValue(index, lo);
+  const double vHi = ParamNormalizedToValue(index, hi);
+  return std::fabs(vLo - d.defaultValue) <= std::fabs(vHi - d.defaultValue) ? lo : hi;
+}
+
 } // namespace cv9

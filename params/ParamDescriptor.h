@@ -31,4 +31,8 @@ const ParamDescriptor& GetParamDescriptor(std::int32_t index);
 // 0..377. Stepped parameters round (stepCount - 1) * n half away from zero.
 double ParamNormalizedToValue(std::int32_t index, double normalized);
 
+// The normalized value whose plain value is the descriptor's default (for setting the engines up
+// without the plug-in's parameters: tests and benchmarks).
+double ParamDefaultNormalized(std::int32_t index);
+
 } // namespace cv9

@@ -5,7 +5,7 @@
 #include "engine/HalfbandDecimator.h"
 #include "engine/Oscillator.h"
 #include "engine/ToneEngine.h"
-#include "tools/render/OfflineRenderer.h"
+#include "params/ParamDescriptor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,14 +60,14 @@ public:
     mNoise.waveform = cv9::dsp::OscWaveform::Noise;
     // Every tone and patch parameter at its default first, as the plug-in applies them.
     for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index) {
-      mUpper->applyToneParameter(index, index, cv9::render::defaultNormalized(index));
+      mUpper->applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
       mLower->applyToneParameter(index + cv9::kToneBlockSize, index,
-                                 cv9::render::defaultNormalized(index + cv9::kToneBlockSize));
+                                 cv9::ParamDefaultNormalized(index + cv9::kToneBlockSize));
     }
     for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index) {
       const int lower = index + cv9::kLowerPatchBase - cv9::kUpperPatchBase;
-      mUpper->applyPatchParameter(index, index, cv9::render::defaultNormalized(index));
-      mLower->applyPatchParameter(lower, index, cv9::render::defaultNormalized(lower));
+      mUpper->applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
+      mLower->applyPatchParameter(lower, index, cv9::ParamDefaultNormalized(lower));
     }
     const auto& tone = patch == Patch::Busy ? kBusyTone : kStaticTone;
     for (const auto& [index, value] : tone) {

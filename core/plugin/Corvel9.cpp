@@ -7,9 +7,9 @@
 
 namespace cv9 {
 
-Corvel9::Corvel9(const iplug::InstanceInfo& info)
-    : Corvel9FormatBase(info, MakeCorvel9Config(kCorvel9FxEdition)),
-      Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{kCorvel9FxEdition, kCorvel9API})
+Corvel9::Corvel9(const iplug::InstanceInfo& info, bool fxEdition)
+    : Corvel9FormatBase(info, MakeCorvel9Config(fxEdition)),
+      Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{fxEdition, kCorvel9API})
 {
   Construct();
 }

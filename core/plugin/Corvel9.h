@@ -42,7 +42,10 @@ class Corvel9 : public Corvel9FormatBase,
 #endif
                 public Corvel9Core {
 public:
-  explicit Corvel9(const iplug::InstanceInfo& info);
+  // The build's own edition, as MakePlug makes it.
+  explicit Corvel9(const iplug::InstanceInfo& info) : Corvel9(info, kCorvel9FxEdition) {}
+  // Either edition in this build's format, for a program that runs both (the offline renderer).
+  Corvel9(const iplug::InstanceInfo& info, bool fxEdition);
   ~Corvel9() override;
 
   using iplug::IPlugAPIBase::OnParamChange;

@@ -3,7 +3,7 @@
 #include "params/ParamIndex.h"
 #include "engine/CpuFeatures.h"
 #include "engine/ToneEngine.h"
-#include "tools/render/OfflineRenderer.h"
+#include "params/ParamDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,9 @@ struct Rig {
 void applyDefaults(ToneEngine& e)
 {
   for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index)
-    e.applyToneParameter(index, index, cv9::render::defaultNormalized(index));
+    e.applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
   for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index)
-    e.applyPatchParameter(index, index, cv9::render::defaultNormalized(index));
+    e.applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
 }
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -174,6 +175,18 @@ TEST(GetParamDescriptor, EveryDescriptorIsConsistent)
       EXPECT_EQ(d.max, d.stepCount - 1.0) << i;
       EXPECT_EQ(d.curve, nullptr) << i;
     }
+  }
+}
+
+TEST(ParamDefaultNormalized, ReproducesEverySoundParametersDefault)
+{
+  // Engine tests and benchmarks set the engines up with these values, as the plug-in does with its
+  // parameters' defaults.
+  for (std::int32_t i = 0; i < cv9::kNumSoundParams; ++i) {
+    const double expected = GetParamDescriptor(i).defaultValue;
+    EXPECT_NEAR(ParamNormalizedToValue(i, cv9::ParamDefaultNormalized(i)), expected,
+                1e-6 * std::max(1.0, std::fabs(expected)))
+        << "parameter " << i;
   }
 }
 

@@ -2,8 +2,6 @@
 #include "tools/render/MidiFileReader.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 #include <vector>
 
 namespace cv9::render {
@@ -52,15 +50,13 @@ struct Reader {
   }
 };
 
-enum class RawKind { NoteOn, NoteOff, Bend, Pressure, Modulation, Sustain, Tempo };
-
+// A channel message or, with status 0, a tempo change.
 struct RawEvent {
   std::uint64_t tick;
   std::uint32_t order;
-  RawKind kind;
-  int channel;
-  int data1;
-  int data2;
+  std::uint8_t status;
+  std::uint8_t data1;
+  std::uint8_t data2;
   std::uint32_t tempo;
 };
 
@@ -119,7 +115,7 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
         const std::uint8_t type = t.byte();
         const std::uint32_t len = t.varLen();
         if (type == 0x51 && len == 3) {
-          events.push_back({tick, order++, RawKind::Tempo, 0, 0, 0, t.be(3)});
+          events.push_back({tick, order++, 0, 0, 0, t.be(3)});
         } else {
           if (type == 0x2F)
             break;
@@ -144,21 +140,11 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
         d1 = b;
       }
       const int kind = status & 0xF0;
-      const int channel = status & 0x0F;
       const bool twoBytes = kind != 0xC0 && kind != 0xD0;
       const int d2 = twoBytes ? t.byte() : 0;
-      if (kind == 0x90 && d2 > 0)
-        events.push_back({tick, order++, RawKind::NoteOn, channel, d1 & 0x7F, d2 & 0x7F, 0});
-      else if (kind == 0x80 || kind == 0x90)
-        events.push_back({tick, order++, RawKind::NoteOff, channel, d1 & 0x7F, 0, 0});
-      else if (kind == 0xE0)
-        events.push_back({tick, order++, RawKind::Bend, channel, ((d2 & 0x7F) << 7) | (d1 & 0x7F), 0, 0});
-      else if (kind == 0xD0)
-        events.push_back({tick, order++, RawKind::Pressure, channel, d1 & 0x7F, 0, 0});
-      else if (kind == 0xB0 && d1 == 1)
-        events.push_back({tick, order++, RawKind::Modulation, channel, d2 & 0x7F, 0, 0});
-      else if (kind == 0xB0 && d1 == 64)
-        events.push_back({tick, order++, RawKind::Sustain, channel, d2 & 0x7F, 0, 0});
+      if (kind != 0xF0) // system messages have no place in a track: their bytes are skipped
+        events.push_back(
+            {tick, order++, status, static_cast<std::uint8_t>(d1 & 0x7F), static_cast<std::uint8_t>(d2 & 0x7F), 0});
     }
     if (t.failed) {
       error = "MIDI track " + std::to_string(track + 1) + " is malformed";
@@ -170,53 +156,18 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
     return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
   });
 
-  // Ticks to seconds through the tempo map; notes pair with the next note-off of their key.
+  // Ticks to seconds through the tempo map.
   double seconds = 0.0;
   std::uint64_t lastTick = 0;
   double secondsPerTick = 0.5 / division;
-  std::map<int, std::vector<std::size_t>> open; // channel * 128 + note -> note indexes
-  double modulation = 0.0;
-  double pressure = 0.0;
   for (const RawEvent& e : events) {
     seconds += static_cast<double>(e.tick - lastTick) * secondsPerTick;
     lastTick = e.tick;
-    switch (e.kind) {
-    case RawKind::Tempo:
+    if (e.status == 0)
       secondsPerTick = e.tempo / 1e6 / division;
-      break;
-    case RawKind::NoteOn:
-      open[e.channel * 128 + e.data1].push_back(out.notes.size());
-      out.notes.push_back(NoteEvent{seconds, e.data1, e.data2 / 127.0, -1.0, e.channel});
-      break;
-    case RawKind::NoteOff: {
-      auto it = open.find(e.channel * 128 + e.data1);
-      if (it != open.end() && !it->second.empty()) {
-        NoteEvent& n = out.notes[it->second.front()];
-        n.duration = seconds - n.time;
-        it->second.erase(it->second.begin());
-      }
-      break;
-    }
-    case RawKind::Bend:
-      out.controls.push_back({seconds, ControlKind::PitchBend, (e.data1 - 8192) / 8192.0});
-      break;
-    case RawKind::Pressure:
-      pressure = e.data1 / 127.0;
-      out.controls.push_back({seconds, ControlKind::Pressure, std::max(pressure, modulation)});
-      break;
-    case RawKind::Modulation:
-      modulation = e.data1 / 127.0;
-      out.controls.push_back({seconds, ControlKind::Pressure, std::max(pressure, modulation)});
-      break;
-    case RawKind::Sustain:
-      out.controls.push_back({seconds, ControlKind::SustainPedal, e.data1 >= 64 ? 1.0 : 0.0});
-      break;
-    }
+    else
+      out.events.push_back({seconds, e.status, e.data1, e.data2});
   }
-  // Notes never released end with the file.
-  for (NoteEvent& n : out.notes)
-    if (n.duration < 0.0)
-      n.duration = seconds - n.time;
   return true;
 }
 

@@ -1,8 +1,9 @@
-// Reads the notes, pitch bend, pressure, modulation and sustain pedal of a Standard MIDI File
-// (format 0 or 1, tempo changes honoured) for the offline renderer.
+// Reads the channel messages of a Standard MIDI File (format 0 or 1, tempo changes honoured) for
+// the offline renderer, which sends them to the plug-in as a host would; meta and SysEx events are
+// skipped.
 #pragma once
 
-#include "tools/render/NoteEvent.h"
+#include "tools/render/Performance.h"
 
 #include <cstdint>
 #include <span>

@@ -83,7 +83,7 @@ bool parseNoteScript(std::string_view text, Performance& out, std::string& error
       out = Performance{};
       return false;
     }
-    out.notes.push_back(NoteEvent{v[0], static_cast<int>(v[1]), v[2] / 127.0, v[3], static_cast<int>(v[4]) - 1});
+    addNote(out, v[0], static_cast<int>(v[1]), v[2] / 127.0, v[3], static_cast<int>(v[4]) - 1);
     if (end >= text.size())
       break;
   }

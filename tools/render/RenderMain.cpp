@@ -1,17 +1,16 @@
 // cv9-render: renders a note script or MIDI file through the instrument, or a WAV file through the
-// effects rack, to a WAV file.
-#include "tools/render-fx/FxRenderSetup.h"
-#include "tools/render-fx/WavReader.h"
+// effect-only edition, to a WAV file; both through the plug-in class as a host runs it.
+#include "tools/render/FxRenderOptions.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/NoteScript.h"
-#include "tools/render/OfflineRenderer.h"
+#include "tools/render/PluginRenderer.h"
 #include "tools/render/RenderCommandLine.h"
+#include "tools/render/WavReader.h"
 #include "tools/render/WavWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,29 +34,21 @@ bool readFile(const std::string& path, std::string& bytes)
   return !in.bad();
 }
 
-std::vector<float> interleave(const std::vector<double>& left, const std::vector<double>& right)
+// Writes the audio and says what was written, with its peak.
+int writeOutput(const std::string& path, const cv9::render::StereoAudio& audio)
 {
-  std::vector<float> out(left.size() * 2);
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    out[2 * i] = static_cast<float>(left[i]);
-    out[2 * i + 1] = static_cast<float>(right[i]);
+  std::vector<float> interleaved(audio.left.size() * 2);
+  double peak = 0.0;
+  for (std::size_t i = 0; i < audio.left.size(); ++i) {
+    interleaved[2 * i] = static_cast<float>(audio.left[i]);
+    interleaved[2 * i + 1] = static_cast<float>(audio.right[i]);
+    peak = std::max({peak, std::fabs(audio.left[i]), std::fabs(audio.right[i])});
   }
-  return out;
-}
-
-// Recorded audio through the rack alone, at the file's own rate.
-int renderWavThroughRack(const cv9::render::RenderOptions& options, const cv9::render::FxRenderOptions& fxOptions)
-{
-  using namespace cv9::render;
   std::string error;
-  StereoAudio audio;
-  if (!readWavFile(fxOptions.inPath, audio, error))
+  if (!cv9::render::writeWavFile(path, interleaved, audio.sampleRate, error))
     return fail(error);
-  auto rack = std::make_unique<cv9::dsp::EffectRack>();
-  configureRack(*rack, fxOptions, options.sets, audio.sampleRate);
-  renderThroughRack(*rack, fxOptions.tempo, audio.left, audio.right);
-  if (!writeWavFile(options.outPath, interleave(audio.left, audio.right), audio.sampleRate, error))
-    return fail(error);
+  std::printf("%s: %zu frames at %d Hz, peak %.1f dBFS\n", path.c_str(), audio.left.size(), audio.sampleRate,
+              peak > 0.0 ? 20.0 * std::log10(peak) : -999.0);
   return 0;
 }
 
@@ -77,38 +68,37 @@ int main(int argc, char** argv)
   }
   if (!commandLine.parse(argc, argv, error))
     return fail(error + "\n" + commandLine.usage());
-  if (!fxOptions.inPath.empty())
-    return renderWavThroughRack(options, fxOptions);
 
-  const std::string& input = options.notesPath.empty() ? options.midiPath : options.notesPath;
+  RenderSetup setup;
+  setup.rate = options.rate;
+  setup.oversampling = options.oversampling;
+  setup.sets = options.sets;
+  for (int s = 0; s < cv9::kNumFxSlots; ++s)
+    setup.slotTypes[s] = fxOptions.slotTypes[s];
+  setup.tempo = fxOptions.tempo;
+
+  if (!fxOptions.inPath.empty()) {
+    StereoAudio input;
+    if (!readWavFile(fxOptions.inPath, input, error))
+      return fail(error);
+    return writeOutput(options.outPath, renderEffects(input, setup));
+  }
+
+  const std::string& path = options.notesPath.empty() ? options.midiPath : options.notesPath;
   std::string bytes;
-  if (!readFile(input, bytes))
-    return fail("cannot read \"" + input + "\"");
+  if (!readFile(path, bytes))
+    return fail("cannot read \"" + path + "\"");
   Performance performance;
   const bool parsed = options.notesPath.empty()
                           ? readMidiFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                                          performance, error)
                           : parseNoteScript(bytes, performance, error);
   if (!parsed)
-    return fail(input + ": " + error);
+    return fail(path + ": " + error);
 
   const double seconds = options.seconds ? *options.seconds : defaultRenderSeconds(performance);
   if (seconds > kMaxRenderSeconds || seconds * options.rate > kMaxRenderFrames)
-    return fail(input + ": the render would last " + std::to_string(seconds) + " s at " + std::to_string(options.rate) +
+    return fail(path + ": the render would last " + std::to_string(seconds) + " s at " + std::to_string(options.rate) +
                 " Hz, more than 600 s or 28800000 frames");
-
-  OfflineRenderer renderer(options.rate, options.oversampling);
-  for (const auto& [index, value] : options.sets)
-    if (!renderer.setParameter(index, value, error))
-      return fail(error);
-  renderer.prepare();
-  renderer.setTempo(fxOptions.tempo);
-  std::vector<double> left, right;
-  renderer.renderEngines(performance, seconds, left, right);
-  auto rack = std::make_unique<cv9::dsp::EffectRack>();
-  configureRack(*rack, fxOptions, options.sets, options.rate);
-  renderThroughRack(*rack, fxOptions.tempo, left, right);
-  if (!writeWavFile(options.outPath, renderer.applyOutputStage(left, right), options.rate, error))
-    return fail(error);
-  return 0;
+  return writeOutput(options.outPath, renderInstrument(performance, seconds, setup));
 }

@@ -1,5 +1,5 @@
 // WAV input: the supported sample formats, rejected files, and a bounded fuzz run.
-#include "tools/render-fx/WavReader.h"
+#include "tools/render/WavReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-// The instrument measured from outside: notes rendered through both engines, the decimators and
-// the output stage, then pitch, spectrum and level read from the audio.
+// The instrument measured from outside: notes rendered through the plug-in (both engines, the
+// decimators, the rack and the output stage), then pitch, spectrum and level read from the audio.
 #include "tests/engine/EngineTestSupport.h"
-#include "tools/render/OfflineRenderer.h"
+#include "tools/render/PluginRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-using cv9::render::NoteEvent;
-using cv9::render::OfflineRenderer;
 using cv9::render::Performance;
 
 namespace {
@@ -22,22 +20,29 @@ constexpr int kVco2Range = 24;
 constexpr int kVcfCutoff = 29;
 constexpr int kVcfResonance = 30;
 
-// Left channel of a render with the given parameters (normalized) and notes.
-std::vector<double> renderLeft(const std::vector<std::pair<int, double>>& sets, const std::vector<NoteEvent>& notes,
+struct Note {
+  double time;
+  int note;
+  double velocity;
+  double duration;
+};
+
+// Left channel of a render with the given parameters (normalized) and notes. The notes start after
+// a lead-in that is cut off again, so that the plug-in's start-up duck (its first 10 ms) stays out
+// of the measurements.
+std::vector<double> renderLeft(const std::vector<std::pair<int, double>>& sets, const std::vector<Note>& notes,
                                double seconds, double rate = 48000.0, int oversampling = 1)
 {
-  OfflineRenderer r(rate, oversampling);
-  std::string error;
-  for (const auto& [index, value] : sets)
-    EXPECT_TRUE(r.setParameter(index, value, error)) << error;
-  r.prepare();
+  constexpr double kLeadIn = 0.05;
+  cv9::render::RenderSetup setup;
+  setup.rate = rate;
+  setup.oversampling = oversampling;
+  setup.sets = sets;
   Performance p;
-  p.notes = notes;
-  const std::vector<float> audio = r.render(p, seconds);
-  std::vector<double> left;
-  for (std::size_t i = 0; i < audio.size(); i += 2)
-    left.push_back(audio[i]);
-  return left;
+  for (const Note& n : notes)
+    cv9::render::addNote(p, kLeadIn + n.time, n.note, n.velocity, n.duration);
+  const auto audio = cv9::render::renderInstrument(p, kLeadIn + seconds, setup);
+  return std::vector<double>(audio.left.begin() + std::llround(kLeadIn * rate), audio.left.end());
 }
 
 std::vector<double> slice(const std::vector<double>& x, double rate, double from, double to)
@@ -50,7 +55,7 @@ std::vector<double> slice(const std::vector<double>& x, double rate, double from
 TEST(RenderedSound, OscillatorPitches)
 {
   // Note 69: VCO1 at 440 Hz; VCO2 at its feet (32' 110 Hz .. 2' 1760 Hz).
-  const auto vco1 = renderLeft({{kVcoMix, 0.0}, {kVcfCutoff, 1.0}}, {{0.0, 69, 1.0, 1.0, 0}}, 1.0);
+  const auto vco1 = renderLeft({{kVcoMix, 0.0}, {kVcfCutoff, 1.0}}, {{0.0, 69, 1.0, 1.0}}, 1.0);
   EXPECT_NEAR(cv9::test::peakFrequency(slice(vco1, 48000.0, 0.3, 0.9), 48000.0, 400.0, 480.0, 2.0), 440.0, 0.2);
   struct Foot {
     int range;
@@ -58,7 +63,7 @@ TEST(RenderedSound, OscillatorPitches)
   } feet[] = {{1, 110.0}, {2, 220.0}, {3, 440.0}, {4, 880.0}, {5, 1760.0}};
   for (const Foot& f : feet) {
     const auto vco2 =
-        renderLeft({{kVcoMix, 1.0}, {kVcfCutoff, 1.0}, {kVco2Range, f.range / 6.0}}, {{0.0, 69, 1.0, 1.0, 0}}, 1.0);
+        renderLeft({{kVcoMix, 1.0}, {kVcfCutoff, 1.0}, {kVco2Range, f.range / 6.0}}, {{0.0, 69, 1.0, 1.0}}, 1.0);
     EXPECT_NEAR(cv9::test::peakFrequency(slice(vco2, 48000.0, 0.3, 0.9), 48000.0, 0.9 * f.hz, 1.1 * f.hz, f.hz / 100.0),
                 f.hz, f.hz * 2e-4)
         << "range " << f.range;
@@ -71,7 +76,7 @@ TEST(RenderedSound, SawAliasFloorFallsWithOversampling)
   // fundamental, falls with each doubling (measured -44, -50 and -56 dB at 1x, 2x and 4x; at 4x what
   // is left are the oscillator's own aliases at the internal rate, folded straight into the band).
   auto aliasFloorDb = [](int oversampling) {
-    const auto x = renderLeft({{kVcoMix, 0.0}, {kVcfCutoff, 1.0}, {kVcfResonance, 0.0}}, {{0.0, 100, 1.0, 2.0, 0}}, 2.0,
+    const auto x = renderLeft({{kVcoMix, 0.0}, {kVcfCutoff, 1.0}, {kVcfResonance, 0.0}}, {{0.0, 100, 1.0, 2.0}}, 2.0,
                               48000.0, oversampling);
     const std::size_t n = 65536;
     const auto mag = cv9::test::magnitudeSpectrum(x, 24000, n);
@@ -108,7 +113,7 @@ TEST(RenderedSound, AmplitudeEnvelopeTimings)
       {kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 1.0}, {kVcfResonance, 0.0}, {kEnv2Dynamics, 1.0}};
   auto render = [&](std::vector<std::pair<int, double>> sets, double noteSeconds, double seconds) {
     sets.insert(sets.begin(), common.begin(), common.end());
-    return renderLeft(sets, {{0.0, 105, 1.0, noteSeconds, 0}}, seconds, rate);
+    return renderLeft(sets, {{0.0, 105, 1.0, noteSeconds}}, seconds, rate);
   };
   const auto steady = render({{kEnv2Attack, 0.0}, {kEnv2Sustain, 1.0}}, 1.0, 0.6);
   const double top = cv9::test::rms(steady, static_cast<std::size_t>(0.3 * rate), static_cast<std::size_t>(0.5 * rate));
@@ -148,7 +153,7 @@ TEST(RenderedSound, GlideReachesNinetyPercentAtItsTime)
   const double rate = 48000.0;
   const auto x =
       renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.0}, {kPortamento, 0.8}},
-                 {{0.0, 57, 1.0, 2.0, 0}, {0.5, 69, 1.0, 1.5, 0}}, 2.0, rate);
+                 {{0.0, 57, 1.0, 2.0}, {0.5, 69, 1.0, 1.5}}, 2.0, rate);
   const double t = 0.5 + 0.378;
   const double hz = cv9::test::peakFrequency(slice(x, rate, t - 0.015, t + 0.015), rate, 300.0, 460.0, 2.0);
   EXPECT_NEAR(12.0 * std::log2(hz / 440.0) + 69.0, 57.0 + 0.9 * 12.0, 0.15);
@@ -161,7 +166,7 @@ TEST(RenderedSound, UnisonPartialsAtTheirSpread)
   const double rate = 48000.0;
   const auto x =
       renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}, {kAssignMode, 0.25}, {kUnisonDetune, 1.0}},
-                 {{0.0, 69, 1.0, 6.0, 0}}, 6.0, rate);
+                 {{0.0, 69, 1.0, 6.0}}, 6.0, rate);
   const std::size_t n = 262144;
   const auto mag = cv9::test::magnitudeSpectrum(x, 9600, n);
   const double binHz = rate / n;
@@ -187,9 +192,9 @@ TEST(RenderedSound, NinthNoteStealsTheOldest)
   // Poly-1, polyphony 8, nine held notes: eight pitches sound, the first one is gone.
   const double rate = 48000.0;
   const int notes[9] = {60, 62, 64, 65, 67, 69, 71, 72, 74};
-  std::vector<NoteEvent> events;
+  std::vector<Note> events;
   for (int i = 0; i < 9; ++i)
-    events.push_back({0.01 * i, notes[i], 1.0, 2.0, 0});
+    events.push_back({0.01 * i, notes[i], 1.0, 2.0});
   const auto x = renderLeft({{kVcoMix, 0.0}, {kVco1Wave, 0.0}, {kVcfCutoff, 0.6}}, events, 1.5, rate);
   const auto window = slice(x, rate, 0.8, 1.3);
   auto level = [&](int note) { return cv9::test::toneAmplitude(window, rate, 440.0 * std::exp2((note - 69) / 12.0)); };

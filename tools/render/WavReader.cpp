@@ -1,5 +1,5 @@
 // Reads a WAV file (integer PCM or float, mono or stereo) into two channels of doubles.
-#include "tools/render-fx/WavReader.h"
+#include "tools/render/WavReader.h"
 
 #include "core/io/WholeFile.h"
 

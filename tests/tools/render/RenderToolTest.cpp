@@ -1,9 +1,6 @@
-// The renderer's inputs and output: note scripts, MIDI files, the command line, default parameters
-// and the WAV layout.
-#include "params/ParamDescriptor.h"
+// The renderer's inputs and output: note scripts, MIDI files, the command line and the WAV layout.
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/NoteScript.h"
-#include "tools/render/OfflineRenderer.h"
 #include "tools/render/RenderCommandLine.h"
 #include "tools/render/WavWriter.h"
 
@@ -24,15 +21,17 @@ TEST(NoteScript, ParsesNotesAndRejectsBadLines)
   std::string error;
   ASSERT_TRUE(parseNoteScript("# demo\n0 60 127 1.5\n\n  0.25\t64 64 0.5 2 # comment\n1e-1 0 1 0\r\n", p, error))
       << error;
-  ASSERT_EQ(p.notes.size(), 3u);
-  EXPECT_EQ(p.notes[0].note, 60);
-  EXPECT_EQ(p.notes[0].velocity, 1.0);
-  EXPECT_EQ(p.notes[0].duration, 1.5);
-  EXPECT_EQ(p.notes[0].channel, 0);
-  EXPECT_EQ(p.notes[1].time, 0.25);
-  EXPECT_DOUBLE_EQ(p.notes[1].velocity, 64.0 / 127.0);
-  EXPECT_EQ(p.notes[1].channel, 1);
-  EXPECT_EQ(p.notes[2].time, 0.1);
+  // Each note as its note-on and note-off, on its channel (1-based in the script).
+  const MidiEvent expected[] = {{0.0, 0x90, 60, 127}, {1.5, 0x80, 60, 0}, {0.25, 0x91, 64, 64},
+                                {0.75, 0x81, 64, 0},  {0.1, 0x90, 0, 1},  {0.1, 0x80, 0, 0}};
+  ASSERT_EQ(p.events.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_DOUBLE_EQ(p.events[i].time, expected[i].time) << i;
+    EXPECT_EQ(p.events[i].status, expected[i].status) << i;
+    EXPECT_EQ(p.events[i].data1, expected[i].data1) << i;
+    EXPECT_EQ(p.events[i].data2, expected[i].data2) << i;
+  }
+  EXPECT_DOUBLE_EQ(defaultRenderSeconds(p), 3.5);
 
   struct Bad {
     const char* text;
@@ -55,7 +54,7 @@ TEST(NoteScript, ParsesNotesAndRejectsBadLines)
     Performance out;
     EXPECT_FALSE(parseNoteScript(b.text, out, error)) << b.text;
     EXPECT_EQ(error, b.message) << b.text;
-    EXPECT_TRUE(out.notes.empty());
+    EXPECT_TRUE(out.events.empty());
   }
 }
 
@@ -79,23 +78,23 @@ std::vector<std::uint8_t> smallMidiFile()
 
 } // namespace
 
-TEST(MidiFileReader, ReadsNotesThroughTheTempoMap)
+TEST(MidiFileReader, ReadsChannelMessagesThroughTheTempoMap)
 {
   const auto bytes = smallMidiFile();
   Performance p;
   std::string error;
   ASSERT_TRUE(readMidiFile(bytes, p, error)) << error;
-  ASSERT_EQ(p.notes.size(), 2u);
-  EXPECT_EQ(p.notes[0].note, 60);
-  EXPECT_DOUBLE_EQ(p.notes[0].duration, 0.5);
-  EXPECT_NEAR(p.notes[0].velocity, 100.0 / 127.0, 1e-12);
-  EXPECT_EQ(p.notes[1].note, 64);
-  // 192 ticks at 120 bpm (1 s), then 96 ticks at 60 bpm (1 s).
-  EXPECT_DOUBLE_EQ(p.notes[1].duration, 2.0);
-  ASSERT_EQ(p.controls.size(), 2u);
-  EXPECT_EQ(p.controls[0].kind, ControlKind::SustainPedal);
-  EXPECT_EQ(p.controls[1].kind, ControlKind::PitchBend);
-  EXPECT_NEAR(p.controls[1].value, (0x3000 - 8192) / 8192.0, 1e-12);
+  // Every channel message as the file has it (running status expanded); 192 ticks at 120 bpm
+  // (1 s), then 96 ticks at 60 bpm (1 s).
+  const MidiEvent expected[] = {{0.0, 0x90, 60, 100}, {0.0, 0x90, 64, 80}, {0.5, 0x80, 60, 0},
+                                {0.5, 0xB0, 64, 127}, {2.0, 0x90, 64, 0},  {2.0, 0xE0, 0x00, 0x60}};
+  ASSERT_EQ(p.events.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_DOUBLE_EQ(p.events[i].time, expected[i].time) << i;
+    EXPECT_EQ(p.events[i].status, expected[i].status) << i;
+    EXPECT_EQ(p.events[i].data1, expected[i].data1) << i;
+    EXPECT_EQ(p.events[i].data2, expected[i].data2) << i;
+  }
 
   std::vector<std::uint8_t> truncated(bytes.begin(), bytes.end() - 10);
   EXPECT_FALSE(readMidiFile(truncated, p, error));
@@ -122,8 +121,8 @@ TEST(RenderInputs, FuzzedInputsNeverCrash)
     Performance p;
     std::string error;
     if (readMidiFile(m, p, error)) {
-      for (const NoteEvent& n : p.notes)
-        ASSERT_TRUE(n.duration >= 0.0 && n.note >= 0 && n.note < 128);
+      for (const MidiEvent& e : p.events)
+        ASSERT_TRUE(e.time >= 0.0 && e.status >= 0x80 && e.status < 0xF0 && e.data1 < 128 && e.data2 < 128);
     }
     parseNoteScript(s, p, error);
   }
@@ -229,16 +228,4 @@ TEST(WavWriter, FloatStereoLayout)
   float second = 0.0f;
   std::memcpy(&second, wav.data() + 62, 4);
   EXPECT_EQ(second, -0.25f);
-}
-
-TEST(OfflineRenderer, DefaultsReproduceTheDescriptorDefaults)
-{
-  // The renderer starts every sound parameter at the normalized value whose plain value is the
-  // descriptor's default, as the plug-in does.
-  for (int i = 0; i < kRenderParamCount; ++i) {
-    const double expected = cv9::GetParamDescriptor(i).defaultValue;
-    EXPECT_NEAR(cv9::ParamNormalizedToValue(i, defaultNormalized(i)), expected,
-                1e-6 * std::max(1.0, std::fabs(expected)))
-        << "parameter " << i;
-  }
 }
