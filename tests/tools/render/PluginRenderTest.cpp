@@ -3,13 +3,17 @@
 // through the effect-only edition; and the effects options.
 #include "fx/dsp/EffectType.h"
 #include "params/ParamIndex.h"
+#include "core/io/WholeFile.h"
 #include "tools/render/FxRenderOptions.h"
+#include "tools/render/NoteScript.h"
 #include "tools/render/PluginRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace cv9::render {
 namespace {
@@ -132,6 +136,25 @@ TEST(PluginRender, SyncedDelayFromSlotParametersEchoesAtTheTempo)
   EXPECT_NEAR(echoed.right[34000], direct, 1e-9);
   EXPECT_LT(std::fabs(echoed.left[2000]), 1e-9) << "full mix: no direct sound";
   EXPECT_LT(std::fabs(bypassed.left[34000]), 1e-3 * direct) << "bypassed: no echo";
+}
+
+TEST(PluginRender, TheDemoPhrasePeaksBetweenMinusSixAndMinusOneDbfs)
+{
+  // The run command's demo, rendered as it renders it (the default patch, its own length): loud
+  // enough to hear, with headroom to full scale.
+  const char* source = std::getenv("CV9_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string script, error;
+  ASSERT_TRUE(ReadTextFile(std::string(source) + "/tools/render/demo-notes.txt", script));
+  Performance demo;
+  ASSERT_TRUE(parseNoteScript(script, demo, error)) << error;
+  const StereoAudio out = renderInstrument(demo, defaultRenderSeconds(demo), RenderSetup{});
+  double peak = 0.0;
+  for (std::size_t i = 0; i < out.left.size(); ++i)
+    peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+  const double db = 20.0 * std::log10(peak);
+  EXPECT_GE(db, -6.0);
+  EXPECT_LE(db, -1.0);
 }
 
 } // namespace
