@@ -9,6 +9,10 @@ program opens it) and captures "<client>:outport 0/1":
 - the effect-only edition gets a 440 Hz sine on "inport 0/1": its output carries the sine.
 Each program then ends on SIGTERM with exit code 0 within 5 s.
 
+Nothing here waits for a time that assumes the machine's speed: the test waits (with a deadline) for
+the program's stream to run, which shows as RtAudio's connections of its ports to the "system"
+device, and measures the capture by the server's frame count, which load does not change.
+
 Usage: standalone_jack_test.py BUILD_APP_DIR   (JACK_DEFAULT_SERVER and DISPLAY set by the runner)
 """
 import array
@@ -17,11 +21,10 @@ import os
 import subprocess
 import sys
 import threading
-import time
 
 import jack
 
-from standalone_support import Sandbox, fail, stop, wait_until
+from standalone_support import Sandbox, check, fail, stop, wait_until
 
 RATE = 48000
 DEADLINE_S = 60
@@ -42,6 +45,10 @@ class Rig:
         self.midi = self.client.midi_outports.register("keys")
         self.sine_out = [self.client.outports.register("sine_%d" % i) for i in range(2)]
         self.capture_in = [self.client.inports.register("in_%d" % i) for i in range(2)]
+        # One second of the sine: 440 whole periods, so that it repeats seamlessly.
+        self.sine_table = array.array("f", (0.5 * math.sin(2 * math.pi * 440 * i / RATE) for i in range(RATE)))
+        self.silence = bytes(4 * self.client.blocksize)
+        self.sine_pos = 0
         self.lock = threading.Lock()
         self.recording = False
         self.frame = 0
@@ -53,10 +60,16 @@ class Rig:
 
     def process(self, nframes):
         self.midi.clear_buffer()
+        block = self.silence[:4 * nframes]
+        if self.sine:
+            start = self.sine_pos
+            block = self.sine_table[start:start + nframes]
+            if len(block) < nframes:
+                block += self.sine_table[:nframes - len(block)]
+            self.sine_pos = (start + nframes) % RATE
+            block = block.tobytes()
         for port in self.sine_out:
-            buf = memoryview(port.get_buffer()).cast("f")
-            for i in range(nframes):
-                buf[i] = 0.5 * math.sin(2 * math.pi * 440 * (self.frame + i) / RATE) if self.sine else 0.0
+            port.get_buffer()[:] = block
         if not self.recording:
             return
         start = self.frame
@@ -73,7 +86,7 @@ class Rig:
             self.sine = sine
             self.frame = 0
             self.recording = True
-        wait_for("the capture", lambda: self.frame >= seconds * RATE, seconds + 10)
+        wait_for("the capture", lambda: self.frame >= seconds * RATE)
         self.recording = False
 
     def close(self):
@@ -81,8 +94,12 @@ class Rig:
         self.client.close()
 
 
-def port_names(client):
-    return {p.name for p in client.get_ports()}
+def running_ports(client, names):
+    """True when every named port exists and is connected: RtAudio connects the stream's ports to
+    the device once the stream runs (a port can exist before its client is active, and an inactive
+    client's ports refuse connections)."""
+    existing = {p.name for p in client.get_ports()}
+    return all(name in existing and client.get_all_connections(name) for name in names)
 
 
 def run_edition(app_dir, program, client_name, fx):
@@ -95,25 +112,24 @@ def run_edition(app_dir, program, client_name, fx):
     rig = Rig("cv9-test-" + program)
     proc = subprocess.Popen([os.path.join(app_dir, program)], env=env)
     try:
-        out0, out1 = client_name + ":outport 0", client_name + ":outport 1"
-        wait_for(program + "'s JACK ports", lambda: {out0, out1} <= port_names(rig.client) or proc.poll() is not None)
-        if proc.poll() is not None:
-            fail(program + " ended at start with %s" % proc.returncode)
-        if fx and not {client_name + ":inport 0", client_name + ":inport 1"} <= port_names(rig.client):
-            fail(program + " has no inport 0/1")
-        rig.client.connect(out0, rig.capture_in[0])
-        rig.client.connect(out1, rig.capture_in[1])
+        outs = [client_name + ":outport 0", client_name + ":outport 1"]
+        ins = [client_name + ":inport 0", client_name + ":inport 1"] if fx else []
+        started = wait_until(lambda: running_ports(rig.client, outs + ins) or proc.poll() is not None, DEADLINE_S)
+        check(started, "%s's stream did not start: ports %s not running" % (program, outs + ins), box)
+        check(proc.poll() is None, "%s ended at start with %s" % (program, proc.returncode), box)
+        rig.client.connect(outs[0], rig.capture_in[0])
+        rig.client.connect(outs[1], rig.capture_in[1])
         if fx:
-            rig.client.connect(rig.sine_out[0], client_name + ":inport 0")
-            rig.client.connect(rig.sine_out[1], client_name + ":inport 1")
-            time.sleep(0.5)
+            rig.client.connect(rig.sine_out[0], ins[0])
+            rig.client.connect(rig.sine_out[1], ins[1])
             rig.record(2, sine=True)
         else:
-            wait_for("the program to open our MIDI output", lambda: rig.client.get_all_connections(rig.midi))
+            opened = wait_until(lambda: rig.client.get_all_connections(rig.midi), DEADLINE_S)
+            check(opened, program + " did not open our MIDI output", box)
             chord = [(0, (0x90, n, 100)) for n in (60, 64, 67)] + [(RATE, (0x80, n, 0)) for n in (60, 64, 67)]
             rig.record(2, notes=chord)
 
-        stop(proc, program)
+        stop(proc, program, box)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -132,13 +148,12 @@ def run_edition(app_dir, program, client_name, fx):
         peak = max(abs(x) for x in tail)
         crossings = sum(1 for a, b in zip(tail, tail[1:]) if a < 0 <= b)
         print("%s: output peak %.3f, %d rising zero crossings in 1 s" % (program, peak, crossings))
-        if peak < 0.01 or abs(crossings - 440) > 9:
-            fail("%s: the output does not carry the 440 Hz input (peak %.4f, %d crossings)" % (program, peak, crossings))
+        check(peak >= 0.01 and abs(crossings - 440) <= 9,
+              "%s: the output does not carry the 440 Hz input (peak %.4f, %d crossings)" % (program, peak, crossings), box)
     else:
         during = max(abs(x) for x in left[:RATE])
         print("%s: peak %.3f while the chord sounds" % (program, during))
-        if during <= 0.01:
-            fail("%s: silent while the chord sounds (peak %.5f)" % (program, during))
+        check(during > 0.01, "%s: silent while the chord sounds (peak %.5f)" % (program, during), box)
 
 
 def main():

@@ -59,12 +59,12 @@ class Sandbox:
         return wait_until(lambda: text in self.log(), seconds)
 
 
-def stop(proc, program):
+def stop(proc, program, box=None):
     """SIGTERM: the program must end with 0 within 5 s."""
     proc.send_signal(signal.SIGTERM)
     try:
         code = proc.wait(5)
     except subprocess.TimeoutExpired:
         proc.kill()
-        fail(program + " did not end within 5 s of SIGTERM")
-    check(code == 0, "%s ended with %d on SIGTERM" % (program, code))
+        check(False, program + " did not end within 5 s of SIGTERM", box)
+    check(code == 0, "%s ended with %d on SIGTERM" % (program, code), box)

@@ -1,5 +1,6 @@
-// Runs the GTK main loop of a display test until a condition holds or the time is up (30 s by
-// default: a slow machine starts a web process in seconds).
+// Runs the GTK main loop of a display test until a condition holds or the time is up (120 s by
+// default: a web process starts in seconds alone, and in far more on a loaded test machine; the
+// deadline only ends a test that would otherwise hang).
 #pragma once
 
 #include <glib.h>
@@ -9,7 +10,7 @@
 namespace cv9::testing {
 
 template <class Pred>
-bool RunUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30))
+bool RunUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(120))
 {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done() && std::chrono::steady_clock::now() < deadline)

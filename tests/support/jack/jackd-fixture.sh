@@ -12,6 +12,10 @@ pidfile="$state/jackd-$name.pid"
 logfile="$state/jackd-$name.log"
 # JACK1 keeps its folders here; a named server crashes when a client leaves unless "default" exists.
 shmdir="/dev/shm/jack-$(id -u)"
+# A client that has not finished its cycle within this many milliseconds is thrown out of the server
+# (JACK1's default is 500). On a loaded test machine every thread can stall for hundreds of
+# milliseconds at a time (whole scheduler periods of a CPU quota): a test server waits for them.
+client_timeout_ms=10000
 
 stop_server() {
   [ -f "$pidfile" ] || return 0
@@ -36,7 +40,7 @@ start)
   stop_server
   install -d -m 700 "$shmdir/default"
   rm -rf "${shmdir:?}/$name"
-  jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
+  jackd -n "$name" --no-realtime -t "$client_timeout_ms" -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
   echo $! >"$pidfile"
   # Ready once the server's socket exists and its process still runs.
   for _ in $(seq 100); do
