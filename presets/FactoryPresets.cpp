@@ -292,10 +292,11 @@ FactoryInstallResult Install(const fs::path& libraryFolder, const fs::path& mani
   return result;
 }
 
-FactoryInstallResult Sync(const fs::path& libraryFolder, bool force, std::string_view version)
+FactoryInstallResult Sync(const fs::path& libraryFolder, bool force, std::string_view version,
+                          std::span<const FactoryPreset> rows)
 {
   const fs::path manifest = platform::GetSettingsFolder() / std::string(kManifestName);
-  const FactoryInstallResult result = Install(libraryFolder, manifest, version, kFactoryPresets, force);
+  const FactoryInstallResult result = Install(libraryFolder, manifest, version, rows, force);
   if (result.attempted)
     Logger::Instance().Log("FactoryPresets: copied=%zu kept=%zu failed=%zu tagged=%zu tagFailed=%zu root=%s error=%s",
                            result.copied, result.kept, result.failed, result.tagged, result.tagFailed,

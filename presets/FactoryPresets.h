@@ -33,9 +33,10 @@ namespace FactoryPresets {
 inline constexpr std::string_view kManifestName = "factory-presets.json";
 inline constexpr int kManifestSchemaVersion = 2;
 
-// Install with the built-in table and the manifest in the settings folder; logs the counts when
-// an installation ran.
-FactoryInstallResult Sync(const std::filesystem::path& libraryFolder, bool force, std::string_view version);
+// Install with the manifest in the settings folder (and the built-in table unless rows are given);
+// logs the counts when an installation ran.
+FactoryInstallResult Sync(const std::filesystem::path& libraryFolder, bool force, std::string_view version,
+                          std::span<const FactoryPreset> rows = kFactoryPresets);
 FactoryInstallResult Install(const std::filesystem::path& libraryFolder, const std::filesystem::path& manifestPath,
                              std::string_view version, std::span<const FactoryPreset> rows, bool force);
 // Some row's file is not a regular file in the library (links followed). Creates nothing.

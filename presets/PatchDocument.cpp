@@ -78,6 +78,13 @@ bool IsPatchDocument(const json& value)
 
 bool IsLoadablePatch(const json& value) { return IsPatchDocument(value) && TextMember(value, "kind") == kPatchKind; }
 
+json MakeEmbeddedToneRef(const std::string& name, const json& patchRef, const std::string& toneWord)
+{
+  return {{"isEmbedded", true},
+          {"name", name.empty() ? toneWord : name},
+          {"path", "embedded:" + TextMember(patchRef, "path", "scratch") + "#" + toneWord}};
+}
+
 json InitDocument()
 {
   json document;

@@ -42,6 +42,11 @@ bool IsPatchDocument(const nlohmann::json& value);
 // What a load accepts: the patch format and the kind "patch".
 bool IsLoadablePatch(const nlohmann::json& value);
 
+// The reference of a tone of a patch: the patch's name (the tone word when that is empty) and
+// "embedded:" + the patch reference's "path" ("scratch" without one) + "#" + the tone word.
+nlohmann::json MakeEmbeddedToneRef(const std::string& name, const nlohmann::json& patchRef,
+                                   const std::string& toneWord);
+
 // The built-in Init document, as text and parsed. It is never written to disk.
 std::string_view InitDocumentText();
 nlohmann::json InitDocument();

@@ -2,11 +2,34 @@
 #include "presets/PatchFiles.h"
 
 #include "core/io/AtomicFile.h"
+#include "core/io/WholeFile.h"
+#include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 #include "presets/PatchTags.h"
+#include "presets/PresetLibrary.h"
 
 namespace cv9 {
 namespace fs = std::filesystem;
+
+bool ReadLoadDocument(const std::string& path, const fs::path& file, bool resolved, LoadedPatch& loaded,
+                      std::string& error)
+{
+  if (path == kInitPatchPath) {
+    loaded.document = InitDocument();
+    loaded.ref = MakeInitEntry();
+    loaded.name = "Init";
+    return true;
+  }
+  if (!resolved) {
+    error = "Invalid patch path";
+    return false;
+  }
+  if (!ReadJsonFile(file, loaded.document, error))
+    return false;
+  loaded.name = PatchDisplayName(PathText(file));
+  loaded.ref = {{"name", loaded.name}, {"path", path}};
+  return true;
+}
 
 bool SavePatchDocument(const fs::path& path, const nlohmann::json& document, std::string& error)
 {

@@ -10,6 +10,19 @@
 
 namespace cv9 {
 
+// A document a patch or tone load starts from and how replies name it.
+struct LoadedPatch {
+  nlohmann::json document;
+  nlohmann::json ref; // the patch reference: MakeInitEntry, or {"name": display name, "path": path}
+  std::string name;   // the name of its tone references
+};
+
+// The document of a load: the Init document for "builtin:init", else the JSON of `file`, which the
+// caller resolved from `path` (`resolved` false: "Invalid patch path"). False with the reader's
+// message when the file cannot be read or parsed; the document's kind is not checked here.
+bool ReadLoadDocument(const std::string& path, const std::filesystem::path& file, bool resolved, LoadedPatch& loaded,
+                      std::string& error);
+
 // Errors: "Failed to create destination folder: <folder>", "Failed to write file: <path> (<system
 // message>)".
 bool SavePatchDocument(const std::filesystem::path& path, const nlohmann::json& document, std::string& error);

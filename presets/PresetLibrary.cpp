@@ -96,6 +96,15 @@ bool PathLess(const LibraryEntry& a, const LibraryEntry& b) { return a.path < b.
 
 json MakeInitEntry() { return {{"isBuiltin", true}, {"name", "Init"}, {"path", kInitPatchPath}}; }
 
+LibraryEntry MakeInitLibraryEntry()
+{
+  LibraryEntry init;
+  init.name = "Init";
+  init.path = std::string(kInitPatchPath);
+  init.isBuiltin = true;
+  return init;
+}
+
 json MakeSavedFileRef(const fs::path& file, const fs::path& root)
 {
   json ref = {{"name", PatchDisplayName(PathText(file))}};
@@ -179,11 +188,7 @@ LibraryListing BuildListing(const fs::path& root, std::string_view version)
                            listing.presetRoot.c_str());
   }
   listing.patches = BuildEntries(root);
-  LibraryEntry init;
-  init.name = "Init";
-  init.path = std::string(kInitPatchPath);
-  init.isBuiltin = true;
-  listing.patches.push_back(std::move(init));
+  listing.patches.push_back(MakeInitLibraryEntry());
   listing.factoryPresetsMissing = FactoryPresets::AnyMissing(root);
   return listing;
 }

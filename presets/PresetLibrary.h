@@ -52,6 +52,8 @@ using VisitedFolders = std::set<FolderId>;
 // The Init entry {"name": "Init", "path": "builtin:init", "isBuiltin": true}, also the reference of
 // the Init patch in replies.
 nlohmann::json MakeInitEntry();
+// The Init entry as the last element of a listing.
+LibraryEntry MakeInitLibraryEntry();
 // The reference of a saved file: its path below the root, or its full path with "isExternal".
 nlohmann::json MakeSavedFileRef(const std::filesystem::path& file, const std::filesystem::path& root);
 

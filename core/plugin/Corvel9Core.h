@@ -6,8 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,8 @@
 #include "fx/dsp/Arpeggiator.h"
 #include "fx/dsp/EffectRack.h"
 #include "midi/mks/MksTypes.h"
+#include "presets/ParamKeyTables.h"
+#include "presets/PatchNavigation.h"
 #include "editor/bridge/MsgTags.h"
 #include "platform/EditorPlatform.h"
 
@@ -199,6 +203,37 @@ public:
                      std::string& outPath);
   bool PickFolderDialog(const std::string& initialFolder, const std::string& title, std::string& outPath);
 
+  // --- Patches and the patch library (UI thread).
+  // A PresetAction payload: one operation of the page's preset browser, answered on
+  // PresetActionResult (and, where the library changed, with a new listing on PresetLibrary).
+  virtual void HandlePresetAction(std::string_view payload);
+  // Push step and after library changes: lists the library, sends it on PresetLibrary and rebuilds
+  // the stepping list.
+  virtual void SendPresetLibrary();
+  // Push step: the preset browser's state, when the page stored one.
+  virtual void SendBrowserState();
+  // The current sound as a patch document, and one tone (base 0 upper, 49 lower) as a tone object.
+  nlohmann::json MakePatchDocument() const;
+  nlohmann::json MakeToneObject(int toneBase) const;
+  // Applying a document's "patch" object or one tone's "params": every value set as a change from
+  // the page would be, each listed in `changes` (index text -> normalized value).
+  void ApplyPatchObject(const nlohmann::json& patch, nlohmann::json& changes);
+  int ApplyToneObject(const nlohmann::json& params, int toneBase, nlohmann::json& changes);
+  int ApplyDocumentParams(const nlohmann::json& params, std::span<const ParamKeyEntry> rows, int offset,
+                          nlohmann::json& changes);
+  int ResetMissingDocumentParams(const nlohmann::json& params, std::span<const ParamKeyEntry> rows, int offset,
+                                 nlohmann::json& changes);
+  void MirrorUpperPatchParamsToLower(const nlohmann::json& params, nlohmann::json& changes);
+  // Replaces "patch", "upperTone" and "lowerTone" of a bank-state text that is a JSON object.
+  void UpdateBankStateRefs(const nlohmann::json& patchRef, const nlohmann::json& upperRef,
+                           const nlohmann::json& lowerRef);
+  // The file a library path of the page names below the root.
+  bool ResolvePresetPath(std::string_view requestPath, const std::filesystem::path& root,
+                         std::filesystem::path& file) const;
+  // The patch last loaded, saved or restored, else the one the bank-state text names.
+  std::string CurrentPatchPath() const;
+  void RebuildNavEntries(std::vector<NavEntry> entries);
+
   // --- Read-outs for the page, tools and tests.
   const Corvel9Build& Build() const { return mBuild; }
   const dsp::ToneEngine& UpperEngine() const { return mUpperEngine; }
@@ -263,7 +298,8 @@ protected:
   virtual void PollDirectMidiIn() {}
   virtual void HostSysExFallback() {}
   virtual void ApplyLearnCaptures();
-  virtual void StepPatch(int steps) { (void)steps; }
+  // Steps through the library by the summed patch-step events (a generated loadPatch).
+  virtual void StepPatch(int steps);
   virtual void SendMks80Sysex(const std::uint8_t* bytes, int length)
   {
     (void)bytes;
@@ -281,13 +317,6 @@ protected:
   }
 
   // --- Page operations that other subsystems own; the defaults stand in until they do.
-  // A PresetAction payload (not empty). Default: every operation is unsupported (an error reply).
-  virtual void HandlePresetAction(std::string_view payload);
-  // Push step: the library listing on PresetLibrary. Default: nothing.
-  virtual void SendPresetLibrary() {}
-  // Push step: the preset browser's state, when there is one, through SendBrowserStateReply.
-  // Default: none.
-  virtual void SendBrowserState() {}
   // A MidiPortSelect payload (not empty). Default: the port list as it is.
   virtual void MidiPortSelect(std::string_view json);
   // The hardware MIDI ports the system lists, in its order. Default: none.
@@ -314,6 +343,17 @@ protected:
 
   // {"operation": "browserState", "status": "ok", "state": state} on PresetActionResult.
   void SendBrowserStateReply(const nlohmann::json& state);
+
+  // --- The MKS-80 side of the preset operations (filled by the MKS-80 exchange). After every patch,
+  // snapshot or tone load: sends the whole sound, answering how many messages went out.
+  virtual int SendCurrentSoundToMks() { return 0; }
+  // The MKS-80 operations of the preset browser; false: not handled (answered as unsupported).
+  virtual bool HandleMksPresetAction(const std::string& operation, const nlohmann::json& request)
+  {
+    (void)operation;
+    (void)request;
+    return false;
+  }
 
   // The UI preferences as compact JSON text (for the preference files' loading and saving).
   void SetUiPrefsJson(std::string text) { mUiPrefsJson = std::move(text); }
@@ -456,6 +496,26 @@ private:
   bool mWindowStateDirty = false;
   std::int64_t mWindowStateDueMs = 0;
   std::int64_t mResizeWatchUntilMs = 0;
+
+  // Preset operations (one per page operation of the preset browser).
+  void ReplyToPage(const nlohmann::json& reply);
+  void AnswerUnsupportedPresetAction(const std::string& name);
+  void PresetSetTags(const nlohmann::json& request, const std::filesystem::path& root);
+  void PresetAddMissingFactoryPresets(const std::filesystem::path& root);
+  void PresetSavePatch(const std::string& defaultName, const std::filesystem::path& root);
+  void PresetLoadPatch(const nlohmann::json& request, const std::filesystem::path& root);
+  void PresetReadPatchDocuments(const nlohmann::json& request, const std::filesystem::path& root);
+  void PresetLoadTone(const nlohmann::json& request, const std::filesystem::path& root);
+  void PresetRestoreSnapshot();
+  void SetParamFromDocument(int paramIdx, double normalized, nlohmann::json& changes);
+
+  // Preset browser state (in memory only).
+  std::string mCurrentPatchPath;
+  std::vector<std::string> mNavScope;
+  std::vector<NavEntry> mNavEntries;
+  nlohmann::json mSnapshot;
+  std::string mSnapshotPath;
+  nlohmann::json mBrowserState;
 
   // Port restore.
   std::string mRestoreInName;

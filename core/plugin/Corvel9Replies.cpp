@@ -4,7 +4,6 @@
 
 #include <exception>
 
-#include "core/io/BoundedJson.h"
 #include "core/io/Logger.h"
 #include "core/io/OperationResult.h"
 
@@ -51,22 +50,6 @@ void Corvel9Core::SendBrowserStateReply(const nlohmann::json& state)
   nlohmann::json reply = MakeOperationResult("browserState", "ok");
   reply["state"] = state;
   SendJsonToUI(kMsgTagPresetActionResult, reply);
-}
-
-void Corvel9Core::HandlePresetAction(std::string_view payload)
-{
-  nlohmann::json request;
-  if (!ParseJsonBounded(payload, request) || !request.is_object()) {
-    SendJsonToUI(kMsgTagPresetActionResult,
-                 MakeOperationResult("unknown", "error", "Failed to parse preset action JSON"));
-    return;
-  }
-  const auto op = request.find("operation");
-  std::string name = op != request.end() && op->is_string() ? op->get<std::string>() : std::string();
-  if (name.empty())
-    name = "unknown";
-  Logger::Instance().Log("HandlePresetAction: unsupported operation '%s'", name.c_str());
-  SendJsonToUI(kMsgTagPresetActionResult, MakeOperationResult(name, "error", "Unsupported preset action: " + name));
 }
 
 void Corvel9Core::MidiPortSelect(std::string_view json)

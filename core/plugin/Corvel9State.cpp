@@ -11,6 +11,7 @@
 #include "core/io/BoundedJson.h"
 #include "editor/bridge/SettingsFiles.h"
 #include "params/ParamIndex.h"
+#include "presets/ParamKeyTables.h"
 
 namespace cv9 {
 
@@ -19,21 +20,6 @@ namespace {
 constexpr int kNumStateValues = 362;
 constexpr int kStateJsonVersion = 2;
 
-// The settings the value block leaves out, with their keys in the state JSON.
-struct SyncKey {
-  int paramIdx;
-  const char* key;
-};
-constexpr SyncKey kStateSyncParamKeys[] = {
-    {kParamUpperLfoSync, "upper.lfo1.sync"},
-    {kParamUpperLfoSyncDiv, "upper.lfo1.syncDiv"},
-    {kParamLowerLfoSync, "lower.lfo1.sync"},
-    {kParamLowerLfoSyncDiv, "lower.lfo1.syncDiv"},
-    {kParamLfo2Sync, "patch.lfo2Sync"},
-    {kParamLfo2SyncDiv, "patch.lfo2SyncDiv"},
-    {kParamLowerLfo2Sync, "patch.lower.lfo2Sync"},
-    {kParamLowerLfo2SyncDiv, "patch.lower.lfo2SyncDiv"},
-};
 constexpr const char* kActionKeys[CcMapState::kNumActions] = {"patchPrev", "patchNext"};
 
 // Parameters 0..180, then 189..369: the value block skips the LFO sync settings and their
@@ -95,7 +81,7 @@ std::string Corvel9Core::BuildStateJson() const
 {
   nlohmann::json params = nlohmann::json::object();
   nlohmann::json ccMap = nlohmann::json::object();
-  for (const SyncKey& row : kStateSyncParamKeys) {
+  for (const ParamKeyEntry& row : kStateSyncParamKeys) {
     params[row.key] = Normalized(row.paramIdx);
     const double cc = std::round(Plain(CcMapParam(row.paramIdx)));
     if (cc >= 0.0 && cc <= 127.0)
@@ -234,7 +220,7 @@ void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
   const nlohmann::json* ccMap = member("ccMap");
   const nlohmann::json* actions = member("ccActions");
 
-  for (const SyncKey& row : kStateSyncParamKeys) {
+  for (const ParamKeyEntry& row : kStateSyncParamKeys) {
     iplug::IParam* p = mPlug.GetParam(row.paramIdx);
     double n = p->GetDefault(true);
     if (params) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -246,6 +247,22 @@ TEST_F(FactoryPresetsTest, MissingMeansNotARegularFileAndFoldersResolveStepBySte
   ec.clear();
   EXPECT_EQ(ResolveFolderPath(mSandbox / "a/./b", true, ec), mSandbox / "a/b");
   EXPECT_FALSE(ec);
+}
+
+// Mutated manifests (fixed seed, bounded): never a crash; a manifest that is not valid is replaced,
+// so the installation goes on and marks the folder.
+TEST_F(FactoryPresetsTest, AnyManifestTextIsReadSafely)
+{
+  ASSERT_EQ(Install(false).failed, 0u);
+  const std::string seed = json{{"roots", {{"/a", "1.0.22"}, {Key(), "1.0.23"}}}, {"schemaVersion", 2}}.dump();
+  std::mt19937 rng(4120);
+  for (int i = 0; i < 150; ++i) {
+    const std::string text = cv9::testing::MutateJson(seed, rng);
+    mSandbox.WriteText("config/Corvel-9/factory-presets.json", text);
+    const FactoryInstallResult result = Install(true);
+    ASSERT_EQ(result.failed, 0u) << text << ": " << result.firstError;
+    ASSERT_TRUE(Marked()) << text;
+  }
 }
 
 TEST(FactoryTable, TheBuiltInTableHoldsEveryFactoryFileOnce)

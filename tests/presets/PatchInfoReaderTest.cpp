@@ -1,6 +1,7 @@
 // The listing's fast reader of patch facts answers exactly what the reference reader answers: a
 // table of the texts where two JSON readers tend to differ, then a bounded differential fuzz run.
 #include "presets/PatchInfoCache.h"
+#include "tests/presets/PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,37 +71,10 @@ TEST(PatchInfoReaders, AgreeWhereJsonReadersTendToDiffer)
 // Mutated seeds (fixed seed, bounded): the two readers never disagree.
 TEST(PatchInfoReaders, AgreeOnMutatedTexts)
 {
-  const std::string alphabet = "{}[]\",:0123456789.eE+-truefalsnul \\u\xC3\xA9\xFF\xEF\xBB\xBF\t\n";
   std::mt19937 rng(4105);
   int disagreements = 0;
   for (int i = 0; i < 4000; ++i) {
-    std::string text = Seeds()[rng() % Seeds().size()];
-    const int edits = 1 + static_cast<int>(rng() % 5);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = text.empty() ? 0 : rng() % text.size();
-      switch (rng() % 4) {
-      case 0:
-        if (!text.empty())
-          text[at] = alphabet[rng() % alphabet.size()];
-        break;
-      case 1:
-        if (!text.empty())
-          text.erase(at, 1 + rng() % 4);
-        break;
-      case 2:
-        text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-        break;
-      default: {
-        // Splice in a piece of another seed: duplicates, nesting and new members.
-        const std::string& other = Seeds()[rng() % Seeds().size()];
-        if (!other.empty()) {
-          const std::size_t from = rng() % other.size();
-          text.insert(at, other.substr(from, 1 + rng() % 40));
-        }
-        break;
-      }
-      }
-    }
+    const std::string text = cv9::testing::MutateJson(Seeds()[rng() % Seeds().size()], rng, Seeds());
     if (ReadPatchInfoFast(text) != ReadPatchInfoReference(text) && ++disagreements <= 5)
       ADD_FAILURE() << "the readers disagree on: " << text;
   }

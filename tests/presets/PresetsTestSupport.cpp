@@ -48,6 +48,35 @@ nlohmann::json TaggedPatch(const std::vector<std::string>& tags)
   return document;
 }
 
+std::string MutateJson(std::string text, std::mt19937& rng, const std::vector<std::string>& pieces)
+{
+  static const std::string alphabet = "{}[]\",:0123456789.eE+-truefalsnul \\u/\xC3\xA9\xFF\xEF\xBB\xBF\t\n";
+  const int edits = 1 + static_cast<int>(rng() % 5);
+  for (int e = 0; e < edits; ++e) {
+    const std::size_t at = text.empty() ? 0 : rng() % text.size();
+    switch (rng() % (pieces.empty() ? 3 : 4)) {
+    case 0:
+      if (!text.empty())
+        text[at] = alphabet[rng() % alphabet.size()];
+      break;
+    case 1:
+      if (!text.empty())
+        text.erase(at, 1 + rng() % 4);
+      break;
+    case 2:
+      text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+      break;
+    default: {
+      const std::string& piece = pieces[rng() % pieces.size()];
+      if (!piece.empty())
+        text.insert(at, piece.substr(rng() % piece.size(), 1 + rng() % 40));
+      break;
+    }
+    }
+  }
+  return text;
+}
+
 std::string FileText(const nlohmann::json& document) { return DumpJsonPretty(document); }
 
 } // namespace cv9::testing

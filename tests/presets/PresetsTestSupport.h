@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ private:
 nlohmann::json PatchWithParams(const nlohmann::json& params);
 // The same with "meta" {"tags": tags}.
 nlohmann::json TaggedPatch(const std::vector<std::string>& tags);
+// A JSON text after 1 to 5 random edits (for bounded fuzz runs): characters of JSON's alphabet
+// (and bytes that are not UTF-8) replaced, inserted or removed, or, when pieces are given, a part
+// of one of them spliced in (duplicate members, deeper nesting).
+std::string MutateJson(std::string text, std::mt19937& rng, const std::vector<std::string>& pieces = {});
+
 // The text of a file as the product writes it.
 std::string FileText(const nlohmann::json& document);
 

@@ -82,15 +82,15 @@ TEST(PageReplies, MidiPortListShowsOnlyOpenPortsAsSelected)
             json({{"direction", "out"}, {"name", "Out A"}}));
 }
 
-TEST(PageReplies, PresetActionsAreUnsupportedUntilThePatchLibraryAnswersThem)
+TEST(PageReplies, PresetActionsThatAreNoOperationAreAnswered)
 {
   struct Case {
     const char* payload;
     json reply;
   };
   const Case cases[] = {
-      {R"({"operation":"loadPatch","path":"x"})",
-       {{"operation", "loadPatch"}, {"status", "error"}, {"message", "Unsupported preset action: loadPatch"}}},
+      {R"({"operation":"LoadPatch","path":"x"})",
+       {{"operation", "LoadPatch"}, {"status", "error"}, {"message", "Unsupported preset action: LoadPatch"}}},
       {R"({"operation":7})",
        {{"operation", "unknown"}, {"status", "error"}, {"message", "Unsupported preset action: unknown"}}},
       {"[1]", {{"operation", "unknown"}, {"status", "error"}, {"message", "Failed to parse preset action JSON"}}},

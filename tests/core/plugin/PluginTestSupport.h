@@ -154,6 +154,7 @@ inline std::vector<int> FreshPushTags()
           kMsgTagPluginVariant,
           kMsgTagPluginVersion,
           kMsgTagParamRealValue,
+          kMsgTagPresetLibrary,
           kMsgTagUIPrefs,
           kMsgTagMidiPortList,
           kMsgTagMidiLearnState};

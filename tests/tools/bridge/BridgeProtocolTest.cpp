@@ -78,7 +78,8 @@ TEST_F(BridgeTest, StartUpLoadsThePageAndPushesTheState)
       probe = l;
     return probe.has_value();
   });
-  EXPECT_EQ(tags, (std::vector<int>{-1, 211, 223, 207, 205, 208, 219}));
+  // The instrument lists the patch library (204) between the preferences and the parameter values.
+  EXPECT_EQ(tags, (std::vector<int>{-1, 211, 223, 207, 204, 205, 208, 219}));
   ASSERT_TRUE(probe);
   bridge->Send({{"kind", "result"}, {"id", (*probe)["id"]}, {"json", "\"{\\\"iw\\\":1180}\""}});
   bridge->Send({{"kind", "quit"}});

@@ -43,6 +43,7 @@ TEST(InitialPush, OrderOfAFreshInstrument)
                                      kMsgTagPluginVariant,
                                      kMsgTagPluginVersion,
                                      kMsgTagParamRealValue,
+                                     kMsgTagPresetLibrary,
                                      kMsgTagUIPrefs,
                                      kMsgTagMidiPortList,
                                      kMsgTagMidiLearnState,
@@ -137,7 +138,7 @@ TEST(InitialPush, PreferencesAndTheirLogLines)
   EXPECT_TRUE(host.LoggedPrefix("UIPrefs sent: "));
   host.P().OnMessage(kMsgTagUIPrefs, -1, 0, nullptr);
   EXPECT_EQ(PushTags(host), (std::vector<int>{-1, kMsgTagPluginVariant, kMsgTagPluginVersion, kMsgTagParamRealValue,
-                                              kMsgTagMidiPortList, kMsgTagMidiLearnState, 1000}));
+                                              kMsgTagPresetLibrary, kMsgTagMidiPortList, kMsgTagMidiLearnState, 1000}));
   EXPECT_TRUE(host.Logged("UIPrefs: no preferences file yet"));
 }
 
