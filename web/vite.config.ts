@@ -3,6 +3,21 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { viteSingleFile } from 'vite-plugin-singlefile';
+import { noticeData } from './scripts/licenses.mjs';
+
+// The third-party notices as a module ("virtual:notices"): read at build time, a JSON text the
+// licence dialog parses when it opens.
+function notices(): Plugin {
+  const id = 'virtual:notices';
+  return {
+    name: 'cv9-notices',
+    resolveId: (source) => (source === id ? '\0' + id : undefined),
+    load(source) {
+      if (source !== '\0' + id) return undefined;
+      return `export default ${JSON.stringify(JSON.stringify(noticeData()))};`;
+    },
+  };
+}
 
 // The application's style sheet goes after the module script, as the document outline wants it.
 function styleAfterScript(): Plugin {
@@ -35,7 +50,7 @@ function styleAfterScript(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), viteSingleFile({ removeViteModuleLoader: true }), styleAfterScript()],
+  plugins: [notices(), react(), viteSingleFile({ removeViteModuleLoader: true }), styleAfterScript()],
   build: {
     target: 'es2022',
     outDir: 'dist',

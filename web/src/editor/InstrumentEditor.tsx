@@ -1,6 +1,7 @@
 // The instrument editor: header, patch bar, the tone area (tabs and one tone, or both tones
 // expanded) and the footer; sizes follow the interface scale.
 
+import { HelpMenu } from '../header/HelpMenu';
 import { useT } from '../i18n/translate';
 import { PresetBrowser } from '../presets/PresetBrowser';
 import { usePresetBrowserStore } from '../presets/presetBrowserStore';
@@ -73,7 +74,7 @@ export function InstrumentEditor() {
   const scale = useScaleStyle();
   return (
     <div data-testid="instrument-editor" className="editor" style={scale}>
-      <Header product={kProductName.synth} />
+      <Header product={kProductName.synth} tools={<HelpMenu />} />
       <PatchBar />
       <div className="tone-area-wrap">
         <ToneArea />

@@ -79,6 +79,6 @@ export const kEditorTexts = {
     ja: 'このファイルの {total} 個のDATメッセージのうち {bad} 個はチェックサムが合わず、データが壊れている可能性があります。MKS-80はそのまま保存してしまいます。それでも送信しますか？',
   },
 
-  updateChip: { en: 'Update?', ja: 'アップデート' },
+  updateChip: { en: 'Update?', ja: 'アップデート？' },
   updateChipTitle: { en: 'Open account page to update', ja: 'アカウントページを開いてアップデート' },
 } satisfies Record<string, Text>;

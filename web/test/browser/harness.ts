@@ -47,6 +47,8 @@ export interface PageOptions {
   /** Install a controllable clock before the page's scripts run. */
   clock?: boolean;
   url?: string;
+  /** Runs on the new page before it navigates (request routes, init scripts). */
+  beforeLoad?: (page: Page) => Promise<void>;
 }
 
 export interface TestPage {
@@ -82,6 +84,7 @@ export async function openPage(browser: Browser, opts: PageOptions = {}): Promis
       }) as { webview: unknown };
     });
   }
+  if (opts.beforeLoad) await opts.beforeLoad(page);
   const consoleLines: string[] = [];
   const errors: string[] = [];
   page.on('console', (m) => consoleLines.push(m.text()));
