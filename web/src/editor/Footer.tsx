@@ -61,7 +61,9 @@ export function Footer() {
         <SwitchGroup index={P.GlobalOversampling} label="OVERSAMPLING" />
         <SwitchGroup index={P.GlobalPolyphony} label="POLYPHONY" />
         <SysexPanel />
-        <LanguageSwitch />
+      </div>
+      <div className="footer-side">
+        <LanguageSwitch vertical />
       </div>
       <MasterVolume />
       <OutputMeter />

@@ -24,7 +24,10 @@ export function checkLayout(page: Page): Promise<string[]> {
       el.querySelector('[data-testid]')?.getAttribute('data-testid') ??
       el.className;
     const tol = 0.5;
-    const controls = [...document.querySelectorAll('.control, [data-control-id]')].filter(shown);
+    // Every control, and every button or switch of the frame (the hint-language switch, the menus' buttons).
+    const controls = [...document.querySelectorAll('.control, [data-control-id], button, [role="radio"]')].filter(
+      shown,
+    );
     for (const el of controls) {
       const r = el.getBoundingClientRect();
       if (r.left < -tol || r.top < -tol || r.right > W + tol || r.bottom > H + tol)

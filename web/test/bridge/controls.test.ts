@@ -1,0 +1,197 @@
+// The page's controls against the real plug-in through cv9-bridge: drags on a tone fader, a patch
+// knob, an effect knob and a selector reach the plug-in; the values survive closing and reopening the
+// editor; MIDI learn through the markers; the effect-only editor's slot knob.
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Locator } from 'playwright-core';
+import { launchBrowser, screenshot } from '../browser/harness';
+import { parseModuleId } from '../../src/params/moduleId';
+import { BridgeSession, bridgeProgram, kBridgeMissing } from './bridgeHarness';
+
+const kRun = !kBridgeMissing || process.env.CI === 'true';
+
+const control = (s: BridgeSession, id: string) => s.page.locator(`[data-control-id="${id}"]`);
+
+async function valueNow(c: Locator): Promise<number> {
+  return Number(await c.getAttribute('aria-valuenow'));
+}
+
+/** Drags a slider control vertically by `dy` pixels (up is negative) as one gesture. */
+async function drag(s: BridgeSession, c: Locator, dy: number): Promise<void> {
+  const box = (await c.boundingBox())!;
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await s.page.mouse.move(x, y);
+  await s.page.mouse.down();
+  await s.page.mouse.move(x, y + dy / 2, { steps: 4 });
+  await s.page.mouse.move(x, y + dy, { steps: 4 });
+  await s.page.mouse.up();
+}
+
+/** The plug-in's normalized value of a control, after the gesture on it has ended. */
+async function pluginValue(s: BridgeSession, id: string): Promise<number> {
+  const paramIdx = parseModuleId(id);
+  if (paramIdx === null) throw new Error(`no parameter for ${id}`);
+  return (await s.ask({ kind: 'get', paramIdx }, 'value')).normalized as number;
+}
+
+/** Every slider of the page with the plug-in's value beside the page's. */
+async function compareSliders(s: BridgeSession): Promise<{ id: string; page: number; plugin: number }[]> {
+  const out: { id: string; page: number; plugin: number }[] = [];
+  for (const c of await s.page.locator('[role="slider"][data-control-id]').all()) {
+    const id = (await c.getAttribute('data-control-id'))!;
+    if (!id.startsWith('param:')) continue;
+    out.push({ id, page: await valueNow(c), plugin: await pluginValue(s, id) });
+  }
+  return out;
+}
+
+describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
+  let browser: Browser;
+  beforeAll(async () => {
+    if (kBridgeMissing) throw new Error(`${bridgeProgram()} or its -fx twin is not built (CI=true needs them)`);
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it('drags a tone fader, a patch knob, an effect knob and a selector into the plug-in', async () => {
+    const s = await BridgeSession.start(browser);
+    const { page } = s;
+    await page.getByTestId('instrument-editor').waitFor();
+
+    for (const [id, dy] of [
+      ['param:upper:vcf.cutoff', -40],
+      ['param:master-tune', 30],
+    ] as const) {
+      const c = control(s, id);
+      const before = await valueNow(c);
+      const mark = s.mark();
+      await drag(s, c, dy);
+      const idx = parseModuleId(id)!;
+      await s.waitFor((l) => l.what === 'host-edit' && l.edit === 'end' && l.paramIdx === idx, mark);
+      const after = await valueNow(c);
+      expect(after, id).not.toBeCloseTo(before, 3);
+      expect(await pluginValue(s, id), id).toBeCloseTo(after, 6);
+    }
+
+    // The slot's type through its menu, then the Tone knob of the Delay.
+    await control(s, 'effect:slot0:type').click();
+    await page.getByRole('menu').getByRole('menuitem', { name: 'Delay', exact: true }).click();
+    await expect.poll(() => pluginValue(s, 'effect:slot0:type')).toBeCloseTo(4 / 15, 9);
+    const tone = control(s, 'effect:slot0:p5');
+    await expect.poll(() => tone.getAttribute('aria-valuetext')).toBe('8003 Hz');
+    await drag(s, tone, 30);
+    await expect.poll(() => pluginValue(s, 'effect:slot0:p5')).toBeCloseTo(await valueNow(tone), 6);
+    expect(await valueNow(tone)).toBeLessThan(0.77);
+
+    // A selector: the upper VCO-1 wave's last choice.
+    const wave = control(s, 'param:upper:vco-1.wave');
+    await wave.getByRole('radio').last().click();
+    await expect.poll(() => pluginValue(s, 'param:upper:vco-1.wave')).toBeCloseTo(1, 9);
+
+    expect(s.errors).toEqual([]);
+    expect(await s.close()).toBe(0);
+  });
+
+  it('shows the plug-in values after automation and reopening the editor', async () => {
+    const s = await BridgeSession.start(browser);
+    const { page } = s;
+    await page.getByTestId('instrument-editor').waitFor();
+    const sliders = (await compareSliders(s)).map((c) => c.id);
+    const chosen = sliders.filter((_, i) => i % Math.max(1, Math.floor(sliders.length / 20)) === 0).slice(0, 20);
+    expect(chosen).toHaveLength(20);
+    chosen.forEach((id, i) => s.send({ kind: 'automate', paramIdx: parseModuleId(id), normalized: (i + 1) / 23 }));
+    const last = parseModuleId(chosen[19])!;
+    await expect
+      .poll(async () => (await s.ask({ kind: 'get', paramIdx: last }, 'value')).normalized)
+      .toBeCloseTo(20 / 23, 9);
+
+    // Reopening loads the page anew: the mark set on this one is gone once it has.
+    await page.evaluate(() => ((window as unknown as { __before?: boolean }).__before = true));
+    s.send({ kind: 'close-editor' });
+    await expect.poll(async () => (await s.ask({ kind: 'editor' })).editorWidth).toBeGreaterThan(0);
+    // A new view says it is ready, as the web view does, and the plug-in loads the page into it.
+    const mark = s.mark();
+    s.send({ kind: 'open-editor' });
+    await s.waitFor((l) => l.kind === 'devtools', mark);
+    s.send({ kind: 'ready' });
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { __before?: boolean }).__before ?? false))
+      .toBe(false);
+    await page.getByTestId('instrument-editor').waitFor();
+    await expect.poll(() => control(s, chosen[19]).getAttribute('aria-valuenow')).not.toBeNull();
+
+    for (const { id, page: shown, plugin } of await compareSliders(s)) {
+      if (Math.abs(shown - plugin) <= 1e-6) continue;
+      // On a flat stretch of a table the page takes the stretch's start: the plain values agree.
+      const paramIdx = parseModuleId(id)!;
+      const at = await s.ask({ kind: 'get', paramIdx }, 'value');
+      const readout = await control(s, id).getAttribute('aria-valuetext');
+      expect(readout, `${id}: page ${shown}, plug-in ${plugin}`).toBe(at.display.trim());
+    }
+    await screenshot(page, 'bridge-reopened');
+    expect(s.errors).toEqual([]);
+    expect(await s.close()).toBe(0);
+  });
+
+  it('learns controllers through the markers', async () => {
+    const s = await BridgeSession.start(browser);
+    const { page } = s;
+    await page.getByTestId('instrument-editor').waitFor();
+    await page.getByTestId('cc-learn-button').click();
+    await page.getByTestId('midi-learn-toolbar').waitFor();
+
+    const cutoffMarker = page.locator('[data-testid="learn-marker"][data-for="param:upper:vcf.cutoff"]');
+    await cutoffMarker.click();
+    s.send({ kind: 'midi', bytes: [0xb0, 74, 10] });
+    await expect.poll(() => cutoffMarker.innerText()).toContain('74');
+
+    // The second shown knob of a Free-mode Delay: slot value p2, target 119.
+    s.send({ kind: 'automate', paramIdx: parseModuleId('effect:slot0:type'), normalized: 4 / 15 });
+    s.send({ kind: 'automate', paramIdx: parseModuleId('effect:slot0:p0'), normalized: 1 });
+    const delayMarker = page.locator('[data-testid="learn-marker"][data-for="effect:slot0:p2"]');
+    await delayMarker.waitFor();
+    expect(await delayMarker.getAttribute('data-learn-target')).toBe('119');
+    await delayMarker.click();
+    s.send({ kind: 'midi', bytes: [0xb0, 20, 10] });
+    await expect.poll(() => delayMarker.innerText()).toContain('20');
+
+    await page.getByTestId('midi-learn-toolbar').getByRole('button', { name: 'CLOSE' }).click();
+    await expect.poll(() => page.getByTestId('learn-marker').count()).toBe(0);
+
+    // In the default knob mode (scaling) a controller's first message only records where it is.
+    s.send({ kind: 'midi', bytes: [0xb0, 74, 100] });
+    s.send({ kind: 'midi', bytes: [0xb0, 74, 127] });
+    await expect.poll(() => pluginValue(s, 'param:upper:vcf.cutoff')).toBeCloseTo(1, 9);
+    await expect.poll(() => valueNow(control(s, 'param:upper:vcf.cutoff'))).toBeCloseTo(1, 6);
+
+    s.send({ kind: 'midi', bytes: [0xb0, 20, 64] });
+    s.send({ kind: 'midi', bytes: [0xb0, 20, 0] });
+    await expect.poll(() => pluginValue(s, 'effect:slot0:p2')).toBeCloseTo(0, 9);
+    await expect.poll(() => valueNow(control(s, 'effect:slot0:p2'))).toBeCloseTo(0, 6);
+    expect(s.errors).toEqual([]);
+    expect(await s.close()).toBe(0);
+  });
+
+  it('drives a slot knob of the effect-only editor', async () => {
+    const s = await BridgeSession.start(browser, { fx: true });
+    const { page } = s;
+    await page.getByTestId('fx-editor').waitFor();
+    await control(s, 'effect:slot0:type').click();
+    await page.getByRole('menu').getByRole('menuitem', { name: 'Delay', exact: true }).click();
+    const mix = control(s, 'effect:slot0:p7');
+    await mix.waitFor();
+    await drag(s, mix, -30);
+    await expect.poll(() => pluginValue(s, 'effect:slot0:p7')).toBeCloseTo(await valueNow(mix), 6);
+    expect(await valueNow(mix)).toBeGreaterThan(0.31);
+    expect(s.errors).toEqual([]);
+    expect(await s.close()).toBe(0);
+  });
+
+  // These need the plug-in side of the patch library and of the MKS-80 exchange (their issues are
+  // not on main yet); whichever lands second turns them on.
+  it.todo('saves a patch through the page, finds it in the browser, loads it back and tags it (patch library)');
+  it.todo('imports a 16-DAT bank from the simulated MKS-80 over JACK and sends it back (MKS-80 exchange)');
+});
