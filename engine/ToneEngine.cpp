@@ -16,7 +16,7 @@ double frac(double x) { return x - std::floor(x); }
 
 } // namespace
 
-double kUnisonSpread(int n, int i)
+double unisonSpread(int n, int i)
 {
   static constexpr double k2[2] = {-1.0, 1.0};
   static constexpr double k4[4] = {-1.0, -0.55, 0.55, 1.0};
@@ -100,7 +100,6 @@ void ToneEngine::reset()
   mNote.fill(-1);
   mKeyHeld.fill(0);
   mSustained.fill(0);
-  mIdleVisit.fill(0);
   mVisit = 0;
   mAgeCounter = 0;
   mPedalDown = 0;
@@ -143,7 +142,7 @@ void ToneEngine::applyPendingRequests()
     applyAllNotesOff();
   const std::int32_t hold = mRequestedHold.exchange(-1, std::memory_order_acq_rel);
   if (hold >= 0)
-    applyHoldMode(hold);
+    applyHoldMode(static_cast<HoldMode>(hold));
   const std::int32_t poly = mRequestedPolyphony.exchange(0, std::memory_order_acq_rel);
   if (poly > 0)
     mPolyphony = poly;
@@ -165,11 +164,11 @@ void ToneEngine::applyAllNotesOff()
   mLastMonoNote = -1;
 }
 
-void ToneEngine::applyHoldMode(std::int32_t mode)
+void ToneEngine::applyHoldMode(HoldMode mode)
 {
   if (mode == mHoldMode)
     return;
-  const bool leavingOn = mHoldMode == kHoldOn;
+  const bool leavingOn = mHoldMode == HoldMode::On;
   mHoldMode = mode;
   if (leavingOn) {
     applyAllNotesOff();
@@ -375,7 +374,7 @@ void ToneEngine::startStack(int note, double velocity, int count, double width)
   for (int i = 0; i < count; ++i) {
     const int v = findVoiceToSteal();
     Voice& voice = mVoices[v];
-    voice.setStackDetune(kUnisonSpread(count, i) * mUnisonDetune * width);
+    voice.setStackDetune(unisonSpread(count, i) * mUnisonDetune * width);
     voice.setStackDrift(drift);
     voice.noteOn(note, velocity, false);
     mVisit |= 1u << v;
@@ -443,9 +442,9 @@ void ToneEngine::noteOff(int note)
 {
   applyPending();
   settleLanes();
-  if (mHoldMode == kHoldOn)
+  if (mHoldMode == HoldMode::On)
     return;
-  const bool sustain = mHoldMode == kHoldMidi && mPedalDown;
+  const bool sustain = mHoldMode == HoldMode::Midi && mPedalDown;
   if (mAssignMode != AssignMode::Solo && mAssignMode != AssignMode::Unison1) {
     // A note held in a mono mode may be released after a switch to a poly mode.
     removeFromMonoStack(note);
@@ -534,7 +533,6 @@ double ToneEngine::renderSample(double noise)
     Voice& v = mVoices[i];
     const bool wasActive = v.active();
     sum += v.renderSample(noise, l1, l2);
-    mIdleVisit[i] = wasActive ? 1 : 0;
     if (!v.active()) {
       mNote[i] = -1;
       mKeyHeld[i] = 0;
@@ -582,7 +580,6 @@ double ToneEngine::renderVoicesInLanes(double noise, double l1, double l2)
     const int i = std::countr_zero(bits);
     const std::uint32_t bit = 1u << i;
     const bool active = (wasActive & bit) != 0;
-    mIdleVisit[i] = active ? 1 : 0;
     if (inLanes & bit) {
       sum += laneOut[i];
       if (mLive & bit)

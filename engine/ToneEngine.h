@@ -15,10 +15,10 @@ namespace cv9::dsp {
 
 enum class AssignMode : std::uint8_t { Solo = 0, Unison1 = 1, Unison2 = 2, Poly1 = 3, Poly2 = 4 };
 
-enum HoldMode : std::int32_t { kHoldMidi = 0, kHoldOn = 1, kHoldOff = 2 };
+enum class HoldMode : std::uint8_t { Midi = 0, On = 1, Off = 2 };
 
 // Detune position of voice i in a stack of n, -1..1.
-double kUnisonSpread(int n, int i);
+double unisonSpread(int n, int i);
 
 // "Polyphony" choice 0..4 -> voices per engine.
 std::int32_t polyphonyFromChoice(double v);
@@ -143,7 +143,7 @@ public:
   bool voiceSustained(int i) const { return mSustained[static_cast<std::size_t>(i)] != 0; }
   std::uint64_t voiceAge(int i) const { return mAge[static_cast<std::size_t>(i)]; }
   AssignMode assignMode() const { return mAssignMode; }
-  std::int32_t holdMode() const { return mHoldMode; }
+  HoldMode holdMode() const { return mHoldMode; }
   std::int32_t polyphony() const { return mPolyphony; }
   double unisonDetune() const { return mUnisonDetune; }
   int monoStackCount() const { return mMonoCount; }
@@ -170,7 +170,7 @@ private:
       settleLiveVoices();
   }
   void settleLiveVoices() const;
-  void applyHoldMode(std::int32_t mode);
+  void applyHoldMode(HoldMode mode);
   void applyAllNotesOff();
 
   void soloNoteOn(int note, double velocity);
@@ -213,7 +213,6 @@ private:
   std::array<std::uint8_t, kNumVoices> mKeyHeld{};
   std::array<std::uint8_t, kNumVoices> mSustained{};
   // A voice that was active needs one more visit while idle (it clears its VCO2 history then).
-  std::array<std::uint8_t, kNumVoices> mIdleVisit{};
   // Voices the render loop visits: those started by this engine until their idle visit is done.
   std::uint32_t mVisit = 0;
   std::uint64_t mAgeCounter = 0;
@@ -221,7 +220,7 @@ private:
   AssignMode mAssignMode = AssignMode::Poly1;
   double mUnisonDetune = 0.0;
   std::atomic<std::uint8_t> mSharedNoiseNeeded{0};
-  std::int32_t mHoldMode = kHoldMidi;
+  HoldMode mHoldMode = HoldMode::Midi;
   std::uint8_t mPedalDown = 0;
   std::array<int, kMonoStackSize> mMonoNotes{};
   std::array<double, kMonoStackSize> mMonoVelocities{};

@@ -59,7 +59,7 @@ void Corvel9Core::ProcessMidiMsg(const iplug::IMidiMsg& msg)
         change.normalizedValue = std::min(msg.mData2 / 100.0, 1.0);
         mBendRangeQueue.Push(change);
       } else if (cc == 64) {
-        if (Plain(kUpperPatchBase + kPatchHold) == static_cast<double>(dsp::kHoldMidi)) {
+        if (Plain(kUpperPatchBase + kPatchHold) == static_cast<double>(dsp::HoldMode::Midi)) {
           mUpperEngine.setSustainPedal(v >= 0.5);
           mLowerEngine.setSustainPedal(v >= 0.5);
         }

@@ -41,7 +41,7 @@ TEST(EngineThreads, RequestsFromAnotherThreadWhileRendering)
   done.store(true);
   ui.join();
   // After the last request is carried out, releasing every key leaves nothing held (Hold "On" aside).
-  engine->setHoldMode(kHoldOff);
+  engine->setHoldMode(static_cast<std::int32_t>(HoldMode::Off));
   engine->allNotesOff();
   engine->renderSample(0.0);
   for (int i = 0; i < ToneEngine::kNumVoices; ++i) {
