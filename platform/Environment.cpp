@@ -11,4 +11,6 @@ std::string GetEnv(const char* name)
   return value ? std::string(value) : std::string();
 }
 
+void SetEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
 } // namespace cv9::platform

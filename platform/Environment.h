@@ -10,4 +10,7 @@ namespace cv9::platform {
 // every caller treats alike.
 std::string GetEnv(const char* name);
 
+// Sets a variable of the process environment (UI thread; before anything that reads it starts).
+void SetEnv(const char* name, const std::string& value);
+
 } // namespace cv9::platform

@@ -9,6 +9,9 @@ namespace cv9 {
 
 Corvel9::Corvel9(const iplug::InstanceInfo& info, bool fxEdition)
     : Corvel9FormatBase(info, MakeCorvel9Config(fxEdition)),
+#if defined(CV9_FORMAT_AAX)
+      iplug::IPlugAAXView_Interface(static_cast<iplug::IEditorDelegate&>(*this)),
+#endif
       Corvel9Core(static_cast<iplug::IPlugFormatBase&>(*this), Corvel9Build{fxEdition, kCorvel9API})
 {
   Construct();

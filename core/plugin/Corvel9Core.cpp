@@ -112,6 +112,7 @@ void Corvel9Core::Construct()
     RebuildCcLookup(false);
   }
   mPlug.SetEnableDevTools(false);
+  ResetStoredEditorSize();
   LoadUiPrefs();
   ApplyKnobModeFromUiPrefs();
   if (mBuild.api == iplug::kAPIAPP)

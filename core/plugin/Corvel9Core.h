@@ -153,12 +153,19 @@ public:
   // Logs the result of the viewport probe script ("(null)" without one).
   static void ViewportProbeCallback(const char* result);
 
-  // --- Editor window (UI thread): the standalone program's main window sizing, the size
-  // constraint of every format but VST3, and closing.
+  // --- Editor window (UI thread): opening, the host's or the user's resizes, the size constraint
+  // and closing, in each format (the standalone main window; the VST3 host's window, polled on
+  // every tick and scaled by the plug-in; the AAX host's window in physical pixels).
   void* OpenWindow(void* parent);
   void CloseWindow();
+  // The framework's entry for a resize of the parent window. VST3 builds take it only while the
+  // editor is not attached (the tick's poll follows the window after that).
   void OnParentWindowResize(int width, int height);
   bool ConstrainEditorResize(int& width, int& height) const;
+  // VST3: the logical size the next opening restores, until a host-state restore forgets it.
+  int StoredLogicalEditorWidth() const { return mStoredLogicalWidth; }
+  int StoredLogicalEditorHeight() const { return mStoredLogicalHeight; }
+  bool HasStoredEditorSize() const { return mHasStoredSize; }
 
   // --- Settings files (UI thread).
   // "preferences.json": loaded (or seeded with the system's language, without writing) at
@@ -286,8 +293,8 @@ protected:
   virtual void SendMksParamEcho(int paramIdx) { (void)paramIdx; }
   // Audio thread: learn capture, action steps and the knob modes of every target of cc.
   virtual void ProcessCcMapping(int cc, int value);
-  // Idle tick, in its order.
-  virtual void PollParentWindowSize() {}
+  // Idle tick, in its order. VST3: follows the host's window (also before the initial push).
+  virtual void PollParentWindowSize();
   // Opens the named ports (an empty name closes that side); reports which are open now.
   virtual void RestoreMidiPorts(const std::string& inName, const std::string& outName, bool& inOpen, bool& outOpen)
   {
@@ -325,21 +332,12 @@ protected:
     std::vector<std::string> outputs;
   };
   virtual MidiPortNames MidiPorts() const { return {}; }
-  // VST3: the logical size the page asked for (ResizeEditor) or the window state seeded. Default:
-  // nothing.
-  virtual void StoreLogicalEditorSize(int width, int height)
-  {
-    (void)width;
-    (void)height;
-  }
-  // VST3 push step: a host resize that waited for the page. Default: nothing.
-  virtual void SendDeferredHostResize() {}
-  // AAX: the web view follows the parent window after a ResizeEditor. Default: nothing.
-  virtual void FitWebViewToParent(int width, int height)
-  {
-    (void)width;
-    (void)height;
-  }
+  // VST3: the logical size the page asked for (ResizeEditor) or the window state seeded.
+  virtual void StoreLogicalEditorSize(int width, int height);
+  // VST3 push step: a reopen correction asked again once the page has loaded.
+  virtual void SendDeferredHostResize();
+  // AAX: the web view covers width x height physical pixels of the parent window.
+  virtual void FitWebViewToParent(int width, int height);
 
   // {"operation": "browserState", "status": "ok", "state": state} on PresetActionResult.
   void SendBrowserStateReply(const nlohmann::json& state);
@@ -406,6 +404,15 @@ private:
   // without a window or a size.
   float WindowScale() const;
   bool WindowLogicalSize(int& width, int& height) const;
+  // The format variants of the editor window.
+  void* OpenAppWindow(void* parent);
+  void OnAppParentResize(int width, int height);
+  void* OpenVst3Window(void* parent);
+  void OnVst3ParentResize(int width, int height);
+  void* OpenAaxWindow(void* parent);
+  void OnAaxParentResize(int width, int height);
+  // VST3: the edition's default size, not stored (construction and host-state restore).
+  void ResetStoredEditorSize();
   void SetParamFromState(int paramIdx, double plainValue);
   // Audio thread: one target of a controller message in the given knob mode.
   void DriveCcTarget(int target, int value, KnobMode knobMode);
@@ -487,6 +494,24 @@ private:
   // Opened on a scaled screen: the window still waits for its one correction (requested once).
   bool mDpiInitPending = false;
   bool mDpiCorrectionRequested = false;
+
+  // VST3 editor sizing: the logical size kept across openings, the corrections after an opening,
+  // and the host window as last handled.
+  int mStoredLogicalWidth = 0;
+  int mStoredLogicalHeight = 0;
+  bool mHasStoredSize = false;
+  bool mAttachChecked = false;
+  bool mReopenPending = false;
+  bool mReopenCheckPending = false;
+  bool mPreAttachPending = false;
+  int mPreAttachWidth = 0;
+  int mPreAttachHeight = 0;
+  int mLastClientWidth = 0;
+  int mLastClientHeight = 0;
+  float mLastDpiScale = 0.f;
+  bool mDeferredHostResize = false;
+  int mDeferredWidth = 0;
+  int mDeferredHeight = 0;
 
   // Window state (milliseconds of the steady clock).
   int mPendingEditorWidth = 0;

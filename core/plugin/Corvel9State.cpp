@@ -163,8 +163,11 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     return -1;
 
   RebuildCcLookup(false);
-  if (!mBuild.fxEdition && mBuild.api == iplug::kAPIVST3)
-    mPlug.SetEditorSize(1180, 760);
+  if (mBuild.api == iplug::kAPIVST3) {
+    ResetStoredEditorSize();
+    if (!mBuild.fxEdition)
+      mPlug.SetEditorSize(kEditorDefaultWidth, kEditorDefaultHeight);
+  }
 
   std::string bank;
   if (ReadText(chunk, pos, bank) != TextRead::kOk) {

@@ -1,5 +1,6 @@
-// The editor's window: opening and closing it, the standalone main window's sizing on scaled
-// screens, the size limits while the user drags the frame, and the page's resize requests.
+// The editor's window: opening and closing it in each format, the standalone main window's sizing
+// on scaled screens, the size limits while the user drags the frame, and the page's resize
+// requests. The VST3 and AAX variants of opening and resizing have their own files.
 #include "core/plugin/Corvel9Core.h"
 
 #include <algorithm>
@@ -7,17 +8,10 @@
 #include <cstring>
 
 #include "core/io/Logger.h"
+#include "core/plugin/EditorScale.h"
 #include "editor/bridge/SettingsFiles.h"
 
 namespace cv9 {
-
-namespace {
-
-// trunc(v * s + 0.5) in float, as the window sizes are computed.
-int ScaleRounded(int v, float s) { return static_cast<int>(static_cast<float>(v) * s + 0.5f); }
-int ScaleTruncated(int v, float s) { return static_cast<int>(static_cast<float>(v) * s); }
-
-} // namespace
 
 float Corvel9Core::WindowScale() const
 {
@@ -31,8 +25,8 @@ bool Corvel9Core::WindowLogicalSize(int& width, int& height) const
   if (!mNativeParent || !mEditorPlatform.Windows().ClientSize(mNativeParent, cw, ch) || cw <= 0 || ch <= 0)
     return false;
   const float s = WindowScale();
-  width = static_cast<int>(static_cast<float>(cw) / s);
-  height = static_cast<int>(static_cast<float>(ch) / s);
+  width = Unscaled(cw, s);
+  height = Unscaled(ch, s);
   return width > 0 && height > 0;
 }
 
@@ -51,10 +45,35 @@ void Corvel9Core::PushTrackingLimits()
 
 void* Corvel9Core::OpenWindow(void* parent)
 {
+  switch (mBuild.api) {
+  case iplug::kAPIVST3:
+    return OpenVst3Window(parent);
+  case iplug::kAPIAAX:
+    return OpenAaxWindow(parent);
+  default:
+    return OpenAppWindow(parent);
+  }
+}
+
+void Corvel9Core::OnParentWindowResize(int width, int height)
+{
+  switch (mBuild.api) {
+  case iplug::kAPIVST3:
+    if (!mNativeParent)
+      OnVst3ParentResize(width, height);
+    return;
+  case iplug::kAPIAAX:
+    OnAaxParentResize(width, height);
+    return;
+  default:
+    OnAppParentResize(width, height);
+  }
+}
+
+void* Corvel9Core::OpenAppWindow(void* parent)
+{
   mNativeParent = parent;
   void* result = mPlug.iplug::WebViewEditorDelegate::OpenWindow(parent);
-  if (mBuild.api != iplug::kAPIAPP)
-    return result;
   const int w = mPlug.GetEditorWidth();
   const int h = mPlug.GetEditorHeight();
   Logger& log = Logger::Instance();
@@ -73,12 +92,8 @@ void* Corvel9Core::OpenWindow(void* parent)
   return result;
 }
 
-void Corvel9Core::OnParentWindowResize(int width, int height)
+void Corvel9Core::OnAppParentResize(int width, int height)
 {
-  if (mBuild.api != iplug::kAPIAPP) {
-    mPlug.iplug::WebViewEditorDelegate::OnParentWindowResize(width, height);
-    return;
-  }
   Logger& log = Logger::Instance();
   log.Log("OnParentWindowResize: arg=%dx%d, mNativeParent=%p", width, height, mNativeParent);
   if (!mNativeParent) {
@@ -113,8 +128,8 @@ void Corvel9Core::OnParentWindowResize(int width, int height)
     if (reached)
       log.Log("OnParentWindowResize[APP]: init complete at %dx%d phys", tw, th);
   }
-  const int lw = static_cast<int>(static_cast<float>(cw) / s);
-  const int lh = static_cast<int>(static_cast<float>(ch) / s);
+  const int lw = Unscaled(cw, s);
+  const int lh = Unscaled(ch, s);
   log.Log("OnParentWindowResize: arg=%dx%d, client=%dx%d phys, logical=%dx%d (DPI %.2f)", width, height, cw, ch, lw, lh,
           s);
   if (!mBuild.fxEdition)
@@ -137,21 +152,28 @@ void Corvel9Core::CloseWindow()
     SaveWindowStateIfDue(true);
   mResizeWatchUntilMs = 0;
   mPlug.iplug::WebViewEditorDelegate::CloseWindow();
+  if (mBuild.api == iplug::kAPIVST3) {
+    mPlug.SetEditorSize(mStoredLogicalWidth, mStoredLogicalHeight);
+    mReopenPending = false;
+    mReopenCheckPending = false;
+    mDeferredHostResize = false;
+  }
   mDpiInitPending = false;
   mNativeParent = nullptr;
 }
 
 bool Corvel9Core::ConstrainEditorResize(int& width, int& height) const
 {
-  if (mBuild.api == iplug::kAPIVST3)
-    return mPlug.iplug::IEditorDelegate::ConstrainEditorResize(width, height);
+  // The VST3 host sizes the window in physical pixels: the limits follow the window's scale.
+  const float s = mBuild.api == iplug::kAPIVST3 && mNativeParent ? WindowScale() : 1.f;
+  const auto limit = [s](int v) { return s != 1.f ? ScaleRounded(v, s) : v; };
   int w = width, h = height;
   if (mBuild.fxEdition) {
-    w = kFxEditorWidth;
-    h = kFxEditorHeight;
+    w = limit(kFxEditorWidth);
+    h = limit(kFxEditorHeight);
   } else {
-    w = std::clamp(w, kEditorMinWidth, kEditorMaxSize);
-    h = std::clamp(h, mExpandedTones ? kEditorMinHeightExpanded : kEditorMinHeight, kEditorMaxSize);
+    w = std::clamp(w, limit(kEditorMinWidth), limit(kEditorMaxSize));
+    h = std::clamp(h, limit(mExpandedTones ? kEditorMinHeightExpanded : kEditorMinHeight), limit(kEditorMaxSize));
   }
   const bool unchanged = w == width && h == height;
   width = w;

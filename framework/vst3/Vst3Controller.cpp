@@ -1,8 +1,11 @@
 // Edit controller, MIDI mapping and units of a VST3 instance.
 #include "framework/vst3/Vst3Controller.h"
 
+#include <cstring>
+
 #include "framework/vst3/Vst3Plugin.h"
 #include "framework/vst3/Vst3Text.h"
+#include "framework/vst3/Vst3View.h"
 
 namespace iplug {
 
@@ -113,8 +116,12 @@ tresult PLUGIN_API Vst3Controller::setComponentHandler(IComponentHandler* handle
 
 IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
 {
-  (void)name;
-  return nullptr;
+  // Offered only when the plug-in can open its editor: it has one, and a web view to show it in.
+  std::lock_guard<std::recursive_mutex> ui(UI());
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || mOwner.View() || !mOwner.Plug().HasUI() ||
+      !mOwner.Plug().HasWebViewFactory())
+    return nullptr;
+  return Vst3View::Create(mOwner);
 }
 
 tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel,

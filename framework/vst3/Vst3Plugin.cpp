@@ -8,6 +8,7 @@
 #include "framework/base/FrameworkLog.h"
 #include "framework/vst3/Vst3StateStream.h"
 #include "framework/vst3/Vst3Text.h"
+#include "framework/vst3/Vst3View.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -173,6 +174,8 @@ tresult PLUGIN_API Vst3Plugin::terminate()
   if (mOnTickThread.exchange(false))
     Vst3UIThread::RemoveFromTickThread(this);
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (StopFrameTicks())
+    mOnTickThread.store(false);
   if (mRunLoop) {
     mRunLoop->unregisterTimer(mTimer);
     mTimer->Detach();
@@ -396,12 +399,17 @@ void Vst3Plugin::ParametersDirty()
     mComponentHandler->restartComponent(kParamValuesChanged);
 }
 
-bool Vst3Plugin::ResizeView(int width, int height)
+bool Vst3Plugin::ResizeView(int width, int height) { return mView && mView->RequestResize(width, height); }
+
+bool Vst3Plugin::ViewAttached(void* parent)
 {
-  (void)width;
-  (void)height;
+  if (mPlug->OpenWindow(parent))
+    return true;
+  mPlug->CloseWindow();
   return false;
 }
+
+void Vst3Plugin::ViewRemoved() { mPlug->CloseWindow(); }
 
 bool Vst3Plugin::SendSysExOut(const ISysEx& msg)
 {
@@ -412,8 +420,63 @@ bool Vst3Plugin::SendSysExOut(const ISysEx& msg)
 
 void Vst3Plugin::Tick()
 {
+  // The tick thread or the context's timer; the frame's timer has its own entry.
+  if (!mFrameTimer)
+    RunTick();
+}
+
+void Vst3Plugin::RunTick()
+{
   mPlug->OnTimer();
   mParams.FollowPlug();
+}
+
+void Vst3Plugin::MoveTicksToFrame(Linux::IRunLoop* runLoop)
+{
+  bool leaveThread = false;
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (!runLoop || mRunLoop || mFrameTimer || !mInitialized)
+      return;
+    auto* timer = new (std::nothrow) Vst3RunLoopTimer(&mFrameTicks);
+    if (!timer)
+      return;
+    if (runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) != kResultOk) {
+      timer->release();
+      return;
+    }
+    runLoop->addRef();
+    mFrameRunLoop = runLoop;
+    mFrameTimer = timer;
+    leaveThread = mOnTickThread.exchange(false);
+  }
+  // Joining the shared thread happens outside the UI mutex; meanwhile it skips this instance.
+  if (leaveThread)
+    Vst3UIThread::RemoveFromTickThread(this);
+}
+
+bool Vst3Plugin::StopFrameTicks()
+{
+  if (!mFrameTimer)
+    return false;
+  mFrameRunLoop->unregisterTimer(mFrameTimer);
+  mFrameTimer->Detach();
+  mFrameTimer->release();
+  mFrameRunLoop->release();
+  mFrameTimer = nullptr;
+  mFrameRunLoop = nullptr;
+  return mInitialized && !mRunLoop && !mOnTickThread.exchange(true);
+}
+
+void Vst3Plugin::MoveTicksBack()
+{
+  bool joinThread = false;
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    joinThread = StopFrameTicks();
+  }
+  if (joinThread)
+    Vst3UIThread::AddToTickThread(this);
 }
 
 } // namespace iplug

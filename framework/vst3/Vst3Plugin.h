@@ -22,6 +22,7 @@ class IRunLoop;
 namespace iplug {
 
 class Vst3RunLoopTimer;
+class Vst3View;
 
 class Vst3Plugin final : public Steinberg::Vst::IComponent,
                          public Steinberg::Vst::IAudioProcessor,
@@ -95,9 +96,32 @@ public:
   Vst3Parameters& Params() { return mParams; }
   void SetComponentHandler(Steinberg::Vst::IComponentHandler* handler);
 
+  // For the editor view (under the UI mutex). One view at a time; the plug-in's resize requests go
+  // to its frame. ViewAttached opens the editor in the host's window (false, and nothing open,
+  // when it could not); ViewRemoved closes it.
+  Vst3View* View() const { return mView; }
+  void SetView(Vst3View* view) { mView = view; }
+  bool ViewAttached(void* parent);
+  void ViewRemoved();
+  // Without the UI mutex held. While the editor is attached to a frame that offers a run loop, and
+  // the host's context offered none, the ticks run as that run loop's timer instead of on the
+  // shared tick thread; one source at a time.
+  void MoveTicksToFrame(Steinberg::Linux::IRunLoop* runLoop);
+  void MoveTicksBack();
+
 private:
   Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples);
   ~Vst3Plugin();
+
+  // The tick itself, from whichever source runs it (UI mutex held).
+  void RunTick();
+  // Under the UI mutex: stops the frame's timer; true when the tick thread should take over.
+  bool StopFrameTicks();
+  struct FrameTicks final : Vst3Tickable {
+    explicit FrameTicks(Vst3Plugin& owner) : mOwner(owner) {}
+    void Tick() override { mOwner.RunTick(); }
+    Vst3Plugin& mOwner;
+  };
 
   void SetTimeInfo(const Steinberg::Vst::ProcessData& data);
   int CollectParameterChanges(const Steinberg::Vst::ProcessData& data, int nFrames);
@@ -119,6 +143,10 @@ private:
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   Vst3RunLoopTimer* mTimer = nullptr;
+  Vst3View* mView = nullptr;
+  Steinberg::Linux::IRunLoop* mFrameRunLoop = nullptr;
+  Vst3RunLoopTimer* mFrameTimer = nullptr;
+  FrameTicks mFrameTicks{*this};
   std::atomic<bool> mOnTickThread{false};
   std::vector<std::uint8_t> mGestureOpen;
 

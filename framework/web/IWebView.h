@@ -56,6 +56,7 @@ public:
 
   // Where the view comes from; set by the format adapter or the test host before the editor opens.
   void SetWebViewFactory(WebViewFactory factory) { mFactory = std::move(factory); }
+  bool HasWebViewFactory() const { return static_cast<bool>(mFactory); }
 
   // Navigates to a file (its folder becomes the page's origin) or shows an HTML text (up to its
   // first NUL). Without an open view nothing happens.

@@ -203,7 +203,9 @@ TEST(FormatBases, StateChunkIsExactlyThePluginsBytes)
 
 class ViewPlug : public TestPlugAAX, public IPlugAAXView_Interface {
 public:
-  using TestPlugAAX::TestPlugAAX;
+  explicit ViewPlug(const InstanceInfo& info)
+      : TestPlugAAX(info), IPlugAAXView_Interface(static_cast<IEditorDelegate&>(*this))
+  {}
   IPlugAAXView_Interface* GetAAXViewInterface() override { return this; }
 };
 

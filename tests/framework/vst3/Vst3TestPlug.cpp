@@ -3,7 +3,9 @@
 //   controller 118: a gesture on "Level" (begin, set 0.25, end), as an editor knob would do;
 //   controller 119: "Mode" set to "B" outside a gesture, as a patch load would do;
 //   controller 117: every parameter re-sent to the host (DirtyParametersFromUI);
+//   controller 116: the editor asks the host for 500 x 400 (instrument);
 //   SysEx in: sent back to the host on the next tick.
+// The instrument has an editor (400 x 300, 200..800 by 150..600) in a web view that shows nothing.
 // Its state cannot be saved while "Locked" is at 1.
 #include <atomic>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "framework/formats/IPlugVST3.h"
 #include "framework/plugin/MakePlug.h"
 #include "framework/vst3/Vst3ModuleDescription.h"
+#include "framework/web/IWebView.h"
 
 namespace {
 
@@ -41,8 +44,35 @@ Config MakeConfig()
   c.plugDoesMidiIn = kInstrument;
   c.plugDoesMidiOut = kInstrument;
   c.plugType = kInstrument ? kPlugTypeInstrument : kPlugTypeEffect;
+  c.plugHasUI = kInstrument;
+  c.editorWidth = 400;
+  c.editorHeight = 300;
+  c.minWidth = 200;
+  c.maxWidth = 800;
+  c.minHeight = 150;
+  c.maxHeight = 600;
+  c.hostResize = true;
   return c;
 }
+
+// A web view that shows nothing; its handle is the parent window.
+class BlankWebView final : public IWebViewPlatform {
+public:
+  explicit BlankWebView(void* parent) : mParent(parent) {}
+  void* GetHandle() override { return mParent; }
+  void SetEnableDevTools(bool) override {}
+  void LoadFile(const std::string&, const std::string&) override {}
+  void LoadHTML(const std::string&) override {}
+  void EvaluateJavaScript(const std::string&, Completion completion) override
+  {
+    if (completion)
+      completion(nullptr);
+  }
+  void SetBounds(float, float, float, float, float) override {}
+
+private:
+  void* mParent;
+};
 
 class Vst3TestPlug final : public IPlugVST3 {
 public:
@@ -56,6 +86,10 @@ public:
     GetParam(kLocked)->InitDouble("Locked", 0.0, 0.0, 1.0, 0.001, "", kFlagCannotAutomate);
     for (int i = 0; i < kNumParams; ++i)
       GetParam(i)->SetToDefault();
+    if (kInstrument)
+      SetWebViewFactory([](IWebView&, void* parent, float, float, float, float, float) {
+        return std::unique_ptr<IWebViewPlatform>(new BlankWebView(parent));
+      });
   }
 
   void ProcessMidiMsg(const IMidiMsg& msg) override
@@ -80,6 +114,8 @@ public:
         mLoadRequested.store(true);
       if (msg.mData1 == 117)
         mDirtyRequested.store(true);
+      if (msg.mData1 == 116)
+        mResizeRequested.store(true);
       break;
     default:
       break;
@@ -136,6 +172,8 @@ public:
       SetParameterValue(kMode, 0.5);
     if (mDirtyRequested.exchange(false))
       DirtyParametersFromUI();
+    if (mResizeRequested.exchange(false))
+      EditorResizeFromUI(500, 400, true);
   }
 
   bool SerializeState(IByteChunk& chunk) const override
@@ -173,6 +211,7 @@ private:
   std::atomic<bool> mGestureRequested{false};
   std::atomic<bool> mLoadRequested{false};
   std::atomic<bool> mDirtyRequested{false};
+  std::atomic<bool> mResizeRequested{false};
   IPlugQueue<SysExData> mSysExIn{4};
 };
 

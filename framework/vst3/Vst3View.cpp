@@ -1,0 +1,224 @@
+// The VST3 editor view.
+#include "framework/vst3/Vst3View.h"
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+
+#include "framework/base/FrameworkLog.h"
+#include "framework/vst3/Vst3Plugin.h"
+#include "framework/vst3/Vst3UIThread.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+
+namespace {
+
+// Runs one view call under the UI mutex; an exception becomes one log line and the SDK's result.
+template <class Call>
+tresult Guarded(const char* name, Call&& call)
+{
+  try {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    return call();
+  } catch (const std::bad_alloc&) {
+    FrameworkLog("Vst3View::%s: out of memory", name);
+    return kOutOfMemory;
+  } catch (const std::exception& e) {
+    FrameworkLog("Vst3View::%s: %s", name, e.what());
+    return kInternalError;
+  } catch (...) {
+    FrameworkLog("Vst3View::%s: unknown exception", name);
+    return kInternalError;
+  }
+}
+
+bool IsX11(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }
+
+} // namespace
+
+Vst3View* Vst3View::Create(Vst3Plugin& owner) { return new (std::nothrow) Vst3View(owner); }
+
+Vst3View::Vst3View(Vst3Plugin& owner) : mOwner(owner)
+{
+  mOwner.addRef();
+  mOwner.SetView(this);
+}
+
+Vst3View::~Vst3View()
+{
+  {
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (mAttached) {
+      mAttached = false;
+      mOwner.ViewRemoved();
+    }
+    mOwner.SetView(nullptr);
+    SetRunLoop(nullptr);
+  }
+  // Outside the mutex: the ticks may move back to the shared thread, and this may be the last
+  // reference, after which the instance stops that thread.
+  mOwner.MoveTicksBack();
+  mOwner.release();
+}
+
+tresult PLUGIN_API Vst3View::queryInterface(const TUID iid, void** obj)
+{
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid)) {
+    addRef();
+    *obj = static_cast<IPlugView*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+uint32 PLUGIN_API Vst3View::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32 PLUGIN_API Vst3View::release()
+{
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0)
+    delete this;
+  return left;
+}
+
+tresult PLUGIN_API Vst3View::isPlatformTypeSupported(FIDString type)
+{
+  return IsX11(type) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
+{
+  const tresult result = Guarded("attached", [&] {
+    if (!parent || !IsX11(type))
+      return kInvalidArgument;
+    if (mAttached)
+      return kResultFalse;
+    mAttached = true;
+    if (!mOwner.ViewAttached(parent)) {
+      mAttached = false;
+      return kResultFalse;
+    }
+    return kResultOk;
+  });
+  if (result == kResultOk)
+    mOwner.MoveTicksToFrame(mRunLoop);
+  return result;
+}
+
+tresult PLUGIN_API Vst3View::removed()
+{
+  const tresult result = Guarded("removed", [&] {
+    if (!mAttached)
+      return kResultFalse;
+    mAttached = false;
+    mOwner.ViewRemoved();
+    return kResultOk;
+  });
+  mOwner.MoveTicksBack();
+  return result;
+}
+
+tresult PLUGIN_API Vst3View::onWheel(float distance)
+{
+  (void)distance;
+  return kResultFalse;
+}
+
+tresult PLUGIN_API Vst3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
+{
+  (void)key;
+  (void)keyCode;
+  (void)modifiers;
+  return kResultFalse;
+}
+
+tresult PLUGIN_API Vst3View::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+  (void)key;
+  (void)keyCode;
+  (void)modifiers;
+  return kResultFalse;
+}
+
+tresult PLUGIN_API Vst3View::getSize(ViewRect* size)
+{
+  return Guarded("getSize", [&] {
+    if (!size)
+      return kInvalidArgument;
+    *size = ViewRect(0, 0, mOwner.Plug().GetEditorWidth(), mOwner.Plug().GetEditorHeight());
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3View::onSize(ViewRect* newSize)
+{
+  return Guarded("onSize", [&] {
+    if (!newSize)
+      return kInvalidArgument;
+    // The plug-in decides what a host resize means (before attaching it is remembered; after
+    // attaching the plug-in follows the window itself).
+    mOwner.Plug().OnParentWindowResize(newSize->getWidth(), newSize->getHeight());
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3View::onFocus(TBool state)
+{
+  (void)state;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3View::setFrame(IPlugFrame* frame)
+{
+  return Guarded("setFrame", [&] {
+    mFrame = frame;
+    Linux::IRunLoop* runLoop = nullptr;
+    if (frame && frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk)
+      runLoop = nullptr;
+    SetRunLoop(runLoop);
+    if (runLoop)
+      runLoop->release();
+    return kResultOk;
+  });
+}
+
+void Vst3View::SetRunLoop(Linux::IRunLoop* runLoop)
+{
+  if (runLoop)
+    runLoop->addRef();
+  if (mRunLoop)
+    mRunLoop->release();
+  mRunLoop = runLoop;
+}
+
+tresult PLUGIN_API Vst3View::canResize()
+{
+  return Guarded("canResize", [&] { return mOwner.Plug().GetHostResizeEnabled() ? kResultTrue : kResultFalse; });
+}
+
+tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
+{
+  return Guarded("checkSizeConstraint", [&] {
+    if (!rect)
+      return kInvalidArgument;
+    int w = rect->getWidth(), h = rect->getHeight();
+    mOwner.Plug().ConstrainEditorResize(w, h);
+    rect->right = rect->left + w;
+    rect->bottom = rect->top + h;
+    return kResultTrue;
+  });
+}
+
+bool Vst3View::RequestResize(int width, int height)
+{
+  if (!mFrame)
+    return false;
+  ViewRect rect(0, 0, width, height);
+  return mFrame->resizeView(this, &rect) == kResultTrue;
+}
+
+} // namespace iplug

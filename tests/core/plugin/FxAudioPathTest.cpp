@@ -1,0 +1,132 @@
+// The effect-only edition's audio path measured on rendered output: a mono input feeds both sides,
+// an empty rack is the input times the gains through the 18 Hz DC blocker, and a change of a slot's
+// effect ducks the output for 10 ms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "params/ParamIndex.h"
+#include "tests/core/plugin/PluginTestSupport.h"
+
+namespace cv9::test {
+namespace {
+
+static_assert(kCorvel9FxEdition, "built for the effect-only edition");
+
+using Host = PluginHost<Corvel9>;
+using iplug::sample;
+
+constexpr int kBlock = 256;
+constexpr double kRate = 48000.0;
+
+// A sine with a DC offset (which the blocker removes), frame n of the whole signal.
+double Signal(long n) { return 0.1 + 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / kRate); }
+
+// Renders blocks of the signal (from frame start on); right: the signal too, or no second input.
+std::vector<std::vector<sample>> RenderSignal(Host& host, long start, int blocks, bool stereoInput)
+{
+  std::vector<std::vector<sample>> out(2);
+  std::vector<sample> in(kBlock);
+  for (int b = 0; b < blocks; ++b) {
+    for (int i = 0; i < kBlock; ++i)
+      in[static_cast<std::size_t>(i)] = Signal(start + b * kBlock + i);
+    std::vector<std::span<sample>> inputs{std::span<sample>(in)};
+    if (stereoInput)
+      inputs.emplace_back(in);
+    const auto& o = host.Process(kBlock, {}, {}, {}, inputs);
+    for (int c = 0; c < 2; ++c)
+      out[static_cast<std::size_t>(c)].insert(out[static_cast<std::size_t>(c)].end(),
+                                              o[static_cast<std::size_t>(c)].begin(),
+                                              o[static_cast<std::size_t>(c)].begin() + kBlock);
+  }
+  return out;
+}
+
+void AllSlotsOff(Host& host)
+{
+  for (int s = 0; s < kNumFxSlots; ++s)
+    host.SetPlain(FxTypeParam(s), 0);
+}
+
+TEST(FxAudioPath, AMonoInputFeedsBothSides)
+{
+  // The default chain, whatever its effects: one input is the same as that input on both sides.
+  Host mono(kRate, kBlock), stereo(kRate, kBlock);
+  const auto a = RenderSignal(mono, 0, 40, false);
+  const auto b = RenderSignal(stereo, 0, 40, true);
+  EXPECT_EQ(a[0], b[0]);
+  EXPECT_EQ(a[1], b[1]);
+  EXPECT_GT(*std::max_element(a[0].begin(), a[0].end()), 0.01);
+}
+
+// The largest difference between both outputs and the signal (from frame 0) times gain x
+// duck(n) through the DC blocker y[n] = x[n] - x[n-1] + c y[n-1], started from rest.
+double ErrorAgainstReference(const std::vector<std::vector<sample>>& out, double c, double gain,
+                             const std::function<double(long)>& duck)
+{
+  double x1 = 0.0, y1 = 0.0, maxError = 0.0;
+  for (std::size_t n = 0; n < out[0].size(); ++n) {
+    const double x = Signal(static_cast<long>(n)) * gain * duck(static_cast<long>(n));
+    const double y = x - x1 + c * y1;
+    x1 = x;
+    y1 = y;
+    maxError = std::max({maxError, std::fabs(out[0][n] - y), std::fabs(out[1][n] - y)});
+  }
+  return maxError;
+}
+
+TEST(FxAudioPath, AnEmptyRackIsTheInputTimesTheGainsHighPassedAt18Hz)
+{
+  Host host(kRate, kBlock);
+  AllSlotsOff(host);
+  host.SetPlain(kParamMaster, -6.0);
+  host.SetPlain(kParamPatchVolume, -3.0);
+  // Half a second of silence: the start-up duck ends and the gain smoothers settle (time constant
+  // 10 ms, so far closer than 1e-12 to their targets), and the blocker is at rest.
+  host.Render(0.5);
+  const auto out = RenderSignal(host, 0, 20, true);
+  // Only rounding separates the two: the same operations, partly in another order.
+  EXPECT_LT(ErrorAgainstReference(out, host.P().DcCoefficient(), std::pow(10.0, -9.0 / 20.0), [](long) { return 1.0; }),
+            1e-12);
+  // The DC offset is gone after a few time constants of the blocker (8.8 ms).
+  double mean = 0.0;
+  for (std::size_t n = out[0].size() - 2 * 109; n < out[0].size(); ++n) // two periods of 440 Hz
+    mean += out[0][n];
+  EXPECT_NEAR(mean / (2 * 109), 0.0, 1e-3);
+}
+
+TEST(FxAudioPath, ChangingASlotsEffectDucksFor10Ms)
+{
+  Host host(kRate, kBlock);
+  AllSlotsOff(host);
+  host.SetPlain(kParamMaster, 0.0);
+  host.SetPlain(kParamPatchVolume, 0.0);
+  host.Render(0.5);
+  auto out = RenderSignal(host, 0, 2, true);
+  host.SetPlain(FxTypeParam(2), 0); // the same type again still restarts the slot
+  const auto after = RenderSignal(host, 2 * kBlock, 4, true);
+  EXPECT_EQ(host.P().OutputDuckLength(), 480);
+  for (int c = 0; c < 2; ++c)
+    out[static_cast<std::size_t>(c)].insert(out[static_cast<std::size_t>(c)].end(),
+                                            after[static_cast<std::size_t>(c)].begin(),
+                                            after[static_cast<std::size_t>(c)].end());
+  // From the block after the change: down over 120 frames, silent to frame 360, up by frame 480.
+  const auto duck = [](long n) {
+    const long i = n - 2 * kBlock;
+    if (i < 0 || i >= 480)
+      return 1.0;
+    if (i < 120)
+      return 1.0 - static_cast<double>(i) / 120.0;
+    if (i >= 360)
+      return 1.0 - static_cast<double>(480 - i) / 120.0;
+    return 0.0;
+  };
+  EXPECT_LT(ErrorAgainstReference(out, host.P().DcCoefficient(), 1.0, duck), 1e-12);
+  EXPECT_GT(ErrorAgainstReference(out, host.P().DcCoefficient(), 1.0, [](long) { return 1.0; }), 0.1)
+      << "the duck shows";
+}
+
+} // namespace
+} // namespace cv9::test
