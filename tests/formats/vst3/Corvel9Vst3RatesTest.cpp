@@ -1,6 +1,6 @@
-// Both bundles at the low host rates where a filter corner does not fit the internal rate, at every
-// oversampling factor (switched by the host's parameter point, as automation would): the output
-// stays finite and below +6 dBFS.
+// Both bundles at every host rate from 8 kHz to 384 kHz (the low ones are where a filter corner
+// does not fit the internal rate), at every oversampling factor (switched by the host's parameter
+// point, as automation would): the output stays finite and below +6 dBFS.
 #include <cmath>
 #include <string>
 
@@ -19,13 +19,14 @@ struct Edition {
   bool takesInput;
 };
 
-TEST(Corvel9Vst3, BothEditionsStayFiniteAtLowRatesAndEveryFactor)
+TEST(Corvel9Vst3, BothEditionsStayFiniteAtEveryRateAndFactor)
 {
   constexpr double kPlus6Dbfs = 1.9952623149688795;
   constexpr int kBlock = 256;
   const Edition editions[] = {{"instrument", InstrumentBinary, false}, {"effect-only", FxBinary, true}};
   for (const Edition& edition : editions) {
-    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0}) {
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                        176400.0, 192000.0, 352800.0, 384000.0}) {
       HostedCorvel9 h(edition.binary());
       ASSERT_TRUE(h.plug.Ok()) << edition.name;
       ASSERT_EQ(h.plug.Setup(rate, kBlock, false), kResultOk);
