@@ -37,6 +37,13 @@ AppHost::~AppHost()
   mMergedInputs.clear();
 }
 
+void AppHost::OnAudioSettingsError()
+{
+  FrameworkLog("TryToChangeAudio: no usable %s device", iplug::AudioDriverTypeName(mState.mAudioDriverType));
+  if (mAudioSettingsError)
+    mAudioSettingsError();
+}
+
 void AppHost::FallBackToOff(ERoute direction)
 {
   (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev) = kMidiInputsOff;

@@ -41,6 +41,12 @@ public:
   // The name of the output port open now ("" when closed).
   std::string OpenOutputName() const { return mOutputName; }
 
+  // Runs when the stored audio devices cannot be used and the driver has no default device.
+  void SetAudioSettingsErrorHandler(std::function<void()> handler) { mAudioSettingsError = std::move(handler); }
+
+protected:
+  void OnAudioSettingsError() override;
+
 private:
   // Stores "off" for that direction and writes the settings.
   void FallBackToOff(ERoute direction);
@@ -48,6 +54,7 @@ private:
   std::vector<MergedMidiInput> mMergedInputs;
   bool mPrimaryPortOpen = false;
   std::string mOutputName;
+  std::function<void()> mAudioSettingsError;
 };
 
 } // namespace cv9

@@ -12,6 +12,7 @@
 #include "app/AppHost.h"
 #include "app/AppSettingsFile.h"
 #include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
 #include "core/io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "framework/app/RtAudioBackend.h"
@@ -106,6 +107,9 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
     }
     AppHost host(MakeAppPlug(), std::move(devices));
     host.SetNoIO(line.noIO);
+    // Shown without blocking: the program goes on starting and runs without sound.
+    host.SetAudioSettingsErrorHandler(
+        [] { ShowMessageBox(nullptr, "Error", "Please check the audio settings", GTK_MESSAGE_ERROR); });
     if (!instance.Problem().empty())
       log.Log("SingleInstance: %s", instance.Problem().c_str());
     host.Init();

@@ -19,6 +19,7 @@
 #include "core/plugin/Corvel9Core.h"
 #include "framework/plugin/MakePlug.h"
 #include "platform/Folders.h"
+#include "platform/fake/FakeEditorPlatform.h"
 #include "tests/framework/app/FakeAppDevices.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
@@ -62,6 +63,7 @@ protected:
     mHost->TryToChangeAudio();
     MainWindow::Options options;
     options.displayName = "Corvel-9";
+    options.shell = &mShell;
     mWindow = std::make_unique<MainWindow>(*mHost, options);
     platform::EditorPlatform editor;
     editor.windows = &mWindow->WindowSystem();
@@ -100,6 +102,28 @@ protected:
     RunUntil([] { return false; }, std::chrono::milliseconds(500));
   }
 
+  // The message box with this title, or null.
+  static GtkMessageDialog* FindBox(const char* title)
+  {
+    GList* all = gtk_window_list_toplevels();
+    GtkMessageDialog* found = nullptr;
+    for (GList* w = all; w && !found; w = w->next)
+      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+          g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), title) == 0)
+        found = GTK_MESSAGE_DIALOG(w->data);
+    g_list_free(all);
+    return found;
+  }
+  static std::string BoxText(GtkMessageDialog* box)
+  {
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+  }
+
+  platform::fake::FakeShellOpen mShell;
   iplug::test::FakeAudioDriver mAudio;
   iplug::test::FakeMidiSystem mMidi;
   iplug::test::MemorySettingsStore mSettings;
@@ -200,6 +224,35 @@ TEST_F(MainWindowTest, ACtrlCommaFromThePageOpensThePreferences)
   if (!seen)
     g_source_remove(timer);
   EXPECT_TRUE(mWindow->IsOpen());
+}
+
+TEST_F(MainWindowTest, TheScreenshotCommandSavesAndOffersTheFileOrSaysItFailed)
+{
+  Open();
+  const std::filesystem::path temp = platform::TempFolder();
+  mWindow->Screenshot();
+  GtkMessageDialog* saved = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (saved = FindBox("Screenshot Saved")) != nullptr; }));
+  const std::string text = BoxText(saved);
+  ASSERT_EQ(text.rfind("Screenshot saved to:\n" + temp.string() + "/Corvel-9_screenshot_", 0), 0u) << text;
+  const std::size_t start = std::string("Screenshot saved to:\n").size();
+  const std::string path = text.substr(start, text.find(".png") + 4 - start);
+  EXPECT_EQ(text.substr(start + path.size()), "\n\nOpen it?");
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  gtk_dialog_response(GTK_DIALOG(saved), GTK_RESPONSE_YES);
+  ASSERT_EQ(mShell.Requests().size(), 1u);
+  EXPECT_TRUE(mShell.Requests()[0].file);
+  EXPECT_EQ(mShell.Requests()[0].target, path);
+
+  // A temporary folder that cannot be written: no "saved" box, an error box.
+  sEnv->Set("TEMP", (temp / "missing").string());
+  mWindow->Screenshot();
+  GtkMessageDialog* error = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (error = FindBox("Error")) != nullptr; }));
+  EXPECT_EQ(BoxText(error), "Failed to save screenshot");
+  EXPECT_EQ(FindBox("Screenshot Saved"), nullptr);
+  gtk_dialog_response(GTK_DIALOG(error), GTK_RESPONSE_OK);
+  sEnv->Set("TEMP", temp.string());
 }
 
 } // namespace
