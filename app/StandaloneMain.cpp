@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/AppCommandLine.h"
+#include "app/AppDeviceMidi.h"
 #include "app/AppHost.h"
 #include "app/AppSettingsFile.h"
 #include "app/MainWindow.h"
@@ -16,9 +17,7 @@
 #include "core/io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "framework/app/RtAudioBackend.h"
-#include "framework/app/RtMidiDevices.h"
 #include "framework/plugin/MakePlug.h"
-#include "midi/ports/MidiApi.h"
 #include "midi/ports/MidiPortBackend.h"
 #include "midi/ports/MidiPortIo.h"
 #include "platform/Folders.h"
@@ -26,24 +25,6 @@
 
 namespace cv9 {
 namespace {
-
-// The program's own MIDI clients: their ports are never offered as devices, so that no input
-// ever listens to the program's own output (the plug-in passes its MIDI input on to its output).
-bool IsOwnDevicePort(const std::string& name)
-{
-  static const std::vector<std::string> kOwnClients = {midi::MidiPortIo::kClientName, "RtMidi Input Client",
-                                                       "RtMidi Output Client"};
-  return midi::MidiPortIo::IsOwnPort(name, kOwnClients);
-}
-
-std::unique_ptr<iplug::IMidiDeviceFactory> MakeDeviceMidi()
-{
-  const midi::MidiApiChoice choice = midi::ChooseMidiApi();
-  const iplug::EMidiApi api = choice.api == midi::MidiApi::kAlsa   ? iplug::EMidiApi::kAlsa
-                              : choice.api == midi::MidiApi::kJack ? iplug::EMidiApi::kJack
-                                                                   : iplug::EMidiApi::kNone;
-  return iplug::CreateRtMidiDeviceFactory(api, choice.reason, &IsOwnDevicePort);
-}
 
 std::unique_ptr<iplug::IPlugAPP> MakeAppPlug()
 {
