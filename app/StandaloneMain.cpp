@@ -21,6 +21,7 @@
 #include "midi/ports/MidiPortBackend.h"
 #include "midi/ports/MidiPortIo.h"
 #include "platform/Folders.h"
+#include "platform/gtk/GtkEditorPlatform.h"
 #include "platform/SingleInstance.h"
 
 namespace cv9 {
@@ -96,8 +97,12 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
     host.Init();
     host.TryToChangeAudio();
 
+    platform::GtkClipboardText clipboard;
+    platform::GtkFileDialogs dialogs;
+    platform::GioShellOpen shell;
     MainWindow::Options options;
     options.displayName = fxEdition ? "Corvel-9 FX" : "Corvel-9";
+    options.shell = &shell;
     options.screenshotPath = line.screenshotPath;
     options.mksInName = [] { return midi::MidiPortIo::currentInName(); };
     options.mksOutName = [] { return midi::MidiPortIo::currentOutName(); };
@@ -109,6 +114,9 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
         platform::EditorPlatform editor;
         editor.windows = &window.WindowSystem();
         editor.keys = &window.KeySink();
+        editor.clipboard = &clipboard;
+        editor.dialogs = &dialogs;
+        editor.shell = &shell;
         core->SetEditorPlatform(editor);
       }
       window.SetOnClosed([] {
