@@ -165,6 +165,9 @@ void MainWindow::CheckScreenshotDue()
   const bool pageShown = mPageShownMs != 0 && now - mPageShownMs >= kScreenshotDelayMs;
   if (!(windowShown && pageShown) && now - mOpenedMs < kScreenshotLatestMs)
     return;
+  if (!pageShown)
+    Logger::Instance().Log("Screenshot: the page had not shown its editor after %d s; capturing the window as it is",
+                           kScreenshotLatestMs / 1000);
   mCapturing = true;
   g_source_remove(mScreenshotTimer);
   mScreenshotTimer = 0;

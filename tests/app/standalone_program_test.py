@@ -68,7 +68,19 @@ def read_png(path):
     return width, height, rows
 
 
+# What the program logs when the page had not shown its editor by its capture's deadline.
+PAGE_LATE = "Screenshot: the page had not shown its editor"
+
+
 def check_screenshot(app_dir, program, size):
+    """A machine under heavy load can start the web process too late for the program's deadline;
+    the program says so in its log, and such a run is repeated (three runs at the most)."""
+    for attempt in range(3):
+        if run_screenshot(app_dir, program, size, last=attempt == 2):
+            return
+
+
+def run_screenshot(app_dir, program, size, last):
     box = sandbox()
     # GTK takes the process locale from the environment; the program's numbers stay C-locale.
     box.env["LC_ALL"] = "de_DE.UTF-8"
@@ -89,10 +101,14 @@ def check_screenshot(app_dir, program, size):
     check(opaque, program + ": the PNG is not opaque everywhere")
     share = page / (width * height)
     print("%s: %dx%d in %.1f s, page colours on %.0f %%" % (program, width, height, took, 100 * share))
+    if share <= 0.3 and PAGE_LATE in box.log() and not last:
+        print("%s: the page was late (a loaded machine); once more" % program)
+        return False
     check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
     log = box.log()
     check("InitMidi: OK" not in log and "InitMidi: RtMidiIn" not in log, program + ": --screenshot opened MIDI")
     check("(DPI 1.00)" in log and "(DPI 1,00)" not in log, program + ": the log's fractions are not C-locale", box)
+    return True
 
 
 def check_failed_screenshot_and_no_display(app_dir):
