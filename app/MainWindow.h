@@ -29,7 +29,7 @@ public:
   // editor, and at the latest after kScreenshotLatestMs (whatever shows then). The page takes
   // seconds after it has loaded and received its state to build its editor.
   static constexpr int kScreenshotDelayMs = 500;
-  static constexpr int kScreenshotLatestMs = 15000;
+  static constexpr int kScreenshotLatestMs = 30000;
 
   struct Options {
     // "Corvel-9" or "Corvel-9 FX": the About box's title and the screenshot's file name.

@@ -90,6 +90,9 @@ def run_screenshot(app_dir, program, size, last):
     proc = subprocess.run([os.path.join(app_dir, program), "--screenshot", out], env=box.env, timeout=90)
     took = time.monotonic() - start
     check(proc.returncode == 0, "%s --screenshot ended with %d" % (program, proc.returncode))
+    if PAGE_LATE in box.log() and not last:
+        print("%s: the page was late after %.0f s (a loaded machine); once more" % (program, took))
+        return False
     check(took < 60, "%s --screenshot took %.0f s" % (program, took))
     width, height, rows = read_png(out)
     check((width, height) == size, "%s: the PNG is %dx%d, not %dx%d" % (program, width, height, *size))
@@ -101,9 +104,6 @@ def run_screenshot(app_dir, program, size, last):
     check(opaque, program + ": the PNG is not opaque everywhere")
     share = page / (width * height)
     print("%s: %dx%d in %.1f s, page colours on %.0f %%" % (program, width, height, took, 100 * share))
-    if share <= 0.3 and PAGE_LATE in box.log() and not last:
-        print("%s: the page was late (a loaded machine); once more" % program)
-        return False
     check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
     log = box.log()
     check("InitMidi: OK" not in log and "InitMidi: RtMidiIn" not in log, program + ": --screenshot opened MIDI")
