@@ -21,6 +21,34 @@ enum class Opcode : std::uint8_t {
   Rjc = 0x4F, // rejection
 };
 
+// "PGR", "APR", "IPR", "WSF", "RQF", "DAT", "ACK", "EOF", "ERR", "RJC"; nullptr for other bytes.
+constexpr const char* opcodeName(std::uint8_t code)
+{
+  switch (static_cast<Opcode>(code)) {
+  case Opcode::Pgr:
+    return "PGR";
+  case Opcode::Apr:
+    return "APR";
+  case Opcode::Ipr:
+    return "IPR";
+  case Opcode::Wsf:
+    return "WSF";
+  case Opcode::Rqf:
+    return "RQF";
+  case Opcode::Dat:
+    return "DAT";
+  case Opcode::Ack:
+    return "ACK";
+  case Opcode::Eof:
+    return "EOF";
+  case Opcode::Err:
+    return "ERR";
+  case Opcode::Rjc:
+    return "RJC";
+  }
+  return nullptr;
+}
+
 constexpr std::uint8_t kSysExStart = 0xF0;
 constexpr std::uint8_t kSysExEnd = 0xF7;
 constexpr std::uint8_t kRolandId = 0x41;

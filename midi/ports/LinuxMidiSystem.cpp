@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace cv9::midi {
 namespace {
 
 constexpr const char* kAlsaSeqDevice = "/dev/snd/seq";
+// Where JACK1 (Debian's build) keeps the socket of a running server: <tmpdir>/jack-<uid>/<name>.
+constexpr const char* kJackTmpDir = "/dev/shm";
 
 void Silent(const char*) {}
 
@@ -69,6 +72,13 @@ public:
     status.name = platform::GetEnv("JACK_DEFAULT_SERVER");
     if (status.name.empty())
       status.name = "default";
+    // Without the server's socket no server of that name runs: libjack need not be asked (its
+    // first client open in a process runs `jackd -l`, which takes tens of milliseconds).
+    std::error_code ec;
+    const auto socket =
+        std::filesystem::path(kJackTmpDir) / ("jack-" + std::to_string(getuid())) / status.name / "jack_0";
+    if (!std::filesystem::exists(socket, ec))
+      return status;
     QuietJack quiet;
     jack_status_t js{};
     jack_client_t* client = jack_client_open(

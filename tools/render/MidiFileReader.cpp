@@ -1,4 +1,5 @@
-// Standard MIDI File parsing: chunks, running status, meta and SysEx events, the tempo map.
+// Standard MIDI File parsing: chunks, running status, meta and SysEx events (kept whole), the
+// tempo map.
 #include "tools/render/MidiFileReader.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
   r.skip(headerLength - 6);
 
   std::vector<RawEvent> events;
+
+  std::vector<std::vector<std::uint8_t>> sysExMessages;
   std::uint32_t order = 0;
   for (std::uint32_t track = 0; track < trackCount; ++track) {
     if (!r.has(8)) {
@@ -108,6 +111,8 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
     r.skip(length);
     std::uint64_t tick = 0;
     std::uint8_t status = 0;
+    std::vector<std::uint8_t> sysEx;
+    bool sysExOpen = false;
     while (t.pos < t.data.size() && !t.failed) {
       tick += t.varLen();
       std::uint8_t b = t.byte();
@@ -124,8 +129,26 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
         continue;
       }
       if (b == 0xF0 || b == 0xF7) {
-        t.skip(t.varLen());
+        const std::uint32_t len = t.varLen();
+        if (!t.has(len)) {
+          t.failed = true;
+          break;
+        }
+        const auto body = t.data.subspan(t.pos, len);
+        t.skip(len);
         status = 0;
+        // An F0 event starts a message; F7 events continue an open one (or escape other bytes).
+        if (b == 0xF0) {
+          sysEx.assign(1, 0xF0);
+          sysExOpen = true;
+        }
+        if (sysExOpen) {
+          sysEx.insert(sysEx.end(), body.begin(), body.end());
+          if (!sysEx.empty() && sysEx.back() == 0xF7) {
+            sysExMessages.push_back(sysEx);
+            sysExOpen = false;
+          }
+        }
         continue;
       }
       int d1 = 0;
@@ -168,6 +191,7 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
     else
       out.events.push_back({seconds, e.status, e.data1, e.data2});
   }
+  out.sysEx = std::move(sysExMessages);
   return true;
 }
 

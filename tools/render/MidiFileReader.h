@@ -1,6 +1,6 @@
 // Reads the channel messages of a Standard MIDI File (format 0 or 1, tempo changes honoured) for
-// the offline renderer, which sends them to the plug-in as a host would; meta and SysEx events are
-// skipped.
+// the offline renderer, which sends them to the plug-in as a host would, and its SysEx messages for
+// cv9-mks; meta events are skipped.
 #pragma once
 
 #include "tools/render/Performance.h"

@@ -16,6 +16,9 @@ struct MidiEvent {
 
 struct Performance {
   std::vector<MidiEvent> events;
+  // The file's complete SysEx messages in the order of the file, each from F0 to F7 (a message
+  // split across F0 and F7 continuation events is joined); a render does not play them.
+  std::vector<std::vector<std::uint8_t>> sysEx;
 };
 
 // A note as its note-on at time and its note-off duration later: velocity 0..1 (sent as 1..127),

@@ -103,6 +103,20 @@ TEST(MidiFileReader, ReadsChannelMessagesThroughTheTempoMap)
   EXPECT_EQ(error, "not a Standard MIDI File (no MThd header)");
 }
 
+TEST(MidiFileReader, KeepsSysExMessagesWhole)
+{
+  // A complete message, one split into an F0 and an F7 continuation event, and an F7 escape.
+  const std::vector<std::uint8_t> bytes = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,    1,
+                                           0xE0, 'M',  'T',  'r',  'k',  0,    0,    0,    27,   0x00, 0xF0, 0x05, 0x41,
+                                           0x42, 0x00, 0x20, 0xF7, 0x81, 0x40, 0xF0, 0x02, 0x41, 0x10, 0x00, 0xF7, 0x02,
+                                           0x20, 0xF7, 0x00, 0xF7, 0x01, 0x55, 0x00, 0xFF, 0x2F, 0x00};
+  Performance p;
+  std::string error;
+  ASSERT_TRUE(readMidiFile(bytes, p, error)) << error;
+  EXPECT_EQ(p.sysEx, (std::vector<std::vector<std::uint8_t>>{{0xF0, 0x41, 0x42, 0x00, 0x20, 0xF7},
+                                                             {0xF0, 0x41, 0x10, 0x20, 0xF7}}));
+}
+
 TEST(RenderInputs, FuzzedInputsNeverCrash)
 {
   std::mt19937 rng(4242);

@@ -1,0 +1,149 @@
+// Receiving a bulk dump from the MKS-80.
+#include "midi/mks/BulkDumpReceiver.h"
+
+#include "midi/mks/MksBuilders.h"
+
+namespace cv9::mks {
+
+namespace {
+constexpr const char* kRequestOperation = "requestMksBulkDump";
+constexpr std::uint8_t kRjc = static_cast<std::uint8_t>(Opcode::Rjc);
+} // namespace
+
+void BulkDumpReceiver::StartReceive()
+{
+  mReceiveBuffer.clear();
+  mReceivedDatCount = 0;
+  mReceiving = true;
+}
+
+void BulkDumpReceiver::EndReceive()
+{
+  mReceiveBuffer.clear();
+  mReceivedDatCount = 0;
+  mReceiving = false;
+  mAwaitingResponse = false;
+  mRequested = false;
+}
+
+void BulkDumpReceiver::Fail(const char* message)
+{
+  EndReceive();
+  mOut.ReplyToPage({kRequestOperation, "error", message, std::nullopt, {}});
+}
+
+void BulkDumpReceiver::Request(std::int64_t nowMs)
+{
+  StartReceive();
+  mAwaitingResponse = true;
+  mRequested = true;
+  mRequestTimeMs = nowMs;
+  mLastActivityMs = nowMs;
+  std::uint8_t rqf[kFileNameMessageLength];
+  const std::size_t n = buildRqf(0, rqf, sizeof rqf);
+  if (n > 0)
+    mOut.SendToUnit(rqf, n);
+  mOut.Log(FormatLine("requestMksBulkDump: sent RQF (%d bytes)", static_cast<int>(n)));
+}
+
+void BulkDumpReceiver::OnItem(const HandshakeItem& item, std::int64_t nowMs)
+{
+  switch (static_cast<Opcode>(item.opcode)) {
+  case Opcode::Wsf:
+    // A new dump from the unit: whatever came before it is discarded.
+    StartReceive();
+    mAwaitingResponse = false;
+    mLastActivityMs = nowMs;
+    break;
+  case Opcode::Dat:
+    OnDat(item, nowMs);
+    break;
+  case Opcode::Eof:
+    OnEof();
+    break;
+  default:
+    break;
+  }
+}
+
+void BulkDumpReceiver::OnDat(const HandshakeItem& item, std::int64_t nowMs)
+{
+  if (!mReceiving) {
+    StartReceive();
+    mRequested = false;
+  }
+  mAwaitingResponse = false;
+  mLastActivityMs = nowMs;
+  if (mReceivedDatCount >= kMaxDats) {
+    const int unit = item.unit & 0x0F;
+    mOut.Log(FormatLine("MksBulkDump: dump too long (more than %d DATs), discarded", kMaxDats));
+    Fail("MKS-80 dump too long (more than 64 DATs); discarded");
+    mOut.QueueReply(kRjc, static_cast<std::uint8_t>(unit));
+    return;
+  }
+  const std::uint8_t head[] = {kSysExStart, kRolandId, static_cast<std::uint8_t>(Opcode::Dat),
+                               static_cast<std::uint8_t>(item.unit & 0x0F), item.formatType};
+  mReceiveBuffer.insert(mReceiveBuffer.end(), head, head + sizeof head);
+  mReceiveBuffer.insert(mReceiveBuffer.end(), item.data, item.data + kDatDataSize);
+  mReceiveBuffer.push_back(item.checksum);
+  mReceiveBuffer.push_back(kSysExEnd);
+  ++mReceivedDatCount;
+  // The unit sends no EOF after a dump it was asked for: its whole memory ends it, and we close
+  // the transfer with our own EOF (after this DAT's ACK, which the replies step sent already).
+  if (mRequested && mReceivedDatCount == kUnitMemoryDats) {
+    Finish();
+    SendEof(mOut, static_cast<std::uint8_t>(item.unit & 0x0F));
+  }
+}
+
+void BulkDumpReceiver::OnEof()
+{
+  if (!mReceiving)
+    return;
+  if (!mReceiveBuffer.empty()) {
+    Finish();
+    return;
+  }
+  // An empty dump finishes nothing; it only answers a request, whose dialog waits for an answer.
+  const bool requested = mRequested;
+  EndReceive();
+  if (requested)
+    mOut.ReplyToPage({kRequestOperation, "error", "MKS-80 sent an empty dump", std::nullopt, {}});
+}
+
+void BulkDumpReceiver::Finish()
+{
+  mFinished = true;
+  mFinishedDump = std::move(mReceiveBuffer);
+  mFinishedDatCount = mReceivedDatCount;
+  EndReceive();
+}
+
+void BulkDumpReceiver::EndTick(std::int64_t nowMs)
+{
+  if (mFinished) {
+    mFinished = false;
+    mStoredDump = std::move(mFinishedDump);
+    mStoredDatCount = mFinishedDatCount;
+    mFinishedDump.clear();
+    mAwaitingResponse = false;
+    mOut.ReplyToPage({"mksBulkDumpAvailable", "ok", "", mStoredDatCount, "MKS-80 MIDI dump"});
+  }
+  if (mAwaitingResponse && nowMs - mRequestTimeMs > kExchangeTimeoutMs) {
+    Fail("Timed out waiting for MKS-80 response (5s)");
+  } else if (mReceiving && !mAwaitingResponse && nowMs - mLastActivityMs > kExchangeTimeoutMs) {
+    mOut.Log(FormatLine("MksBulkDump: receive stalled after %d DATs (5s), discarded", mReceivedDatCount));
+    Fail("Timed out waiting for MKS-80 data (5s); partial dump discarded");
+  }
+}
+
+std::vector<std::uint8_t> BulkDumpReceiver::TakeStoredDump(int& datCount)
+{
+  datCount = mStoredDatCount;
+  mStoredDatCount = 0;
+  std::vector<std::uint8_t> dump = std::move(mStoredDump);
+  mStoredDump.clear();
+  return dump;
+}
+
+} // namespace cv9::mks

@@ -1,0 +1,67 @@
+// Receiving a bulk dump from the MKS-80 (WSF, DATs, EOF, each already acknowledged by the message
+// check): the DATs re-assembled into a dump that waits for the page's format choice, the wait for
+// the unit's answer after our request, and the time-outs. The idle tick hands it the tick's
+// handshake items, then ends the tick; time comes in as steady milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "midi/mks/MksExchange.h"
+
+namespace cv9::mks {
+
+class BulkDumpReceiver {
+public:
+  // The unit's whole memory: 64 sets of 62 bytes in 16 DATs.
+  static constexpr int kUnitMemoryDats = 16;
+  // A receive that would pass this many DATs (four times the memory) is abandoned.
+  static constexpr int kMaxDats = 64;
+
+  explicit BulkDumpReceiver(ExchangeOutput& out) : mOut(out) {}
+
+  // "requestMksBulkDump": waits for the first answer and sends an RQF for unit 0.
+  void Request(std::int64_t nowMs);
+  // One WSF, DAT or EOF of this tick (anything else is ignored).
+  void OnItem(const HandshakeItem& item, std::int64_t nowMs);
+  // After the tick's items: a dump finished in this tick is stored and announced, then the
+  // time-outs run.
+  void EndTick(std::int64_t nowMs);
+
+  // The format choice takes the stored dump (it is gone afterwards, whatever the choice).
+  std::vector<std::uint8_t> TakeStoredDump(int& datCount);
+
+  const std::vector<std::uint8_t>& StoredDump() const { return mStoredDump; }
+  int StoredDatCount() const { return mStoredDatCount; }
+  bool Receiving() const { return mReceiving; }
+  bool AwaitingResponse() const { return mAwaitingResponse; }
+  int ReceivedDatCount() const { return mReceivedDatCount; }
+
+private:
+  void StartReceive();
+  void EndReceive();
+  void OnDat(const HandshakeItem& item, std::int64_t nowMs);
+  void OnEof();
+  void Finish();
+  void Fail(const char* message);
+
+  ExchangeOutput& mOut;
+  std::vector<std::uint8_t> mReceiveBuffer;
+  int mReceivedDatCount = 0;
+  bool mReceiving = false;
+  bool mAwaitingResponse = false;
+  // This receive answers our own RQF (it ends after the unit's whole memory).
+  bool mRequested = false;
+  std::int64_t mRequestTimeMs = 0;
+  // The last WSF or DAT, or the request: a running receive that stays silent longer has stalled.
+  std::int64_t mLastActivityMs = 0;
+  // Finished in this tick, announced at its end.
+  bool mFinished = false;
+  std::vector<std::uint8_t> mFinishedDump;
+  int mFinishedDatCount = 0;
+
+  std::vector<std::uint8_t> mStoredDump;
+  int mStoredDatCount = 0;
+};
+
+} // namespace cv9::mks

@@ -1,0 +1,131 @@
+// MidiPortIo on RtMidi over the private JACK server of the run, with a JACK client of our own as
+// the device: finding ports, the program's own ports kept out of the lists, whole SysEx both ways,
+// and two port pairs in one process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "midi/ports/MidiPortIo.h"
+#include "tests/midi/support/LogSandbox.h"
+#include "tests/platform/ScopedEnv.h"
+#include "tools/mks/JackMidiClient.h"
+
+namespace cv9::midi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// Polls `f` until it is true or 10 s pass: a failure, never a hang.
+template <class F>
+bool Eventually(F&& f)
+{
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!f()) {
+    if (Clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+Bytes SysEx(std::size_t size, std::uint8_t fill)
+{
+  Bytes m(size, fill);
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  return m;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A device: a JACK client with output ports (its MIDI OUTs) and input ports (its MIDI INs).
+struct Device {
+  Device(const std::string& name, const std::vector<std::string>& outs, const std::vector<std::string>& ins)
+  {
+    std::string error;
+    client = mks::JackMidiClient::Open(name, true, error);
+    if (!client)
+      throw std::runtime_error(error);
+    for (const std::string& o : outs)
+      this->outs.push_back(client->AddOutput(o, error));
+    for (const std::string& i : ins)
+      this->ins.push_back(client->AddInput(i, error));
+  }
+  std::unique_ptr<mks::JackMidiClient> client;
+  std::vector<int> outs;
+  std::vector<int> ins;
+};
+
+class JackPortsTest : public ::testing::Test {
+protected:
+  JackPortsTest() { env.Set("CV9_MIDI_API", "jack"); }
+  cv9::testing::LogSandbox sandbox; // the log, and every folder, away from the real ones
+  cv9::testing::ScopedEnv env;
+};
+
+TEST_F(JackPortsTest, PortsOpenByNameAndByBaseNameButNeverOurOwn)
+{
+  Device keys("Keys", {"out 3"}, {"in 3"});
+  Device pads("Pads", {"out 2", "out 3"}, {});
+  MidiPortIo io;
+  ASSERT_EQ(io.api(), MidiApi::kJack);
+  ASSERT_TRUE(Eventually([&] { return Contains(io.listInputs(), "Pads:out 3"); }));
+  EXPECT_TRUE(io.openIn("Keys:out 1")) << "one port of that base name";
+  EXPECT_EQ(io.inName(), "Keys:out 3");
+  EXPECT_TRUE(io.openOut("Keys:in 3"));
+  EXPECT_EQ(io.outName(), "Keys:in 3");
+  EXPECT_FALSE(io.openIn("Pads:out 1")) << "two ports of that base name: no choice is made";
+  EXPECT_TRUE(io.openIn("Pads:out 2"));
+
+  // Our own ports are in JACK's lists (our input now has one), but not in ours.
+  for (const auto& names : {io.listInputs(), io.listOutputs()})
+    for (const std::string& name : names)
+      EXPECT_FALSE(MidiPortIo::IsOwnPort(name, {"Corvel-9"})) << name;
+  EXPECT_FALSE(io.openOut("Corvel-9:Keys:in 3"));
+}
+
+TEST_F(JackPortsTest, WholeSysExBothWaysWithTwoPortPairsSideBySide)
+{
+  Device unit("Unit", {"midi_out"}, {"midi_in"});
+  MidiPortIo first, second;
+  ASSERT_TRUE(Eventually([&] { return Contains(first.listInputs(), "Unit:midi_out"); }));
+  for (MidiPortIo* io : {&first, &second}) {
+    ASSERT_TRUE(io->openIn("Unit:midi_out"));
+    ASSERT_TRUE(io->openOut("Unit:midi_in"));
+  }
+  ASSERT_TRUE(Eventually([&] { return unit.client->Connected(unit.ins[0]) && unit.client->Connected(unit.outs[0]); }));
+  // Give the connections of both pairs time to settle in the server.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  for (std::size_t size : {255u, 1000u}) {
+    SCOPED_TRACE(size);
+    // Out of each pair, whole.
+    for (MidiPortIo* io : {&first, &second}) {
+      const Bytes sent = SysEx(size, static_cast<std::uint8_t>(io == &first ? 0x11 : 0x22));
+      ASSERT_TRUE(io->send(sent.data(), static_cast<int>(sent.size())));
+      Bytes got;
+      ASSERT_TRUE(Eventually([&] { return unit.client->Receive(unit.ins[0], got); }));
+      EXPECT_EQ(got, sent);
+    }
+    // Into both pairs, whole.
+    const Bytes sent = SysEx(size, 0x33);
+    ASSERT_TRUE(unit.client->Send(unit.outs[0], sent.data(), sent.size()));
+    for (MidiPortIo* io : {&first, &second}) {
+      Bytes got;
+      ASSERT_TRUE(Eventually([&] { return io->poll(got); }));
+      EXPECT_EQ(got, sent);
+    }
+  }
+  // Each pair's own ports are kept out of both lists.
+  for (const std::string& name : first.listOutputs())
+    EXPECT_EQ(name.rfind("Corvel-9", 0), std::string::npos) << name;
+}
+
+} // namespace
+} // namespace cv9::midi
