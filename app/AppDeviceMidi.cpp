@@ -11,8 +11,8 @@ namespace cv9 {
 
 bool IsOwnDevicePort(const std::string& portName)
 {
-  static const std::vector<std::string> kOwnClients = {midi::MidiPortIo::kClientName, "RtMidi Input Client",
-                                                       "RtMidi Output Client"};
+  static const std::vector<std::string> kOwnClients = {midi::MidiPortIo::kClientName, midi::MidiPortIo::kJackClientName,
+                                                       "RtMidi Input Client", "RtMidi Output Client"};
   return midi::MidiPortIo::IsOwnPort(portName, kOwnClients);
 }
 

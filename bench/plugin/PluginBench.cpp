@@ -1,10 +1,13 @@
 // Cost of the plug-in class driven through the headless host: the whole ProcessBlock per host frame
 // and per block (mean and p99) by voices per engine, oversampling, rate and block size; a dense
 // controller stream; the heaviest idle tick. Cases: Plugin/ProcessBlock/<voices per engine>v/<F>x/
-// <rate>/<block>, Plugin/CcStream, Plugin/OnIdle.
+// <rate>/<block>, Plugin/CcStream, Plugin/OnIdle, Plugin/OnIdle/MksDump64 (64 DATs from the hardware
+// input in one tick).
 #include "params/ParamIndex.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/testhost/HeadlessHost.h"
+#include "midi/ports/FakeMidiPorts.h"
+#include "midi/ports/MidiPortIo.h"
 #include "tests/core/plugin/CountingHostBinding.h"
 
 #include <benchmark/benchmark.h>
@@ -209,10 +212,58 @@ void OnIdle(benchmark::State& state)
   host.CloseEditor();
 }
 
+// A tick that takes a burst of 64 DAT messages from the hardware input (the most one tick polls):
+// each is checked and acknowledged, and the receiver re-assembles them. The fake ports stand in for
+// the MIDI library; ending the dump between ticks is not timed.
+void OnIdleMksDump(benchmark::State& state)
+{
+  auto system = cv9::midi::FakeMidiSystem::Make();
+  system->AddInput("MKS-80 Out");
+  system->AddOutput("MKS-80 In");
+  cv9::midi::SetMidiPortBackendFactory([system] { return system->MakeBackend(); });
+  {
+    PluginRig rig(0, 1, 48000.0, 512);
+    Host& host = rig.GetHost();
+    auto& ports = host.GetPlug().HardwareMidiPorts();
+    ports.openIn("MKS-80 Out");
+    ports.openOut("MKS-80 In");
+    std::vector<std::uint8_t> dat = {0xF0, 0x41, 0x42, 0x00, 0x20};
+    for (int i = 0; i < 248; ++i)
+      dat.push_back(static_cast<std::uint8_t>(i & 0x7F));
+    unsigned sum = 0;
+    for (std::size_t i = 5; i < dat.size(); ++i)
+      sum += dat[i];
+    dat.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
+    dat.push_back(0xF7);
+    const std::vector<std::uint8_t> eof = {0xF0, 0x41, 0x45, 0x00, 0x20, 0xF7};
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (int i = 0; i < 64; ++i)
+        system->Deliver("MKS-80 Out", dat);
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      host.Tick();
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      state.PauseTiming();
+      if (times.size() < times.capacity())
+        times.push_back(took.count());
+      system->Deliver("MKS-80 Out", eof);
+      host.Tick();
+      system->ClearSent();
+      state.ResumeTiming();
+    }
+    state.counters["p99_ms"] = SortedP99(times) * 1e3;
+  }
+  cv9::midi::SetMidiPortBackendFactory({});
+}
+
 const bool kRegistered = [] {
   RegisterProcessBlock();
   benchmark::RegisterBenchmark("Plugin/CcStream", CcStream)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Plugin/OnIdle", OnIdle)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Plugin/OnIdle/MksDump64", OnIdleMksDump)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

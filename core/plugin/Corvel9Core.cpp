@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "core/crash/AppCrashHandler.h"
+#include "midi/ports/MidiPortIo.h"
 #include "core/io/Logger.h"
 #include "core/iparams/ParamDeclarations.h"
 #include "core/iparams/ParamDumps.h"
@@ -65,7 +66,9 @@ int OversamplingFactor(double plainValue)
   }
 }
 
-Corvel9Core::Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build) : mPlug(plug), mBuild(build) {}
+Corvel9Core::Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build)
+    : mPlug(plug), mBuild(build), mMidiPortIo(MakeMidiPortIo())
+{}
 
 Corvel9Core::~Corvel9Core() = default;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -29,11 +30,17 @@
 #include "framework/formats/IPlugFormatBase.h"
 #include "fx/dsp/Arpeggiator.h"
 #include "fx/dsp/EffectRack.h"
+#include "midi/mks/BulkDumpReceiver.h"
+#include "midi/mks/BulkDumpSender.h"
 #include "midi/mks/MksTypes.h"
 #include "presets/ParamKeyTables.h"
 #include "presets/PatchNavigation.h"
 #include "editor/bridge/MsgTags.h"
 #include "platform/EditorPlatform.h"
+
+namespace cv9::midi {
+class MidiPortIo;
+} // namespace cv9::midi
 
 namespace cv9 {
 
@@ -63,9 +70,7 @@ public:
   static constexpr int kMinHostSysExBytes = 6;
   static constexpr int kMaxHostSysExBytes = 511;
 
-  struct HandshakeItem {
-    std::uint8_t bytes[252];
-  };
+  using HandshakeItem = mks::HandshakeItem;
   struct HandshakeReply {
     std::uint8_t code;
     std::uint8_t unit;
@@ -240,9 +245,31 @@ public:
   // The patch last loaded, saved or restored, else the one the bank-state text names.
   std::string CurrentPatchPath() const;
   void RebuildNavEntries(std::vector<NavEntry> entries);
+  // --- MIDI-map files, hardware MIDI ports and the MKS-80 exchange (UI thread).
+  // The CC map as a MIDI-map file; false with the writer's error text.
+  bool WriteMidiMapFile(const std::string& path, std::string& error) const;
+  // The MKS-80 operations of the page's preset actions ("importMksDump", "bulkImportComplete",
+  // "exportCurrentAsMid", "dumpCurrentToMidi", "requestMksBulkDump", "loadMksMidForDump",
+  // "dumpMidFileStart", "dumpMidFileCancel", "mksBulkDumpFormatChoice"): true when `operation` is
+  // one of them, and then it has been answered.
+  virtual bool HandleMksPresetAction(const std::string& operation, const nlohmann::json& request);
+  // The whole current sound to the MKS-80: PGR, the two patch APRs, the two tone APRs; the number
+  // of messages built and sent (5).
+  virtual int SendCurrentSoundToMks();
+  // One SysEx message from the MKS-80 (hardware input or host), checked and answered.
+  void DirectSysEx(const std::uint8_t* bytes, int length);
+  // The hardware port pair.
+  midi::MidiPortIo& HardwareMidiPorts() { return *mMidiPortIo; }
+  // A received dump waiting for the page's format choice (empty when there is none).
+  const std::vector<std::uint8_t>& StoredMksDump() const { return mDumpReceiver.StoredDump(); }
+  int StoredMksDatCount() const { return mDumpReceiver.StoredDatCount(); }
+  // A dump file waits for the unit's RQF.
+  bool MksSendArmed() const { return mDumpSender.Armed(); }
 
   // --- Read-outs for the page, tools and tests.
   const Corvel9Build& Build() const { return mBuild; }
+  // The current normalized value 0..1 of a parameter (0 for an index that does not exist).
+  double ParamNormalized(int paramIdx) const { return Normalized(paramIdx); }
   const dsp::ToneEngine& UpperEngine() const { return mUpperEngine; }
   const dsp::ToneEngine& LowerEngine() const { return mLowerEngine; }
   dsp::EffectRack& Rack() { return mRack; }
@@ -282,56 +309,44 @@ protected:
   // nothing yet.
   // Constructor: MIDI stack probe (once per process), default MIDI map, UI preferences, knob mode
   // from them, standalone MIDI ports, saved editor size; the editor-init function loads the page.
-  virtual void RunMidiStackProbe() {}
-  virtual void LoadDefaultMidiMap() {}
+  virtual void RunMidiStackProbe();
+  virtual void LoadDefaultMidiMap();
   virtual void LoadUiPrefs() { LoadUIPrefs(); }
   virtual void ApplyKnobModeFromUiPrefs() { ApplyKnobModePref(); }
-  virtual void LoadStandaloneMidiPorts() {}
+  virtual void LoadStandaloneMidiPorts();
   virtual void LoadSavedEditorSize() { LoadWindowState(); }
   virtual void LoadEditorPage() {}
   // Parameter path: the MKS-80 echo of a change made on the page; every controller message.
-  virtual void SendMksParamEcho(int paramIdx) { (void)paramIdx; }
+  virtual void SendMksParamEcho(int paramIdx);
   // Audio thread: learn capture, action steps and the knob modes of every target of cc.
   virtual void ProcessCcMapping(int cc, int value);
   // Idle tick, in its order. VST3: follows the host's window (also before the initial push).
   virtual void PollParentWindowSize();
   // Opens the named ports (an empty name closes that side); reports which are open now.
-  virtual void RestoreMidiPorts(const std::string& inName, const std::string& outName, bool& inOpen, bool& outOpen)
-  {
-    (void)inName;
-    (void)outName;
-    inOpen = outOpen = false;
-  }
-  virtual void PollDirectMidiIn() {}
-  virtual void HostSysExFallback() {}
+  virtual void RestoreMidiPorts(const std::string& inName, const std::string& outName, bool& inOpen, bool& outOpen);
+  virtual void PollDirectMidiIn();
+  virtual void HostSysExFallback();
   virtual void ApplyLearnCaptures();
   // Steps through the library by the summed patch-step events (a generated loadPatch).
   virtual void StepPatch(int steps);
-  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length)
-  {
-    (void)bytes;
-    (void)length;
-  }
-  virtual void RunBulkDumpExchange() {}
+  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length);
+  virtual void RunBulkDumpExchange();
   // Follows the window for a second after each page request and notes its size for saving.
   virtual void WatchEditorResize();
   virtual void SaveWindowStateIfDue(bool force);
   // Host state: the names of the hardware ports that are open now (empty when closed).
-  virtual void OpenMidiPortNames(std::string& inName, std::string& outName) const
-  {
-    inName.clear();
-    outName.clear();
-  }
+  virtual void OpenMidiPortNames(std::string& inName, std::string& outName) const;
 
   // --- Page operations that other subsystems own; the defaults stand in until they do.
-  // A MidiPortSelect payload (not empty). Default: the port list as it is.
+  // A MidiPortSelect payload {"direction", "name"}: opens or closes that port, then answers with
+  // the port list and tells the host the state changed, whatever the text.
   virtual void MidiPortSelect(std::string_view json);
-  // The hardware MIDI ports the system lists, in its order. Default: none.
+  // The hardware MIDI ports the system lists, in its order.
   struct MidiPortNames {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
   };
-  virtual MidiPortNames MidiPorts() const { return {}; }
+  virtual MidiPortNames MidiPorts() const;
   // VST3: the logical size the page asked for (ResizeEditor) or the window state seeded.
   virtual void StoreLogicalEditorSize(int width, int height);
   // VST3 push step: a reopen correction asked again once the page has loaded.
@@ -341,17 +356,6 @@ protected:
 
   // {"operation": "browserState", "status": "ok", "state": state} on PresetActionResult.
   void SendBrowserStateReply(const nlohmann::json& state);
-
-  // --- The MKS-80 side of the preset operations (filled by the MKS-80 exchange). After every patch,
-  // snapshot or tone load: sends the whole sound, answering how many messages went out.
-  virtual int SendCurrentSoundToMks() { return 0; }
-  // The MKS-80 operations of the preset browser; false: not handled (answered as unsupported).
-  virtual bool HandleMksPresetAction(const std::string& operation, const nlohmann::json& request)
-  {
-    (void)operation;
-    (void)request;
-    return false;
-  }
 
   // The UI preferences as compact JSON text (for the preference files' loading and saving).
   void SetUiPrefsJson(std::string text) { mUiPrefsJson = std::move(text); }
@@ -546,6 +550,54 @@ private:
   std::string mRestoreInName;
   std::string mRestoreOutName;
   bool mMidiPortRestorePending = false;
+
+  // MIDI-map files, hardware MIDI ports and the MKS-80 exchange.
+  class ExchangeSink final : public mks::ExchangeOutput {
+  public:
+    explicit ExchangeSink(Corvel9Core& core) : mCore(core) {}
+    void SendToUnit(const std::uint8_t* bytes, std::size_t length) override;
+    void QueueReply(std::uint8_t code, std::uint8_t unit) override;
+    void ReplyToPage(const mks::PageReply& reply) override;
+    void Log(const std::string& line) override;
+
+  private:
+    Corvel9Core& mCore;
+  };
+  static std::unique_ptr<midi::MidiPortIo> MakeMidiPortIo();
+  void MidiMapSave();
+  void MidiMapLoad();
+  void MidiMapSetDefault();
+  void SendMidiMapResult(const char* op, const char* status, const std::string& message, const std::string& path);
+  void SaveStandaloneMidi();
+  void RememberRestoredPorts();
+  // Rate-limited lines of the message check share one counter.
+  void LogDropped(const std::string& line);
+  void ReplyMksOperation(const std::string& operation, const char* status, const std::string& message,
+                         nlohmann::json fields = nlohmann::json::object());
+  void RequestMksBulkDump();
+  void MksBulkDumpFormatChoice(const nlohmann::json& request);
+  void DispatchMksDumpAsPatches(const std::vector<std::uint8_t>& dump, int datCount);
+  void DispatchMks80DumpAsMidiFile(const std::vector<std::uint8_t>& dump, int datCount);
+  // The open dialog for a dump file, then the file's bytes; false when answered (cancelled or error).
+  bool OpenDumpFile(const char* operation, std::string& path, std::vector<std::uint8_t>& bytes);
+  void ImportMksDump();
+  void BulkImportComplete(const nlohmann::json& request);
+  void ExportCurrentAsMid(const nlohmann::json& request);
+  void DumpCurrentToMidi();
+  void LoadMksMidForDump();
+  void DumpMidFileStart(const nlohmann::json& request);
+
+  // Created by the constructor, where the type is complete.
+  std::unique_ptr<midi::MidiPortIo> mMidiPortIo;
+  std::vector<std::uint8_t> mPollBuffer;
+  std::string mSavedInName;
+  std::string mSavedOutName;
+  ExchangeSink mExchangeSink{*this};
+  mks::BulkDumpReceiver mDumpReceiver{mExchangeSink};
+  mks::BulkDumpSender mDumpSender{mExchangeSink};
+  int mDroppedLogCount = 0;
+  bool mFirstIprAprLogged = false;
+  bool mFirstHostSysExLogged = false;
 };
 
 } // namespace cv9

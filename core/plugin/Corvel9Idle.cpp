@@ -74,6 +74,9 @@ void Corvel9Core::IdleRestorePorts()
   RestoreMidiPorts(mRestoreInName, mRestoreOutName, inOpen, outOpen);
   Logger::Instance().Log("MidiPortRestore: in='%s' -> open=%d, out='%s' -> open=%d", mRestoreInName.c_str(),
                          inOpen ? 1 : 0, mRestoreOutName.c_str(), outOpen ? 1 : 0);
+  if (mBuild.api == iplug::kAPIAPP)
+    RememberRestoredPorts();
+  SendMidiPortList("", "");
 }
 
 void Corvel9Core::IdleApplySysExParams()

@@ -75,9 +75,17 @@ void Corvel9Core::OnMidiLearnRequest(const void* data, int size)
   case Op::kClearAll:
     MidiMapClearAll();
     break;
+  // The file operations answer with MidiLearnActionResult (a load also sends the new state).
+  case Op::kSave:
+    MidiMapSave();
+    return;
+  case Op::kLoad:
+    MidiMapLoad();
+    return;
+  case Op::kSetDefault:
+    MidiMapSetDefault();
+    return;
   default:
-    // "save", "load" and "setDefault" work on MIDI-map files, which this build does not have yet;
-    // anything else is not a request.
     return;
   }
   SendMidiLearnState();

@@ -52,10 +52,4 @@ void Corvel9Core::SendBrowserStateReply(const nlohmann::json& state)
   SendJsonToUI(kMsgTagPresetActionResult, reply);
 }
 
-void Corvel9Core::MidiPortSelect(std::string_view json)
-{
-  (void)json;
-  SendMidiPortList("", "");
-}
-
 } // namespace cv9

@@ -46,8 +46,9 @@ MidiPortIo::MidiPortIo(std::unique_ptr<MidiPortBackend> backend, std::vector<std
 {
   if (backend) {
     mApi = backend->Api();
-    mIn = CreateSide("RtMidiIn", [&] { return backend->CreateIn(kClientName, kInputQueueLimit); });
-    mOut = CreateSide("RtMidiOut", [&] { return backend->CreateOut(kClientName); });
+    const std::string client = mApi == MidiApi::kJack ? kJackClientName : kClientName;
+    mIn = CreateSide("RtMidiIn", [&] { return backend->CreateIn(client, kInputQueueLimit); });
+    mOut = CreateSide("RtMidiOut", [&] { return backend->CreateOut(client); });
   }
   mInSide.port = mIn.get();
   mOutSide.port = mOut.get();

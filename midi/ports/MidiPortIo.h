@@ -18,13 +18,17 @@ class MidiPortIo {
 public:
   // The client name of our port objects; JACK names a second client of the same name "Corvel-9-01".
   static constexpr const char* kClientName = "Corvel-9";
+  // Under JACK, MIDI and audio clients share one list of names, where the standalone program's
+  // audio client is "Corvel-9": there the port objects take a name of their own.
+  static constexpr const char* kJackClientName = "Corvel-9 MIDI";
   static constexpr unsigned kInputQueueLimit = 100;
 
   // `ownClients`: client names whose ports are left out of the lists and never opened, because on
   // Linux the program's own connection ports appear in the system's lists and choosing one would
   // loop an output into an input. A name also covers its "-NN" forms.
-  explicit MidiPortIo(std::vector<std::string> ownClients = {kClientName});
-  MidiPortIo(std::unique_ptr<MidiPortBackend> backend, std::vector<std::string> ownClients = {kClientName});
+  explicit MidiPortIo(std::vector<std::string> ownClients = {kClientName, kJackClientName});
+  MidiPortIo(std::unique_ptr<MidiPortBackend> backend,
+             std::vector<std::string> ownClients = {kClientName, kJackClientName});
   ~MidiPortIo();
   MidiPortIo(const MidiPortIo&) = delete;
   MidiPortIo& operator=(const MidiPortIo&) = delete;

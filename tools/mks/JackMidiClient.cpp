@@ -71,14 +71,23 @@ int JackMidiClient::AddPort(const std::string& shortName, bool input, std::strin
   return index;
 }
 
-int JackMidiClient::AddInput(const std::string& shortName, std::string& error) { return AddPort(shortName, true, error); }
-int JackMidiClient::AddOutput(const std::string& shortName, std::string& error) { return AddPort(shortName, false, error); }
-
-std::string JackMidiClient::FullName(int port) const { return jack_port_name(mPorts[static_cast<std::size_t>(port)].port); }
-
-bool JackMidiClient::Connected(int port) const
+int JackMidiClient::AddInput(const std::string& shortName, std::string& error)
 {
-  return jack_port_connected(mPorts[static_cast<std::size_t>(port)].port) > 0;
+  return AddPort(shortName, true, error);
+}
+int JackMidiClient::AddOutput(const std::string& shortName, std::string& error)
+{
+  return AddPort(shortName, false, error);
+}
+
+std::string JackMidiClient::FullName(int port) const
+{
+  return jack_port_name(mPorts[static_cast<std::size_t>(port)].port);
+}
+
+int JackMidiClient::Connections(int port) const
+{
+  return jack_port_connected(mPorts[static_cast<std::size_t>(port)].port);
 }
 
 bool JackMidiClient::Connect(const std::string& source, const std::string& destination)

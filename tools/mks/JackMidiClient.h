@@ -34,7 +34,8 @@ public:
 
   // "client:port".
   std::string FullName(int port) const;
-  bool Connected(int port) const;
+  bool Connected(int port) const { return Connections(port) > 0; }
+  int Connections(int port) const;
   bool Connect(const std::string& source, const std::string& destination);
   // Queued for the next process cycle; false when the ring is full or the port is not an output.
   bool Send(int output, const std::uint8_t* bytes, std::size_t length);

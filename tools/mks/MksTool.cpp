@@ -1,6 +1,7 @@
-// cv9-mks: writes the bulk-dump MIDI file of a raw SysEx file and lists the MKS-80 messages in one.
+// cv9-mks: writes the bulk-dump MIDI file of a raw SysEx file and lists the MKS-80 messages in one;
+// lists the hardware MIDI ports, simulates an MKS-80 on JACK, and runs the plug-in's MKS-80
+// operations on the hardware ports (ToolCommands.h). Bad input is reported on stderr with exit code 2.
 //   cv9-mks smf IN.syx OUT.mid   cv9-mks parse IN.syx
-// Bad input is reported on stderr with exit code 2.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "midi/mks/BulkDumpSmf.h"
 #include "midi/mks/MksParsers.h"
 #include "midi/mks/SysExScan.h"
+#include "tools/mks/ToolCommands.h"
 
 namespace {
 
@@ -23,45 +25,20 @@ constexpr int kBadInput = 2;
 
 int usage()
 {
-  std::fprintf(stderr, "usage: cv9-mks smf IN.syx OUT.mid\n       cv9-mks parse IN.syx\n");
+  std::fprintf(stderr, "usage: cv9-mks smf IN.syx OUT.mid\n"
+                       "       cv9-mks parse IN.syx\n"
+                       "       cv9-mks ports\n"
+                       "       cv9-mks simulate --name NAME [options]\n"
+                       "       cv9-mks request --in PORT --out PORT [--mid OUT.mid] [--timeout-ms MS] OUT.syx\n"
+                       "       cv9-mks dump --in PORT --out PORT [--wait-ms MS] FILE\n"
+                       "       cv9-mks sound --out PORT [--set INDEX=NORMALIZED]...\n");
   return kBadInput;
-}
-
-bool readFile(const char* path, Bytes& out)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cv9-mks: cannot open %s: %s\n", path, std::strerror(errno));
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "cv9-mks: cannot read %s\n", path);
-    return false;
-  }
-  return true;
 }
 
 const char* handshakeName(std::uint8_t opcode)
 {
-  switch (static_cast<Opcode>(opcode)) {
-  case Opcode::Wsf:
-    return "WSF";
-  case Opcode::Rqf:
-    return "RQF";
-  case Opcode::Dat:
-    return "DAT";
-  case Opcode::Ack:
-    return "ACK";
-  case Opcode::Eof:
-    return "EOF";
-  case Opcode::Err:
-    return "ERR";
-  case Opcode::Rjc:
-    return "RJC";
-  default:
-    return "?";
-  }
+  const char* name = opcodeName(opcode);
+  return name ? name : "?";
 }
 
 void printChanges(const char* kind, Message m, const ParamChangeList& list)
@@ -121,7 +98,7 @@ bool describe(Message m)
 int parseCommand(const char* inPath)
 {
   Bytes file;
-  if (!readFile(inPath, file))
+  if (!ReadToolFile(inPath, file))
     return kBadInput;
   int messages = 0;
   bool allGood = true;
@@ -139,7 +116,7 @@ int parseCommand(const char* inPath)
 int smfCommand(const char* inPath, const char* outPath)
 {
   Bytes file;
-  if (!readFile(inPath, file))
+  if (!ReadToolFile(inPath, file))
     return kBadInput;
   Bytes dump;
   int datCount = 0;
@@ -188,5 +165,19 @@ int main(int argc, char** argv)
     return smfCommand(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "parse") == 0)
     return parseCommand(argv[2]);
+  if (argc < 2)
+    return usage();
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "ports")
+    return RunPorts(args);
+  if (command == "simulate")
+    return RunSimulate(args);
+  if (command == "request")
+    return RunRequest(args);
+  if (command == "dump")
+    return RunDump(args);
+  if (command == "sound")
+    return RunSound(args);
   return usage();
 }

@@ -87,7 +87,8 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
   std::vector<HostMidi> offs;
   for (int i = 0; i < 48; ++i)
     offs.push_back({i, 0x80, static_cast<std::uint8_t>(36 + i), 0});
-  std::vector<std::uint8_t> sysExBytes(100, 0x11);
+  // The longest message the host SysEx ring takes.
+  std::vector<std::uint8_t> sysExBytes(Corvel9Core::kMaxHostSysExBytes, 0x11);
   sysExBytes.front() = 0xF0;
   sysExBytes.back() = 0xF7;
   const std::vector<HostSysEx> sysEx{{2, sysExBytes}};

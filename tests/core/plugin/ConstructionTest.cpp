@@ -93,14 +93,43 @@ TEST(Corvel9Construction, LogsItselfAndSetsUpTheProcessOnce)
   if (kCorvel9API == iplug::kAPIAPP) {
     EXPECT_NE(AppCrashHandler::DumpPath()[0], '\0');
   }
-  // The two ctor lines in their order, before anything else the instance logs.
+  // The two ctor lines in their order, before anything else the instance logs but its hardware
+  // MIDI ports (created with the members, before the constructor's steps).
   std::vector<std::string> own;
   for (const std::string& m : log)
-    if (m.rfind("=====", 0) != 0)
+    if (m.rfind("=====", 0) != 0 && m.rfind("MidiPortIo", 0) != 0)
       own.push_back(m);
   ASSERT_GE(own.size(), 2u);
   EXPECT_EQ(own[0], "ctor: kNumParams=378, maxJSStringLength=262144");
   EXPECT_EQ(own[1], version);
+
+  // The MIDI stack probe: once per process (none here when another test of this program ran it
+  // first), never for the second instance.
+  const auto count = [&](const char* start) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
+  };
+  const auto probes = count("MidiStack: RtMidi ");
+  EXPECT_LE(probes, 1);
+  for (const char* line : {"MidiStack: Linux ", "MidiStack: ALSA sequencer: ", "MidiStack: JACK server '",
+                           "MidiStack: RtMidi 5.0.0, compiled APIs: alsa, jack", "MidiStack: hardware MIDI ports use "})
+    EXPECT_EQ(count(line), probes) << line;
+}
+
+TEST(Corvel9Construction, OnlyTheInstrumentStartsWithTheDefaultMidiMap)
+{
+  Host host(Host::Unprepared{}, [](const iplug::test::TestSandbox& box) {
+    const std::filesystem::path path = box.ConfigHome() / "Corvel-9" / "default-midi-map.cvm";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path)
+        << R"({"kind":"midi-map","assignments":[{"paramIdx":29,"cc":74},{"action":"patchPrev","cc":9}]})";
+  });
+  const auto log = host.LogMessages();
+  const bool applied = std::any_of(log.begin(), log.end(), [](const std::string& m) {
+    return m.rfind("MidiMap: applied default map (2 assignments) from ", 0) == 0;
+  });
+  EXPECT_EQ(applied, !kCorvel9FxEdition);
+  EXPECT_EQ(host.P().CcMap().ccForTarget[29].load(), kCorvel9FxEdition ? -1 : 74);
+  EXPECT_EQ(host.P().CcMap().actionCc[0].load(), kCorvel9FxEdition ? -1 : 9);
 }
 
 TEST(Corvel9Construction, FreshInstanceHasNoControllersAndAQuietPage)

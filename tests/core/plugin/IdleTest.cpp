@@ -53,25 +53,26 @@ TEST(Corvel9Idle, StepsRunInTheirFixedOrder)
                                              "SaveWindowStateIfDue"};
   EXPECT_EQ(names, expected);
 
-  // Page traffic: 378 values (resend), then the MKS-80 change (real value + value), then the echo,
-  // then the six control values.
+  // Page traffic: 378 values (resend), then the port list (restore), then the MKS-80 change (real
+  // value + value), then the echo, then the six control values.
   const auto at = [&](const char* name) {
     return std::find_if(p.steps.begin(), p.steps.end(), [&](const auto& s) { return s.name == name; })->pageMessages;
   };
   EXPECT_EQ(at("PollParentWindowSize"), 0u);
   EXPECT_EQ(at("RestoreMidiPorts"), 378u);
-  EXPECT_EQ(at("HostSysExFallback"), 378u);
-  EXPECT_EQ(at("ApplyLearnCaptures"), 378u + 2u + 1u);
-  EXPECT_EQ(at("RunBulkDumpExchange"), 381u);
-  EXPECT_EQ(at("WatchEditorResize"), 381u + 6u);
+  EXPECT_EQ(at("HostSysExFallback"), 379u);
+  EXPECT_EQ(at("ApplyLearnCaptures"), 379u + 2u + 1u);
+  EXPECT_EQ(at("RunBulkDumpExchange"), 382u);
+  EXPECT_EQ(at("WatchEditorResize"), 382u + 6u);
   const auto& entries = host.Page().Entries();
-  ASSERT_EQ(entries.size(), 387u);
-  EXPECT_EQ(entries[378].Tag(), kMsgTagParamRealValue);
-  EXPECT_EQ(entries[379].kind, "SPVFD");
+  ASSERT_EQ(entries.size(), 388u);
+  EXPECT_EQ(entries[378].Tag(), kMsgTagMidiPortList);
+  EXPECT_EQ(entries[379].Tag(), kMsgTagParamRealValue);
   EXPECT_EQ(entries[380].kind, "SPVFD");
-  EXPECT_EQ(entries[380].ints.at(0), kParamBalance);
-  for (std::size_t i = 381; i < 387; ++i)
-    EXPECT_EQ(entries[i].ints.at(0), static_cast<int>(i - 381)) << "control tags 0..5 in order";
+  EXPECT_EQ(entries[381].kind, "SPVFD");
+  EXPECT_EQ(entries[381].ints.at(0), kParamBalance);
+  for (std::size_t i = 382; i < 388; ++i)
+    EXPECT_EQ(entries[i].ints.at(0), static_cast<int>(i - 382)) << "control tags 0..5 in order";
 
   const auto log = host.LogMessages();
   EXPECT_NE(std::find(log.begin(), log.end(), "MidiPortRestore: in='In' -> open=0, out='' -> open=0"), log.end());

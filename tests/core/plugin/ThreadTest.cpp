@@ -13,6 +13,7 @@ namespace {
 
 using Host = PluginHost<Corvel9>;
 using iplug::test::HostMidi;
+using iplug::test::HostSysEx;
 
 TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
 {
@@ -92,6 +93,39 @@ TEST(Corvel9Threads, ControllersMoveParametersWhileTheUiThreadLearns)
   stop.store(true);
   audio.join();
   EXPECT_GE(blocks.load(), 50);
+}
+
+TEST(Corvel9Threads, HostSysExArrivesWhileTheIdleTickTakesIt)
+{
+  Host host(48000.0, 64);
+  host.OpenEditor();
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    // A dump from the unit through the host's MIDI input: WSF and DATs, each to be acknowledged.
+    std::vector<std::uint8_t> wsf = {0xF0, 0x41, 0x40, 0x00, 0x20, 'M', 'K', 'S', '-', '8', '0', 0x00, 0xF7};
+    std::vector<std::uint8_t> dat(255, 0x00);
+    dat[0] = 0xF0;
+    dat[1] = 0x41;
+    dat[2] = 0x42;
+    dat[4] = 0x20;
+    dat[254] = 0xF7;
+    const std::vector<HostSysEx> sysEx{{0, wsf}, {8, dat}, {16, dat}};
+    while (!stop.load()) {
+      host.Process(64, {}, sysEx);
+      blocks.fetch_add(1);
+    }
+  });
+  while (blocks.load() < 50)
+    host.Tick();
+  for (int round = 0; round < 50; ++round)
+    host.Tick();
+  stop.store(true);
+  audio.join();
+  host.Tick();
+  const auto log = host.LogMessages();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "HostSysExFallback: first sysex accepted from host MIDI in (13 bytes)"),
+            1);
 }
 
 } // namespace

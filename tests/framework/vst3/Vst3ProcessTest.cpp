@@ -148,7 +148,10 @@ TEST(Vst3Process, TheAudioPathAllocatesNothing)
 {
   HostedPlugin h(SynthBinary());
   ASSERT_EQ(h.plug.Setup(44100.0, 256, false), kResultOk);
-  const std::vector<std::uint8_t> sysex = {0xF0, 0x01, 0xF7};
+  // As long as the MKS-80's DAT messages that go to the host.
+  std::vector<std::uint8_t> sysex(255, 0x01);
+  sysex.front() = 0xF0;
+  sysex.back() = 0xF7;
   TestEventList events;
   events.AddNoteOn(0, 0, 60, 0.5f);
   events.AddSysEx(1, sysex);

@@ -86,8 +86,9 @@ TEST_F(JackPortsTest, PortsOpenByNameAndByBaseNameButNeverOurOwn)
   // Our own ports are in JACK's lists (our input now has one), but not in ours.
   for (const auto& names : {io.listInputs(), io.listOutputs()})
     for (const std::string& name : names)
-      EXPECT_FALSE(MidiPortIo::IsOwnPort(name, {"Corvel-9"})) << name;
-  EXPECT_FALSE(io.openOut("Corvel-9:Keys:in 3"));
+      EXPECT_EQ(name.rfind("Corvel-9", 0), std::string::npos) << name;
+  // Our input port, registered under the name of the port it listens to.
+  EXPECT_FALSE(io.openOut(std::string(MidiPortIo::kJackClientName) + ":Pads:out 2"));
 }
 
 TEST_F(JackPortsTest, WholeSysExBothWaysWithTwoPortPairsSideBySide)
@@ -99,9 +100,9 @@ TEST_F(JackPortsTest, WholeSysExBothWaysWithTwoPortPairsSideBySide)
     ASSERT_TRUE(io->openIn("Unit:midi_out"));
     ASSERT_TRUE(io->openOut("Unit:midi_in"));
   }
-  ASSERT_TRUE(Eventually([&] { return unit.client->Connected(unit.ins[0]) && unit.client->Connected(unit.outs[0]); }));
-  // Give the connections of both pairs time to settle in the server.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both pairs are connected once the server counts two connections on each of the unit's ports.
+  ASSERT_TRUE(Eventually(
+      [&] { return unit.client->Connections(unit.ins[0]) == 2 && unit.client->Connections(unit.outs[0]) == 2; }));
 
   for (std::size_t size : {255u, 1000u}) {
     SCOPED_TRACE(size);

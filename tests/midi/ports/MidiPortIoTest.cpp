@@ -78,6 +78,7 @@ TEST_F(MidiPortIoTest, ExactNameWinsAndOwnPortsAreNeitherListedNorOpened)
   system->AddOutput("Synth 1");
   system->AddOutput("Synth");
   system->AddOutput("Corvel-9-01:Synth 1");
+  system->AddOutput("Corvel-9 MIDI-01:Synth");
   auto io = Make();
   EXPECT_EQ(io->listOutputs(), (std::vector<std::string>{"Synth 1", "Synth"}));
   EXPECT_TRUE(io->openOut("Synth"));

@@ -1,0 +1,154 @@
+// The plug-in's hardware ports on fake ports: the page's selection and its answer, the reopening
+// after a state restore, and (standalone builds) "standalone-midi.json". Built for the VST3 and the
+// standalone program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "midi/ports/MidiPortIo.h"
+#include "tests/core/plugin/MidiTestSupport.h"
+
+namespace cv9::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using iplug::test::RecordingBinding;
+
+constexpr bool kStandalone = kCorvel9API == iplug::kAPIAPP;
+
+fs::path StandaloneFile(const iplug::test::TestSandbox& box)
+{
+  return box.ConfigHome() / "Corvel-9" / "standalone-midi.json";
+}
+
+void AddPorts(midi::FakeMidiSystem& system)
+{
+  system.AddInput("Keys 3");
+  system.AddInput("Unit Out");
+  system.AddOutput("Unit In");
+  system.AddOutput("Synth");
+}
+
+TEST(Corvel9MidiPorts, SelectionAnswersWithThePortListAndDirtiesTheStateWhateverTheText)
+{
+  MidiRig rig;
+  AddPorts(*rig.ports.system);
+  auto& p = rig.host.P();
+  const json lists = {{"inputs", {"Keys 3", "Unit Out"}}, {"outputs", {"Unit In", "Synth"}}};
+  struct Case {
+    std::string payload;
+    std::string selectedIn, selectedOut;
+    json openFailed; // null: none
+    std::string logLine;
+  };
+  const std::vector<Case> cases = {
+      {R"({"direction":"in","name":"Keys 1"})", "Keys 3", "", nullptr, "MidiPortSelect[in]: 'Keys 1' -> open=1"},
+      {R"({"direction":"out","name":"Nope"})",
+       "Keys 3",
+       "",
+       {{"direction", "out"}, {"name", "Nope"}},
+       "MidiPortSelect[out]: 'Nope' -> open=0"},
+      {R"({"direction":"out","name":"Unit In"})", "Keys 3", "Unit In", nullptr,
+       "MidiPortSelect[out]: 'Unit In' -> open=1"},
+      {"not json at all", "Keys 3", "Unit In", nullptr, ""},
+      {R"({"direction":"sideways","name":"Synth"})", "Keys 3", "Unit In", nullptr, ""},
+      {R"({"direction":"in","name":7})", "", "Unit In", nullptr, "MidiPortSelect[in]: '' -> open=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    rig.host.Page().Clear();
+    rig.host.Binding().Clear();
+    p.MidiPortSelect(c.payload);
+    json expected = lists;
+    expected["selectedIn"] = c.selectedIn;
+    expected["selectedOut"] = c.selectedOut;
+    if (!c.openFailed.is_null())
+      expected["openFailed"] = c.openFailed;
+    EXPECT_EQ(rig.Json(kMsgTagMidiPortList), std::vector<json>{expected});
+    EXPECT_EQ(rig.host.Binding().Count(RecordingBinding::EKind::kDirty), 1);
+    if (!c.logLine.empty()) {
+      EXPECT_EQ(rig.host.LogMessages().back(), c.logLine);
+    }
+  }
+}
+
+TEST(Corvel9MidiPorts, PortNamesTravelWithTheHostStateAndAnEmptyNameCloses)
+{
+  std::vector<std::uint8_t> bothOpen, inOnly;
+  {
+    MidiRig rig;
+    AddPorts(*rig.ports.system);
+    rig.host.P().Select("in", "Keys 3");
+    bothOpen = (rig.host.P().Select("out", "Synth"), rig.host.SaveState());
+    rig.host.P().Select("out", "");
+    inOnly = rig.host.SaveState();
+  }
+  MidiRig rig;
+  AddPorts(*rig.ports.system);
+  auto& io = rig.host.P().HardwareMidiPorts();
+  ASSERT_GT(rig.host.LoadState(bothOpen), 0);
+  EXPECT_FALSE(io.isInOpen()); // the restore waits for the next tick
+  rig.host.Tick();
+  EXPECT_EQ(io.inName(), "Keys 3");
+  EXPECT_EQ(io.outName(), "Synth");
+  EXPECT_EQ(rig.Json(kMsgTagMidiPortList).back()["selectedOut"], "Synth");
+
+  rig.host.Page().Clear();
+  ASSERT_GT(rig.host.LoadState(inOnly), 0);
+  rig.host.Tick();
+  EXPECT_TRUE(io.isInOpen());
+  EXPECT_FALSE(io.isOutOpen());
+  const auto log = rig.host.LogMessages();
+  EXPECT_NE(std::find(log.begin(), log.end(), "MidiPortRestore: in='Keys 3' -> open=1, out='' -> open=0"), log.end());
+  // The restore step answers with the port list, with no failure to report.
+  const auto lists = rig.Json(kMsgTagMidiPortList);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0]["selectedOut"], "");
+  EXPECT_FALSE(lists[0].contains("openFailed"));
+}
+
+TEST(Corvel9MidiPorts, StandaloneProgramsRememberTheirPortsInTheSettingsFolder)
+{
+  MidiRig rig([](const iplug::test::TestSandbox& box) {
+    fs::create_directories(StandaloneFile(box).parent_path());
+    std::ofstream(StandaloneFile(box)) << R"({"in":"Keys 1","out":""})";
+  });
+  AddPorts(*rig.ports.system);
+  const fs::path file = StandaloneFile(rig.host.Sandbox());
+  const auto log = rig.host.LogMessages();
+  const bool pending = rig.host.P().MidiPortRestorePending();
+  EXPECT_EQ(pending, kStandalone) << "plug-in builds never read the file";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "StandaloneMidi: restore pending in='Keys 1' out=''"),
+            kStandalone ? 1 : 0);
+  rig.host.Tick();
+  auto& io = rig.host.P().HardwareMidiPorts();
+  if (!kStandalone) {
+    EXPECT_FALSE(io.isInOpen());
+    return;
+  }
+  // Found by its base name, and saved under the name it has now.
+  EXPECT_EQ(io.inName(), "Keys 3");
+  auto saved = [&] { return json::parse(std::ifstream(file)); };
+  EXPECT_EQ(saved(), (json{{"in", "Keys 3"}, {"out", ""}}));
+  // The page's choice is saved even when the port does not open, so the next start tries it again.
+  rig.host.P().Select("out", "Gone");
+  EXPECT_EQ(saved(), (json{{"in", "Keys 3"}, {"out", "Gone"}}));
+}
+
+TEST(Corvel9MidiPorts, ABrokenStandaloneFileLeavesThePortsClosed)
+{
+  if (!kStandalone)
+    GTEST_SKIP() << "standalone builds only";
+  for (const char* text : {"[\"in\"]", "{\"in\":", "{\"in\":3,\"out\":null}"}) {
+    MidiRig rig([text](const iplug::test::TestSandbox& box) {
+      fs::create_directories(StandaloneFile(box).parent_path());
+      std::ofstream(StandaloneFile(box)) << text;
+    });
+    EXPECT_FALSE(rig.host.P().MidiPortRestorePending()) << text;
+  }
+}
+
+} // namespace
+} // namespace cv9::test

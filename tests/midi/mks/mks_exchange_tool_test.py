@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""cv9-mks against the private JACK server of the run: ports, a simulated MKS-80 in a process of
+its own, and the plug-in's requested dump, dump file, sound and failures, with their exit codes.
+
+Usage: mks_exchange_tool_test.py PATH/TO/cv9-mks WORK_DIR   (JACK_DEFAULT_SERVER names the server)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+import mido
+
+TOOL = None
+WORK = None
+ENV = None
+
+
+def dat(unit, fill):
+    data = [(fill * 3 + i) % 128 for i in range(248)]
+    return bytes([0xF0, 0x41, 0x42, unit, 0x20] + data + [(128 - sum(data) % 128) % 128, 0xF7])
+
+
+def short(op, unit=0):
+    return bytes([0xF0, 0x41, op, unit, 0x20, 0xF7])
+
+
+BANK = b"".join(dat(0, k) for k in range(16))
+EOF_MSG = short(0x45)
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def write(name, content):
+    with open(path(name), "wb") as f:
+        f.write(content)
+    return path(name)
+
+
+def run(*args, env=None, timeout=60):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=timeout, env=env or ENV)
+
+
+class Unit:
+    """`cv9-mks simulate --name NAME --once ...` in the background."""
+
+    count = 0
+
+    def __init__(self, *options):
+        Unit.count += 1
+        self.name = "PySim%d-%d" % (os.getpid(), Unit.count)
+        self.proc = subprocess.Popen([TOOL, "simulate", "--name", self.name, "--once", "--seconds", "40", *options],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if ("in: %s:midi_out" % self.name) in run("ports").stdout:
+                return
+            time.sleep(0.05)
+        raise AssertionError("the simulator's ports did not appear")
+
+    def ports(self):
+        return ["--in", self.name + ":midi_out", "--out", self.name + ":midi_in"]
+
+    def finish(self):
+        out, err = self.proc.communicate(timeout=30)
+        return self.proc.returncode, out.splitlines(), err
+
+
+def page_replies(stdout):
+    return [json.loads(line[len("page 203 "):]) for line in stdout.splitlines() if line.startswith("page 203 ")]
+
+
+class Exchange(unittest.TestCase):
+    def test_ports_list_the_simulator(self):
+        unit = Unit()
+        result = run("ports")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "api: jack")
+        self.assertIn("in: %s:midi_out" % unit.name, lines)
+        self.assertIn("out: %s:midi_in" % unit.name, lines)
+        self.assertFalse([l for l in lines if ":Corvel-9" in l or l.split(" ", 1)[-1].startswith("Corvel-9")])
+        unit.proc.terminate()
+        code, out, _ = unit.finish()
+        self.assertEqual(code, 0)
+        self.assertEqual(out[-1], "simulate: received 0 DATs, sent 0 DATs")
+
+    def test_a_requested_bank_arrives_and_goes_back_to_a_unit(self):
+        bank = write("bank.syx", BANK)
+        unit = Unit("--bank", bank)
+        result = run("request", *unit.ports(), "--mid", path("got.mid"), path("got.syx"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        replies = page_replies(result.stdout)
+        self.assertEqual(replies[0], {"operation": "mksBulkDumpAvailable", "status": "ok", "datMessages": 16,
+                                      "sourceName": "MKS-80 MIDI dump"})
+        self.assertEqual(replies[1], {"operation": "mksBulkDumpFormatChoice", "status": "ok",
+                                      "filePath": path("got.mid"), "datMessages": 16})
+        with open(path("got.syx"), "rb") as f:
+            self.assertEqual(f.read(), BANK)
+        code, out, _ = unit.finish()
+        self.assertEqual(code, 0)
+        self.assertIn("rx EOF unit=0 len=6", out)  # ours, after the 16th DAT
+        self.assertEqual(out[-1], "simulate: received 0 DATs, sent 16 DATs")
+
+        mid = mido.MidiFile(path("got.mid"))
+        self.assertEqual((mid.type, mid.ticks_per_beat, len(mid.tracks)), (0, 480, 1))
+        track = list(mid.tracks[0])
+        self.assertEqual(track[0].type, "set_tempo")
+        self.assertEqual(track[0].tempo, 500000)
+        self.assertEqual(bytes(track[1].data), bytes([0x41, 0x40, 0x00, 0x20]) + b"MKS-80" + b"\x00")
+        for i in range(16):
+            self.assertEqual(track[2 + i].time, 192)
+            self.assertEqual(bytes(track[2 + i].data), BANK[i * 255 + 1:(i + 1) * 255 - 1])
+        self.assertEqual((track[18].time, bytes(track[18].data)), (192, EOF_MSG[1:-1]))
+
+        # The MIDI file goes back to a unit, which loads exactly the bank.
+        unit = Unit("--request-after", "200", "--record", path("record.syx"))
+        result = run("dump", *unit.ports(), path("got.mid"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(page_replies(result.stdout), [{"operation": "dumpMidFileStart", "status": "ok",
+                                                        "datMessages": 16}])
+        code, out, _ = unit.finish()
+        self.assertEqual(out[-1], "simulate: received 16 DATs, sent 0 DATs")
+        with open(path("record.syx"), "rb") as f:
+            self.assertEqual(f.read(), BANK + EOF_MSG)
+
+    def test_the_sound_goes_out_as_ipr_pgr_and_four_apr(self):
+        unit = Unit("--seconds", "3")
+        result = run("sound", "--out", unit.name + ":midi_in", "--set", "78=0.5")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(page_replies(result.stdout), [{"operation": "dumpCurrentToMidi", "status": "ok",
+                                                        "sysexMessages": 5}])
+        unit.proc.terminate()
+        _, out, _ = unit.finish()
+        self.assertEqual([l for l in out if l.startswith("rx ")], [
+            "rx IPR unit=0 len=10", "rx PGR unit=0 len=11", "rx APR unit=0 len=23", "rx APR unit=0 len=23",
+            "rx APR unit=0 len=56", "rx APR unit=0 len=56"])
+
+    def test_a_stall_and_a_lost_ack_fail_within_seconds(self):
+        stall = Unit("--bank", write("bank2.syx", BANK), "--fault", "stall@5")
+        started = time.time()
+        result = run("request", *stall.ports(), path("stalled.syx"))
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(time.time() - started, 15)
+        self.assertIn("Timed out waiting for MKS-80 data (5s); partial dump discarded", result.stderr)
+        self.assertFalse(os.path.exists(path("stalled.syx")))
+        stall.finish()
+
+        lost = Unit("--request-after", "200", "--fault", "no-ack@3")
+        started = time.time()
+        result = run("dump", *lost.ports(), write("bank3.syx", BANK))
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(time.time() - started, 15)
+        self.assertEqual(page_replies(result.stdout)[-1]["message"], "Timed out waiting for MKS-80 acknowledgement (5s)")
+        lost.finish()
+
+    def test_exit_codes_for_bad_arguments_input_and_environment(self):
+        elsewhere = dict(ENV, JACK_DEFAULT_SERVER="cv9-no-such-server", CV9_MIDI_API="jack")
+        cases = [
+            (["request", "--in", "x", "out.syx"], None, 2, "request needs"),
+            (["sound", "--out", "x", "--set", "999=0.5"], None, 2, "bad --set"),
+            (["simulate", "--name", "S", "--fault", "wobble@2"], None, 2, "unknown fault"),
+            (["simulate", "--name", "S", "--bank", path("missing.syx")], None, 2, "cannot open"),
+            (["dump", "--in", "a", "--out", "b", path("missing.syx")], None, 2, "cannot open"),
+            (["dump", "--in", "a", "--out", "b", write("junk.mid", b"MThd\x00")], None, 2, "junk.mid"),
+            (["ports"], elsewhere, 1, "no MIDI API (JACK server 'cv9-no-such-server': not running)"),
+            (["simulate", "--name", "S"], elsewhere, 1, "JACK server not running"),
+            (["request", "--in", "Nope:out", "--out", "Nope:in", path("x.syx")], None, 1, "did not open"),
+        ]
+        for args, env, code, text in cases:
+            with self.subTest(args=args):
+                result = run(*args, env=env)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(text, result.stderr)
+        # A unit name that is taken, and a dump file without DAT messages.
+        unit = Unit("--seconds", "5")
+        taken = run("simulate", "--name", unit.name, "--seconds", "1")
+        self.assertEqual(taken.returncode, 1)
+        self.assertIn("is taken", taken.stderr)
+        no_dats = run("dump", *unit.ports(), "--wait-ms", "500", write("apr.syx", short(0x43)))
+        self.assertEqual(no_dats.returncode, 2)
+        unit.proc.terminate()
+        unit.finish()
+
+    def test_the_log_shows_the_default_map_and_the_probe(self):
+        run("request", "--in", "Nope:out", "--out", "Nope:in", path("none.syx"))  # one instance, at least
+        log = os.path.join(ENV["TEMP"], "corvel9.log")
+        with open(log) as f:
+            text = f.read()
+        self.assertIn("MidiMap: applied default map (2 assignments) from ", text)
+        self.assertIn("MidiStack: JACK server '%s': running (48000 Hz)" % ENV["JACK_DEFAULT_SERVER"], text)
+        self.assertIn("MidiStack: hardware MIDI ports use ", text)
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv[1])
+    WORK = os.path.abspath(sys.argv[2])
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    # The settings, state and temporary folders in the scratch folder; a default map to start with.
+    ENV = dict(os.environ)
+    for var, sub in (("TEMP", "tmp"), ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
+                     ("HOME", "home"), ("XDG_DOCUMENTS_DIR", "documents")):
+        ENV[var] = os.path.join(WORK, sub)
+        os.makedirs(ENV[var])
+    os.makedirs(os.path.join(ENV["XDG_CONFIG_HOME"], "Corvel-9"))
+    with open(os.path.join(ENV["XDG_CONFIG_HOME"], "Corvel-9", "default-midi-map.cvm"), "w") as f:
+        f.write('{"kind":"midi-map","assignments":[{"paramIdx":29,"cc":74},{"action":"patchNext","cc":20}]}')
+    unittest.main(argv=sys.argv[:1], verbosity=2)
