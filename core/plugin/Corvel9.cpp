@@ -1,9 +1,8 @@
-// The plug-in class of one build and the framework's factory function for it.
+// The plug-in class of one build.
 #include "core/plugin/Corvel9.h"
 
 #include "core/plugin/Corvel9Config.h"
 #include "editor/page/PageLoader.h"
-#include "framework/plugin/MakePlug.h"
 
 namespace cv9 {
 
@@ -23,8 +22,3 @@ void Corvel9::LoadIndexHtml() { cv9::LoadIndexHtml(*this, GetBundleID()); }
 Corvel9::~Corvel9() = default;
 
 } // namespace cv9
-
-iplug::IPlugAPIBase* iplug::MakePlug(const iplug::InstanceInfo& info)
-{
-  return iplug::ConstructPlugLocked<cv9::Corvel9>(info);
-}

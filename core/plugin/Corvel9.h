@@ -21,7 +21,21 @@
 #error "define CV9_FX_EDITION as 0 (instrument) or 1 (effect-only)"
 #endif
 
+// Each build's class lives in an inline namespace of its own (vst3_fx1, app_fx0, ...), so that
+// one program can hold two builds (a benchmark or a tool that runs both editions).
+#if defined(CV9_FORMAT_APP)
+#define CV9_BUILD_FORMAT app
+#elif defined(CV9_FORMAT_VST3)
+#define CV9_BUILD_FORMAT vst3
+#else
+#define CV9_BUILD_FORMAT aax
+#endif
+#define CV9_PASTE_(a, b) a##b
+#define CV9_PASTE(a, b) CV9_PASTE_(a, b)
+#define CV9_BUILD_NS CV9_PASTE(CV9_BUILD_FORMAT, CV9_PASTE(_fx, CV9_FX_EDITION))
+
 namespace cv9 {
+inline namespace CV9_BUILD_NS {
 
 #if defined(CV9_FORMAT_APP)
 using Corvel9FormatBase = iplug::IPlugAPP;
@@ -105,4 +119,5 @@ protected:
   void LoadEditorPage() override { LoadIndexHtml(); }
 };
 
+} // namespace CV9_BUILD_NS
 } // namespace cv9

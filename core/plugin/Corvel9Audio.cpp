@@ -120,9 +120,11 @@ void Corvel9Core::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
   mUpperEngine.setTempo(tempo);
   mLowerEngine.setTempo(tempo);
   if (mBuild.fxEdition)
-    ProcessEffectBlock(inputs, outputs, nFrames);
+    TakeEffectInput(inputs, outputs, nFrames);
   else
-    ProcessInstrumentBlock(outputs, nFrames);
+    RenderTones(outputs, nFrames);
+  mMidiQueue.Flush(nFrames);
+  ProcessOutputStage(outputs[0], outputs[1], nFrames);
 }
 
 void Corvel9Core::SelectArpeggiator(int nFrames)
@@ -156,7 +158,7 @@ void Corvel9Core::SelectArpeggiator(int nFrames)
   mBlockSplitPoint = mSplitPoint.load(std::memory_order_relaxed);
 }
 
-void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
+void Corvel9Core::RenderTones(iplug::sample** outputs, int nFrames)
 {
   SelectArpeggiator(nFrames);
 
@@ -166,8 +168,6 @@ void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
   const bool noise = mUpperEngine.sharedNoiseNeeded() || mLowerEngine.sharedNoiseNeeded();
   const int factor = mOversampling;
 
-  float peakL = 0.f;
-  float peakR = 0.f;
   double left[4];
   double right[4];
   for (int i = 0; i < nFrames; ++i) {
@@ -191,45 +191,58 @@ void Corvel9Core::ProcessInstrumentBlock(iplug::sample** outputs, int nFrames)
         left[k] = right[k] = u * gainUpper + l * gainLower;
     }
 
-    double outL = mDecimatorL.process(left, factor);
-    double outR = mDecimatorR.process(right, factor);
-    ProcessOutputFrame(outL, outR);
-    outputs[0][i] = outL;
-    outputs[1][i] = outR;
-    peakL = std::max(peakL, static_cast<float>(std::fabs(outL)));
-    peakR = std::max(peakR, static_cast<float>(std::fabs(outR)));
+    outputs[0][i] = mDecimatorL.process(left, factor);
+    outputs[1][i] = mDecimatorR.process(right, factor);
   }
-
-  mMidiQueue.Flush(nFrames);
-  RaisePeaks(peakL, peakR);
 }
 
-void Corvel9Core::ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+void Corvel9Core::TakeEffectInput(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
+  // The engines are not rendered here; notes only keep their voice state current.
+  DrainMidiEvents(nFrames - 1);
   const iplug::sample* inL = inputs ? inputs[0] : nullptr;
   const iplug::sample* inR = inputs && inputs[1] ? inputs[1] : inL;
+  // Frame by frame, so that inputs and outputs may be the same buffers.
+  for (int i = 0; i < nFrames; ++i) {
+    const double left = inL ? inL[i] : 0.0;
+    const double right = inR ? inR[i] : 0.0;
+    outputs[0][i] = left;
+    outputs[1][i] = right;
+  }
+}
+
+void Corvel9Core::ProcessOutputStage(double* left, double* right, int nFrames)
+{
+  for (int i = 0; i < nFrames; ++i) {
+    const double v = mPerfVolumeSmoother.Next();
+    left[i] *= v;
+    right[i] *= v;
+  }
+
+  // Slot changes posted since the last block take effect in the rack's first step, and a duck
+  // posted with them starts here too.
+  TakeOutputDuckRequest();
+  mRack.processBlock(left, right, nFrames);
+
   float peakL = 0.f;
   float peakR = 0.f;
   for (int i = 0; i < nFrames; ++i) {
-    // The engines are not rendered here; notes only keep their voice state current.
-    while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= i) {
-      const iplug::IMidiMsg msg = mMidiQueue.Peek();
-      mMidiQueue.Remove();
-      if (msg.StatusMsg() == iplug::IMidiMsg::kNoteOn && msg.mData2 > 0)
-        RouteNoteOn(msg.mData1, msg.mData2 / 127.0, msg.Channel(), mKeyMode.load(std::memory_order_relaxed),
-                    mSplitPoint.load(std::memory_order_relaxed));
-      else
-        NoteOffBoth(msg.mData1);
-    }
-    double left = inL ? inL[i] : 0.0;
-    double right = inR ? inR[i] : 0.0;
-    ProcessOutputFrame(left, right);
-    outputs[0][i] = left;
-    outputs[1][i] = right;
-    peakL = std::max(peakL, static_cast<float>(std::fabs(left)));
-    peakR = std::max(peakR, static_cast<float>(std::fabs(right)));
+    const double e = DuckFactor();
+    const double g = mOutputGain.Next();
+    const double xl = left[i] * (g * e);
+    const double xr = right[i] * (g * e);
+
+    const double yl = xl - mDcX1L + mDcCoeff * mDcY1L;
+    mDcX1L = xl;
+    mDcY1L = yl;
+    const double yr = xr - mDcX1R + mDcCoeff * mDcY1R;
+    mDcX1R = xr;
+    mDcY1R = yr;
+    left[i] = yl;
+    right[i] = yr;
+    peakL = std::max(peakL, static_cast<float>(std::fabs(yl)));
+    peakR = std::max(peakR, static_cast<float>(std::fabs(yr)));
   }
-  mMidiQueue.Flush(nFrames);
   RaisePeaks(peakL, peakR);
 }
 
@@ -239,50 +252,30 @@ void Corvel9Core::RaisePeaks(float peakL, float peakR)
   RaiseAtomically(mPeakR, peakR);
 }
 
-double Corvel9Core::DuckFactor()
+void Corvel9Core::TakeOutputDuckRequest()
 {
-  int r = mOutputDuckRemaining.load(std::memory_order_acquire);
-  for (;;) {
-    if (r <= 0)
-      return 1.0;
-    const int length = mOutputDuckLength.load(std::memory_order_relaxed);
-    if (length <= 0) {
-      mOutputDuckRemaining.store(0, std::memory_order_relaxed);
-      return 1.0;
-    }
-    const int q = std::max(length / 4, 1);
-    const int elapsed = length - r;
-    double e = 0.0;
-    if (elapsed < q)
-      e = 1.0 - static_cast<double>(elapsed) / q;
-    else if (elapsed >= length - q)
-      e = 1.0 - static_cast<double>(r) / q;
-    if (mOutputDuckRemaining.compare_exchange_weak(r, r - 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      return e;
+  const int requested = mOutputDuckRequest.exchange(0, std::memory_order_acquire);
+  if (requested > mOutputDuckRemaining) {
+    mOutputDuckLength = requested;
+    mOutputDuckRemaining = requested;
   }
 }
 
-void Corvel9Core::ProcessOutputFrame(double& left, double& right)
+double Corvel9Core::DuckFactor()
 {
-  const double v = mPerfVolumeSmoother.Next();
-  left *= v;
-  right *= v;
-
-  mRack.process(left, right);
-
-  const double e = DuckFactor();
-  const double g = mOutputGain.Next();
-  left *= g * e;
-  right *= g * e;
-
-  const double yl = left - mDcX1L + mDcCoeff * mDcY1L;
-  mDcX1L = left;
-  mDcY1L = yl;
-  const double yr = right - mDcX1R + mDcCoeff * mDcY1R;
-  mDcX1R = right;
-  mDcY1R = yr;
-  left = yl;
-  right = yr;
+  if (mOutputDuckRemaining <= 0)
+    return 1.0;
+  const int length = mOutputDuckLength;
+  const int q = std::max(length / 4, 1);
+  const int elapsed = length - mOutputDuckRemaining;
+  double e = 0.0;
+  if (elapsed < q)
+    e = 1.0 - static_cast<double>(elapsed) / q;
+  else if (elapsed >= length - q)
+    e = 1.0 - static_cast<double>(mOutputDuckRemaining) / q;
+  --mOutputDuckRemaining;
+  // The duck only ever lowers the output.
+  return std::clamp(e, 0.0, 1.0);
 }
 
 } // namespace cv9

@@ -319,10 +319,9 @@ void Corvel9Core::requestOutputDuck(double seconds)
   if (!(samples >= 1.0))
     return;
   const int length = samples < 2147483647.0 ? static_cast<int>(samples) : 2147483647;
-  if (mOutputDuckRemaining.load(std::memory_order_acquire) < length) {
-    mOutputDuckLength.store(length, std::memory_order_relaxed);
-    mOutputDuckRemaining.store(length, std::memory_order_release);
-  }
+  int pending = mOutputDuckRequest.load(std::memory_order_relaxed);
+  while (pending < length && !mOutputDuckRequest.compare_exchange_weak(pending, length, std::memory_order_release,
+                                                                       std::memory_order_relaxed)) {}
 }
 
 int Corvel9Core::FxKnobParamIndex(int paramIdx) const

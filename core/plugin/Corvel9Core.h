@@ -107,6 +107,9 @@ public:
   void ApplyFxSlotParam(int paramIdx);
   void ApplyModulation();
   void ApplyOversampling();
+  // Any thread: asks for a duck of the output (down, hold, up) of this length. It is posted and
+  // starts at the next block's output stage; a request longer than what remains of the running
+  // duck restarts it, a shorter one is ignored.
   void requestOutputDuck(double seconds);
   int FxKnobParamIndex(int paramIdx) const;
 
@@ -117,12 +120,15 @@ public:
   // --- Audio.
   void OnReset();
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
-  void ProcessOutputFrame(double& left, double& right);
+  // Audio thread, in place: performance volume, the rack over the whole block, duck, output gain,
+  // DC blocker; raises the peak meters.
+  void ProcessOutputStage(double* left, double* right, int nFrames);
 
   // --- Idle tick (UI thread).
   void OnIdle();
 
   // --- Host state (UI thread).
+  // Appends the state; false, with the chunk as it was, when it could not be written whole.
   bool SerializeState(iplug::IByteChunk& chunk) const;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos);
   std::string BuildStateJson() const;
@@ -285,8 +291,9 @@ public:
   double SmoothingCoefficient() const { return mOutputGain.coefficient; }
   int Oversampling() const { return mOversampling; }
   int RequestedOversampling() const { return mRequestedOversampling.load(std::memory_order_relaxed); }
-  int OutputDuckLength() const { return mOutputDuckLength.load(std::memory_order_relaxed); }
-  int OutputDuckRemaining() const { return mOutputDuckRemaining.load(std::memory_order_relaxed); }
+  // The audio thread's duck (read between blocks).
+  int OutputDuckLength() const { return mOutputDuckLength; }
+  int OutputDuckRemaining() const { return mOutputDuckRemaining; }
   float PeakL() const { return mPeakL.load(std::memory_order_relaxed); }
   float PeakR() const { return mPeakR.load(std::memory_order_relaxed); }
   bool ExpandedTones() const { return mExpandedTones; }
@@ -390,8 +397,10 @@ private:
   void DispatchArpEvents(int sampleIdx);
   void ReleaseArpNotes();
   void SelectArpeggiator(int nFrames);
-  void ProcessInstrumentBlock(iplug::sample** outputs, int nFrames);
-  void ProcessEffectBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  // The dry signal of a block into the outputs: both tones (instrument) or the input (effect).
+  void RenderTones(iplug::sample** outputs, int nFrames);
+  void TakeEffectInput(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  void TakeOutputDuckRequest();
   double DuckFactor();
   void RaisePeaks(float peakL, float peakR);
   // The editor size limits of the edition and the expanded tones; the standalone window follows.
@@ -465,9 +474,11 @@ private:
   dsp::HalfbandDecimator mDecimatorR;
   double mDcCoeff = 0.0;
   double mDcX1L = 0.0, mDcY1L = 0.0, mDcX1R = 0.0, mDcY1R = 0.0;
-  // The length is stored before the remaining count, so a reader that sees the count sees its length.
-  std::atomic<int> mOutputDuckLength{0};
-  std::atomic<int> mOutputDuckRemaining{0};
+  // The longest duck requested since the last block (0: none); the running duck is the audio
+  // thread's alone.
+  std::atomic<int> mOutputDuckRequest{0};
+  int mOutputDuckLength = 0;
+  int mOutputDuckRemaining = 0;
 
   // Texts and settings.
   mutable std::mutex mBankStateMutex;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -105,18 +106,27 @@ std::string Corvel9Core::BuildStateJson() const
 
 bool Corvel9Core::SerializeState(iplug::IByteChunk& chunk) const
 {
-  for (int i = 0; i < kNumStateValues; ++i) {
-    const double v = Plain(StateValueParam(i));
-    if (chunk.Put(&v) < 0)
-      return false;
-  }
-  std::string in;
-  std::string out;
-  OpenMidiPortNames(in, out);
-  if (chunk.PutStr(BankStateJson()) < 0 || chunk.PutStr(in) < 0 || chunk.PutStr(out) < 0 ||
-      chunk.PutStr(BuildStateJson()) < 0)
-    return false;
-  return true;
+  // The texts are made before anything is written; a chunk that cannot grow, or texts that cannot
+  // be made, leave the chunk as it was and answer false.
+  const int start = chunk.Size();
+  try {
+    const std::string bank = BankStateJson();
+    std::string in;
+    std::string out;
+    OpenMidiPortNames(in, out);
+    const std::string json = BuildStateJson();
+    bool written = true;
+    for (int i = 0; i < kNumStateValues && written; ++i) {
+      const double v = Plain(StateValueParam(i));
+      written = chunk.Put(&v) != 0;
+    }
+    written = written && chunk.PutStr(bank) != 0 && chunk.PutStr(in) != 0 && chunk.PutStr(out) != 0 &&
+              chunk.PutStr(json) != 0;
+    if (written)
+      return true;
+  } catch (const std::bad_alloc&) {}
+  chunk.Resize(start);
+  return false;
 }
 
 void Corvel9Core::SetParamFromState(int paramIdx, double plainValue)

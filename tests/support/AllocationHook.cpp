@@ -8,10 +8,17 @@ namespace {
 
 thread_local std::size_t tAllocations = 0;
 thread_local std::size_t tFrees = 0;
+// The value of tAllocations at which the allocation fails; 0 for none.
+thread_local std::size_t tFailAt = 0;
+thread_local bool tFailed = false;
 
 void* CountedAlloc(std::size_t size, std::size_t align)
 {
   ++tAllocations;
+  if (tFailAt != 0 && tAllocations == tFailAt) {
+    tFailed = true;
+    return nullptr;
+  }
   if (size == 0)
     size = 1;
   void* p = nullptr;
@@ -73,5 +80,13 @@ ScopedAllocationCounter::ScopedAllocationCounter() : mStartAllocations(tAllocati
 ScopedAllocationCounter::~ScopedAllocationCounter() = default;
 std::size_t ScopedAllocationCounter::Allocations() const { return tAllocations - mStartAllocations; }
 std::size_t ScopedAllocationCounter::Frees() const { return tFrees - mStartFrees; }
+
+ScopedAllocationFailure::ScopedAllocationFailure(std::size_t nth)
+{
+  tFailed = false;
+  tFailAt = nth == 0 ? 0 : tAllocations + nth;
+}
+ScopedAllocationFailure::~ScopedAllocationFailure() { tFailAt = 0; }
+bool ScopedAllocationFailure::Reached() const { return tFailed; }
 
 } // namespace cv9::test

@@ -1,6 +1,7 @@
 // Counts heap allocations made by the current thread, so tests can prove that audio-thread code
-// allocates nothing. Link the object library cv9_alloc_hook into the test program: it replaces the
-// global operator new and delete for the whole program.
+// allocates nothing, and fails a chosen one, so tests can walk every allocation failure of a call.
+// Link the object library cv9_alloc_hook into the test program: it replaces the global operator
+// new and delete for the whole program (shared libraries it loads included).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,20 @@ public:
 private:
   std::size_t mStartAllocations;
   std::size_t mStartFrees;
+};
+
+// While alive, the nth operator new of the constructing thread from now on (1 = the next one)
+// fails as memory running out does: the throwing forms throw std::bad_alloc, the nothrow forms
+// answer nullptr. Only that one fails; later ones succeed again. Scopes do not nest.
+class ScopedAllocationFailure {
+public:
+  explicit ScopedAllocationFailure(std::size_t nth);
+  ~ScopedAllocationFailure();
+  ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
+  ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
+
+  // Whether the nth allocation came (and failed); a walk over n ends at the first n not reached.
+  bool Reached() const;
 };
 
 } // namespace cv9::test

@@ -11,6 +11,7 @@
 #endif
 
 #include "params/ParamIndex.h"
+#include "tests/core/plugin/BlockSizeRender.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
 namespace cv9::test {
@@ -18,6 +19,9 @@ namespace {
 
 using Host = PluginHost<Corvel9>;
 using iplug::test::HostMidi;
+
+// One frame through the output stage, in place.
+void OutputFrame(Host& host, double& left, double& right) { host.P().ProcessOutputStage(&left, &right, 1); }
 
 TEST(Corvel9Audio, BalanceGainsKeepTheLouderSideAtFull)
 {
@@ -67,7 +71,7 @@ TEST(Corvel9Audio, DuckEnvelopeSampleBySample)
   for (int i = 0; i < 1000; ++i) // let the start-up duck end
   {
     double l = 0.0, r = 0.0;
-    host.P().ProcessOutputFrame(l, r);
+    OutputFrame(host, l, r);
   }
   ASSERT_EQ(host.P().OutputDuckRemaining(), 0);
 
@@ -82,21 +86,21 @@ TEST(Corvel9Audio, DuckEnvelopeSampleBySample)
     return 1.0;
   };
 
-  host.P().requestOutputDuck(0.01);
-  ASSERT_EQ(host.P().OutputDuckLength(), 441);
+  host.P().requestOutputDuck(0.01); // starts with the next frame
   const double c = host.P().DcCoefficient();
   double x1 = 0.0, y1 = 0.0;
   // The blocker's state from the settling frames was zero input; start it from there.
   double maxError = 0.0;
   for (int i = 0; i < 500; ++i) {
     double l = 1.0, r = 1.0;
-    host.P().ProcessOutputFrame(l, r);
+    OutputFrame(host, l, r);
     const double x = expectedDuck(i);
     const double y = x - x1 + c * y1;
     x1 = x;
     y1 = y;
     maxError = std::max(maxError, std::fabs(l - y));
     ASSERT_EQ(l, r);
+    ASSERT_EQ(host.P().OutputDuckLength(), 441);
   }
   EXPECT_LT(maxError, 1e-12);
 }
@@ -106,19 +110,29 @@ TEST(Corvel9Audio, LongerDuckRestartsShorterIsIgnored)
   Host host(44100.0, 64);
   for (int i = 0; i < 1000; ++i) {
     double l = 0.0, r = 0.0;
-    host.P().ProcessOutputFrame(l, r);
+    OutputFrame(host, l, r);
   }
+  double l = 0.0, r = 0.0;
   host.P().requestOutputDuck(0.01); // 441
-  for (int i = 0; i < 200; ++i) {
-    double l = 0.0, r = 0.0;
-    host.P().ProcessOutputFrame(l, r);
-  }
+  for (int i = 0; i < 200; ++i)
+    OutputFrame(host, l, r);
   EXPECT_EQ(host.P().OutputDuckRemaining(), 241);
   host.P().requestOutputDuck(0.005); // 220 < 241: ignored
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 241);
+  OutputFrame(host, l, r);
+  EXPECT_EQ(host.P().OutputDuckRemaining(), 240);
   EXPECT_EQ(host.P().OutputDuckLength(), 441);
   host.P().requestOutputDuck(0.02); // restarts the fade from the beginning
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 882);
+  OutputFrame(host, l, r);
+  EXPECT_EQ(host.P().OutputDuckRemaining(), 881);
+  EXPECT_EQ(host.P().OutputDuckLength(), 882);
+  // Requests between two blocks: the longest counts, one below a sample is none.
+  for (int i = 0; i < 881; ++i)
+    OutputFrame(host, l, r);
+  host.P().requestOutputDuck(0.01);
+  host.P().requestOutputDuck(0.02);
+  host.P().requestOutputDuck(0.015);
+  host.P().requestOutputDuck(0.00001);
+  OutputFrame(host, l, r);
   EXPECT_EQ(host.P().OutputDuckLength(), 882);
 }
 
@@ -129,13 +143,13 @@ TEST(Corvel9Audio, DcOffsetDecaysWithAnEighteenHertzTimeConstant)
   host.P().OnReset();
   for (int i = 0; i < 1000; ++i) {
     double l = 0.0, r = 0.0;
-    host.P().ProcessOutputFrame(l, r);
+    OutputFrame(host, l, r);
   }
   const int tau = static_cast<int>(std::lround(48000.0 / (2.0 * std::numbers::pi * 18.0)));
   double y = 0.0;
   for (int i = 0; i <= tau; ++i) {
     double l = 0.5, r = 0.5;
-    host.P().ProcessOutputFrame(l, r);
+    OutputFrame(host, l, r);
     y = l;
   }
   EXPECT_NEAR(y / 0.5, std::exp(-1.0), 0.01);
@@ -197,6 +211,28 @@ TEST(Corvel9Audio, NoteQueuedBeyondTheBlockStartsAtItsFrame)
         firstSound = i;
     EXPECT_GE(firstSound, 10) << oversampling;
     EXPECT_LE(firstSound, 12) << oversampling;
+  }
+}
+
+// The rack runs once per block, then the output stage: every block size gives bit for bit what one
+// frame at a time gives, notes inside blocks, a controller and a slot switch included.
+TEST(Corvel9Audio, BlockSizeDoesNotChangeTheOutput)
+{
+  constexpr int kFrames = 9600;
+  constexpr int kSwitch = 4800;
+  const FrameEvent events[] = {{0, 0x90, 48, 110},  {37, 0x90, 55, 90},  {700, 0x90, 62, 100},
+                               {1920, 0xB0, 7, 90}, {3001, 0x80, 48, 0}, {6499, 0x80, 55, 0}};
+  std::array<std::vector<double>, 2> reference;
+  for (int block : {1, 64, 480}) {
+    Host host(48000.0, 480);
+    LoadBusyChain(host);
+    const auto out = RenderInBlocks(host, kFrames, block, events, nullptr, kSwitch);
+    if (block == 1) {
+      reference = out;
+      ASSERT_GT(Rms(out[0], kSwitch), 0.01);
+      continue;
+    }
+    ExpectSameAsOneFrameBlocks(out, reference, block);
   }
 }
 

@@ -67,30 +67,24 @@ TEST(Corvel9Dispatch, SlotTypeChangeDucksResetsAndResendsValues)
   ASSERT_EQ(host.P().OutputDuckRemaining(), 0);
 
   host.SetPlain(FxTypeParam(slot), 4); // Delay
-  EXPECT_EQ(host.P().OutputDuckLength(), 480);
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 480);
   host.Process(64);
-  const dsp::FxSlot* s = host.P().Rack().slot(slot);
+  dsp::FxSlot* s = host.P().Rack().slot(slot);
   EXPECT_EQ(s->type(), 4);
-  EXPECT_EQ(s->active(), const_cast<dsp::FxSlot*>(s)->effectForType(4));
+  ASSERT_EQ(s->active(), s->effectForType(4));
+  EXPECT_EQ(host.P().OutputDuckLength(), 480);
   EXPECT_EQ(host.P().OutputDuckRemaining(), 480 - 64);
+  // The slot's values reached the new instance: its delay time is the one they give.
+  dsp::Delay reference;
+  reference.prepare(48000.0);
+  reference.setTempo(host.P().GetTempo());
+  for (int v = 0; v < 8; ++v)
+    reference.setParam(v, 0.1 * (v + 1));
+  EXPECT_EQ(static_cast<const dsp::Delay*>(s->active())->currentDelay(), reference.currentDelay());
 
   // Reserved types select Off.
   host.SetPlain(FxTypeParam(slot), 14);
   host.Process(64);
   EXPECT_EQ(s->active(), nullptr);
-}
-
-TEST(Corvel9Dispatch, DucksAreNeverShortened)
-{
-  Host host(44100.0, 64);
-  host.P().requestOutputDuck(0.02);
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 882);
-  host.P().requestOutputDuck(0.01);
-  EXPECT_EQ(host.P().OutputDuckLength(), 882);
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 882);
-  host.P().requestOutputDuck(0.00001); // below one sample
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 882);
 }
 
 TEST(Corvel9Dispatch, CcMapParametersSetTheControllerCache)
@@ -146,8 +140,17 @@ TEST(Corvel9Dispatch, ParamResetReappliesAndResendsEverything)
   host.OpenEditor();
   host.Tick();
   host.Page().Clear();
+  // Values set behind the plug-in's back: Dual, 8 voices, Master at 0 dB.
   host.P().GetParam(kParamKeyMode)->Set(3);
+  host.P().GetParam(kParamPolyphony)->Set(0);
+  host.P().GetParam(kParamMaster)->Set(0.0);
   host.P().OnParamReset(iplug::kReset);
+  host.Process(64, std::vector<iplug::test::HostMidi>{{0, 0x90, 60, 100}});
+  EXPECT_EQ(host.P().UpperEngine().polyphony(), 8);
+  EXPECT_EQ(host.P().LowerEngine().polyphony(), 8);
+  EXPECT_NEAR(host.P().OutputGainTarget(), 1.0, 1e-12);
+  EXPECT_EQ(host.P().LowerEngine().activeVoiceCount(), 1) << "Dual plays the note on both tones";
+  EXPECT_EQ(host.P().UpperEngine().activeVoiceCount(), 1);
   host.Tick();
   const auto values = host.Page().OfKind("SPVFD");
   ASSERT_EQ(values.size(), 378u);

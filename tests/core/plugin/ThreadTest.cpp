@@ -2,7 +2,9 @@
 // and MIDI learn: run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "params/ParamIndex.h"
@@ -126,6 +128,40 @@ TEST(Corvel9Threads, HostSysExArrivesWhileTheIdleTickTakesIt)
   const auto log = host.LogMessages();
   EXPECT_EQ(std::count(log.begin(), log.end(), "HostSysExFallback: first sysex accepted from host MIDI in (13 bytes)"),
             1);
+}
+
+// Ducks asked for on the UI thread (page edits of an effect type) while the audio thread asks for
+// its own (automation of a type): the duck only ever lowers the output. The input is a
+// Nyquist-rate square of 0.5 through an empty rack at unit gain; the DC blocker passes it with a
+// gain of 2 / (1 + c), about 1.0013, and 0.51 leaves room for its transients.
+TEST(Corvel9Threads, DuckRequestsFromTwoThreadsNeverAmplify)
+{
+  Host host(44100.0, 64);
+  for (int s = 0; s < kNumFxSlots; ++s)
+    host.SetPlain(FxTypeParam(s), 0);
+  host.SetPlain(kParamMaster, 0.0);
+  for (int b = 0; b < 100; ++b) // the gain settles, the start-up duck ends
+    host.Process(64);
+
+  std::atomic<bool> stop{false};
+  std::thread ui([&] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i)
+      host.P().requestOutputDuck(i % 2 ? 0.02 : 0.004);
+  });
+  double worst = 0.0;
+  double left[64];
+  double right[64];
+  for (int b = 0; b < 3000; ++b) {
+    host.P().requestOutputDuck(b % 3 ? 0.01 : 0.001);
+    for (int i = 0; i < 64; ++i)
+      left[i] = right[i] = i % 2 ? 0.5 : -0.5;
+    host.P().ProcessOutputStage(left, right, 64);
+    for (int i = 0; i < 64; ++i)
+      worst = std::max({worst, std::fabs(left[i]), std::fabs(right[i])});
+  }
+  stop.store(true);
+  ui.join();
+  EXPECT_LT(worst, 0.51);
 }
 
 } // namespace
