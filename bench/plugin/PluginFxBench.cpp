@@ -53,8 +53,8 @@ void PluginFxChain(benchmark::State& state, std::vector<cv9::bench::FxChainSlot>
 
   for (auto _ : state)
     benchmark::DoNotOptimize(host.Process(kBlock, {}, {}, {}, inputs));
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      kBlock * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(kBlock * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool kRegistered = [] {

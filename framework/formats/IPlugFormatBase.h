@@ -31,11 +31,13 @@ public:
     return SetParameterValueFromHost(paramIdx, normalizedValue, sampleOffset);
   }
   // Audio thread: one block through the BlockDriver (editor MIDI, host events by offset, ProcessBlock).
-  // A host call without samples carries parameters only: it makes ProcessParamPoint calls, not this.
   void ProcessHostBlock(std::span<BlockEvent> hostEvents, sample** inputs, sample** outputs, int nFrames)
   {
     BlockDriver::Run(*this, *this, hostEvents, inputs, outputs, nFrames);
   }
+  // Audio thread: a host call without samples. Its parameter points come through
+  // ProcessParamPoint, its events here; both take effect from the next block's start.
+  void ProcessHostEvents(std::span<BlockEvent> hostEvents) { BlockDriver::DeliverHostEvents(*this, hostEvents); }
 
   // UI thread, the host's state calls. The chunk holds exactly the plug-in's SerializeState bytes:
   // no framework header, no trailer; bytes after what UnserializeState reads are ignored.

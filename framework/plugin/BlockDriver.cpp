@@ -25,6 +25,12 @@ void BlockDriver::Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<B
     processor.ProcessMidiMsg(fromEditor);
   }
 
+  DeliverHostEvents(processor, hostEvents);
+  processor.ProcessBlock(inputs, outputs, nFrames);
+}
+
+void BlockDriver::DeliverHostEvents(IPlugProcessor& processor, std::span<BlockEvent> hostEvents)
+{
   SortByOffset(hostEvents);
   for (const BlockEvent& e : hostEvents) {
     if (e.mIsSysEx)
@@ -32,8 +38,6 @@ void BlockDriver::Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<B
     else
       processor.ProcessMidiMsg(e.mMidi);
   }
-
-  processor.ProcessBlock(inputs, outputs, nFrames);
 }
 
 } // namespace iplug

@@ -38,6 +38,9 @@ public:
   // hostEvents is sorted in place (stable, by offset) before it is delivered.
   static void Run(IPlugAPIBase& plug, IPlugProcessor& processor, std::span<BlockEvent> hostEvents, sample** inputs,
                   sample** outputs, int nFrames);
+  // The host's events alone, sorted in place and delivered in offset order (a host call without
+  // samples: what they start takes effect from the next block's first frame).
+  static void DeliverHostEvents(IPlugProcessor& processor, std::span<BlockEvent> hostEvents);
 
   // Stable sort by offset without allocating (insertion sort: host events mostly arrive sorted).
   static void SortByOffset(std::span<BlockEvent> events);

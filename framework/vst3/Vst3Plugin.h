@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/formats/IPlugVST3.h"
@@ -74,7 +75,8 @@ public:
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
   // Parameter points (last point per parameter; every point of a hidden controller parameter as
-  // a MIDI message), then the block's events, then ProcessBlock. 0 samples: parameters only.
+  // a MIDI message), then the block's events, then ProcessBlock. 0 samples: the points and the
+  // events without a block; they take effect from the next block's start.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   Steinberg::uint32 PLUGIN_API getTailSamples() override { return mTailSamples; }
 
@@ -127,7 +129,7 @@ private:
   int CollectParameterChanges(const Steinberg::Vst::ProcessData& data, int nFrames);
   int CollectEvents(const Steinberg::Vst::ProcessData& data, int nFrames, int nEvents);
   void EmitSysExForHost(Steinberg::Vst::IEventList* out, int nFrames);
-  bool RenderAudio(Steinberg::Vst::ProcessData& data, int nEvents);
+  bool RenderAudio(Steinberg::Vst::ProcessData& data, std::span<BlockEvent> events);
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   std::unique_ptr<IPlugVST3> mPlug;

@@ -100,7 +100,7 @@ bool Vst3Plugin::SendMidiOut(const IMidiMsg& msg)
   return mOutputEvents->addEvent(e) == kResultOk;
 }
 
-bool Vst3Plugin::RenderAudio(ProcessData& data, int nEvents)
+bool Vst3Plugin::RenderAudio(ProcessData& data, std::span<BlockEvent> events)
 {
   const int n = data.numSamples;
   const bool is64 = data.symbolicSampleSize == kSample64;
@@ -136,8 +136,7 @@ bool Vst3Plugin::RenderAudio(ProcessData& data, int nEvents)
     mOutPtrs[static_cast<std::size_t>(c)] = direct ? direct : &mScratchOut[static_cast<std::size_t>(c) * frames];
   }
 
-  mPlug->ProcessHostBlock(std::span<BlockEvent>(mBlockEvents.data(), static_cast<std::size_t>(nEvents)), mInPtrs.data(),
-                          mOutPtrs.data(), n);
+  mPlug->ProcessHostBlock(events, mInPtrs.data(), mOutPtrs.data(), n);
 
   for (int c = 0; c < std::min(mNOut, hostOut); ++c) {
     const double* src = mOutPtrs[static_cast<std::size_t>(c)];
@@ -166,15 +165,19 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data)
   const int n = data.numSamples;
   SetTimeInfo(data);
   int nEvents = CollectParameterChanges(data, std::max(n, 1));
-  if (n <= 0)
-    return kResultOk;
-  if (n > mMaxFrames || (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64))
+  if (n > 0 && (n > mMaxFrames || (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)))
     return kInvalidArgument;
 
-  nEvents = CollectEvents(data, n, nEvents);
+  nEvents = CollectEvents(data, std::max(n, 1), nEvents);
   mOutputEvents = mPlug->DoesMIDIOut() ? data.outputEvents : nullptr;
-  EmitSysExForHost(mOutputEvents, n);
-  RenderAudio(data, nEvents);
+  const std::span<BlockEvent> events(mBlockEvents.data(), static_cast<std::size_t>(nEvents));
+  if (n > 0) {
+    EmitSysExForHost(mOutputEvents, n);
+    RenderAudio(data, events);
+  } else {
+    // Hosts flush parameters (and the controllers among them) with calls of no samples.
+    mPlug->ProcessHostEvents(events);
+  }
   mOutputEvents = nullptr;
   return kResultOk;
 }

@@ -51,7 +51,6 @@ TEST(Corvel9StateSave, AChunkThatCannotGrowAnywhereGivesFailureAndNoBytes)
     ASSERT_FALSE(saved) << "room for " << room << " bytes";
     ASSERT_EQ(chunk.Size(), 0) << room;
   }
-
 }
 
 } // namespace

@@ -115,6 +115,22 @@ TEST(Vst3Process, ControllerParameterPointsArriveAsMidiEveryTime)
   EXPECT_EQ(LegacyOut(h.plug.OutEvents()), expected);
 }
 
+// Hosts flush parameter changes with calls of no samples: the controllers among them and the
+// call's notes reach the plug-in as well, and sound from the next block's start.
+TEST(Vst3Process, ControllersAndNotesOfACallWithoutSamplesAreDelivered)
+{
+  HostedPlugin h(SynthBinary());
+  ASSERT_EQ(h.plug.Setup(48000.0, 64, false), kResultOk);
+  TestParameterChanges changes;
+  changes.Add(kMidiBase + 7, 0, 100.0 / 127.0);
+  TestEventList events;
+  events.AddNoteOn(0, 0, 69, 1.0f);
+  ASSERT_EQ(h.plug.Process(0, &events, &changes), kResultOk);
+  EXPECT_EQ(LegacyOut(h.plug.OutEvents()), std::vector<std::string>{"0:7/0=100,0"});
+  ASSERT_EQ(h.plug.Process(64), kResultOk);
+  EXPECT_NEAR(Peak(h.plug.Out()[0], 64), 0.5, 0.02) << "the note plays from the next block";
+}
+
 TEST(Vst3Process, NotesAndSysExComeBackOutOfTheEventBus)
 {
   HostedPlugin h(SynthBinary());
