@@ -53,6 +53,7 @@ TEST(PatchApply, TheEffectChainLockKeepsTheSlotsAndTheirRunningEffects)
     for (int i : {kParamKeyMode, kParamTune, kParamPatchVolume, kParamStereo, kParamLfo2Sync, kParamLowerLfo2SyncDiv})
       EXPECT_NE(after[i], before[i]) << "locked " << locked << ", parameter " << i;
     EXPECT_EQ(Indexes(changes).count(kFxSlotBase), locked ? 0u : 1u);
+    host.Process(64); // the duck the load asks for starts with the next block
     EXPECT_EQ(host.P().OutputDuckLength(), 1920) << "40 ms at 48 kHz";
   }
 }
@@ -130,6 +131,7 @@ TEST(PatchApply, ADocumentWithoutPatchStillSilencesResetsAndMirrors)
   for (int i : Range(181, 188))
     expected.insert(i);
   EXPECT_EQ(Indexes(changes), expected);
+  host.Process(64); // the duck starts with the next block
   EXPECT_EQ(host.P().OutputDuckLength(), 1920);
 }
 
