@@ -6,7 +6,9 @@
 # cv9_jack_fixture() defines the fixture once and sets CV9_JACK_SERVER_NAME in the caller's scope.
 # cv9_jack_test(NAME COMMAND ...) adds one ctest test that needs the server: it gets the fixture,
 # JACK_DEFAULT_SERVER and CV9_SOURCE_DIR in its environment and the label "jack" (never "tsan": the
-# MIDI library's own threads are not ours to instrument).
+# MIDI library's own threads are not ours to instrument). The tests share the one server, so they
+# take it in turn (resource lock cv9_jack_server): the MIDI library opens a port by its place in the
+# server's current list, and another test's clients coming and going would move that place.
 
 function(cv9_jack_fixture)
   get_property(name GLOBAL PROPERTY CV9_JACK_SERVER_NAME)
@@ -34,6 +36,7 @@ function(cv9_jack_test name)
   add_test(NAME ${name} COMMAND ${A_COMMAND})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED cv9_jackd
+    RESOURCE_LOCK cv9_jack_server
     LABELS jack
     TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "JACK_DEFAULT_SERVER=${CV9_JACK_SERVER_NAME};CV9_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
