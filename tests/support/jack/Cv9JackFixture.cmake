@@ -9,6 +9,7 @@
 # MIDI library's own threads are not ours to instrument). The tests share the one server, so they
 # take it in turn (resource lock cv9_jack_server): the MIDI library opens a port by its place in the
 # server's current list, and another test's clients coming and going would move that place.
+# LeakSanitizer reads the shared suppressions (the JACK library keeps a pool it never frees).
 
 function(cv9_jack_fixture)
   get_property(name GLOBAL PROPERTY CV9_JACK_SERVER_NAME)
@@ -39,7 +40,7 @@ function(cv9_jack_test name)
     RESOURCE_LOCK cv9_jack_server
     LABELS jack
     TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "JACK_DEFAULT_SERVER=${CV9_JACK_SERVER_NAME};CV9_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "JACK_DEFAULT_SERVER=${CV9_JACK_SERVER_NAME};CV9_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
 endfunction()
 
 # cv9_jack_gtest(NAME SOURCES ... [DEPS ...]): a GoogleTest program run as one JACK test.
