@@ -13,6 +13,7 @@ import { useBankStore } from '../stores/bankStore';
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { ResizeGrip } from '../components/ResizeGrip';
+import { FlowOverlay } from './FlowOverlay';
 import { Footer } from './Footer';
 import { Header } from './Header';
 import { PatchBar } from './PatchBar';
@@ -81,6 +82,7 @@ export function InstrumentEditor() {
         <BrowserPanel />
       </div>
       <Footer />
+      <FlowOverlay />
       <PresetMenu />
       <LearnOverlay />
       <BankBuilderDialog />

@@ -1,6 +1,6 @@
 // The patch bar: previous / next (through the browser's scope, else the patch's folder), the patch
 // name with its folder (each opening the preset menu), the modified mark, the save button, the
-// scope label, the menu pin and the preset browser button.
+// scope label, the signal-flow switch, the menu pin and the preset browser button.
 
 import { memo } from 'react';
 import { HostBridge } from '../bridge/HostBridge';
@@ -90,6 +90,24 @@ function ScopeLabel() {
   );
 }
 
+function FlowToggle() {
+  const t = useT();
+  const on = useUiPrefsStore((s) => s.flowOverlayEnabled);
+  const setOn = useUiPrefsStore((s) => s.setFlowOverlayEnabled);
+  return (
+    <PageButton
+      className={on ? 'icon-button on' : 'icon-button'}
+      aria-pressed={on}
+      aria-label={t('flowOverlay')}
+      title={on ? t('flowOverlayToggleOff') : t('flowOverlayToggleOn')}
+      data-testid="flow-toggle"
+      onClick={() => setOn(!on)}
+    >
+      <Icon name="flow" size={14} />
+    </PageButton>
+  );
+}
+
 export function PatchBar() {
   const t = useT();
   const pinned = useUiPrefsStore((s) => s.presetMenuPinned);
@@ -109,6 +127,7 @@ export function PatchBar() {
       </PageButton>
       <span style={{ flex: 1 }} />
       <ScopeLabel />
+      <FlowToggle />
       <PageButton
         className={pinned ? 'icon-button on' : 'icon-button'}
         aria-pressed={pinned}

@@ -22,7 +22,7 @@ const ModuleView = memo(function ModuleView({ def, side, block }: { def: ModuleD
       : undefined;
   return (
     <ModulePanel
-      flowId={block === 'patch' ? undefined : `${side}:${def.flowId}`}
+      flowId={`${block === 'patch' ? 'patch' : side}:${def.flowId}`}
       title={def.title}
       color={block === 'patch' ? kToneColors.patch : kToneColors[side]}
       disabled={allDisabled}

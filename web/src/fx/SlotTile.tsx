@@ -16,6 +16,7 @@ import { useParamStore } from '../stores/paramStore';
 import { chooseType, selectSlot } from './chainActions';
 import { useFxChainStore } from './fxChainStore';
 import { PageButton } from '../components/PageButton';
+import { kFirstSlotFlowId } from '../editor/flowGraph';
 
 /** The type menu's rows are this tall; the menu is moved up to fit the window. */
 const kMenuRowPx = 22;
@@ -41,6 +42,7 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
       ref={setNodeRef}
       data-testid="fx-slot"
       data-slot={slot}
+      data-flow-id={slot === 0 ? kFirstSlotFlowId : undefined}
       aria-selected={selected}
       className={`fx-slot${selected ? ' selected' : ''}${bypass ? ' bypassed' : ''}`}
       style={{

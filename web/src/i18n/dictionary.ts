@@ -1,7 +1,9 @@
 // Every interface text of the page in English and Japanese; "{name}" marks a placeholder. The keyed
-// texts of the transfer, preset and MIDI screens are here; the editor's own texts are in editorTexts.
+// texts of the transfer, preset and MIDI screens are here; the editor's own texts are in editorTexts,
+// the signal-flow labels in flowTexts.
 
 import { kEditorTexts } from './editorTexts';
+import { kFlowTexts } from './flowTexts';
 import type { Text } from './textTypes';
 
 export type { Text };
@@ -268,6 +270,7 @@ export const kDictionary = {
     ja: 'バルクダンプをMKS-80に送信できませんでした。',
   },
   ...kEditorTexts,
+  ...kFlowTexts,
 } satisfies Record<string, Text>;
 
 export type TextKey = keyof typeof kDictionary;

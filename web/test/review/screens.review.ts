@@ -9,6 +9,7 @@ import type { Browser, Page } from 'playwright-core';
 import { kWebDir, launchBrowser, popoverShown, settle, type TestPage } from '../browser/harness';
 import { openEditor, Tag } from '../browser/initialPush';
 import { listing } from '../fixtures/library';
+import { ParamId } from '../../src/params/ParamId';
 
 const kOut = join(kWebDir, 'review');
 const kLangs = ['en', 'ja'] as const;
@@ -53,6 +54,14 @@ const kScenes: Scene[] = [
         await p.page.getByTestId('tone-tab-lower').click();
       },
     },
+    {
+      name: 'flow-vcf',
+      size,
+      setup: async (p) => {
+        await p.page.locator('[data-control-id="param:upper:vcf.cutoff"]').hover();
+        await p.page.locator('[data-edge]').first().waitFor({ state: 'attached' });
+      },
+    },
     { name: 'browser', size, setup: click('preset-browser-button') },
     { name: 'learn', size, setup: learnMode },
     { name: 'sysex-import', size, setup: click('sysex-import') },
@@ -63,6 +72,15 @@ const kScenes: Scene[] = [
     { name: 'version-warning', size, version: '1.0.20' },
   ]),
   { name: 'expanded', size: [910, 1000], setup: click('expand-toggle') },
+  {
+    name: 'flow-vco-sync',
+    size: kDefault,
+    setup: async (p) => {
+      await p.spvfd(ParamId.VCOSync, 1);
+      await p.page.locator('[data-flow-id="upper:vco-2"] .module-title').hover();
+      await p.page.locator('[data-edge]').first().waitFor({ state: 'attached' });
+    },
+  },
   { name: 'fx', size: kFx, fx: true },
   {
     name: 'fx-type-menu',
