@@ -13,7 +13,9 @@ using Call = FakeMidiSystem::Call;
 template <class Base>
 class FakeSide : public Base {
 public:
-  FakeSide(std::shared_ptr<FakeMidiSystem> system, bool input) : mSystem(std::move(system)), mInput(input) {}
+  FakeSide(std::shared_ptr<FakeMidiSystem> system, bool input, MidiApi api)
+      : mSystem(std::move(system)), mInput(input), mApi(api)
+  {}
 
   unsigned PortCount() override
   {
@@ -24,19 +26,18 @@ public:
   {
     mSystem->ThrowIfFailing(Call::kList);
     const auto& ports = mSystem->Ports(mInput);
-    if (index >= ports.size())
-      throw std::runtime_error("FakeMidi: port index out of range");
-    return ports[index];
+    return index < ports.size() ? ports[index] : std::string();
   }
   void OpenPort(unsigned index, const std::string&) override
   {
     mSystem->ThrowIfFailing(Call::kOpen);
+    mSystem->RunChangeWhileOpening();
     const auto& ports = mSystem->Ports(mInput);
-    if (index >= ports.size())
+    if (index >= ports.size() && mApi != MidiApi::kJack)
       throw std::runtime_error("FakeMidi: port index out of range");
     if (mOpen)
       throw std::runtime_error("FakeMidi: a port is already open");
-    mPort = ports[index];
+    mPort = index < ports.size() ? ports[index] : std::string();
     mOpen = true;
     mSystem->NoteOpen(mPort);
     Opened();
@@ -55,13 +56,14 @@ protected:
 
   std::shared_ptr<FakeMidiSystem> mSystem;
   bool mInput;
+  MidiApi mApi;
   bool mOpen = false;
   std::string mPort;
 };
 
 class FakeIn final : public FakeSide<MidiInSide> {
 public:
-  FakeIn(std::shared_ptr<FakeMidiSystem> system, unsigned limit) : FakeSide(std::move(system), true)
+  FakeIn(std::shared_ptr<FakeMidiSystem> system, unsigned limit, MidiApi api) : FakeSide(std::move(system), true, api)
   {
     mQueue.limit = limit;
   }
@@ -94,7 +96,7 @@ private:
 
 class FakeOut final : public FakeSide<MidiOutSide> {
 public:
-  explicit FakeOut(std::shared_ptr<FakeMidiSystem> system) : FakeSide(std::move(system), false) {}
+  FakeOut(std::shared_ptr<FakeMidiSystem> system, MidiApi api) : FakeSide(std::move(system), false, api) {}
 
   void SendMessage(const std::uint8_t* bytes, std::size_t length) override
   {
@@ -112,12 +114,12 @@ public:
   std::unique_ptr<MidiInSide> CreateIn(const std::string&, unsigned queueLimit) override
   {
     mSystem->ThrowIfFailing(Call::kCreateIn);
-    return std::make_unique<FakeIn>(mSystem, queueLimit);
+    return std::make_unique<FakeIn>(mSystem, queueLimit, mApi);
   }
   std::unique_ptr<MidiOutSide> CreateOut(const std::string&) override
   {
     mSystem->ThrowIfFailing(Call::kCreateOut);
-    return std::make_unique<FakeOut>(mSystem);
+    return std::make_unique<FakeOut>(mSystem, mApi);
   }
 
 private:
@@ -150,6 +152,21 @@ void FakeMidiSystem::ThrowIfFailing(Call call)
   if (it->second.text.empty())
     throw 42; // not a std::exception
   throw std::runtime_error(it->second.text);
+}
+
+void FakeMidiSystem::ChangeWhileOpening(std::function<void()> change, int times)
+{
+  mChange = std::move(change);
+  mChangeTimes = times;
+}
+
+void FakeMidiSystem::RunChangeWhileOpening()
+{
+  if (!mChange || mChangeTimes == 0)
+    return;
+  if (mChangeTimes > 0)
+    --mChangeTimes;
+  mChange();
 }
 
 void FakeMidiSystem::Deliver(const std::string& name, Message message)

@@ -44,10 +44,17 @@ public:
   // Called with each message sent to output port `name`, after it was captured.
   void Listen(const std::string& name, std::function<void(const Message&)> listener);
 
+  // Runs `change` (adding or removing ports) inside the next `times` port openings, before the
+  // port is taken by its place in the list: devices that come and go between a lookup and the
+  // opening. times < 0: every opening.
+  void ChangeWhileOpening(std::function<void()> change, int times = 1);
+
   // How often a port of that name was opened, either direction.
   int Opens(const std::string& name) const;
 
-  // A backend whose objects share this system; it reports `api` (JACK by default).
+  // A backend whose objects share this system; it reports `api` (JACK by default). As RtMidi does,
+  // a name asked for past the end of the list is empty, and opening a place past the end throws
+  // under ALSA but under JACK reports the port open with nothing connected.
   std::unique_ptr<MidiPortBackend> MakeBackend(MidiApi api = MidiApi::kJack);
 
   // For the fake's own port objects.
@@ -57,6 +64,7 @@ public:
     std::deque<Message> queue;
   };
   void ThrowIfFailing(Call call);
+  void RunChangeWhileOpening();
   const std::vector<std::string>& Ports(bool input) const { return input ? mInputs : mOutputs; }
   void NoteOpen(const std::string& name) { ++mOpens[name]; }
   void Register(OpenInput* input) { mOpenInputs.push_back(input); }
@@ -75,6 +83,8 @@ private:
   std::map<std::string, std::vector<Message>> mSent;
   std::map<std::string, std::vector<std::function<void(const Message&)>>> mListeners;
   std::map<std::string, int> mOpens;
+  std::function<void()> mChange;
+  int mChangeTimes = 0;
   std::vector<OpenInput*> mOpenInputs;
 };
 

@@ -114,36 +114,49 @@ bool MidiPortIo::Open(Side& side, const std::string& name)
   if (side.name == name && IsOpen(side))
     return true;
   Close(side);
-  const int index = FindPort(side, name);
-  if (index < 0) {
-    log.Log("MidiPortIo[%s]: open '%s' FAILED (port not found)", side.tag, name.c_str());
-    return false;
+  // The library opens a port by its place in the system's list, which changes whenever a device or
+  // another program comes or goes. So the port is looked up right before opening, and afterwards
+  // its place must still hold the same name; otherwise the port that did open is closed and the
+  // lookup runs once more.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string found;
+    const int index = FindPort(side, name, found);
+    if (index < 0) {
+      log.Log("MidiPortIo[%s]: open '%s' FAILED (port not found)", side.tag, name.c_str());
+      return false;
+    }
+    try {
+      side.port->OpenPort(static_cast<unsigned>(index), name);
+    } catch (const std::exception& e) {
+      log.Log("MidiPortIo[%s]: open '%s' FAILED: %s (port busy? held by DAW/other app?)", side.tag, name.c_str(),
+              e.what());
+      Close(side);
+      return false;
+    } catch (...) {
+      log.Log("MidiPortIo[%s]: open '%s' FAILED (unknown exception)", side.tag, name.c_str());
+      Close(side);
+      return false;
+    }
+    std::string opened;
+    try {
+      opened = side.port->PortName(static_cast<unsigned>(index));
+    } catch (...) {
+      opened.clear();
+    }
+    if (opened == found) {
+      side.name = found;
+      *side.current = side.name;
+      side.failureLogged = false;
+      log.Log("MidiPortIo[%s]: opened '%s' (port %d)", side.tag, side.name.c_str(), index);
+      return true;
+    }
+    log.Log("MidiPortIo[%s]: open '%s': port %d changed from '%s' to '%s' while opening (device list changed)",
+            side.tag, name.c_str(), index, found.c_str(), opened.c_str());
+    side.name = opened;
+    Close(side);
   }
-  try {
-    side.port->OpenPort(static_cast<unsigned>(index), name);
-  } catch (const std::exception& e) {
-    log.Log("MidiPortIo[%s]: open '%s' FAILED: %s (port busy? held by DAW/other app?)", side.tag, name.c_str(),
-            e.what());
-    side.name.clear();
-    side.current->clear();
-    return false;
-  } catch (...) {
-    log.Log("MidiPortIo[%s]: open '%s' FAILED (unknown exception)", side.tag, name.c_str());
-    side.name.clear();
-    side.current->clear();
-    return false;
-  }
-  std::string opened;
-  try {
-    opened = side.port->PortName(static_cast<unsigned>(index));
-  } catch (...) {
-    opened.clear();
-  }
-  side.name = opened.empty() ? name : opened;
-  *side.current = side.name;
-  side.failureLogged = false;
-  log.Log("MidiPortIo[%s]: opened '%s' (port %d)", side.tag, side.name.c_str(), index);
-  return true;
+  log.Log("MidiPortIo[%s]: open '%s' FAILED (device list kept changing)", side.tag, name.c_str());
+  return false;
 }
 
 void MidiPortIo::Close(Side& side)
@@ -197,15 +210,17 @@ std::vector<std::string> MidiPortIo::List(const Side& side) const
   return names;
 }
 
-int MidiPortIo::FindPort(const Side& side, const std::string& name) const
+int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string& found) const
 {
   try {
     const unsigned count = side.port->PortCount();
     std::vector<std::string> names(count);
     for (unsigned i = 0; i < count; ++i) {
       names[i] = side.port->PortName(i);
-      if (names[i] == name && !IsOwnPort(names[i], mOwnClients))
+      if (names[i] == name && !IsOwnPort(names[i], mOwnClients)) {
+        found = names[i];
         return static_cast<int>(i);
+      }
     }
     const std::string base = basePortName(name);
     int match = -1;
@@ -218,6 +233,7 @@ int MidiPortIo::FindPort(const Side& side, const std::string& name) const
     }
     if (matches != 1)
       return -1;
+    found = names[static_cast<unsigned>(match)];
     Logger::Instance().Log("MidiPortIo: '%s' not found, matched by base name -> port %d", name.c_str(), match);
     return match;
   } catch (...) {

@@ -82,7 +82,8 @@ private:
   void Close(Side& side);
   bool IsOpen(const Side& side) const;
   std::vector<std::string> List(const Side& side) const;
-  int FindPort(const Side& side, const std::string& name) const;
+  // The place of the port to open in the system's list (-1: none), and its name there.
+  int FindPort(const Side& side, const std::string& name, std::string& found) const;
   // Runs a poll or a send; an exception is logged once per opening of the side and gives false.
   template <class F>
   bool Guarded(Side& side, const char* what, F&& f);

@@ -2,6 +2,8 @@
 // filter, opening, closing, polling and sending, and every library failure caught and logged.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "midi/ports/FakeMidiPorts.h"
 #include "midi/ports/MidiPortIo.h"
 #include "tests/midi/support/LogSandbox.h"
@@ -190,6 +192,78 @@ TEST_F(MidiPortIoTest, LibraryFailuresAreCaughtAndLoggedOncePerOpening)
   system->Fail(Call::kClose, "", -1);
   EXPECT_NO_THROW(io.reset());
   EXPECT_EQ(sandbox.Count("MidiPortIo[out]: close 'Unit In' FAILED (unknown exception, handle may leak!)"), 1);
+}
+
+// The library opens a port by its place in the system's list; devices that come and go between
+// the lookup and the opening move the places. The port that opens must be the one asked for, or
+// nothing stays open.
+TEST_F(MidiPortIoTest, PortsMovingWhileOpeningNeverOpenTheWrongPort)
+{
+  struct Case {
+    const char* what;
+    bool input;
+    MidiApi api;
+    std::vector<std::string> ports;
+    std::function<void(FakeMidiSystem&, bool)> change;
+    int changes; // openings that see the change (-1: all)
+    bool opens;
+    const char* lastLine;
+  };
+  const auto add = [](FakeMidiSystem& s, bool in, const std::string& n) { in ? s.AddInput(n) : s.AddOutput(n); };
+  const auto remove = [](FakeMidiSystem& s, bool in, const std::string& n) {
+    in ? s.RemoveInput(n) : s.RemoveOutput(n);
+  };
+  // The first port leaves and another device comes last: "Keys:out 1" moves from place 1 to 0.
+  const auto replug = [&](FakeMidiSystem& s, bool in) {
+    remove(s, in, "Synth:out 1");
+    add(s, in, "Pads:out 3");
+  };
+  // The first port goes to the end, at every opening.
+  const auto rotate = [&](FakeMidiSystem& s, bool in) {
+    const std::string first = s.Ports(in).front();
+    remove(s, in, first);
+    add(s, in, first);
+  };
+  const std::vector<std::string> two = {"Synth:out 1", "Keys:out 1"};
+  const std::vector<Case> cases = {
+      {"replugged, input", true, MidiApi::kJack, two, replug, 1, true, "opened 'Keys:out 1' (port 0)"},
+      {"replugged, output", false, MidiApi::kAlsa, two, replug, 1, true, "opened 'Keys:out 1' (port 0)"},
+      {"wanted port left, JACK opens nothing", true, MidiApi::kJack, two,
+       [&](FakeMidiSystem& s, bool in) { remove(s, in, "Keys:out 1"); }, 1, false,
+       "open 'Keys:out 1' FAILED (port not found)"},
+      {"wanted port left, ALSA throws", false, MidiApi::kAlsa, two,
+       [&](FakeMidiSystem& s, bool in) { remove(s, in, "Keys:out 1"); }, 1, false,
+       "open 'Keys:out 1' FAILED: FakeMidi: port index out of range (port busy? held by DAW/other app?)"},
+      {"list keeps changing", true, MidiApi::kJack, two, rotate, -1, false,
+       "open 'Keys:out 1' FAILED (device list kept changing)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    system = FakeMidiSystem::Make();
+    for (const std::string& port : c.ports)
+      add(*system, c.input, port);
+    auto io = std::make_unique<MidiPortIo>(system->MakeBackend(c.api));
+    FakeMidiSystem& fake = *system;
+    system->ChangeWhileOpening([&fake, &c] { c.change(fake, c.input); }, c.changes);
+    const bool opened = c.input ? io->openIn("Keys:out 1") : io->openOut("Keys:out 1");
+    EXPECT_EQ(opened, c.opens);
+    EXPECT_EQ(c.input ? io->isInOpen() : io->isOutOpen(), c.opens);
+    EXPECT_EQ(c.input ? io->inName() : io->outName(), c.opens ? "Keys:out 1" : "");
+    EXPECT_EQ(c.input ? MidiPortIo::currentInName() : MidiPortIo::currentOutName(), c.opens ? "Keys:out 1" : "");
+    const auto log = sandbox.Messages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), std::string("MidiPortIo[") + (c.input ? "in" : "out") + "]: " + c.lastLine);
+    if (c.opens && c.input) {
+      // What the wanted device sends arrives; the device that took its place is not listened to.
+      system->Deliver("Pads:out 3", {0x90, 60, 1});
+      system->Deliver("Keys:out 1", {0x90, 62, 1});
+      std::vector<std::uint8_t> message;
+      ASSERT_TRUE(io->poll(message));
+      EXPECT_EQ(message, (Message{0x90, 62, 1}));
+      EXPECT_FALSE(io->poll(message));
+    }
+    io.reset();
+  }
 }
 
 TEST_F(MidiPortIoTest, TwoPortObjectsShareTheLastOpenedNames)
