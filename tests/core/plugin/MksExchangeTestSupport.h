@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "framework/base/Base64.h"
+#include "tests/midi/mks/DatMessages.h"
 #include "tests/core/plugin/MidiTestSupport.h"
 
 namespace cv9::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A well-formed DAT of `unit` whose data bytes follow from `seed`.
-inline Bytes MakeDat(int unit, int seed)
-{
-  Bytes dat = {0xF0, 0x41, 0x42, static_cast<std::uint8_t>(unit), 0x20};
-  unsigned sum = 0;
-  for (int i = 0; i < 248; ++i) {
-    const auto b = static_cast<std::uint8_t>((seed * 31 + i * 7) & 0x7F);
-    dat.push_back(b);
-    sum += b;
-  }
-  dat.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
-  dat.push_back(0xF7);
-  return dat;
-}
+using mks::test::MakeDat;
 
 inline std::vector<Bytes> MakeBank(int count, int unit = 0, int firstSeed = 1)
 {

@@ -1,15 +1,21 @@
 // The bulk-dump vectors the page shares: the converters read the record fields they have in common
-// with the page's dump decoder, and a dump's backup MIDI file is the one the page reads back.
+// with the page's dump decoder, a dump received from the unit is stored byte for byte as the page
+// decodes it, and a dump's backup MIDI file is the one the page reads back.
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "midi/mks/BulkDumpReceiver.h"
 #include "midi/mks/BulkDumpSmf.h"
 #include "midi/mks/MksConverters.h"
 #include "midi/mks/MksParsers.h"
 #include "midi/mks/MksTypes.h"
+#include "midi/mks/SysExScan.h"
 #include "tests/midi/mks/MksVectors.h"
 
 namespace cv9::mks {
@@ -52,6 +58,39 @@ TEST(MksDumpVectors, ABulkDumpGivesTheSharedBackupFile)
     const auto bytes = fromHex(dump["hex"].get<std::string>());
     const auto smf = buildBulkDumpSmf(bytes, dump["datCount"].get<int>());
     EXPECT_EQ(toHex(smf.data(), smf.size()), dump["backupSmfHex"].get<std::string>()) << dump["what"];
+  }
+}
+
+TEST(MksDumpVectors, AReceivedDumpIsStoredAsTheSharedBytes)
+{
+  struct Quiet final : ExchangeOutput {
+    void SendToUnit(const std::uint8_t*, std::size_t) override {}
+    void QueueReply(std::uint8_t, std::uint8_t) override {}
+    void ReplyToPage(const PageReply&) override {}
+    void Log(const std::string&) override {}
+  } out;
+  for (const auto& dump : mksDumpVectors()["dumps"]) {
+    SCOPED_TRACE(dump["what"].get<std::string>());
+    const auto bytes = fromHex(dump["hex"].get<std::string>());
+    BulkDumpReceiver receiver(out);
+    HandshakeItem item;
+    item.opcode = static_cast<std::uint8_t>(Opcode::Wsf);
+    receiver.OnItem(item, 0);
+    forEachSysExMessage(bytes, [&](std::span<const std::uint8_t> message) {
+      const HandshakeFrame frame = parseHandshake(message.data(), message.size());
+      ASSERT_TRUE(frame.ok) << (frame.error ? frame.error : "");
+      item.opcode = frame.opcode;
+      item.unit = frame.unit;
+      item.formatType = frame.formatType;
+      item.checksum = frame.checksum;
+      std::copy(std::begin(frame.data), std::end(frame.data), item.data);
+      receiver.OnItem(item, 0);
+    });
+    item.opcode = static_cast<std::uint8_t>(Opcode::Eof);
+    receiver.OnItem(item, 0);
+    receiver.EndTick(0);
+    EXPECT_EQ(toHex(receiver.StoredDump().data(), receiver.StoredDump().size()), dump["hex"].get<std::string>());
+    EXPECT_EQ(receiver.StoredDatCount(), dump["datCount"].get<int>());
   }
 }
 
