@@ -2,11 +2,14 @@
 """The standalone programs as a user starts them, under a private X server, each run in a sandboxed
 home: the screenshot option (size, opacity, the page's colours; exit codes 0 and 3), a start
 without a display (exit 1), the single-instance rule with real processes (a second start, the other
-edition beside it, a restart after kill -9), options that are ignored, and SIGTERM.
+edition beside it, a restart after kill -9), options that are ignored, SIGTERM, and the editor's
+clipboard, file dialog and links reached from the page.
 
 Usage: standalone_program_test.py BUILD_APP_DIR [CASE]...   (DISPLAY set by the runner)
-Cases: screenshot-instrument, screenshot-fx, exit-codes, single-instance (all when none is named).
+Cases: screenshot-instrument, screenshot-fx, exit-codes, single-instance, editor-platform (all when
+none is named; editor-platform needs CV9_PAGE_DRIVER_MODULE, the page driver's GTK module).
 """
+import json
 import os
 import struct
 import subprocess
@@ -14,7 +17,7 @@ import sys
 import time
 import zlib
 
-from standalone_support import Sandbox, check, stop
+from standalone_support import Sandbox, check, stop, wait_until
 
 PAGE_COLOURS = {(0x60, 0x6F, 0x77), (0x25, 0x25, 0x25)}
 
@@ -162,11 +165,81 @@ def check_single_instance(app_dir):
     stop(again, "Corvel9")
 
 
+# What the page driver (tests/app/PageDriverModule.cpp) copies and opens.
+DRIVER_TEXT = "Corvel-9 clipboard \u00fc \u266a"
+DRIVER_LINK = "https://example.org/corvel-9?a=1&b=two words"
+# A MIDI map with two parameters and one action.
+MIDI_MAP = {"assignments": [{"cc": 74, "paramIdx": 29}, {"cc": 71, "paramIdx": 78},
+                            {"action": "patchNext", "cc": 20}],
+            "format": "com.corvel9.midi-map", "kind": "midi-map", "version": 1}
+
+
+def check_editor_platform(app_dir):
+    """The page's copy reaches the X clipboard and its paste reads it back, its open-file operation
+    shows a modal GTK dialog owned by the main window whose answer goes back to the page, and its
+    link goes to the desktop's handler as one argument. The page's messages come from inside the
+    page (a GTK module loaded into the unchanged program); everything after them is the program's."""
+    box = sandbox()
+    recorder = box.path("bin", "recorder.sh")
+    args = box.path("link-args")
+    os.makedirs(os.path.dirname(recorder))
+    with open(recorder, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\0' \"$@\" > '%s.tmp'\nmv '%s.tmp' '%s'\n" % (args, args, args))
+    os.chmod(recorder, 0o700)
+    os.makedirs(box.path("data", "applications"))
+    with open(box.path("data", "applications", "cv9-test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%s %%u\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n" % recorder)
+    with open(box.path("config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=cv9-test-browser.desktop\n"
+                "x-scheme-handler/https=cv9-test-browser.desktop\n")
+    map_path = box.path("maps folder", "Live Keys.cvm")
+    os.makedirs(os.path.dirname(map_path))
+    with open(map_path, "w") as f:
+        json.dump(MIDI_MAP, f)
+    report = box.path("driver-report")
+    box.env.update(XDG_DATA_HOME=box.path("data"), XDG_DATA_DIRS="/usr/share", XDG_CONFIG_DIRS=box.path("none"),
+                   GTK_MODULES=os.environ["CV9_PAGE_DRIVER_MODULE"], CV9_PAGE_DRIVER_REPORT=report,
+                   CV9_PAGE_DRIVER_MAP=map_path)
+
+    def lines():
+        try:
+            with open(report, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    proc = subprocess.Popen([os.path.join(app_dir, "Corvel9"), "--no-io"], env=box.env)
+    try:
+        check(wait_until(lambda: "done" in lines() or any(l.startswith("stuck") for l in lines()), 180),
+              "the page driver did not finish: %s" % lines(), box)
+        check("done" in lines(), "the page driver got stuck: %s" % lines(), box)
+        got = lines()
+        print("\n".join("driver: " + l for l in got))
+        clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10)
+        check(clip.stdout.decode("utf-8") == DRIVER_TEXT, "the X clipboard holds %r" % clip.stdout)
+        check("clipboard read " + DRIVER_TEXT in got, "the page's paste did not get the clipboard's text")
+        dialogs = [l for l in got if l.startswith("dialog '")]
+        check(len(dialogs) == 1 and dialogs[0].endswith(" owner main modal open"),
+              "the open-file dialog: %s" % dialogs)
+        replies = [json.loads(l[len("dialog reply "):]) for l in got if l.startswith("dialog reply ")]
+        check(replies == [{"op": "load", "status": "ok", "filePath": map_path}],
+              "the page's answer to the load: %s" % replies)
+        check(wait_until(lambda: os.path.exists(args), 30), "the link handler was not started", box)
+        with open(args, "rb") as f:
+            check(f.read().split(b"\0")[:-1] == [DRIVER_LINK.encode()], "the link handler got other arguments")
+    finally:
+        if proc.poll() is None:
+            stop(proc, "Corvel9", box)
+    check(proc.returncode == 0, "Corvel9 ended with %s" % proc.returncode)
+
+
 CASES = {
     "screenshot-instrument": lambda app: check_screenshot(app, "Corvel9", (1180, 760)),
     "screenshot-fx": lambda app: check_screenshot(app, "Corvel9FX", (900, 200)),
     "exit-codes": check_failed_screenshot_and_no_display,
     "single-instance": check_single_instance,
+    "editor-platform": check_editor_platform,
 }
 
 
