@@ -305,7 +305,8 @@ public:
 
   // UI thread: the page's bank-state text (stored by the page messages).
   void SetBankStateJson(std::string text);
-  // Audio thread queues, producer sides used by the CC map and the MKS-80 exchange.
+  // Queues to the idle tick, which drains them on the UI thread: the producer sides, for the CC map
+  // (on the audio thread) and the MKS-80 exchange. One producer thread per queue.
   bool PushCcEcho(const CcEcho& echo) { return mCcEchoQueue.Push(echo); }
   bool PushPatchStep(std::int32_t step) { return mPatchStepQueue.Push(step); }
   bool PushSysExParam(const mks::ParamChange& change) { return mSysExParamQueue.Push(change); }

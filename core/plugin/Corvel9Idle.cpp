@@ -14,8 +14,8 @@ namespace {
 constexpr float kMeterFloorDb = -60.f;
 constexpr float kMeterDecay = 0.93f;
 
-// The value before the decay, in dB; the stored peak is decayed unless the audio thread raised it
-// meanwhile (then the raised value stays and decays on the next tick).
+// The peak before the decay, in dB, and the decayed peak stored. When the audio thread raises the
+// peak in between, the exchange fails and is retried: the raised value is returned and decayed.
 float TakeMeter(std::atomic<float>& peak)
 {
   float p = peak.load(std::memory_order_relaxed);
