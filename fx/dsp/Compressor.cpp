@@ -90,14 +90,6 @@ double Compressor::staticReduction(double levelDb) const
 
 double Compressor::makeUpDb() const { return std::min(18.0, (1.0 - 1.0 / mRatio) * (-mThreshold) / 2.0); }
 
-void Compressor::process(double& left, double& right) { processChunk(&left, &right, 1); }
-
-void Compressor::processBlock(double* left, double* right, int frames)
-{
-  for (int done = 0; done < frames; done += kChunk)
-    processChunk(left + done, right + done, std::min(kChunk, frames - done));
-}
-
 void Compressor::processChunk(double* left, double* right, int frames)
 {
   double gr[kChunk];

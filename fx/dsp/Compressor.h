@@ -6,18 +6,16 @@
 
 namespace cv9::dsp {
 
-class Compressor final : public BlockEffect<Compressor> {
+class Compressor final : public ChunkedEffect<Compressor> {
 public:
   enum Mode { kClean = 0, kOpto = 1, kFet = 2, kVariMu = 3 };
 
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
-  void process(double& left, double& right) override;
-  void processBlock(double* left, double* right, int frames) override;
 
 private:
-  static constexpr int kChunk = 64;
+  friend ChunkedEffect<Compressor>;
   // Detector, envelope and gain stage each over the whole chunk: only the envelope carries from
   // frame to frame, so the level and gain computations of different frames can overlap.
   void processChunk(double* left, double* right, int frames);

@@ -8,7 +8,11 @@
 
 namespace cv9::dsp {
 
-DigitalChorus::DigitalChorus() { updateIncrements(); }
+DigitalChorus::DigitalChorus()
+{
+  mChunk = 1; // frame by frame until prepare knows how far behind the write the reads reach
+  updateIncrements();
+}
 
 void DigitalChorus::prepare(double sampleRate)
 {
@@ -86,14 +90,6 @@ void DigitalChorus::setParam(int index, double value)
 inline double DigitalChorus::read(const double* line, int write, double delay) const
 {
   return fx::readRing<kLineSize>(line, write, delay);
-}
-
-void DigitalChorus::process(double& left, double& right) { processChunk(&left, &right, 1); }
-
-void DigitalChorus::processBlock(double* left, double* right, int frames)
-{
-  for (int done = 0; done < frames; done += mChunk)
-    processChunk(left + done, right + done, std::min(mChunk, frames - done));
 }
 
 void DigitalChorus::processChunk(double* left, double* right, int frames)

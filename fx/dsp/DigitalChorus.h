@@ -7,7 +7,7 @@
 
 namespace cv9::dsp {
 
-class DigitalChorus final : public BlockEffect<DigitalChorus> {
+class DigitalChorus final : public ChunkedEffect<DigitalChorus> {
 public:
   static constexpr int kLineSize = 8192;
 
@@ -15,11 +15,9 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
-  void process(double& left, double& right) override;
-  void processBlock(double* left, double* right, int frames) override;
 
 private:
-  static constexpr int kChunk = 64;
+  friend ChunkedEffect<DigitalChorus>;
   double read(const double* line, int write, double delay) const;
   void processChunk(double* left, double* right, int frames);
   void updateIncrements();
@@ -36,7 +34,6 @@ private:
   int mVoices = 2;
   double mDetune = 0.3;
   double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
-  int mChunk = 1; // frames whose reads all reach behind the first of them
 };
 
 } // namespace cv9::dsp

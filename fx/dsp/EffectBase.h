@@ -2,6 +2,8 @@
 // the host tempo and one stereo frame at a time.
 #pragma once
 
+#include "fx/dsp/Chunks.h"
+
 namespace cv9::dsp {
 
 class EffectBase {
@@ -39,6 +41,25 @@ public:
     for (int i = 0; i < frames; ++i)
       self->Derived::process(left[i], right[i]);
   }
+};
+
+// Base of the effects that work a chunk of frames at a time, in Derived::processChunk(left, right,
+// frames): one frame is a chunk of one, a block runs in chunks of at most mChunk frames.
+template <class Derived>
+class ChunkedEffect : public EffectBase {
+public:
+  void process(double& left, double& right) final { self().processChunk(&left, &right, 1); }
+  void processBlock(double* left, double* right, int frames) final
+  {
+    forEachChunk(frames, mChunk, [&](int first, int n) { self().processChunk(left + first, right + first, n); });
+  }
+
+protected:
+  static constexpr int kChunk = 64; // the most frames a chunk holds (size of the chunk buffers)
+  int mChunk = kChunk;              // frames a chunk may hold now, 1 to kChunk
+
+private:
+  Derived& self() { return static_cast<Derived&>(*this); }
 };
 
 } // namespace cv9::dsp

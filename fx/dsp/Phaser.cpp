@@ -82,14 +82,6 @@ inline void Phaser::coefficients(double tri, double& a, double& b) const
   b = -(1.0 + a) * cosW;
 }
 
-void Phaser::process(double& left, double& right) { processChunk(&left, &right, 1); }
-
-void Phaser::processBlock(double* left, double* right, int frames)
-{
-  for (int done = 0; done < frames; done += kChunk)
-    processChunk(left + done, right + done, std::min(kChunk, frames - done));
-}
-
 void Phaser::processChunk(double* left, double* right, int frames)
 {
   // The sweep of the whole chunk first: it depends on the LFO alone, and computing it apart from

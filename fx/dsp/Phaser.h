@@ -7,17 +7,16 @@
 
 namespace cv9::dsp {
 
-class Phaser final : public BlockEffect<Phaser> {
+class Phaser final : public ChunkedEffect<Phaser> {
 public:
   static constexpr int kMaxSections = 6;
 
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
-  void process(double& left, double& right) override;
-  void processBlock(double* left, double* right, int frames) override;
 
 private:
+  friend ChunkedEffect<Phaser>;
   // Both channels side by side: lane 0 left, lane 1 right.
   struct Section {
     fx::Pair x1, x2, y1, y2;
@@ -28,7 +27,6 @@ private:
     fx::PairFeedbackFilter feedback;
   };
 
-  static constexpr int kChunk = 64;
   void coefficients(double tri, double& a, double& b) const;
   void processChunk(double* left, double* right, int frames);
 

@@ -114,16 +114,6 @@ void Reverb::setParam(int index, double value)
   }
 }
 
-void Reverb::process(double& left, double& right) { processChunk(&left, &right, 1); }
-
-void Reverb::processBlock(double* left, double* right, int frames)
-{
-  for (int done = 0; done < frames; done += kChunk) {
-    const int n = std::min(kChunk, frames - done);
-    processChunk(left + done, right + done, n);
-  }
-}
-
 void Reverb::processChunk(double* left, double* right, int frames)
 {
   // State in locals through the loops: stores to the ring and the outputs cannot alias them.

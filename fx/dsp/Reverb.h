@@ -9,18 +9,15 @@
 
 namespace cv9::dsp {
 
-class Reverb final : public BlockEffect<Reverb> {
+class Reverb final : public ChunkedEffect<Reverb> {
 public:
   enum Mode { kHall = 0, kPlate = 1, kRoom = 2 };
   static constexpr int kPreDelaySize = 65536;
-  static constexpr int kChunk = 64; // frames run through the cores at a time
 
   Reverb();
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
-  void process(double& left, double& right) override;
-  void processBlock(double* left, double* right, int frames) override;
 
   int mode() const { return mMode; }
   double coreGain(int core) const { return mGain[core]; }
@@ -30,6 +27,7 @@ public:
   const RoomCore& room() const { return mRoom; }
 
 private:
+  friend ChunkedEffect<Reverb>;
   ReverbCore& core(int k);
   void clearOwnState();
   void processChunk(double* left, double* right, int frames);
