@@ -100,25 +100,6 @@ void HallCore::setDamping(double amount)
   mNet.setDampingCorner(f, mSampleRate);
 }
 
-void HallCore::setDiffusion(double amount)
-{
-  mDiffusion = fx::clamp01(amount);
-  applyDiffusion();
-}
-
-void HallCore::process(double monoIn, double& outLeft, double& outRight)
-{
-  processChunk(&monoIn, &outLeft, &outRight, 1);
-}
-
-void HallCore::processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
-{
-  for (int done = 0; done < frames; done += mChunk) {
-    const int n = std::min(mChunk, frames - done);
-    processChunk(monoIn + done, outLeft + done, outRight + done, n);
-  }
-}
-
 void HallCore::processChunk(const double* monoIn, double* outLeft, double* outRight, int frames)
 {
   constexpr int kMax = reverb::LineNetwork<kLineSize>::kMaxChunk;

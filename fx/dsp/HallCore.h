@@ -7,7 +7,7 @@
 
 namespace cv9::dsp {
 
-class HallCore final : public ReverbCore {
+class HallCore final : public ChunkedReverbCore<HallCore> {
 public:
   static constexpr int kAllPassSize = 8192;
   static constexpr int kLineSize = 32768;
@@ -18,27 +18,23 @@ public:
   void reset() override;
   void setDecay(double seconds) override;
   void setDamping(double amount) override;
-  void setDiffusion(double amount) override;
-  void process(double monoIn, double& outLeft, double& outRight) override;
-  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) override;
 
   int allPassLength(int k) const { return mAllPass[k].length; }
   int lineLength(int k) const { return mNet.length[k]; }
   double loopGain() const { return mLoopGain; }
 
 private:
-  void applyDiffusion();
+  friend ChunkedReverbCore<HallCore>;
+  void applyDiffusion() override;
   void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
-  double mSampleRate = 48000.0;
-  int mChunk = 1; // frames the network may run at once (chunkLimit)
   reverb::AllPass<kAllPassSize> mAllPass[4]{};
   reverb::LineNetwork<kLineSize> mNet{};
   // The 24 output taps: whole samples back and the weight of the older neighbour.
   int mTapWhole[3][kLines]{};
   double mTapFrac[3][kLines]{};
   double mLowL = 0.0, mLowR = 0.0, mBassCoeff = 0.0;
-  double mDecay = 4.0, mLoopGain = 0.7, mDiffusion = 1.0;
+  double mDecay = 4.0, mLoopGain = 0.7;
 };
 
 } // namespace cv9::dsp

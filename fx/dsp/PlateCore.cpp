@@ -104,12 +104,6 @@ void PlateCore::setDamping(double amount)
   mDampCoeff = fx::lowPassCoeff(f, mSampleRate);
 }
 
-void PlateCore::setDiffusion(double amount)
-{
-  mDiffusion = fx::clamp01(amount);
-  applyDiffusion();
-}
-
 inline double PlateCore::modulatedAllPass(Modulated& ap, double input, double m)
 {
   const double d = std::max(1.0, ap.base + ap.depth * m);

@@ -18,7 +18,6 @@ public:
   void reset() override;
   void setDecay(double seconds) override;
   void setDamping(double amount) override;
-  void setDiffusion(double amount) override;
   void process(double monoIn, double& outLeft, double& outRight) override;
 
   // Scaled lengths for checks: diffusers 0..3; tank lines in order A1, A2, A3, B1, B2, B3;
@@ -49,11 +48,10 @@ private:
   static double delay(TankLine& line, double input);
   static double allPass(TankLine& line, double input);
   double tap(int line, int tapIndex) const;
-  void applyDiffusion();
+  void applyDiffusion() override;
 
   enum { kA1, kA2, kA3, kB1, kB2, kB3 };
 
-  double mSampleRate = 48000.0;
   reverb::AllPass<kDiffuserSize> mDiffuser[4]{};
   Modulated mMod[2]{};
   TankLine mTank[6]{};
@@ -62,7 +60,7 @@ private:
   double mPhase = 0.0, mIncrement = 0.0;
   fx::SinePhasor mLfo;
   int mTap[14]{};
-  double mDecay = 3.0, mDecayGain = 0.5, mDiffusion = 1.0;
+  double mDecay = 3.0, mDecayGain = 0.5;
 };
 
 } // namespace cv9::dsp

@@ -1,5 +1,9 @@
-// Interface of the reverb's models, and the ring buffers and Schroeder all-pass they share.
+// Interface of the reverb's models with the settings they share, and the ring buffers and Schroeder
+// all-pass they use.
 #pragma once
+
+#include "fx/dsp/Chunks.h"
+#include "fx/dsp/FxMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +18,12 @@ public:
   virtual void reset() = 0;
   virtual void setDecay(double seconds) = 0;
   virtual void setDamping(double amount) = 0;
-  virtual void setDiffusion(double amount) = 0;
+  // 0..1, scales the gains of the model's input diffusers.
+  void setDiffusion(double amount)
+  {
+    mDiffusion = fx::clamp01(amount);
+    applyDiffusion();
+  }
   virtual void process(double monoIn, double& outLeft, double& outRight) = 0;
   // The same over a run of frames; cores that can work a chunk at a time override it.
   virtual void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
@@ -22,6 +31,34 @@ public:
     for (int i = 0; i < frames; ++i)
       process(monoIn[i], outLeft[i], outRight[i]);
   }
+
+protected:
+  virtual void applyDiffusion() = 0;
+
+  double mSampleRate = 48000.0;
+  double mDiffusion = 1.0;
+};
+
+// Base of the cores that work a chunk of frames at a time, in Core::processChunk(monoIn, outLeft,
+// outRight, frames): one frame is a chunk of one, a block runs in chunks of at most mChunk frames.
+template <class Core>
+class ChunkedReverbCore : public ReverbCore {
+public:
+  void process(double monoIn, double& outLeft, double& outRight) final
+  {
+    self().processChunk(&monoIn, &outLeft, &outRight, 1);
+  }
+  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) final
+  {
+    forEachChunk(frames, mChunk,
+                 [&](int first, int n) { self().processChunk(monoIn + first, outLeft + first, outRight + first, n); });
+  }
+
+protected:
+  int mChunk = 1; // frames the network may run at once (its chunkLimit once prepared)
+
+private:
+  Core& self() { return static_cast<Core&>(*this); }
 };
 
 namespace reverb {

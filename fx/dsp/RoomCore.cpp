@@ -77,25 +77,6 @@ void RoomCore::setDamping(double amount)
   mNet.setDampingCorner(f, mSampleRate);
 }
 
-void RoomCore::setDiffusion(double amount)
-{
-  mDiffusion = fx::clamp01(amount);
-  applyDiffusion();
-}
-
-void RoomCore::process(double monoIn, double& outLeft, double& outRight)
-{
-  processChunk(&monoIn, &outLeft, &outRight, 1);
-}
-
-void RoomCore::processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
-{
-  for (int done = 0; done < frames; done += mChunk) {
-    const int n = std::min(mChunk, frames - done);
-    processChunk(monoIn + done, outLeft + done, outRight + done, n);
-  }
-}
-
 void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRight, int frames)
 {
   constexpr int kMax = reverb::LineNetwork<kRingSize>::kMaxChunk;

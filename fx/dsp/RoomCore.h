@@ -7,7 +7,7 @@
 
 namespace cv9::dsp {
 
-class RoomCore final : public ReverbCore {
+class RoomCore final : public ChunkedReverbCore<RoomCore> {
 public:
   static constexpr int kRingSize = 8192;
   static constexpr int kLines = 8;
@@ -17,9 +17,6 @@ public:
   void reset() override;
   void setDecay(double seconds) override;
   void setDamping(double amount) override;
-  void setDiffusion(double amount) override;
-  void process(double monoIn, double& outLeft, double& outRight) override;
-  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) override;
 
   int allPassLength(int k) const { return mAllPass[k].length; }
   int earlyTap(int k) const { return mTap[k]; } // 0..5 left, 6..11 right
@@ -27,18 +24,17 @@ public:
   double loopGain() const { return mLoopGain; }
 
 private:
-  void applyDiffusion();
+  friend ChunkedReverbCore<RoomCore>;
+  void applyDiffusion() override;
   void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
-  double mSampleRate = 48000.0;
-  int mChunk = 1; // frames the network may run at once (chunkLimit)
   reverb::AllPass<kRingSize> mAllPass[3]{};
   double mEarly[kRingSize]{};
   int mEarlyIndex = 0;
   int mTap[12]{};
   double mEarlyL = 0.0, mEarlyR = 0.0, mEarlyCoeff = 1.0;
   reverb::LineNetwork<kRingSize> mNet{};
-  double mDecay = 1.0, mLoopGain = 0.5, mDiffusion = 1.0;
+  double mDecay = 1.0, mLoopGain = 0.5;
 };
 
 } // namespace cv9::dsp
