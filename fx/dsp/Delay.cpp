@@ -19,7 +19,7 @@ void Delay::prepare(double sampleRate)
   }
   mFadeLength = std::max(1, static_cast<int>(0.02 * mSampleRate));
   mCurrentDelay = targetDelay();
-  mToneCoeff = 1.0;
+  mOutput.toneCoeff = 1.0;
   reset();
 }
 
@@ -82,14 +82,9 @@ void Delay::setParam(int index, double value)
     mFeedback = 0.95 * x;
     break;
   case 5:
-    mToneCoeff = fx::lowPassCoeff(500.0 * std::pow(36.0, x), mSampleRate);
-    break;
   case 6:
-    mWidth = 2.0 * x;
-    break;
   case 7:
-    mMix = x;
-    fx::equalPowerGains(x, mDry, mWet);
+    mOutput.set(index, x, 500.0, 36.0, mSampleRate);
     break;
   default:
     break;
@@ -137,8 +132,8 @@ void Delay::process(double& left, double& right)
   }
 
   const double mono = (left + right) * 0.5;
-  mToneL += (readL - mToneL) * mToneCoeff;
-  mToneR += (readR - mToneR) * mToneCoeff;
+  mToneL += (readL - mToneL) * mOutput.toneCoeff;
+  mToneR += (readR - mToneR) * mOutput.toneCoeff;
   if (mPingPong == 0) {
     mLineL[mWrite] = mono + mToneL * mFeedback;
     mLineR[mWrite] = mono + mToneR * mFeedback;
@@ -148,10 +143,7 @@ void Delay::process(double& left, double& right)
   }
   mWrite = mWrite + 1 == mLength ? 0 : mWrite + 1;
 
-  const double mid = (readL + readR) * 0.5;
-  const double side = (readL - readR) * 0.5 * mWidth;
-  left = (mid + side) * mWet + left * mDry;
-  right = (mid - side) * mWet + right * mDry;
+  mOutput.mixInto(readL, readR, left, right);
 }
 
 } // namespace cv9::dsp

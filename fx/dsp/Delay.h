@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/WetOutput.h"
 
 #include <vector>
 
@@ -31,14 +32,12 @@ private:
   int mLength = 0;
   int mWrite = 0;
   double mToneL = 0.0, mToneR = 0.0;
-  double mToneCoeff = 1.0;
   int mFreeMode = 0;
   int mDivision = 3;
   double mFreeMs = 350.0;
   int mPingPong = 0;
   double mFeedback = 0.0;
-  double mMix = 0.0, mDry = 1.0, mWet = 0.0;
-  double mWidth = 1.0;
+  fx::WetOutput mOutput;
   double mCurrentDelay = 0.0, mPreviousDelay = 0.0;
   int mFadePos = 0, mFadeLength = 0;
 };

@@ -100,14 +100,9 @@ void Reverb::setParam(int index, double value)
     mRoom.setDiffusion(x);
     break;
   case 5:
-    mToneCoeff = fx::lowPassCoeff(1000.0 * std::pow(16.0, x), mSampleRate);
-    break;
   case 6:
-    mWidth = 2.0 * x;
-    break;
   case 7:
-    mMix = x;
-    fx::equalPowerGains(x, mDry, mWet);
+    mOutput.set(index, x, 1000.0, 16.0, mSampleRate);
     break;
   default:
     break;
@@ -158,13 +153,10 @@ void Reverb::processChunk(double* left, double* right, int frames)
         gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t] + gain[kRoom][t] * outL[kRoom][t];
     const double sumR =
         gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t] + gain[kRoom][t] * outR[kRoom][t];
-    toneL += (sumL - toneL) * mToneCoeff;
-    toneR += (sumR - toneR) * mToneCoeff;
+    toneL += (sumL - toneL) * mOutput.toneCoeff;
+    toneR += (sumR - toneR) * mOutput.toneCoeff;
 
-    const double mid = (toneL + toneR) * 0.5;
-    const double side = (toneL - toneR) * 0.5 * mWidth;
-    left[t] = (mid + side) * mWet + left[t] * mDry;
-    right[t] = (mid - side) * mWet + right[t] * mDry;
+    mOutput.mixInto(toneL, toneR, left[t], right[t]);
   }
   mToneL = toneL;
   mToneR = toneR;

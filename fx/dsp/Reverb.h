@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/WetOutput.h"
 #include "fx/dsp/HallCore.h"
 #include "fx/dsp/PlateCore.h"
 #include "fx/dsp/RoomCore.h"
@@ -46,8 +47,8 @@ private:
   double mTarget[3] = {0.0, 1.0, 0.0};
   double mStep = 1.0;
   int mMode = kPlate;
-  double mToneL = 0.0, mToneR = 0.0, mToneCoeff = 1.0;
-  double mWidth = 1.0, mMix = 0.0, mDry = 1.0, mWet = 0.0;
+  double mToneL = 0.0, mToneR = 0.0;
+  fx::WetOutput mOutput;
 };
 
 } // namespace cv9::dsp
