@@ -130,13 +130,13 @@ void ParamDeclarer::InitToneParams(int base, std::string_view prefix)
   InitDoubleParam(base + kToneVcfKeyFollow, n("VCF Key Follow"), 0.001, "", kNoFlags, vcf);
   InitShapedParam(base + kToneVcaLevel, n("VCA Level"), 0.001, "", kNoFlags, vca, VcaLevelShape());
   InitShapedParam(base + kToneVcaLfoAmount, n("VCA LFO Amount"), 0.001, "", kNoFlags, vca, VcaLfoAmountShape());
-  InitShapedParam(base + kToneEnv1Attack, n("ENV1 Attack"), 0.1, "ms", kNoFlags, env1, Env1AttackShape());
+  InitShapedParam(base + kToneEnv1Attack, n("ENV1 Attack"), 0.1, "ms", kNoFlags, env1, EnvAttackShape());
   InitShapedParam(base + kToneEnv1Decay, n("ENV1 Decay"), 0.1, "ms", kNoFlags, env1, Env1DecayShape());
   InitShapedParam(base + kToneEnv1Sustain, n("ENV1 Sustain"), 0.001, "", kNoFlags, env1, EnvSustainShape());
   InitShapedParam(base + kToneEnv1Release, n("ENV1 Release"), 0.1, "ms", kNoFlags, env1, Env1ReleaseShape());
   InitDoubleParam(base + kToneEnv1KeyFollow, n("ENV1 Key Follow"), 0.001, "", kNoFlags, env1);
   enumParam(kToneEnv1Dynamics).InitEnum(n("ENV1 Dynamics"), 0, 2, "", kNoFlags, env1, {"On", "Off"});
-  InitShapedParam(base + kToneEnv2Attack, n("ENV2 Attack"), 0.1, "ms", kNoFlags, env2, Env2AttackShape());
+  InitShapedParam(base + kToneEnv2Attack, n("ENV2 Attack"), 0.1, "ms", kNoFlags, env2, EnvAttackShape());
   InitShapedParam(base + kToneEnv2Decay, n("ENV2 Decay"), 0.1, "ms", kNoFlags, env2, Env2DecayShape());
   InitShapedParam(base + kToneEnv2Sustain, n("ENV2 Sustain"), 0.001, "", kNoFlags, env2, EnvSustainShape());
   InitShapedParam(base + kToneEnv2Release, n("ENV2 Release"), 0.1, "ms", kNoFlags, env2, Env2ReleaseShape());
