@@ -51,12 +51,7 @@ void AaxStandIn::Prepare(double sampleRate, int maxBlock)
 {
   mMaxBlock = maxBlock;
   mPlug->SetupProcessing(sampleRate, maxBlock);
-  mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()),
-                  std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
-  mOutputPtrs.clear();
-  for (auto& channel : mOutputs)
-    mOutputPtrs.push_back(channel.data());
-  mInputPtrs.assign(static_cast<std::size_t>(mPlug->NInChannels()), nullptr);
+  mBuffers.Allocate(mPlug->NInChannels(), mPlug->NOutChannels(), maxBlock);
   mPlug->SetActive(true);
 }
 
@@ -66,10 +61,8 @@ const std::vector<std::vector<sample>>& AaxStandIn::Render(int nFrames, std::spa
   for (const auto& [paramIdx, normalized] : mPendingParams)
     mPlug->ProcessParamPoint(paramIdx, normalized, 0);
   mPendingParams.clear();
-  for (std::size_t c = 0; c < mInputPtrs.size(); ++c)
-    mInputPtrs[c] = c < inputs.size() && !inputs[c].empty() ? inputs[c].data() : nullptr;
-  mPlug->ProcessHostBlock(mNoEvents, mInputPtrs.data(), mOutputPtrs.data(), nFrames);
-  return mOutputs;
+  mPlug->ProcessHostBlock(mNoEvents, mBuffers.Inputs(inputs), mBuffers.Outputs(), nFrames);
+  return mBuffers.OutputChannels();
 }
 
 std::vector<std::uint8_t> AaxStandIn::GetChunk() const

@@ -17,6 +17,7 @@
 #include "framework/testhost/FakeParent.h"
 #include "framework/testhost/FakeParentWindows.h"
 #include "framework/testhost/FakeWebView.h"
+#include "framework/testhost/HostBuffers.h"
 #include "framework/testhost/RecordingBinding.h"
 
 namespace iplug {
@@ -79,9 +80,7 @@ private:
   std::vector<std::pair<int, int>> mResizeRequests;
   std::vector<std::pair<int, double>> mPendingParams;
   std::vector<BlockEvent> mNoEvents;
-  std::vector<std::vector<sample>> mOutputs;
-  std::vector<sample*> mOutputPtrs;
-  std::vector<sample*> mInputPtrs;
+  test::HostBuffers mBuffers;
   int mMaxBlock = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "framework/testhost/FakeParent.h"
 #include "framework/testhost/FakeParentWindows.h"
 #include "framework/testhost/FakeWebView.h"
+#include "framework/testhost/HostBuffers.h"
 #include "framework/testhost/RecordingBinding.h"
 #include "framework/testhost/TestSandbox.h"
 #include "platform/Clock.h"
@@ -105,12 +106,7 @@ public:
     mMaxBlock = maxBlock;
     mPlug->InitializeFromHost(mOptions.hostName);
     mPlug->SetupProcessing(sampleRate, maxBlock);
-    mOutputs.assign(static_cast<std::size_t>(mPlug->NOutChannels()),
-                    std::vector<sample>(static_cast<std::size_t>(maxBlock), 0.0));
-    mOutputPtrs.clear();
-    for (auto& channel : mOutputs)
-      mOutputPtrs.push_back(channel.data());
-    mInputPtrs.assign(static_cast<std::size_t>(mPlug->NInChannels()), nullptr);
+    mBuffers.Allocate(mPlug->NInChannels(), mPlug->NOutChannels(), maxBlock);
     mPlug->SetActive(true);
   }
 
@@ -151,18 +147,15 @@ public:
       msg.mSize = static_cast<int>(s.bytes.size());
       mEvents.push_back(BlockEvent::SysEx(msg));
     }
-    for (std::size_t c = 0; c < mInputPtrs.size(); ++c)
-      mInputPtrs[c] = c < inputs.size() && !inputs[c].empty() ? inputs[c].data() : nullptr;
-
-    mPlug->ProcessHostBlock(mEvents, mInputPtrs.data(), mOutputPtrs.data(), nFrames);
-    return mOutputs;
+    mPlug->ProcessHostBlock(mEvents, mBuffers.Inputs(inputs), mBuffers.Outputs(), nFrames);
+    return mBuffers.OutputChannels();
   }
 
   // Runs round(seconds x sample rate) frames without events, in blocks of the prepared maximum size,
   // and answers each output channel whole. Empty before Prepare.
   std::vector<std::vector<sample>> Render(double seconds)
   {
-    std::vector<std::vector<sample>> rendered(mOutputs.size());
+    std::vector<std::vector<sample>> rendered(mBuffers.OutputChannels().size());
     long long remaining = mMaxBlock > 0 ? std::llround(seconds * mSampleRate) : 0;
     for (auto& channel : rendered)
       channel.reserve(static_cast<std::size_t>(std::max(remaining, 0LL)));
@@ -262,9 +255,7 @@ private:
   double mSampleRate = 0.0;
   int mMaxBlock = 0;
   std::vector<BlockEvent> mEvents;
-  std::vector<std::vector<sample>> mOutputs;
-  std::vector<sample*> mOutputPtrs;
-  std::vector<sample*> mInputPtrs;
+  HostBuffers mBuffers;
 };
 
 } // namespace iplug::test
