@@ -12,6 +12,7 @@
 #include "framework/formats/IPlugVST3.h"
 #include "framework/plugin/MakePlug.h"
 #include "platform/CLocale.h"
+#include "tests/framework/testhost/TestPlugConfig.h"
 
 namespace iplug::test {
 
@@ -25,26 +26,13 @@ enum ETestParam {
 
 inline Config TestConfig(bool instrument = true)
 {
-  Config c;
-  c.nParams = kNumTestParams;
-  c.channelIOStr = instrument ? "0-2" : "2-2";
+  Config c = TestPlugBaseConfig(instrument, kNumTestParams);
   c.pluginName = "Test Plug";
   c.productName = "Test Plug Product";
-  c.mfrName = "Test Maker";
   c.vendorVersion = 0x00010017;
   c.uniqueID = MakeFourCC("Tst1");
   c.mfrID = MakeFourCC("TstM");
-  c.plugDoesMidiIn = instrument;
-  c.plugDoesMidiOut = instrument;
-  c.plugType = instrument ? kPlugTypeInstrument : kPlugTypeEffect;
   c.plugHasUI = true;
-  c.editorWidth = 400;
-  c.editorHeight = 300;
-  c.minWidth = 200;
-  c.maxWidth = 800;
-  c.minHeight = 150;
-  c.maxHeight = 600;
-  c.hostResize = true;
   return c;
 }
 

@@ -17,6 +17,7 @@
 #include "framework/plugin/MakePlug.h"
 #include "framework/vst3/Vst3ModuleDescription.h"
 #include "framework/web/IWebView.h"
+#include "tests/framework/testhost/TestPlugConfig.h"
 
 namespace {
 
@@ -32,26 +33,13 @@ enum ETestParam { kLevel, kMode, kCutoff, kGain, kLocked, kNumParams };
 
 Config MakeConfig()
 {
-  Config c;
-  c.nParams = kNumParams;
-  c.channelIOStr = kInstrument ? "0-2" : "2-2";
+  Config c = test::TestPlugBaseConfig(kInstrument, kNumParams);
   c.pluginName = kInstrument ? "VST3 Test Synth" : "VST3 Test FX";
   c.productName = c.pluginName;
-  c.mfrName = "Test Maker";
   c.vendorVersion = 0x00010203;
   c.uniqueID = MakeFourCC(kInstrument ? "TsIn" : "TsFx");
   c.mfrID = MakeFourCC("TsMk");
-  c.plugDoesMidiIn = kInstrument;
-  c.plugDoesMidiOut = kInstrument;
-  c.plugType = kInstrument ? kPlugTypeInstrument : kPlugTypeEffect;
   c.plugHasUI = kInstrument;
-  c.editorWidth = 400;
-  c.editorHeight = 300;
-  c.minWidth = 200;
-  c.maxWidth = 800;
-  c.minHeight = 150;
-  c.maxHeight = 600;
-  c.hostResize = true;
   return c;
 }
 
