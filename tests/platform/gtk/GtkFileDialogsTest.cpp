@@ -28,6 +28,21 @@ void TypeAndSave(GtkWidget* w, const char* name)
   });
 }
 
+// Selects target in the dialog and accepts it on a later poll, once the chooser reports it as
+// chosen (GTK takes the selection over asynchronously).
+void ChooseAndAccept(GtkWidget* w, const std::filesystem::path& target)
+{
+  gtk_file_chooser_set_filename(Chooser(w), target.c_str());
+  WhenShown(GTK_TYPE_FILE_CHOOSER_DIALOG, [target](GtkWidget* again) {
+    gchar* chosen = gtk_file_chooser_get_filename(Chooser(again));
+    const bool ready = chosen && target == chosen;
+    g_free(chosen);
+    if (ready)
+      gtk_dialog_response(GTK_DIALOG(again), GTK_RESPONSE_ACCEPT);
+    return ready;
+  });
+}
+
 void Touch(const std::filesystem::path& p) { std::ofstream(p) << "{}"; }
 
 class GtkFileDialogsTest : public ::testing::Test {
@@ -57,15 +72,7 @@ TEST_F(GtkFileDialogsTest, OpenOffersTheTypesFilterFirstAndReturnsTheChosenFile)
     matchesUpperCase = gtk_file_filter_filter(current, &info);
     info.display_name = "X.cvt";
     matchesOther = gtk_file_filter_filter(current, &info);
-    gtk_file_chooser_set_filename(Chooser(w), file.c_str());
-    WhenShown(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* again) {
-      gchar* chosen = gtk_file_chooser_get_filename(Chooser(again));
-      const bool ready = chosen && file == chosen;
-      g_free(chosen);
-      if (ready)
-        gtk_dialog_response(GTK_DIALOG(again), GTK_RESPONSE_ACCEPT);
-      return ready;
-    });
+    ChooseAndAccept(w, file);
     return true;
   });
   std::string path;
@@ -144,15 +151,7 @@ TEST_F(GtkFileDialogsTest, PickAFolderOwnedByTheEditorsWindow)
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Export to");
     transientFor = gtk_window_get_transient_for(GTK_WINDOW(w));
     modal = gtk_window_get_modal(GTK_WINDOW(w));
-    gtk_file_chooser_set_filename(Chooser(w), sub.c_str());
-    WhenShown(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* again) {
-      gchar* chosen = gtk_file_chooser_get_filename(Chooser(again));
-      const bool ready = chosen && sub == chosen;
-      g_free(chosen);
-      if (ready)
-        gtk_dialog_response(GTK_DIALOG(again), GTK_RESPONSE_ACCEPT);
-      return ready;
-    });
+    ChooseAndAccept(w, sub);
     return true;
   });
   std::string path;

@@ -10,10 +10,27 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 using namespace cv9::render;
+
+namespace {
+
+// The performance holds exactly these events, in this order.
+void expectEvents(const Performance& p, std::span<const MidiEvent> expected)
+{
+  ASSERT_EQ(p.events.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_DOUBLE_EQ(p.events[i].time, expected[i].time) << i;
+    EXPECT_EQ(p.events[i].status, expected[i].status) << i;
+    EXPECT_EQ(p.events[i].data1, expected[i].data1) << i;
+    EXPECT_EQ(p.events[i].data2, expected[i].data2) << i;
+  }
+}
+
+} // namespace
 
 TEST(NoteScript, ParsesNotesAndRejectsBadLines)
 {
@@ -24,13 +41,7 @@ TEST(NoteScript, ParsesNotesAndRejectsBadLines)
   // Each note as its note-on and note-off, on its channel (1-based in the script).
   const MidiEvent expected[] = {{0.0, 0x90, 60, 127}, {1.5, 0x80, 60, 0}, {0.25, 0x91, 64, 64},
                                 {0.75, 0x81, 64, 0},  {0.1, 0x90, 0, 1},  {0.1, 0x80, 0, 0}};
-  ASSERT_EQ(p.events.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_DOUBLE_EQ(p.events[i].time, expected[i].time) << i;
-    EXPECT_EQ(p.events[i].status, expected[i].status) << i;
-    EXPECT_EQ(p.events[i].data1, expected[i].data1) << i;
-    EXPECT_EQ(p.events[i].data2, expected[i].data2) << i;
-  }
+  expectEvents(p, expected);
   EXPECT_DOUBLE_EQ(defaultRenderSeconds(p), 3.5);
 
   struct Bad {
@@ -88,13 +99,7 @@ TEST(MidiFileReader, ReadsChannelMessagesThroughTheTempoMap)
   // (1 s), then 96 ticks at 60 bpm (1 s).
   const MidiEvent expected[] = {{0.0, 0x90, 60, 100}, {0.0, 0x90, 64, 80}, {0.5, 0x80, 60, 0},
                                 {0.5, 0xB0, 64, 127}, {2.0, 0x90, 64, 0},  {2.0, 0xE0, 0x00, 0x60}};
-  ASSERT_EQ(p.events.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_DOUBLE_EQ(p.events[i].time, expected[i].time) << i;
-    EXPECT_EQ(p.events[i].status, expected[i].status) << i;
-    EXPECT_EQ(p.events[i].data1, expected[i].data1) << i;
-    EXPECT_EQ(p.events[i].data2, expected[i].data2) << i;
-  }
+  expectEvents(p, expected);
 
   std::vector<std::uint8_t> truncated(bytes.begin(), bytes.end() - 10);
   EXPECT_FALSE(readMidiFile(truncated, p, error));
