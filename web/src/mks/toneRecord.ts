@@ -49,89 +49,42 @@ const kPercentBytes: Record<number, number> = {
   32: P.Env2KeyFollow,
 };
 
-/** A choice of n steps: field <-> step index. */
-interface Field {
+/** A choice of steps in a bit field: field value f reads as step decode[f], step i is written as
+ * encode[i] (so there are encode.length steps). */
+interface Codec {
+  mask: number;
+  decode: readonly number[];
+  encode: readonly number[];
+}
+interface Field extends Codec {
   param: number;
   byte: number;
   shift: number;
-  mask: number;
-  steps: number;
-  decode(field: number): number;
-  encode(index: number): number;
 }
 
-const field = (
-  param: number,
-  byte: number,
-  shift: number,
-  mask: number,
-  steps: number,
-  decode: (f: number) => number,
-  encode: (i: number) => number,
-): Field => ({ param, byte, shift, mask, steps, decode, encode });
-const threeReversed = (param: number, byte: number, shift: number) =>
-  field(
-    param,
-    byte,
-    shift,
-    3,
-    3,
-    (f) => (f === 3 ? 0 : 2 - f),
-    (i) => 2 - i,
-  );
-const fourReversed = (param: number, byte: number, shift: number) =>
-  field(
-    param,
-    byte,
-    shift,
-    3,
-    4,
-    (f) => 3 - f,
-    (i) => 3 - i,
-  );
-const bit = (param: number, byte: number, shift: number) =>
-  field(
-    param,
-    byte,
-    shift,
-    1,
-    2,
-    (b) => 1 - b,
-    (i) => (i === 0 ? 1 : 0),
-  );
+const field = (param: number, byte: number, shift: number, codec: Codec): Field => ({ param, byte, shift, ...codec });
+/** Three steps stored the other way round; the unused field value 3 reads as step 0. */
+const kThreeReversed: Codec = { mask: 3, decode: [2, 1, 0, 0], encode: [2, 1, 0] };
+const kFourReversed: Codec = { mask: 3, decode: [3, 2, 1, 0], encode: [3, 2, 1, 0] };
+/** A switch whose bit is set when it is off. */
+const kBit: Codec = { mask: 1, decode: [1, 0], encode: [1, 0] };
 
 const kFields: Field[] = [
-  field(
-    P.LFO1Wave,
-    33,
-    0,
-    3,
-    5,
-    (f) => [4, 3, 1, 0][f],
-    (i) => [3, 2, 2, 1, 0][i],
-  ),
-  threeReversed(P.PWMSource, 33, 2),
-  bit(P.PWMPolarity, 34, 0),
-  bit(P.XModPolarity, 34, 1),
-  threeReversed(P.VCOKeyFollowSel, 34, 2),
-  threeReversed(P.VCO1ModMode, 35, 0),
-  threeReversed(P.VCO2ModMode, 35, 2),
-  bit(P.VCFEnvSelect, 36, 0),
-  bit(P.VCFEnvPolarity, 36, 1),
-  bit(P.Env1DynamicsOn, 36, 2),
-  bit(P.Env2DynamicsOn, 36, 3),
-  fourReversed(P.VCO1Wave, 37, 0),
-  fourReversed(P.VCO2Wave, 37, 2),
-  {
-    param: P.VCOSync,
-    byte: 38,
-    shift: 0,
-    mask: 3,
-    steps: 3,
-    decode: (f) => [2, 0, 1, 0][f],
-    encode: (i) => [1, 2, 0][i],
-  },
-  bit(P.EGReset, 38, 2),
+  field(P.LFO1Wave, 33, 0, { mask: 3, decode: [4, 3, 1, 0], encode: [3, 2, 2, 1, 0] }),
+  field(P.PWMSource, 33, 2, kThreeReversed),
+  field(P.PWMPolarity, 34, 0, kBit),
+  field(P.XModPolarity, 34, 1, kBit),
+  field(P.VCOKeyFollowSel, 34, 2, kThreeReversed),
+  field(P.VCO1ModMode, 35, 0, kThreeReversed),
+  field(P.VCO2ModMode, 35, 2, kThreeReversed),
+  field(P.VCFEnvSelect, 36, 0, kBit),
+  field(P.VCFEnvPolarity, 36, 1, kBit),
+  field(P.Env1DynamicsOn, 36, 2, kBit),
+  field(P.Env2DynamicsOn, 36, 3, kBit),
+  field(P.VCO1Wave, 37, 0, kFourReversed),
+  field(P.VCO2Wave, 37, 2, kFourReversed),
+  field(P.VCOSync, 38, 0, { mask: 3, decode: [2, 0, 1, 0], encode: [1, 2, 0] }),
+  field(P.EGReset, 38, 2, kBit),
 ];
 
 export const decodeVco1Range = (b: number) => clamp(Math.round(b / 12), 0, 4) / 4;
@@ -152,7 +105,7 @@ export function decodeTone(bytes: Uint8Array): Record<number, number> {
   for (const [byte, param] of Object.entries(kPercentBytes)) out[param] = decodePercent(bytes[Number(byte)]);
   out[P.VCO1Range] = decodeVco1Range(bytes[9]);
   out[P.VCO2Range] = decodeVco2Range(bytes[10]);
-  for (const f of kFields) out[f.param] = f.decode((bytes[f.byte] >> f.shift) & f.mask) / (f.steps - 1);
+  for (const f of kFields) out[f.param] = f.decode[(bytes[f.byte] >> f.shift) & f.mask] / (f.encode.length - 1);
   for (let i = P.RevSelect; i <= P.EGReset; i++)
     if (out[i] === undefined) throw new Error(`Tone param missing for id ${i}`);
   return out;
@@ -165,7 +118,7 @@ export function encodeTone(values: Record<number, number>): Uint8Array {
   for (const [byte, param] of Object.entries(kPercentBytes)) out[Number(byte)] = encodePercent(v(param));
   out[9] = encodeVco1Range(v(P.VCO1Range));
   out[10] = encodeVco2Range(v(P.VCO2Range));
-  for (const f of kFields) out[f.byte] |= (f.encode(idx(v(f.param), f.steps)) & f.mask) << f.shift;
+  for (const f of kFields) out[f.byte] |= (f.encode[idx(v(f.param), f.encode.length)] & f.mask) << f.shift;
   return out;
 }
 
