@@ -11,6 +11,8 @@ packages=(
   # JACK1 only: installing jackd2 would remove the RtAudio and RtMidi development packages.
   librtaudio-dev librtmidi-dev jackd1 libjack-dev libasound2-dev python3-jack-client
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth xclip
+  # The VST3 editor: XCB in the plug-in, Xlib in the editor process and the X11 test host.
+  libxcb1-dev libx11-dev
   juce-modules-source-data
   nodejs chromium fonts-noto-cjk
   python3 python3-mido python3-numpy

@@ -7,6 +7,19 @@ namespace iplug {
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config) : IPlugFormatBase(config, kAPIVST3) { (void)info; }
 
+IPlugVST3::~IPlugVST3()
+{
+  // The web view talks through the connection.
+  CloseWebView();
+  mEditorConnection.reset();
+}
+
+void IPlugVST3::OnTimerFormatQueues()
+{
+  if (mEditorConnection)
+    mEditorConnection->Drain();
+}
+
 bool IPlugVST3::SendMidiMsg(const IMidiMsg& msg)
 {
   IHostBinding* binding = GetHostBinding();

@@ -52,7 +52,8 @@ void Vst3Factory::ReleaseModuleReference()
     factory->release();
 }
 
-Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d) : mTailSamples(d.tailSamples)
+Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d)
+    : mTailSamples(d.tailSamples), mPrepareInstance(d.prepareInstance)
 {
   Vst3Text::CopyField(d.vendor, mFactoryInfo.vendor, PFactoryInfo::kNameSize);
   Vst3Text::CopyField(d.url, mFactoryInfo.url, PFactoryInfo::kURLSize);
@@ -162,6 +163,8 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
     delete base;
     return kNotImplemented;
   }
+  if (mPrepareInstance)
+    mPrepareInstance(*plug);
   Vst3Plugin* instance = Vst3Plugin::Create(plug, mTailSamples);
   if (!instance)
     return kOutOfMemory;

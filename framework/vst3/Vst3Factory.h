@@ -39,6 +39,7 @@ private:
   Steinberg::PClassInfo2 mClassInfo{};
   Steinberg::PClassInfoW mClassInfoW{};
   std::uint32_t mTailSamples = 0;
+  void (*mPrepareInstance)(IPlugVST3&) = nullptr;
 };
 
 } // namespace iplug

@@ -7,6 +7,8 @@
 
 namespace iplug {
 
+class IPlugVST3;
+
 struct Vst3ModuleDescription {
   // Factory information.
   std::string vendor;
@@ -27,6 +29,10 @@ struct Vst3ModuleDescription {
 
   // IAudioProcessor::getTailSamples (0: none; 0xFFFFFFFF: infinite).
   std::uint32_t tailSamples = 0;
+
+  // Called for every new instance before the host gets it (the product gives it its editor); may
+  // be null.
+  void (*prepareInstance)(IPlugVST3& plug) = nullptr;
 };
 
 // Defined by the product in each bundle; the factory reads it once, on first use.

@@ -39,6 +39,62 @@ bool IsX11(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11Em
 
 } // namespace
 
+// Drains the editor connection when the host's run loop sees its descriptor readable.
+class Vst3View::ConnectionWatch final : public Linux::IEventHandler {
+public:
+  ConnectionWatch(IPlugVST3& plug, Linux::IRunLoop& runLoop) : mPlug(plug), mRunLoop(runLoop) { mRunLoop.addRef(); }
+
+  bool Register(int fd)
+  {
+    mRegistered = mRunLoop.registerEventHandler(this, fd) == kResultOk;
+    return mRegistered;
+  }
+  void Unregister()
+  {
+    if (mRegistered)
+      mRunLoop.unregisterEventHandler(this);
+    mRegistered = false;
+  }
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)) {
+      addRef();
+      *obj = static_cast<Linux::IEventHandler*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+  {
+    Guarded("onFDIsSet", [&] {
+      IVst3EditorConnection* connection = mPlug.EditorConnection();
+      // At its end the descriptor stays readable: the host's loop would call again and again.
+      if (mRegistered && (!connection || !connection->Drain()))
+        Unregister();
+      return kResultOk;
+    });
+  }
+
+private:
+  ~ConnectionWatch() { mRunLoop.release(); }
+
+  std::atomic<uint32> mRefCount{1};
+  IPlugVST3& mPlug;
+  Linux::IRunLoop& mRunLoop;
+  bool mRegistered = false;
+};
+
 Vst3View* Vst3View::Create(Vst3Plugin& owner) { return new (std::nothrow) Vst3View(owner); }
 
 Vst3View::Vst3View(Vst3Plugin& owner) : mOwner(owner)
@@ -53,6 +109,7 @@ Vst3View::~Vst3View()
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
     if (mAttached) {
       mAttached = false;
+      StopWatchingEditorConnection();
       mOwner.ViewRemoved();
     }
     mOwner.SetView(nullptr);
@@ -102,6 +159,7 @@ tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
       mAttached = false;
       return kResultFalse;
     }
+    WatchEditorConnection();
     return kResultOk;
   });
   if (result == kResultOk)
@@ -115,6 +173,7 @@ tresult PLUGIN_API Vst3View::removed()
     if (!mAttached)
       return kResultFalse;
     mAttached = false;
+    StopWatchingEditorConnection();
     mOwner.ViewRemoved();
     return kResultOk;
   });
@@ -184,6 +243,29 @@ tresult PLUGIN_API Vst3View::setFrame(IPlugFrame* frame)
       runLoop->release();
     return kResultOk;
   });
+}
+
+void Vst3View::WatchEditorConnection()
+{
+  IVst3EditorConnection* connection = mOwner.Plug().EditorConnection();
+  const int fd = connection ? connection->Descriptor() : -1;
+  if (!mRunLoop || fd < 0 || mWatch)
+    return;
+  auto* watch = new (std::nothrow) ConnectionWatch(mOwner.Plug(), *mRunLoop);
+  if (watch && !watch->Register(fd)) {
+    watch->release();
+    watch = nullptr;
+  }
+  mWatch = watch;
+}
+
+void Vst3View::StopWatchingEditorConnection()
+{
+  if (!mWatch)
+    return;
+  mWatch->Unregister();
+  mWatch->release();
+  mWatch = nullptr;
 }
 
 void Vst3View::SetRunLoop(Linux::IRunLoop* runLoop)

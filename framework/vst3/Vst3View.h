@@ -1,7 +1,8 @@
 // The editor view a VST3 host embeds: an X11 window of the host (its XID is the native parent the
 // plug-in's editor opens in). The view keeps its instance alive, takes the UI mutex on every call
 // and lets no exception out (logged in one line and answered kOutOfMemory or kInternalError). Keys
-// reach the plug-in through its page, so the view's key calls answer kResultFalse.
+// reach the plug-in through its page, so the view's key calls answer kResultFalse. An editor that
+// runs in a process of its own has its connection watched on the frame's run loop while attached.
 #pragma once
 
 #include <atomic>
@@ -47,12 +48,17 @@ private:
   explicit Vst3View(Vst3Plugin& owner);
   ~Vst3View();
   void SetRunLoop(Steinberg::Linux::IRunLoop* runLoop);
+  // The out-of-process editor's descriptor on the frame's run loop, while attached.
+  void WatchEditorConnection();
+  void StopWatchingEditorConnection();
+  class ConnectionWatch;
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   Vst3Plugin& mOwner;
   Steinberg::IPlugFrame* mFrame = nullptr;
   // The frame's run loop, when it offers one (a reference held).
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+  ConnectionWatch* mWatch = nullptr;
   bool mAttached = false;
 };
 

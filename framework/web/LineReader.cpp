@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace iplug {
@@ -84,8 +85,15 @@ bool WriteLine(int fd, const std::string& line)
   std::string out = line;
   out += '\n';
   std::size_t done = 0;
+  bool useSend = true;
   while (done < out.size()) {
-    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    // On a socket, a peer that has gone fails the write instead of raising SIGPIPE (a plug-in may
+    // not change its host's signal dispositions); anything else is written plainly.
+    ssize_t n = useSend ? ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL) : -1;
+    if (useSend && n < 0 && errno == ENOTSOCK)
+      useSend = false;
+    if (!useSend)
+      n = ::write(fd, out.data() + done, out.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

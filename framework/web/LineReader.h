@@ -42,7 +42,7 @@ private:
 };
 
 // Writes the bytes and one LF, whole: retries interrupted and partial writes. False when the
-// descriptor failed (the peer is gone).
+// descriptor failed (the peer is gone); on a socket that never raises SIGPIPE.
 bool WriteLine(int fd, const std::string& line);
 
 } // namespace iplug

@@ -1,0 +1,192 @@
+// The bundles' editor in our own X11 host on the test's own X server: the view, the editor
+// process with the real page in the host's window, the corrections on a scaled desktop, ticks and
+// the connection on the host's run loop, and that nothing of GTK and no child stays behind.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
+#include "tests/formats/vst3/X11TestHost.h"
+
+namespace cv9::test {
+namespace {
+
+using namespace Steinberg;
+
+struct Edition {
+  const char* name;
+  std::string (*binary)();
+  int width, height;             // a fresh instance's editor size
+  int scaledWidth, scaledHeight; // the first attachment's request at 150 %
+  bool resizable;
+};
+
+const Edition kEditions[] = {
+    {"instrument", &InstrumentBinary, 1180, 760, 1770, 1140, true},
+    {"effect-only", &FxBinary, 900, 200, 1350, 300, false},
+};
+
+std::string ReadLog(const std::filesystem::path& file)
+{
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The page's background and panel colours.
+const std::vector<unsigned long> kPageColours = {0x606F77, 0x252525};
+// The page shows within 30 s on a quiet machine; a loaded 2-core CI machine starting a web process
+// gets more before the test calls it a failure.
+constexpr int kPageTimeoutMs = 90000;
+
+class Corvel9Vst3Editor : public ::testing::TestWithParam<Edition> {
+protected:
+  void SetUp() override
+  {
+    display = OpenDisplay();
+    ASSERT_NE(display, nullptr) << "needs the test's X server";
+    SetXResources(display, "");
+  }
+  void TearDown() override
+  {
+    if (display) {
+      SetXResources(display, "");
+      CloseDisplay(display);
+    }
+  }
+
+  struct Hosted {
+    explicit Hosted(const std::string& binary) : bundle(binary), context(nullptr), plug(bundle, &context) {}
+    iplug::test::TestSandbox sandbox;
+    iplug::test::LoadedBundle bundle;
+    iplug::test::TestHostContext context;
+    iplug::test::PluginInstance plug;
+  };
+
+  IPlugView* CreateView(Hosted& h) { return h.plug.Controller()->createView(Vst::ViewType::kEditor); }
+  static ViewRect Size(IPlugView* view)
+  {
+    ViewRect r;
+    view->getSize(&r);
+    return r;
+  }
+
+  XDisplay* display = nullptr;
+};
+
+TEST_P(Corvel9Vst3Editor, ThePageShowsInTheHostsWindowThroughTheEditorProcess)
+{
+  const Edition& e = GetParam();
+  Hosted h(e.binary());
+  ASSERT_TRUE(h.plug.Ok());
+  EXPECT_EQ(h.plug.Controller()->createView("other"), nullptr);
+  IPlugView* view = CreateView(h);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  ViewRect size = Size(view);
+  EXPECT_EQ(size.getWidth(), e.width);
+  EXPECT_EQ(size.getHeight(), e.height);
+
+  const XWindow window = CreateHostWindow(display, e.width, e.height);
+  PollRunLoop runLoop;
+  X11Frame frame(display, window, &runLoop);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(runLoop.Timers(), 1u) << "the ticks run on the frame's run loop";
+  EXPECT_EQ(runLoop.Handlers(), 1u) << "and the editor connection is watched there";
+  ASSERT_EQ(ChildProcesses().size(), 1u) << "one editor process";
+
+  const auto start = std::chrono::steady_clock::now();
+  const bool shown = runLoop.RunUntil([&] { return ColourShare(display, window, kPageColours) > 0.3; }, kPageTimeoutMs);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 1000.0;
+  std::printf("%s: the page covered the window after %.1f s\n", e.name, seconds);
+  EXPECT_TRUE(shown) << "page colours on " << ColourShare(display, window, kPageColours) * 100 << " %";
+  EXPECT_TRUE(frame.requests.empty()) << "no correction at scale 1";
+
+  // About 50 ticks a second on the host's run loop: counted over one second. The loop fires a
+  // timer late when the machine is busy (never early, never twice for one period), so the lower
+  // bound is wide; the upper one allows a call at both ends of the second and one that was due
+  // just as the second ended.
+  const long before = runLoop.TimerCalls();
+  runLoop.RunFor(1000);
+  const long ticks = runLoop.TimerCalls() - before;
+  std::printf("%s: %ld ticks in 1 s\n", e.name, ticks);
+  EXPECT_GE(ticks, 25);
+  EXPECT_LE(ticks, 52);
+
+  if (e.resizable) {
+    // The host resizes its window: getSize follows after the next poll.
+    ResizeHostWindow(display, window, 1300, 820);
+    ViewRect r(0, 0, 1300, 820);
+    view->onSize(&r);
+    EXPECT_TRUE(runLoop.RunUntil([&] { return Size(view).getWidth() == 1300 && Size(view).getHeight() == 820; }, 2000));
+  }
+
+  EXPECT_FALSE(MapsLibrary("libgtk-3")) << "GTK stays in the editor process";
+  EXPECT_FALSE(MapsLibrary("libwebkit2gtk"));
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(runLoop.Handlers(), 0u);
+  EXPECT_EQ(runLoop.Timers(), 0u);
+  view->setFrame(nullptr);
+  EXPECT_EQ(view->release(), 0u);
+  EXPECT_TRUE(ChildProcesses().empty()) << "the editor process is stopped and reaped";
+  DestroyHostWindow(display, window);
+}
+
+TEST_P(Corvel9Vst3Editor, OnAScaledDesktopTheFirstAttachmentAsksForTheScaledSize)
+{
+  const Edition& e = GetParam();
+  SetXResources(display, "Xft.dpi:\t144\n");
+  Hosted h(e.binary());
+  ASSERT_TRUE(h.plug.Ok());
+  IPlugView* view = CreateView(h);
+  ASSERT_NE(view, nullptr);
+  const XWindow window = CreateHostWindow(display, e.width, e.height);
+  PollRunLoop runLoop;
+  X11Frame frame(display, window, &runLoop);
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_TRUE(runLoop.RunUntil([&] { return !frame.requests.empty(); }, 5000));
+  ASSERT_FALSE(frame.requests.empty());
+  EXPECT_EQ(frame.requests.front(), std::make_pair(e.scaledWidth, e.scaledHeight));
+
+  // The page measures logical pixels in the corrected window (the push's viewport probe, logged
+  // as the script's JSON value: the quotes inside come escaped).
+  const auto probe = [&] {
+    const std::string text = ReadLog(h.sandbox.Temp() / "corvel9.log");
+    const std::size_t at = text.find("Viewport: ");
+    std::string line = at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+    std::erase(line, '\\');
+    return line;
+  };
+  EXPECT_TRUE(runLoop.RunUntil([&] { return !probe().empty(); }, kPageTimeoutMs));
+  const std::string viewport = probe();
+  EXPECT_NE(viewport.find("\"iw\":" + std::to_string(e.width) + ","), std::string::npos) << viewport;
+  EXPECT_NE(viewport.find("\"ih\":" + std::to_string(e.height) + ","), std::string::npos) << viewport;
+
+  // The editor process dies while attached: the host and the plug-in go on.
+  const auto children = ChildProcesses();
+  ASSERT_EQ(children.size(), 1u);
+  ::kill(children[0].first, SIGKILL);
+  runLoop.RunFor(300);
+  EXPECT_EQ(runLoop.Handlers(), 0u) << "the ended connection is no longer watched";
+  EXPECT_EQ(Size(view).getWidth(), e.scaledWidth);
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->setFrame(nullptr);
+  view->release();
+  EXPECT_TRUE(ChildProcesses().empty()) << "reaped";
+  DestroyHostWindow(display, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, Corvel9Vst3Editor, ::testing::ValuesIn(kEditions),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return std::string(info.param.name) == "instrument" ? "Instrument" : "EffectOnly";
+                         });
+
+} // namespace
+} // namespace cv9::test

@@ -1,0 +1,222 @@
+// The X11 test host.
+#include "tests/formats/vst3/X11TestHost.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace cv9::test {
+
+using namespace Steinberg;
+
+tresult PLUGIN_API PollRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+  if (!handler || fd < 0)
+    return kInvalidArgument;
+  handler->addRef();
+  mHandlers.emplace_back(handler, fd);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PollRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+  const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.first == handler; });
+  if (it == mHandlers.end())
+    return kInvalidArgument;
+  mHandlers.erase(it);
+  handler->release();
+  return kResultOk;
+}
+
+tresult PLUGIN_API PollRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+  if (!handler || milliseconds == 0)
+    return kInvalidArgument;
+  handler->addRef();
+  const std::chrono::milliseconds interval(milliseconds);
+  mTimers.push_back({handler, interval, Clock::now() + interval});
+  return kResultOk;
+}
+
+tresult PLUGIN_API PollRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+  const auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+  if (it == mTimers.end())
+    return kInvalidArgument;
+  mTimers.erase(it);
+  handler->release();
+  return kResultOk;
+}
+
+bool PollRunLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    auto now = Clock::now();
+    if (now >= deadline)
+      return false;
+    auto wake = deadline;
+    for (const Timer& t : mTimers)
+      wake = std::min(wake, t.next);
+    std::vector<pollfd> fds;
+    for (const auto& h : mHandlers)
+      fds.push_back({h.second, POLLIN, 0});
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+    ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait)));
+    // A handler may unregister itself (or another) while it runs: look each one up again.
+    for (const pollfd& p : fds) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.second == p.fd; });
+      if (it != mHandlers.end())
+        it->first->onFDIsSet(p.fd);
+    }
+    now = Clock::now();
+    for (std::size_t i = 0; i < mTimers.size(); ++i) {
+      if (mTimers[i].next > now)
+        continue;
+      // The next call one period after this one was due, or after now when it came late.
+      mTimers[i].next = std::max(mTimers[i].next + mTimers[i].interval, now);
+      ++mTimerCalls;
+      Linux::ITimerHandler* handler = mTimers[i].handler;
+      handler->onTimer();
+    }
+  }
+  return true;
+}
+
+tresult PLUGIN_API X11Frame::queryInterface(const TUID iid, void** obj)
+{
+  if (mRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+    return mRunLoop->queryInterface(iid, obj);
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugFrame::iid)) {
+    *obj = static_cast<IPlugFrame*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+tresult PLUGIN_API X11Frame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+  requests.emplace_back(newSize->getWidth(), newSize->getHeight());
+  ResizeHostWindow(mDisplay, mWindow, newSize->getWidth(), newSize->getHeight());
+  view->onSize(newSize);
+  return kResultTrue;
+}
+
+Window CreateHostWindow(Display* display, int width, int height)
+{
+  const int screen = DefaultScreen(display);
+  const Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, BlackPixel(display, screen), WhitePixel(display, screen));
+  XMapWindow(display, window);
+  XSync(display, False);
+  return window;
+}
+
+XDisplay* OpenDisplay() { return XOpenDisplay(nullptr); }
+
+void CloseDisplay(XDisplay* display) { XCloseDisplay(display); }
+
+void ResizeHostWindow(XDisplay* display, XWindow window, int width, int height)
+{
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+}
+
+void DestroyHostWindow(XDisplay* display, XWindow window)
+{
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
+void SetXResources(Display* display, const std::string& resources)
+{
+  const Window root = DefaultRootWindow(display);
+  if (resources.empty())
+    XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
+  else
+    XChangeProperty(display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+}
+
+double ColourShare(Display* display, Window window, const std::vector<unsigned long>& colours)
+{
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+    return 0.0;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image)
+    return 0.0;
+  long matching = 0;
+  // Every 4th pixel in both directions is plenty for a share.
+  long counted = 0;
+  for (int y = 0; y < attributes.height; y += 4)
+    for (int x = 0; x < attributes.width; x += 4) {
+      const unsigned long p = XGetPixel(image, x, y);
+      ++counted;
+      for (const unsigned long c : colours) {
+        const auto near = [&](int shift) {
+          return std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((c >> shift) & 0xFF)) <= 10;
+        };
+        if (near(16) && near(8) && near(0)) {
+          ++matching;
+          break;
+        }
+      }
+    }
+  XDestroyImage(image);
+  return counted ? static_cast<double>(matching) / static_cast<double>(counted) : 0.0;
+}
+
+std::vector<std::pair<int, char>> ChildProcesses()
+{
+  std::vector<std::pair<int, char>> children;
+  DIR* proc = ::opendir("/proc");
+  if (!proc)
+    return children;
+  const int self = ::getpid();
+  while (dirent* entry = ::readdir(proc)) {
+    const int pid = std::atoi(entry->d_name);
+    if (pid <= 0)
+      continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses; the last ')' ends it.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(text.substr(close + 1));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == self)
+      children.emplace_back(pid, state);
+  }
+  ::closedir(proc);
+  return children;
+}
+
+bool MapsLibrary(const std::string& text)
+{
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+} // namespace cv9::test

@@ -1,0 +1,91 @@
+// A small X11 host for the bundles' editor: a real X window on the test's own X server, a frame
+// that resizes that window when the plug-in asks (as a host does), and a run loop that polls the
+// registered descriptors and fires the registered timers in real time.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "tests/framework/vst3/Vst3TestHost.h"
+
+// Xlib stays out of the tests themselves (its macros clash with GoogleTest's names).
+struct _XDisplay;
+
+namespace cv9::test {
+
+using XDisplay = _XDisplay;
+using XWindow = unsigned long;
+
+class PollRunLoop final : public Steinberg::Linux::IRunLoop {
+public:
+  CV9_TEST_FUNKNOWN(Steinberg::Linux::IRunLoop)
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                     Steinberg::Linux::FileDescriptor fd) override;
+  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                              Steinberg::Linux::TimerInterval milliseconds) override;
+  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+  // Serves descriptors and timers until done() or timeoutMs; true when done() became true.
+  bool RunUntil(const std::function<bool()>& done, int timeoutMs);
+  void RunFor(int ms)
+  {
+    RunUntil([] { return false; }, ms);
+  }
+
+  std::size_t Handlers() const { return mHandlers.size(); }
+  std::size_t Timers() const { return mTimers.size(); }
+  // Timer calls so far (all timers).
+  long TimerCalls() const { return mTimerCalls; }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  struct Timer {
+    Steinberg::Linux::ITimerHandler* handler;
+    std::chrono::milliseconds interval;
+    Clock::time_point next;
+  };
+  std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
+  std::vector<Timer> mTimers;
+  long mTimerCalls = 0;
+};
+
+// The host's frame: records the plug-in's resize requests and carries them out on the window.
+class X11Frame final : public Steinberg::IPlugFrame {
+public:
+  X11Frame(XDisplay* display, XWindow window, PollRunLoop* runLoop)
+      : mDisplay(display), mWindow(window), mRunLoop(runLoop)
+  {}
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+  std::vector<std::pair<int, int>> requests;
+
+private:
+  XDisplay* mDisplay;
+  XWindow mWindow;
+  PollRunLoop* mRunLoop;
+};
+
+// A top-level window of the given size, mapped.
+XWindow CreateHostWindow(XDisplay* display, int width, int height);
+XDisplay* OpenDisplay();
+void CloseDisplay(XDisplay* display);
+void ResizeHostWindow(XDisplay* display, XWindow window, int width, int height);
+void DestroyHostWindow(XDisplay* display, XWindow window);
+// The root window's X resources (what xrdb writes); "" removes them.
+void SetXResources(XDisplay* display, const std::string& resources);
+// The share of the window's pixels within 10 of one of the colours (0xRRGGBB).
+double ColourShare(XDisplay* display, XWindow window, const std::vector<unsigned long>& colours);
+// The processes whose parent is this process, with their state letter ('Z' for a zombie).
+std::vector<std::pair<int, char>> ChildProcesses();
+// Whether this process has mapped a library whose file name contains the text.
+bool MapsLibrary(const std::string& text);
+
+} // namespace cv9::test

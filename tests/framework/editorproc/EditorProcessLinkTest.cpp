@@ -1,0 +1,242 @@
+// The plug-in's side of the editor process, against a stand-in editor at the other end of a
+// socket pair (lines written before the plug-in reads them are what the process would send), and
+// the child process's start, stop and reaping with real programs.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "framework/editorproc/EditorProcessLink.h"
+#include "framework/web/LineReader.h"
+#include "tests/framework/web/LogCapture.h"
+
+namespace iplug::test {
+namespace {
+
+using nlohmann::json;
+
+// The page's side as the plug-in sees it: posts are recorded; the post "dialog" opens a file
+// dialog through the link, as the plug-in's dialog operations do.
+class RecordingClient final : public IWebView {
+public:
+  explicit RecordingClient(EditorProcessLink& link) : mLink(link) {}
+  void OnWebViewReady() override { ready++; }
+  void OnMessageFromWebView(const char* text) override
+  {
+    posts.emplace_back(text);
+    if (posts.back() == "\"dialog\"") {
+      std::string path;
+      dialogResult = mLink.Dialogs().RunFileDialog(nullptr, 0, false, "/tmp", "", path);
+      dialogPath = path;
+      posts.emplace_back("dialog closed");
+    }
+  }
+  using IWebView::OpenWebView;
+
+  int ready = 0;
+  std::vector<std::string> posts;
+  bool dialogResult = false;
+  std::string dialogPath;
+
+private:
+  EditorProcessLink& mLink;
+};
+
+// A link whose "process" is the test: editor() is the other end of the connection.
+struct StandInEditor {
+  StandInEditor()
+      : link([this](void* parent, ChildProcess&, std::string& error) -> int {
+          if (!parent) {
+            error = "no parent";
+            return -1;
+          }
+          int sv[2];
+          if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            return -1;
+          editorFd = sv[1];
+          return sv[0];
+        }),
+        client(link)
+  {
+    client.SetWebViewFactory(link.Factory());
+  }
+  ~StandInEditor()
+  {
+    client.CloseWebView();
+    if (editorFd >= 0)
+      ::close(editorFd);
+  }
+  bool Open()
+  {
+    int parent = 0;
+    return client.OpenWebView(&parent, 0, 0, 100, 100, 1.f) != nullptr;
+  }
+  void Say(const std::string& line) { ASSERT_TRUE(WriteLine(editorFd, line)); }
+  // The lines the plug-in sent, parsed (without the devtools setting every opening sends).
+  std::vector<json> Heard()
+  {
+    LineReader reader(editorFd);
+    std::vector<std::string> lines;
+    reader.ReadAvailable(lines);
+    std::vector<json> out;
+    for (const auto& l : lines)
+      if (json line = json::parse(l); line["kind"] != "devtools")
+        out.push_back(line);
+    return out;
+  }
+
+  LogCapture log;
+  int editorFd = -1;
+  EditorProcessLink link;
+  RecordingClient client;
+};
+
+TEST(EditorProcessLink, PageMessagesThatArriveDuringADialogAreHandledAfterItInOrder)
+{
+  StandInEditor e;
+  ASSERT_TRUE(e.Open());
+  ASSERT_GE(e.link.Descriptor(), 0);
+  // What the editor process sends: the page opens a dialog and, while it is open, two more page
+  // messages come before the answer (the request the plug-in sends is its first, id 1).
+  e.Say(R"({"kind":"ready"})");
+  e.Say(R"({"kind":"post","json":"\"dialog\""})");
+  e.Say(R"({"kind":"post","json":"\"first\""})");
+  e.Say(R"({"kind":"post","json":"\"second\""})");
+  e.Say(R"({"kind":"answer","id":1,"ok":true,"text":"/home/u/a.cv9p"})");
+  EXPECT_TRUE(e.link.Drain());
+  EXPECT_EQ(e.client.ready, 1);
+  EXPECT_TRUE(e.client.dialogResult);
+  EXPECT_EQ(e.client.dialogPath, "/home/u/a.cv9p");
+  EXPECT_EQ(e.client.posts, (std::vector<std::string>{"\"dialog\"", "dialog closed", "\"first\"", "\"second\""}));
+  const auto heard = e.Heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]["kind"], "file-dialog");
+  EXPECT_EQ(heard[0]["id"], 1);
+  EXPECT_EQ(heard[0]["folder"], "/tmp");
+}
+
+TEST(EditorProcessLink, LinesFromTheEditorProcessAreChecked)
+{
+  StandInEditor e;
+  ASSERT_TRUE(e.Open());
+  // Each is dropped with a log line; none reaches the page's handler.
+  const std::vector<std::string> bad = {
+      "not json",
+      "[1,2]",
+      R"({"kind":"post","json":5})",
+      R"({"kind":"result","id":77,"json":"1"})",
+      R"({"kind":"answer","id":9,"ok":true})",
+      R"({"kind":"launch","argv":["sh"]})",
+      std::string(100, '[') + std::string(100, ']'),
+  };
+  for (const auto& line : bad)
+    e.Say(line);
+  e.Say(R"({"kind":"post","json":"\"fine\""})");
+  EXPECT_TRUE(e.link.Drain());
+  EXPECT_EQ(e.client.posts, std::vector<std::string>{"\"fine\""});
+  EXPECT_EQ(e.log.CountContaining("Editor process: dropped"), static_cast<int>(bad.size()));
+
+  // A malformed answer fails the request instead of passing a wrong type on.
+  e.Say(R"({"kind":"answer","id":1,"ok":"yes","text":"/x"})");
+  std::string path = "unchanged";
+  EXPECT_FALSE(e.link.Dialogs().PickFolderDialog(nullptr, "/tmp", "Pick", path));
+  EXPECT_EQ(path, "unchanged");
+}
+
+TEST(EditorProcessLink, FacilitiesBecomeRequestsAndAnEndedProcessFailsThem)
+{
+  StandInEditor e;
+  EXPECT_FALSE(e.link.Clipboard().WriteText("x")) << "no editor process open";
+  ASSERT_TRUE(e.Open());
+  EXPECT_TRUE(e.link.Clipboard().WriteText("Bass 1"));
+  EXPECT_TRUE(e.link.Shell().OpenUri("https://example.org/manual"));
+  cv9::platform::KeyForward key;
+  key.vk = 0x41; // A
+  key.ctrl = true;
+  EXPECT_TRUE(e.link.Keys().DeliverKey(nullptr, key));
+  e.Say(R"({"kind":"answer","id":1,"ok":true,"text":"from the clipboard"})");
+  EXPECT_EQ(e.link.Clipboard().ReadText(), "from the clipboard");
+  const auto heard = e.Heard();
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard[0], (json{{"kind", "clipboard-write"}, {"text", "Bass 1"}}));
+  EXPECT_EQ(heard[1]["kind"], "open-uri");
+  EXPECT_EQ(heard[2], (json{{"kind", "key"}, {"keysym", 0x61}, {"state", 4}, {"up", false}}));
+  EXPECT_EQ(heard[3]["kind"], "clipboard-read");
+
+  // The process goes away: the link says so once, and every request fails at once.
+  ::close(e.editorFd);
+  e.editorFd = -1;
+  EXPECT_FALSE(e.link.Drain());
+  EXPECT_EQ(e.log.CountContaining("the editor counts as closed"), 1);
+  std::string path;
+  EXPECT_FALSE(e.link.Dialogs().RunFileDialog(nullptr, 0, true, "/tmp", "a", path));
+  EXPECT_EQ(e.link.Clipboard().ReadText(), "");
+  EXPECT_FALSE(e.link.Clipboard().WriteText("y")) << "and no SIGPIPE either";
+  EXPECT_FALSE(e.link.Drain());
+}
+
+TEST(EditorProcessLink, AProgramThatCannotStartLeavesNoView)
+{
+  LogCapture log;
+  EditorProcessLink link(EditorProcessLink::SpawnX11Editor("/nonexistent/corvel9-editor"));
+  RecordingClient client(link);
+  client.SetWebViewFactory(link.Factory());
+  EXPECT_EQ(client.OpenWebView(reinterpret_cast<void*>(std::uintptr_t{0x400001}), 0, 0, 10, 10, 1.f), nullptr);
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_EQ(log.CountContaining("Editor process failed to start"), 1);
+  EXPECT_EQ(client.OpenWebView(nullptr, 0, 0, 10, 10, 1.f), nullptr) << "no window id";
+}
+
+// Whether pid is a child of this process that has not been reaped.
+bool ChildExists(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+TEST(ChildProcess, StopEndsAndReapsEvenAProgramThatIgnoresSigterm)
+{
+  struct Case {
+    const char* script;
+    bool needsKill;
+  };
+  for (const Case& c : {Case{"exit 0", false}, Case{"sleep 30", false}, Case{"trap '' TERM; sleep 30", true}}) {
+    SCOPED_TRACE(c.script);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.script}, sv[1], {{"CV9_CHILD_TEST", "1"}}, error)) << error;
+    ::close(sv[1]);
+    const pid_t pid = child.Pid();
+    child.Stop(100, 300);
+    EXPECT_FALSE(ChildExists(pid)) << "reaped, no zombie";
+    EXPECT_EQ(child.Pid(), -1);
+    if (c.needsKill) {
+      EXPECT_TRUE(WIFSIGNALED(child.ExitStatus()) && WTERMSIG(child.ExitStatus()) == SIGKILL);
+    }
+    ::close(sv[0]);
+  }
+}
+
+TEST(ChildProcess, TheChildGetsItsDescriptorAndTheEnvironment)
+{
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start("/bin/sh", {"-c", "echo \"$GDK_BACKEND\" >&3"}, sv[1], {{"GDK_BACKEND", "x11"}}, error));
+  ::close(sv[1]);
+  LineReader reader(sv[0]);
+  std::vector<std::string> lines;
+  while (reader.WaitReadable(5000) && reader.ReadAvailable(lines) == LineReader::EStatus::kOpen && lines.empty()) {}
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "x11");
+  child.Stop();
+  ::close(sv[0]);
+}
+
+} // namespace
+} // namespace iplug::test
