@@ -13,6 +13,8 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +191,12 @@ int main(int argc, char** argv)
   const auto args = cv9::editorproc::ParseArguments(argc, argv);
   if (!args) {
     std::fprintf(stderr, "usage: corvel9-editor --parent <X11 window id> --fd <descriptor>\n");
+    return 2;
+  }
+  // The web view's own processes must not inherit the connection: the plug-in sees its end only
+  // when this process has gone.
+  if (::fcntl(args->fd, F_SETFD, FD_CLOEXEC) != 0) {
+    std::fprintf(stderr, "corvel9-editor: descriptor %d is not open\n", args->fd);
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -83,7 +84,16 @@ bool EditorPeer::Open(double dpiScale)
 {
   mDpiScale = dpiScale;
   iplug::WebKitViewOptions options;
-  options.dpiScale = [this](void*) { return mDpiScale; };
+  // WebKitGTK already zooms its pages by GTK's font resolution ("gtk-xft-dpi", which GTK takes from
+  // the same "Xft.dpi" when no settings daemon says otherwise) / 96: the view's zoom makes up only
+  // the difference to the plug-in's scale, so that the page measures logical pixels once.
+  options.dpiScale = [this](void* parent) {
+    int xftDpi = -1;
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &xftDpi, nullptr);
+    const double webKitZoom = xftDpi > 0 ? xftDpi / 1024.0 / 96.0 : 1.0;
+    const int gdkScale = std::max(1, gtk_widget_get_scale_factor(static_cast<GtkWidget*>(parent)));
+    return mDpiScale * gdkScale / webKitZoom;
+  };
   SetWebViewFactory(iplug::MakeWebKitWebViewFactory(options));
   return OpenWebView(mPlug, 0.f, 0.f, 0.f, 0.f, 1.f) != nullptr;
 }

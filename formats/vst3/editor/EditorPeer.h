@@ -23,7 +23,8 @@ public:
   EditorPeer(int fd, GtkWidget* plug, unsigned long hostWindow, std::optional<std::string> testDialogAnswer);
   ~EditorPeer() override;
 
-  // Creates the page's view in the plug.
+  // Creates the page's view in the plug; dpiScale: the desktop scale the plug-in works with (the
+  // page gets the window's physical size divided by it).
   bool Open(double dpiScale);
   // One line from the plug-in; false when it asks the editor to close.
   bool Handle(const std::string& text);

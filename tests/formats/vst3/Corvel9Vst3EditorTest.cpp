@@ -173,8 +173,9 @@ TEST_P(Corvel9Vst3Editor, OnAScaledDesktopTheFirstAttachmentAsksForTheScaledSize
   const auto children = ChildProcesses();
   ASSERT_EQ(children.size(), 1u);
   ::kill(children[0].first, SIGKILL);
-  runLoop.RunFor(300);
-  EXPECT_EQ(runLoop.Handlers(), 0u) << "the ended connection is no longer watched";
+  // A process with a web view's memory takes a moment to end on a busy machine.
+  EXPECT_TRUE(runLoop.RunUntil([&] { return runLoop.Handlers() == 0; }, 10000))
+      << "the ended connection is no longer watched";
   EXPECT_EQ(Size(view).getWidth(), e.scaledWidth);
   EXPECT_EQ(view->removed(), kResultOk);
   view->setFrame(nullptr);

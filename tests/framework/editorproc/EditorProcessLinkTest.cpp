@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,38 @@ TEST(EditorProcessLink, LinesFromTheEditorProcessAreChecked)
   std::string path = "unchanged";
   EXPECT_FALSE(e.link.Dialogs().PickFolderDialog(nullptr, "/tmp", "Pick", path));
   EXPECT_EQ(path, "unchanged");
+}
+
+// Bounded fuzz (fixed seed): mutated lines of every up kind never break the link, and the page's
+// handler gets only texts.
+TEST(EditorProcessLink, MutatedLinesNeverBreakIt)
+{
+  StandInEditor e;
+  ASSERT_TRUE(e.Open());
+  const std::string seeds[] = {
+      R"({"kind":"ready"})",
+      R"({"kind":"loaded"})",
+      R"({"kind":"post","json":"{\"msg\":\"SPVFUI\",\"paramIdx\":3,\"value\":0.5}"})",
+      R"({"kind":"result","id":1,"json":"42"})",
+      R"({"kind":"answer","id":1,"ok":true,"text":"/tmp/a"})",
+  };
+  const char kAlphabet[] = "{}[]\":,.-+e0123456789kindpostanswer \\u\xFF";
+  std::mt19937 rng(20261214);
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string text = seeds[rng() % std::size(seeds)];
+    for (int edits = 1 + static_cast<int>(rng() % 4); edits > 0; --edits) {
+      const std::size_t pos = rng() % (text.size() + 1);
+      const char c = kAlphabet[rng() % (sizeof kAlphabet - 1)];
+      if (rng() % 2 && pos < text.size())
+        text[pos] = c;
+      else
+        text.insert(pos, 1, c);
+    }
+    e.Say(text);
+    ASSERT_TRUE(e.link.Drain()) << text;
+  }
+  for (const std::string& post : e.client.posts)
+    EXPECT_FALSE(post.empty());
 }
 
 TEST(EditorProcessLink, FacilitiesBecomeRequestsAndAnEndedProcessFailsThem)
