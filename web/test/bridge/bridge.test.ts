@@ -4,27 +4,14 @@
 
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, screenshot } from '../browser/harness';
-import { BridgeSession, bridgeProgram, kBridgeMissing } from './bridgeHarness';
+import { expect, it } from 'vitest';
+import { screenshot } from '../browser/harness';
+import { describeBridge } from './bridgeHarness';
 
-const kRun = !kBridgeMissing || process.env.CI === 'true';
-
-describe.skipIf(!kRun)('page through cv9-bridge', () => {
-  let browser: Browser;
-  beforeAll(async () => {
-    if (kBridgeMissing) throw new Error(`${bridgeProgram()} or its -fx twin is not built (CI=true needs them)`);
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-
+describeBridge('page through cv9-bridge', (open) => {
   it('runs the instrument editor on the real plug-in', async () => {
-    const s = await BridgeSession.start(browser);
+    const s = await open();
     const { page } = s;
-    await page.getByTestId('instrument-editor').waitFor();
 
     // The push arrived: the readout of parameter 0 shows the plug-in's value.
     const master = await s.ask({ kind: 'get', paramIdx: 0 }, 'value');
@@ -72,16 +59,13 @@ describe.skipIf(!kRun)('page through cv9-bridge', () => {
     await expect.poll(() => page.evaluate(() => window.innerWidth)).toBe(1250);
 
     await screenshot(page, 'bridge-instrument');
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 
   it('shows the effect-only editor through cv9-bridge-fx', async () => {
-    const s = await BridgeSession.start(browser, { fx: true });
-    await s.page.getByTestId('fx-editor').waitFor();
+    const s = await open({ fx: true });
     expect(await s.page.getByTestId('instrument-editor').count()).toBe(0);
     await screenshot(s.page, 'bridge-fx');
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 });

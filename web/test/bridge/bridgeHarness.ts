@@ -12,6 +12,8 @@ import { createInterface } from 'node:readline';
 import type { Readable, Writable } from 'node:stream';
 import { pathToFileURL } from 'node:url';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect } from 'vitest';
+import { launchBrowser } from '../browser/harness';
 
 export const kRepoRoot = resolve(__dirname, '../../..');
 
@@ -23,6 +25,31 @@ export function bridgeProgram(fx = false): string {
 
 /** Missing programs skip the tests on a developer's machine and fail them under CI=true. */
 export const kBridgeMissing = !existsSync(bridgeProgram()) || !existsSync(bridgeProgram(true));
+
+/** Opens a session whose editor is on screen (the instrument's, or the effect-only edition's). */
+export type OpenSession = (options?: BridgeOptions) => Promise<BridgeSession>;
+
+/**
+ * A group of tests against the bridge with one browser for the group: skipped on a developer's
+ * machine without the programs, failing under CI=true.
+ */
+export function describeBridge(name: string, body: (open: OpenSession) => void): void {
+  describe.skipIf(kBridgeMissing && process.env.CI !== 'true')(name, () => {
+    let browser: Browser;
+    beforeAll(async () => {
+      if (kBridgeMissing) throw new Error(`${bridgeProgram()} or its -fx twin is not built (CI=true needs them)`);
+      browser = await launchBrowser();
+    });
+    afterAll(async () => {
+      await browser?.close();
+    });
+    body(async (options = {}) => {
+      const s = await BridgeSession.start(browser, options);
+      await s.page.getByTestId(options.fx ? 'fx-editor' : 'instrument-editor').waitFor();
+      return s;
+    });
+  });
+}
 
 export type Line = { kind: string; [member: string]: any };
 
@@ -131,6 +158,12 @@ export class BridgeSession {
     const r = await reply;
     if (r.kind === 'error') throw new Error(`bridge: ${r.text}`);
     return r;
+  }
+
+  /** The end of a test: no errors on the page, and the bridge quits cleanly. */
+  async finish(): Promise<void> {
+    expect(this.errors).toEqual([]);
+    expect(await this.close()).toBe(0);
   }
 
   async close(): Promise<number | null> {

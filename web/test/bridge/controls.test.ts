@@ -1,14 +1,15 @@
 // The page's controls against the real plug-in through cv9-bridge: drags on a tone fader, a patch
 // knob, an effect knob and a selector reach the plug-in; the values survive closing and reopening the
-// editor; MIDI learn through the markers; the effect-only editor's slot knob.
+// editor; MIDI learn through the markers; the effect-only editor's slot knob; the patch library
+// (save, search, load, tag) through the preset browser.
 
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Locator } from 'playwright-core';
-import { launchBrowser, screenshot } from '../browser/harness';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { screenshot } from '../browser/harness';
 import { parseModuleId } from '../../src/params/moduleId';
-import { BridgeSession, bridgeProgram, kBridgeMissing } from './bridgeHarness';
-
-const kRun = !kBridgeMissing || process.env.CI === 'true';
+import { type BridgeSession, describeBridge } from './bridgeHarness';
 
 const control = (s: BridgeSession, id: string) => s.page.locator(`[data-control-id="${id}"]`);
 
@@ -46,20 +47,10 @@ async function compareSliders(s: BridgeSession): Promise<{ id: string; page: num
   return out;
 }
 
-describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
-  let browser: Browser;
-  beforeAll(async () => {
-    if (kBridgeMissing) throw new Error(`${bridgeProgram()} or its -fx twin is not built (CI=true needs them)`);
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-
+describeBridge('page controls through cv9-bridge', (open) => {
   it('drags a tone fader, a patch knob, an effect knob and a selector into the plug-in', async () => {
-    const s = await BridgeSession.start(browser);
+    const s = await open();
     const { page } = s;
-    await page.getByTestId('instrument-editor').waitFor();
 
     for (const [id, dy] of [
       ['param:upper:vcf.cutoff', -40],
@@ -91,14 +82,12 @@ describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
     await wave.getByRole('radio').last().click();
     await expect.poll(() => pluginValue(s, 'param:upper:vco-1.wave')).toBeCloseTo(1, 9);
 
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 
   it('shows the plug-in values after automation and reopening the editor', async () => {
-    const s = await BridgeSession.start(browser);
+    const s = await open();
     const { page } = s;
-    await page.getByTestId('instrument-editor').waitFor();
     const sliders = (await compareSliders(s)).map((c) => c.id);
     const chosen = sliders.filter((_, i) => i % Math.max(1, Math.floor(sliders.length / 20)) === 0).slice(0, 20);
     expect(chosen).toHaveLength(20);
@@ -132,14 +121,12 @@ describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
       expect(readout, `${id}: page ${shown}, plug-in ${plugin}`).toBe(at.display.trim());
     }
     await screenshot(page, 'bridge-reopened');
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 
   it('learns controllers through the markers', async () => {
-    const s = await BridgeSession.start(browser);
+    const s = await open();
     const { page } = s;
-    await page.getByTestId('instrument-editor').waitFor();
     await page.getByTestId('cc-learn-button').click();
     await page.getByTestId('midi-learn-toolbar').waitFor();
 
@@ -171,14 +158,12 @@ describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
     s.send({ kind: 'midi', bytes: [0xb0, 20, 0] });
     await expect.poll(() => pluginValue(s, 'effect:slot0:p2')).toBeCloseTo(0, 9);
     await expect.poll(() => valueNow(control(s, 'effect:slot0:p2'))).toBeCloseTo(0, 6);
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 
   it('drives a slot knob of the effect-only editor', async () => {
-    const s = await BridgeSession.start(browser, { fx: true });
+    const s = await open({ fx: true });
     const { page } = s;
-    await page.getByTestId('fx-editor').waitFor();
     await control(s, 'effect:slot0:type').click();
     await page.getByRole('menu').getByRole('menuitem', { name: 'Delay', exact: true }).click();
     const mix = control(s, 'effect:slot0:p7');
@@ -186,12 +171,61 @@ describe.skipIf(!kRun)('page controls through cv9-bridge', () => {
     await drag(s, mix, -30);
     await expect.poll(() => pluginValue(s, 'effect:slot0:p7')).toBeCloseTo(await valueNow(mix), 6);
     expect(await valueNow(mix)).toBeGreaterThan(0.31);
-    expect(s.errors).toEqual([]);
-    expect(await s.close()).toBe(0);
+    await s.finish();
   });
 
-  // These need the plug-in side of the patch library and of the MKS-80 exchange (their issues are
-  // not on main yet); whichever lands second turns them on.
-  it.todo('saves a patch through the page, finds it in the browser, loads it back and tags it (patch library)');
+  it('saves a patch, finds it with the search, loads it back and tags it (patch library)', async () => {
+    const s = await open();
+    const { page } = s;
+    const cutoff = 'param:upper:vcf.cutoff';
+    const cutoffIdx = parseModuleId(cutoff)!;
+    const library = join(s.root, 'documents', 'Corvel-9');
+    const file = join(library, 'Bridge Test', 'Zircon Lead.cvp');
+    const path = 'Bridge Test/Zircon Lead.cvp';
+
+    // Save: the plug-in asks its save dialog (answered here) and writes the current sound.
+    s.send({ kind: 'automate', paramIdx: cutoffIdx, normalized: 0.3 });
+    await expect.poll(() => pluginValue(s, cutoff)).toBeCloseTo(0.3, 9);
+    s.send({ kind: 'dialog-answer', path: file });
+    const mark = s.mark();
+    await page.getByTestId('save-patch').click();
+    const dialog = await s.waitFor((l) => l.what === 'dialog', mark);
+    expect(dialog).toMatchObject({ save: true, folder: library });
+    await expect.poll(() => page.getByTestId('patch-name').innerText()).toBe('Zircon Lead');
+    const saved = JSON.parse(readFileSync(file, 'utf8'));
+    expect(saved).toMatchObject({ format: 'com.corvel9.patch', kind: 'patch' });
+
+    // The sound moves on; the browser finds the saved patch by a word of its name and loads it back.
+    s.send({ kind: 'automate', paramIdx: cutoffIdx, normalized: 0.9 });
+    await expect.poll(() => valueNow(control(s, cutoff))).toBeCloseTo(0.9, 6);
+    await page.getByTestId('preset-browser-button').click();
+    const browser = page.getByTestId('preset-browser');
+    await browser.waitFor();
+    await page.getByTestId('preset-search').fill('zircon');
+    const rows = browser.getByTestId('preset-row');
+    await expect.poll(async () => rows.evaluateAll((r) => r.map((e) => e.getAttribute('data-path')))).toEqual([path]);
+    await rows.first().click();
+    await expect.poll(() => pluginValue(s, cutoff)).toBeCloseTo(0.3, 9);
+    await expect.poll(() => valueNow(control(s, cutoff))).toBeCloseTo(0.3, 6);
+
+    // A tag from the row's menu is written into the file and shown in the row.
+    await rows.first().click({ button: 'right' });
+    await page.getByRole('menu').getByRole('menuitem', { name: 'Bass' }).click();
+    await expect.poll(() => JSON.parse(readFileSync(file, 'utf8')).meta?.tags).toEqual(['Bass']);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('tag-edit-toggle').click();
+    await expect.poll(() => rows.first().locator('.preset-row-tags').innerText()).toBe('Bass');
+
+    // Closing keeps the loaded patch.
+    await page.getByTestId('browser-close').click();
+    await expect.poll(() => browser.count()).toBe(0);
+    await expect.poll(() => page.getByTestId('patch-name').innerText()).toBe('Zircon Lead');
+    expect(await pluginValue(s, cutoff)).toBeCloseTo(0.3, 9);
+    await s.finish();
+  });
+
+  // The simulated MKS-80 answers on a JACK client of its own (cv9-mks simulate) and cv9-bridge opens
+  // the system's MIDI ports, so this step needs a JACK server beside the browser; the in-process
+  // unit on fake ports exists only inside the C++ tests.
   it.todo('imports a 16-DAT bank from the simulated MKS-80 over JACK and sends it back (MKS-80 exchange)');
 });
