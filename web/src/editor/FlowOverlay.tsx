@@ -63,7 +63,8 @@ interface Drawn {
   line: Segment;
 }
 
-function measure(svg: SVGSVGElement, edges: FlowEdge[]): Drawn[] {
+/** Labels sit towards the far end from the hovered module, where lines that share it have parted. */
+function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[]): Drawn[] {
   const origin = svg.getBoundingClientRect();
   const box = (id: string) => {
     const r = document.querySelector(`[data-flow-id="${id}"]`)?.getBoundingClientRect();
@@ -74,7 +75,8 @@ function measure(svg: SVGSVGElement, edges: FlowEdge[]): Drawn[] {
   return edges.flatMap((edge) => {
     const from = box(edge.from);
     const to = box(edge.to);
-    return from && to ? [{ edge, line: edgeSegment(from, to, edge.offset ?? 0, edge.from, edge.to) }] : [];
+    const labelAt = edge.from === hovered ? 0.65 : 0.35;
+    return from && to ? [{ edge, line: edgeSegment(from, to, edge.offset ?? 0, edge.from, edge.to, labelAt) }] : [];
   });
 }
 
@@ -108,7 +110,7 @@ export function FlowOverlay() {
   useLayoutEffect(() => {
     const values = useParamStore.getState().values;
     useFlowStore.setState({ near: hovered ? flowNeighbours(hovered, values) : [] });
-    setDrawn(svg && hovered ? measure(svg, activeFlowEdges(hovered, values)) : []);
+    setDrawn(svg && hovered ? measure(svg, hovered, activeFlowEdges(hovered, values)) : []);
   }, [svg, hovered, edgeKey, revision, width, height]);
 
   if (!enabled) return null;

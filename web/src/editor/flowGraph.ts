@@ -159,9 +159,9 @@ function leaveInset(b: Box, x: number, y: number, dx: number, dy: number): [numb
 /**
  * The line drawn for an edge: between the two panels' centres, shifted sideways by `offset` (the
  * side is fixed by the pair of ids, so opposite directions shift apart), from where it leaves the
- * source's centre region to where it enters the target's.
+ * source's centre region to where it enters the target's. The label sits at `labelAt` along the line.
  */
-export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, toId: string): Segment {
+export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, toId: string, labelAt = 0.5): Segment {
   const ax = from.left + from.width / 2;
   const ay = from.top + from.height / 2;
   const bx = to.left + to.width / 2;
@@ -175,5 +175,12 @@ export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, 
   const [x1, y1] = leaveInset(from, ax + nx, ay + ny, ux, uy);
   const [x2, y2] = leaveInset(to, bx + nx, by + ny, -ux, -uy);
   const push = offset === 0 ? 0 : kLabelPushPx / Math.abs(offset);
-  return { x1, y1, x2, y2, labelX: (x1 + x2) / 2 + nx * push, labelY: (y1 + y2) / 2 + ny * push };
+  return {
+    x1,
+    y1,
+    x2,
+    y2,
+    labelX: x1 + (x2 - x1) * labelAt + nx * push,
+    labelY: y1 + (y2 - y1) * labelAt + ny * push,
+  };
 }

@@ -22,9 +22,22 @@ import { kFirstSlotFlowId } from '../editor/flowGraph';
 const kMenuRowPx = 22;
 const kMenuPaddingPx = 8;
 
-export function typeMenuTop(tileTop: number, windowHeight: number): number {
-  const height = kFxMenuOrder.length * kMenuRowPx + kMenuPaddingPx;
-  return Math.max(0, Math.min(tileTop, windowHeight - height));
+/** Room the menu keeps to the window's edges (the popover's margin). */
+const kMenuMarginPx = 16;
+
+export interface TypeMenuLayout {
+  top: number;
+  /** Rows per column: every type in one column when it fits, else in columns side by side. */
+  rows: number;
+}
+
+/** The type menu at the tile, moved up to fit; in a window too short for one column, in several. */
+export function typeMenuLayout(tileTop: number, windowHeight: number): TypeMenuLayout {
+  const count = kFxMenuOrder.length;
+  const room = Math.max(1, Math.floor((windowHeight - 2 * kMenuMarginPx - kMenuPaddingPx) / kMenuRowPx));
+  const rows = count <= room ? count : Math.ceil(count / Math.ceil(count / room));
+  const height = rows * kMenuRowPx + kMenuPaddingPx;
+  return { top: Math.max(0, Math.min(tileTop, windowHeight - height)), rows };
 }
 
 export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
@@ -32,7 +45,7 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
   const bypass = useParamStore((s) => Math.round(s.values[slotBypassIndex(slot)] ?? 0) === 1);
   const selected = useFxChainStore((s) => s.selected === slot);
   const transitions = useFxChainStore((s) => s.transitions);
-  const [menuAt, setMenuAt] = useState<{ top: number; left: number } | null>(null);
+  const [menuAt, setMenuAt] = useState<{ top: number; left: number; rows: number } | null>(null);
   const typeRef = useRegisteredRef(effectTypeModuleId(slot));
   const bypassRef = useRegisteredRef(effectBypassModuleId(slot));
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: `slot-${slot}` });
@@ -70,7 +83,8 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
         aria-haspopup="menu"
         onClick={(e) => {
           const r = e.currentTarget.closest('[data-testid="fx-slot"]')!.getBoundingClientRect();
-          setMenuAt({ top: typeMenuTop(r.top, window.innerHeight), left: r.right });
+          const { top, rows } = typeMenuLayout(r.top, window.innerHeight);
+          setMenuAt({ top, left: r.right, rows });
         }}
       >
         <Icon name="chevron" size={12} />
@@ -91,8 +105,22 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
           open
           onClose={() => setMenuAt(null)}
           anchorReference="anchorPosition"
-          anchorPosition={menuAt}
-          slotProps={{ list: { dense: true, sx: { py: `${kMenuPaddingPx / 2}px` } } }}
+          anchorPosition={{ top: menuAt.top, left: menuAt.left }}
+          slotProps={{
+            // The menu's own ceiling leaves 96 px free; this one only the margins the layout counts.
+            paper: { sx: { maxHeight: `calc(100% - ${2 * kMenuMarginPx}px)` } },
+            list: {
+              dense: true,
+              sx: {
+                py: `${kMenuPaddingPx / 2}px`,
+                ...(menuAt.rows < kFxMenuOrder.length && {
+                  display: 'grid',
+                  gridTemplateRows: `repeat(${menuAt.rows}, ${kMenuRowPx}px)`,
+                  gridAutoFlow: 'column',
+                }),
+              },
+            },
+          }}
         >
           {kFxMenuOrder.map((t) => (
             <MenuItem

@@ -2,11 +2,11 @@
 // sizes, written to web/review/ with an index.html that shows them side by side. A review aid, not a
 // test: nothing is compared with earlier pictures.
 
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { kWebDir, launchBrowser, popoverShown, settle, type TestPage } from '../browser/harness';
+import { kWebDir, launchBrowser, openPage, popoverShown, settle, type TestPage } from '../browser/harness';
 import { openEditor, Tag } from '../browser/initialPush';
 import { listing } from '../fixtures/library';
 import { ParamId } from '../../src/params/ParamId';
@@ -20,6 +20,10 @@ interface Scene {
   size: [number, number];
   fx?: boolean;
   version?: string;
+  /** Leaves the page waiting for the plug-in: no initial push. */
+  noPush?: boolean;
+  /** Runs before the page loads (request routes). */
+  beforeLoad?: (page: Page) => Promise<void>;
   /** Brings the page into the scene after the push. */
   setup?: (p: TestPage) => Promise<void>;
 }
@@ -43,6 +47,32 @@ async function learnMode(p: TestPage): Promise<void> {
   await p.page.getByTestId('cc-editor').waitFor();
 }
 
+/** Opens a SYSEX menu and chooses its n-th item (the same in both languages). */
+const sysexItem = (button: string, n: number) => async (p: TestPage) => {
+  await p.page.getByTestId(button).click();
+  await p.page.getByRole('menuitem').nth(n).click();
+  await p.page.getByRole('dialog').waitFor();
+};
+
+const reply = (p: TestPage, r: object) => p.samfd(Tag.PresetActionResult, JSON.stringify(r));
+
+const vectors = JSON.parse(readFileSync(join(kWebDir, '../tests/vectors/mks80-dumps.json'), 'utf8'));
+const kBank = Buffer.from(vectors.dumps[0].hex.split(' ').map((h: string) => parseInt(h, 16)));
+
+async function openBrowser(p: TestPage, query = ''): Promise<void> {
+  await p.page.getByTestId('preset-browser-button').click();
+  await p.page.getByTestId('preset-row').first().waitFor();
+  if (query) await p.page.getByTestId('preset-search').fill(query);
+}
+
+/** A React commit that fails (a node the page owns removed behind its back) shows the error panel. */
+async function errorPanel(p: TestPage): Promise<void> {
+  await openBrowser(p);
+  await p.page.evaluate(() => document.querySelector('[data-testid="preset-browser"]')!.remove());
+  await p.page.getByTestId('preset-browser-button').click();
+  await p.page.getByRole('alert').waitFor();
+}
+
 const kScenes: Scene[] = [
   ...[kDefault, kSmall].flatMap((size): Scene[] => [
     { name: 'editor-upper', size },
@@ -62,7 +92,121 @@ const kScenes: Scene[] = [
         await p.page.locator('[data-edge]').first().waitFor({ state: 'attached' });
       },
     },
+    {
+      name: 'hint-modes',
+      size,
+      setup: async (p) => {
+        await p.page.locator('[data-flow-id="upper:lfo-1"] .hint-label').last().click();
+        await popoverShown(p.page);
+      },
+    },
+    {
+      name: 'value-entry',
+      size,
+      setup: async (p) => {
+        await p.page.locator('[data-control-id="param:upper:vcf.resonance"]').dblclick();
+        await p.page.getByRole('dialog').waitFor();
+      },
+    },
+    {
+      name: 'patch-menu',
+      size,
+      setup: async (p) => {
+        await p.page.locator('.patch-name-button').click();
+        await p.page.getByRole('menu').first().waitFor();
+      },
+    },
+    { name: 'tone-menu', size, setup: click('tone-name-upper') },
     { name: 'browser', size, setup: click('preset-browser-button') },
+    { name: 'browser-search', size, setup: (p) => openBrowser(p, 'pad') },
+    { name: 'browser-no-result', size, setup: (p) => openBrowser(p, 'zzzz') },
+    {
+      name: 'browser-tag-edit',
+      size,
+      setup: async (p) => {
+        await openBrowser(p);
+        await p.page.locator('[data-testid="preset-row"][data-path="My Sounds/Night Pad.cvp"]').click();
+        await p.page.getByTestId('tag-edit-toggle').click();
+        await p.page.getByTestId('tag-edit-bar').waitFor();
+      },
+    },
+    {
+      name: 'browser-row-menu',
+      size,
+      setup: async (p) => {
+        await openBrowser(p);
+        await p.page.getByTestId('preset-row').nth(2).click({ button: 'right' });
+        await p.page.getByRole('menu').waitFor();
+      },
+    },
+    {
+      name: 'port-menu',
+      size,
+      setup: async (p) => {
+        await p.samfd(
+          Tag.MidiPortList,
+          JSON.stringify({
+            inputs: ['MKS-80 MIDI 1', 'USB MIDI Interface'],
+            outputs: ['MKS-80 MIDI 1', 'USB MIDI Interface'],
+            selectedIn: 'MKS-80 MIDI 1',
+            selectedOut: 'MKS-80 MIDI 1',
+          }),
+        );
+        await click('midi-port-button')(p);
+      },
+    },
+    { name: 'bank-builder', size, setup: sysexItem('sysex-export', 1) },
+    { name: 'mks-prepare', size, setup: sysexItem('sysex-dump', 1) },
+    {
+      name: 'mks-waiting',
+      size,
+      setup: sysexItem('sysex-import', 1),
+    },
+    {
+      name: 'mks-choice',
+      size,
+      setup: async (p) => {
+        await sysexItem('sysex-import', 1)(p);
+        await reply(p, { operation: 'mksBulkDumpAvailable', status: 'ok', datMessages: 16 });
+        await p.page.getByRole('dialog').getByRole('button', { name: '.mid' }).waitFor();
+      },
+    },
+    {
+      name: 'mks-checksums',
+      size,
+      setup: async (p) => {
+        await sysexItem('sysex-dump', 1)(p);
+        await p.page.getByRole('dialog').focus();
+        await p.page.keyboard.press('Enter');
+        await p.page.getByRole('dialog').waitFor({ state: 'detached' });
+        const damaged = Buffer.from(kBank);
+        damaged[20] ^= 1;
+        await reply(p, {
+          operation: 'loadMksMidForDump',
+          status: 'ok',
+          data: damaged.toString('base64'),
+          sourceName: 'bad.syx',
+        });
+        await p.page.getByRole('dialog').waitFor();
+      },
+    },
+    {
+      name: 'update-chip',
+      size,
+      beforeLoad: async (page) => {
+        await page.route('https://veltrane.example/api/corvel-9/version', (route) =>
+          route.fulfill({
+            body: '{"version":"1.1.0"}',
+            contentType: 'application/json',
+            headers: { 'access-control-allow-origin': '*' },
+          }),
+        );
+      },
+      setup: (p) => p.page.getByTestId('update-chip').waitFor(),
+    },
+    { name: 'error-panel', size, setup: errorPanel },
+    // The edition settles without word from the plug-in after a moment; then the editor waits.
+    { name: 'waiting', size, noPush: true, setup: (p) => p.page.locator('.tone-area.waiting').waitFor() },
     { name: 'learn', size, setup: learnMode },
     { name: 'sysex-import', size, setup: click('sysex-import') },
     { name: 'sysex-export', size, setup: click('sysex-export') },
@@ -71,7 +215,15 @@ const kScenes: Scene[] = [
     { name: 'licences', size, setup: click('credit-link') },
     { name: 'version-warning', size, version: '1.0.20' },
   ]),
-  { name: 'expanded', size: [910, 1000], setup: click('expand-toggle') },
+  {
+    name: 'expanded',
+    size: [910, 1000],
+    setup: async (p) => {
+      await click('expand-toggle')(p);
+      // Off the panels, so the signal-flow overlay draws nothing.
+      await p.page.mouse.move(2, 2);
+    },
+  },
   {
     name: 'flow-vco-sync',
     size: kDefault,
@@ -107,16 +259,15 @@ afterAll(async () => {
 
 async function capture(scene: Scene, lang: Lang): Promise<string> {
   const [width, height] = scene.size;
-  const p = await openEditor(
-    browser,
-    { width, height, lang: lang === 'ja' ? 'ja-JP' : 'en-US' },
-    {
-      variant: scene.fx ? 'fx' : 'synth',
-      version: scene.version,
-      prefs: { lang },
-      listing: scene.fx ? undefined : listing(),
-    },
-  );
+  const opts = { width, height, lang: lang === 'ja' ? 'ja-JP' : 'en-US', beforeLoad: scene.beforeLoad };
+  const p = scene.noPush
+    ? await openPage(browser, opts)
+    : await openEditor(browser, opts, {
+        variant: scene.fx ? 'fx' : 'synth',
+        version: scene.version,
+        prefs: { lang },
+        listing: scene.fx ? undefined : listing(),
+      });
   await scene.setup?.(p);
   await settle(p.page);
   await (p.page as Page).waitForTimeout(300);

@@ -11,7 +11,7 @@ import {
   selectionAfterMove,
   typeChoiceWrites,
 } from '../../src/fx/chainModel';
-import { typeMenuTop } from '../../src/fx/SlotTile';
+import { typeMenuLayout } from '../../src/fx/SlotTile';
 import { kFxKnobLayout, kFxMenuOrder, layoutOf, type FxKnob } from '../../src/params/fxKnobLayout';
 import { fxNormalized, fxReadout, fxShown, fxUnitHint, parseFxEntry } from '../../src/params/fxMapping';
 import { slotBypassIndex, slotTypeIndex, slotValueIndex } from '../../src/params/ParamId';
@@ -68,8 +68,12 @@ describe('effect knob mappings', () => {
       'Arpeggiator',
     ]);
     expect(layoutOf(14).title).toBe('Off');
-    expect(typeMenuTop(700, 760)).toBe(760 - 13 * 22 - 8); // moved up to fit
-    expect(typeMenuTop(100, 760)).toBe(100);
+    expect(typeMenuLayout(700, 760)).toEqual({ top: 760 - 13 * 22 - 8, rows: 13 }); // moved up to fit
+    expect(typeMenuLayout(100, 760)).toEqual({ top: 100, rows: 13 });
+    // The effect-only window (200 px): two columns of seven, inside the window without scrolling.
+    const fx = typeMenuLayout(60, 200);
+    expect(fx.rows).toBe(7);
+    expect(fx.top + fx.rows * 22 + 8).toBeLessThanOrEqual(200);
   });
 });
 
