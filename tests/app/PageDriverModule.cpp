@@ -3,7 +3,8 @@
 // from inside it: a clipboard write and read, the MIDI-map "load" (whose file dialog it answers
 // with CV9_PAGE_DRIVER_MAP), and a link. It writes what it saw, one line per step, to the file
 // CV9_PAGE_DRIVER_REPORT; the test reads that, the X clipboard and the link handler's record.
-// WebKit's web process runs GTK too and loads the module as well; it stays idle there.
+// WebKit's processes must not load it (a sanitizer build's module cannot load into them): the
+// program's copy takes GTK_MODULES out of the environment they inherit.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -236,11 +237,12 @@ extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***)
 {
   const char* report = std::getenv("CV9_PAGE_DRIVER_REPORT");
   const char* map = std::getenv("CV9_PAGE_DRIVER_MAP");
-  // Only in the program itself (GTK may call this more than once), not in WebKit's processes.
+  // Only in the program itself (GTK may call this more than once).
   static bool started = false;
   if (started || !report || !map || std::strncmp(program_invocation_short_name, "Corvel9", 7) != 0)
     return;
   started = true;
+  g_unsetenv("GTK_MODULES");
   gDriver.report = report;
   gDriver.mapPath = map;
   g_timeout_add(100, &Tick, nullptr);
