@@ -1,0 +1,527 @@
+"""The factory set's design table: folder, name, intent and settings of every patch.
+
+Each patch starts from the Init patch; a family gives the shared idea of a few patches and each row
+says what makes its patch different. Tone settings use the names of factory_values.TONE in plain
+units (ms, Hz, octaves, cents, semitones) or enumeration names; "up" is the upper tone, "lo" the
+lower one (a copy of the upper tone when the row gives none). "vol" is the patch volume in dB and
+is filled in by the levelling pass of make_factory_set.py.
+"""
+
+from factory_fx import arp, chorus, comp, dchorus, delay, dist, eq, flanger, pchorus, phaser, reverb, studio
+
+SEQ = "Seq & Arp"
+
+
+def merge(*parts):
+    out = {}
+    for p in parts:
+        for k, v in p.items():
+            if isinstance(v, dict) and isinstance(out.get(k), dict):
+                out[k] = {**out[k], **v}
+            else:
+                out[k] = v
+    return out
+
+
+def P(folder, name, idea, *parts, tags=None):
+    spec = merge(*parts)
+    return {"folder": folder, "name": name, "idea": idea, "spec": spec, "tags": tags or []}
+
+
+# ---------------------------------------------------------------------------------------------
+# Shared tone shapes.
+PLUCKY = {"a1": 2, "d1": 250, "s1": 0.0, "r1": 120, "a2": 2, "d2": 600, "s2": 0.5, "r2": 120}
+PAD_ENV = {"a1": 900, "d1": 2000, "s1": 0.6, "r1": 2500, "a2": 700, "d2": 2000, "s2": 0.9, "r2": 2500}
+STRING_ENV = {"a1": 300, "d1": 1500, "s1": 0.7, "r1": 1200, "a2": 250, "d2": 1500, "s2": 0.95, "r2": 1000}
+BRASS_ENV = {"a1": 60, "d1": 500, "s1": 0.55, "r1": 250, "a2": 20, "d2": 800, "s2": 0.85, "r2": 250}
+PERC_ENV = {"a1": 1, "d1": 180, "s1": 0.0, "r1": 150, "a2": 1, "d2": 350, "s2": 0.0, "r2": 250}
+BELL_ENV = {"a1": 1, "d1": 1200, "s1": 0.0, "r1": 900, "a2": 1, "d2": 1500, "s2": 0.0, "r2": 1200}
+ORGAN_ENV = {"a1": 2, "d1": 100, "s1": 1.0, "r1": 40, "a2": 2, "d2": 100, "s2": 1.0, "r2": 40}
+
+BASS = "Bass"
+BRASS = "Brass & Poly"
+KEYS = "Keyboard"
+LEAD = "Lead"
+MALLET = "Mallet & Bell"
+PAD = "Pad & Strings"
+SE = "SE & Percussions"
+WIND = "Woodwinds"
+
+
+def bass_rows():
+    saw = {"up": {"wave1": "saw", "wave2": "saw", "range1": "16", "range2": "32", "mix": 0.45,
+                  "cutoff": 320, "res": 0.2, "envamt": 3.5, "keyf": 0.4, "a1": 2, "d1": 220, "s1": 0.15,
+                  "r1": 90, "a2": 2, "d2": 900, "s2": 0.75, "r2": 90}}
+    sq = merge(saw, {"up": {"wave1": "square", "wave2": "pulse", "pw": 30, "range2": "16"}})
+    mono = {"p": {"assign": "solo", "porta": 0}}
+    rows = [
+        P(BASS, "Round Saw Bass", "two saws an octave apart under a low filter that opens on each note", saw),
+        P(BASS, "Deep Saw Bass", "the saw bass darker and longer, for slow lines", saw,
+          {"up": {"cutoff": 180, "envamt": 2.5, "d1": 500, "s1": 0.3}}),
+        P(BASS, "Punch Saw Bass", "short filter snap and a compressor for driving lines", saw,
+          {"up": {"d1": 110, "envamt": 5, "res": 0.3}, "fx": [comp(-28, 0.5, 0.2, 0.35)]}),
+        P(BASS, "Square Bass", "hollow square and pulse, little filter movement", sq,
+          {"up": {"cutoff": 600, "envamt": 1.2}}),
+        P(BASS, "Pulse Thump", "narrow pulse with a fast thump and a short tail", sq,
+          {"up": {"pw": 15, "wave1": "pulse", "d1": 90, "envamt": 4, "d2": 300, "s2": 0.4}}),
+        P(BASS, "PWM Bass", "pulse widths swept by the LFO: a moving, chorused bass", sq,
+          {"up": {"wave1": "pulse", "pw": 30, "pwm": 0.5, "pwmsrc": "lfo", "lforate": 0.8, "cutoff": 500}}),
+        P(BASS, "Sync Growl", "VCO2 synced to VCO1 and swept by ENV1: a vocal growl", saw, mono,
+          {"up": {"sync": "1>2", "range2": "8", "vcoenv": 10, "mod1": "off", "cutoff": 900, "envamt": 2,
+                  "mix": 0.7}}),
+        P(BASS, "Sync Stab Bass", "a short synced stab for funk lines", saw,
+          {"up": {"sync": "1>2", "range2": "4", "vcoenv": 6, "mod1": "off", "d1": 120, "cutoff": 1200,
+                  "d2": 250, "s2": 0.3, "mix": 0.75}}),
+        P(BASS, "Acid Line", "solo, high resonance and a deep envelope with glide: the squelch line", saw, mono,
+          {"up": {"range2": "16", "mix": 0.0, "res": 0.78, "cutoff": 260, "envamt": 5, "d1": 180, "s1": 0.0},
+           "p": {"porta": 60}, "fx": [dist(2, 0.25, -3, 0.6)]}),
+        P(BASS, "Acid Square", "the squelch line on a square wave, darker and rounder", saw, mono,
+          {"up": {"wave1": "square", "range2": "16", "mix": 0.0, "res": 0.72, "cutoff": 200, "envamt": 4.5,
+                  "d1": 260, "s1": 0.05}, "p": {"porta": 40}}),
+        P(BASS, "Sub Triangle", "pure low triangle for sub weight under a mix", saw,
+          {"up": {"wave1": "tri", "wave2": "tri", "range1": "16", "range2": "16", "cutoff": 900, "res": 0.0,
+                  "envamt": 0.3, "s2": 1.0, "d2": 2000}}),
+        P(BASS, "Sub & Click", "triangle sub with a short pulse click on the attack", saw,
+          {"up": {"wave1": "tri", "wave2": "pulse", "range2": "8", "mix": 0.3, "cutoff": 350, "envamt": 4,
+                  "d1": 40, "s1": 0.0, "res": 0.1}}),
+        P(BASS, "Unison Monster", "unison of all voices, detuned: one wide, heavy note", saw,
+          {"up": {"cutoff": 450, "envamt": 3}, "p": {"assign": "unison2", "detune": 0.35}}),
+        P(BASS, "Unison Pulse", "unison pulse bass, less detune, more bite", sq,
+          {"up": {"cutoff": 700, "envamt": 2.5, "res": 0.35}, "p": {"assign": "unison1", "detune": 0.2}}),
+        P(BASS, "Picked Bass", "fast pluck with key-follow on the decay, like a picked string", saw,
+          {"up": {**PLUCKY, "cutoff": 500, "envamt": 4, "kf1": 0.5, "kf2": 0.5, "hpf": 40}}),
+        P(BASS, "Finger Bass", "soft round attack and a warm body", saw,
+          {"up": {"wave2": "tri", "mix": 0.6, "a1": 8, "d1": 350, "s1": 0.2, "cutoff": 260, "envamt": 2.2,
+                  "d2": 1500, "s2": 0.6}}),
+        P(BASS, "Cross Mod Bass", "VCO2 modulating VCO1: metallic, clangy low end", saw,
+          {"up": {"xmod": 0.35, "xmodenv": 0.3, "range2": "16", "cutoff": 700, "envamt": 2.5, "mix": 0.2}}),
+        P(BASS, "Clank Bass", "cross modulation that fades with ENV1: clank on the attack only", saw,
+          {"up": {"xmod": 0.0, "xmodenv": 0.8, "d1": 150, "s1": 0.0, "cutoff": 600, "mix": 0.25}}),
+        P(BASS, "Wah Bass", "inverted envelope: the filter closes on the attack and opens after", saw,
+          {"up": {"envpol": "inv", "cutoff": 1800, "envamt": 3, "res": 0.5, "d1": 600, "s1": 0.3}}),
+        P(BASS, "Rubber Bass", "resonant filter tracking the keyboard, short bounce", sq,
+          {"up": {"res": 0.6, "cutoff": 300, "keyf": 1.0, "envamt": 3.5, "d1": 140, "s1": 0.0}}),
+        P(BASS, "Glide Bass", "solo with long glide and wide bend for slides", saw, mono,
+          {"up": {"cutoff": 400}, "p": {"porta": 180, "bend": 12}}),
+        P(BASS, "Octave Bass", "VCO1 at 32' and VCO2 at 16': octaves in one key", saw,
+          {"up": {"range1": "32", "range2": "16", "mix": 0.5, "cutoff": 500, "envamt": 2.5}}),
+        P(BASS, "Dirty Bass", "saw bass through tube distortion and a low shelf", saw,
+          {"up": {"cutoff": 700}, "fx": [dist(3, 0.45, -5, 1.0), eq(3, 0.25, -2, 0.5, -3, 0.5)]}),
+        P(BASS, "Phased Bass", "square bass through a slow phaser", sq,
+          {"up": {"cutoff": 800}, "fx": [phaser(0.25, 0.8, 0.5, 2, 0.3, 1, 0.5)]}),
+        P(BASS, "Noise Attack Bass", "noise burst on the attack over a saw body", saw,
+          {"up": {"wave2": "noise", "mix": 0.35, "cutoff": 420, "envamt": 4.5, "d1": 80, "s1": 0.05}}),
+        P(BASS, "Hi-Pass Bass", "thin, punchy bass that sits above a kick (HPF up)", saw,
+          {"up": {"hpf": 160, "cutoff": 900, "res": 0.3, "envamt": 3}}),
+        P(BASS, "Velocity Bass", "velocity opens the filter and sets the level (dynamics on)", saw,
+          {"up": {"dyn1": "on", "dyn2": "on", "envamt": 5, "cutoff": 200, "dynlevel": 1.0}}),
+        P(BASS, "Chorus Bass", "wide saw bass through the polysynth chorus", saw,
+          {"up": {"cutoff": 550, "envamt": 2}, "fx": [chorus(0, 1, 0.6, 1.0)]}),
+        P(BASS, "Bass Arp 16ths", "held chords step in sixteenths over two octaves", saw,
+          {"up": {"cutoff": 500, "envamt": 3, "d1": 120}, "fx": [arp("up", 2, "1/16", 0.5)]}, tags=[SEQ]),
+        P(BASS, "Bass Sequence Bounce", "up-down eighth-triplet bass pattern with swing", sq,
+          {"up": {"res": 0.45, "cutoff": 350, "envamt": 4, "d1": 100, "s1": 0.0},
+           "fx": [arp("updown", 1, "1/8T", 0.4, 0.3), delay("1/8.", 0.25, 0.15)]}, tags=[SEQ]),
+        P(BASS, "Bass Random Steps", "random order sixteenths on a squelchy saw", saw,
+          {"up": {"res": 0.65, "cutoff": 280, "envamt": 4.5, "d1": 120, "s1": 0.0},
+           "fx": [arp("random", 2, "1/16", 0.45)]}, tags=[SEQ]),
+        P(BASS, "Split Bass & Keys", "split: saw bass below C3, an electric-piano-like pluck above", saw,
+          {"keymode": "split2", "split": 48,
+           "lo": {"wave1": "saw", "wave2": "saw", "range1": "16", "range2": "32", "cutoff": 320, "envamt": 3.5,
+                  "a1": 2, "d1": 220, "s1": 0.15, "r1": 90, "a2": 2, "d2": 900, "s2": 0.75, "r2": 90, "mix": 0.45},
+           "up": {"wave1": "tri", "wave2": "pulse", "range1": "8", "range2": "8", "pw": 30, "mix": 0.4,
+                  "cutoff": 1500, "envamt": 2, **PLUCKY, "s2": 0.3, "d2": 1500}}),
+    ]
+    return rows
+
+
+def brass_rows():
+    brass = {"up": {"wave1": "saw", "wave2": "saw", "fine2": 7, "cutoff": 600, "res": 0.1, "envamt": 3,
+                    "keyf": 0.6, **BRASS_ENV}}
+    poly = {"up": {"wave1": "saw", "wave2": "pulse", "pw": 35, "fine2": 5, "cutoff": 1400, "envamt": 1.5,
+                   "a1": 5, "d1": 700, "s1": 0.4, "r1": 400, "a2": 3, "d2": 1200, "s2": 0.7, "r2": 400}}
+    return [
+        P(BRASS, "Brass Section", "two detuned saws, filter swell on the attack: the classic section", brass),
+        P(BRASS, "Bright Brass", "brighter and faster for stabs", brass,
+          {"up": {"cutoff": 1100, "a1": 25, "envamt": 3.5}}),
+        P(BRASS, "Soft Horns", "slow, mellow horn swell with little filter movement", brass,
+          {"up": {"cutoff": 450, "envamt": 2, "a1": 180, "a2": 80, "res": 0.0}, "fx": [reverb("hall", 2.2, 0.2)]}),
+        P(BRASS, "Brass Stab", "short stab with a quick release for riffs", brass,
+          {"up": {"d2": 250, "s2": 0.3, "r2": 120, "a1": 15, "cutoff": 900}, "fx": [reverb("room", 0.8, 0.15)]}),
+        P(BRASS, "Unison Brass", "unison brass lead-in with detune", brass,
+          {"p": {"assign": "unison2", "detune": 0.25}, "up": {"cutoff": 800}}),
+        P(BRASS, "Sync Brass", "synced VCO2 gives a horn-like bite", brass,
+          {"up": {"sync": "1>2", "range2": "4", "vcoenv": 2, "mod1": "off", "mix": 0.6}}),
+        P(BRASS, "Poly Saw", "plain bright poly saw for chords", poly, {"up": {"wave2": "saw", "fine2": 8}}),
+        P(BRASS, "Poly Pulse", "pulse chords with gentle PWM", poly,
+          {"up": {"wave1": "pulse", "pw": 25, "pwm": 0.35, "pwmsrc": "lfo", "lforate": 2.0}}),
+        P(BRASS, "Chorus Poly", "poly saw through the synth chorus, mode II", poly,
+          {"fx": [chorus(0, 2, 0.7, 1.0)]}),
+        P(BRASS, "Poly Sweep", "filter sweeps down over each chord (slow ENV1 decay)", poly,
+          {"up": {"cutoff": 400, "envamt": 4, "d1": 2500, "s1": 0.1, "res": 0.35}}),
+        P(BRASS, "Hollow Poly", "square and triangle, hollow and soft", poly,
+          {"up": {"wave1": "square", "wave2": "tri", "cutoff": 2200, "envamt": 0.5}}),
+        P(BRASS, "Resonant Poly", "resonant peak tracking the keys", poly,
+          {"up": {"res": 0.6, "keyf": 1.0, "cutoff": 700, "envamt": 2}}),
+        P(BRASS, "Phase Poly", "poly saw through a phaser, a moving chord bed", poly,
+          {"fx": [phaser(0.2, 0.6, 0.55, 3, 0.5, 1, 0.5)]}),
+        P(BRASS, "Stereo Poly", "pulse poly through the ping-pong delay", poly,
+          {"fx": [chorus(1, 1, 0.8, 0.8), delay("1/4", 0.3, 0.2)]}),
+        P(BRASS, "Brassy Velocity", "velocity sets the brightness of the brass", brass,
+          {"up": {"dyn1": "on", "envamt": 4, "cutoff": 350, "dynlevel": 1.0}}),
+        P(BRASS, "Fanfare", "two octaves of brass, a touch of plate", brass,
+          {"up": {"range2": "4", "mix": 0.4}, "fx": [reverb("plate", 1.6, 0.2)]}),
+        P(BRASS, "Poly Chord Arp", "held chords played as repeated chords in eighths", poly,
+          {"fx": [arp("chord", 1, "1/8", 0.35), delay("1/8.", 0.3, 0.2)]}, tags=[SEQ]),
+        P(BRASS, "Dual Brass & Strings", "dual: brass on the upper tone, slow strings on the lower", brass,
+          {"keymode": "dual", "balance": 0.5,
+           "lo": {"wave1": "saw", "wave2": "saw", "fine2": 9, "cutoff": 2500, "envamt": 0.5, **STRING_ENV,
+                  "vcolfo": 0.1, "lforate": 5.5, "lfodelay": 600}, "fx": [chorus(0, 1, 0.7, 1.0)]}),
+        P(BRASS, "Split Brass & Bass", "split: brass above C3, a saw bass below", brass,
+          {"keymode": "split1", "split": 48,
+           "lo": {"wave1": "saw", "wave2": "saw", "range1": "16", "range2": "32", "cutoff": 350, "envamt": 3,
+                  "a1": 2, "d1": 220, "s1": 0.15, "r1": 90, "a2": 2, "d2": 900, "s2": 0.75, "r2": 90}}),
+    ]
+
+
+def keys_rows():
+    ep = {"up": {"wave1": "tri", "wave2": "tri", "range2": "4", "mix": 0.3, "cutoff": 1800, "envamt": 1.5,
+                 "a1": 1, "d1": 900, "s1": 0.1, "r1": 300, "a2": 1, "d2": 2500, "s2": 0.0, "r2": 400,
+                 "kf2": 0.5, "dyn1": "on", "dyn2": "on"}}
+    organ = {"up": {"wave1": "square", "wave2": "pulse", "range1": "8", "range2": "4", "pw": 20, "mix": 0.45,
+                    "cutoff": 5000, "res": 0.0, "envamt": 0, **ORGAN_ENV}}
+    clav = {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 12, "range2": "8", "mix": 0.5, "cutoff": 1200,
+                   "res": 0.4, "envamt": 3, "a1": 1, "d1": 200, "s1": 0.05, "r1": 80, "a2": 1, "d2": 700,
+                   "s2": 0.0, "r2": 120}}
+    return [
+        P(KEYS, "Tine Piano", "triangle body with a 4' shimmer: an electric piano feel", ep,
+          {"fx": [chorus(1, 1, 0.6, 0.7)]}),
+        P(KEYS, "Tremolo Piano", "the tine piano with stereo tremolo from the LFO", ep,
+          {"up": {"vcalfo": 0.35, "lforate": 5}, "stereo": "mix", "fx": [studio(1, 0.8)]}),
+        P(KEYS, "Bright EP", "brighter, bell-edged electric piano", ep,
+          {"up": {"cutoff": 3500, "xmodenv": 0.25, "d1": 300}}),
+        P(KEYS, "Soft EP", "dark, soft piano for ballads with a long room", ep,
+          {"up": {"cutoff": 900, "envamt": 1}, "fx": [reverb("room", 1.4, 0.25)]}),
+        P(KEYS, "Drawbar Organ", "square plus narrow pulse at 8' and 4', gated envelope", organ),
+        P(KEYS, "Rock Organ", "organ through overdrive and a rotating-speaker-like chorus", organ,
+          {"fx": [dist(1, 0.35, -9, 0.8), dchorus(0.55, 0.25, 1.0, 0.1, 0.5, 3, 0.2)]}),
+        P(KEYS, "Church Organ", "16' and 2' with a long hall", organ,
+          {"up": {"range1": "16", "range2": "2", "wave1": "tri", "mix": 0.4},
+           "fx": [reverb("hall", 3.5, 0.35)]}),
+        P(KEYS, "Percussive Organ", "organ with a decaying 4' click", organ,
+          {"up": {"vcoenv": 0.0, "xmodenv": 0.4, "d1": 150, "s1": 0.0}}),
+        P(KEYS, "Funky Clav", "narrow pulses, resonant envelope pluck", clav),
+        P(KEYS, "Wah Clav", "clav through the phaser, auto-wah character", clav,
+          {"up": {"res": 0.6}, "fx": [phaser(0.45, 0.9, 0.6, 1, 0.35, 0, 0.6, 0.8)]}),
+        P(KEYS, "Harpsi", "bright thin pulses, fast decay, octave doubled", clav,
+          {"up": {"range2": "4", "pw": 8, "cutoff": 3000, "res": 0.1, "d2": 1200}, "fx": [reverb("room", 1.0, 0.2)]}),
+        P(KEYS, "Synth Piano", "saw piano: percussive saws with key-follow decay", ep,
+          {"up": {"wave1": "saw", "wave2": "saw", "range2": "8", "fine2": 6, "mix": 0.5, "cutoff": 900,
+                  "envamt": 3, "kf1": 0.4}}),
+        P(KEYS, "Pluck Keys", "short pluck for arpeggios and comping", clav,
+          {"up": {"wave1": "saw", "wave2": "pulse", "pw": 50, "res": 0.2, "cutoff": 800, "envamt": 4}}),
+        P(KEYS, "Toy Piano", "high pulse and cross modulation: a small, bright toy", ep,
+          {"up": {"range1": "4", "range2": "2", "xmod": 0.2, "cutoff": 4000, "d2": 900}}),
+        P(KEYS, "Vibes Keys", "triangle keys with LFO delay vibrato", ep,
+          {"up": {"vcolfo": 0.12, "lforate": 5.5, "lfodelay": 400, "d2": 3000}}),
+        P(KEYS, "Compressed Keys", "pluck keys with compressor sustain", clav,
+          {"up": {"res": 0.2, "a1": 4, "a2": 4}, "fx": [comp(-22, 0.4, 0.05, 0.5, 1.0, 1)]}),
+        P(KEYS, "Pizzicato Keys", "plucked string section: short saws with a room", ep,
+          {"up": {"wave1": "saw", "wave2": "saw", "range2": "8", "fine2": 8, "mix": 0.5, "cutoff": 2500,
+                  "envamt": 2, "d1": 200, "d2": 250, "r2": 200}, "fx": [reverb("room", 1.0, 0.2)]}),
+        P(KEYS, "Keys Arp 8ths", "held chords stepped up and down in eighths with echo", ep,
+          {"fx": [arp("updown", 2, "1/8", 0.6), delay("1/4", 0.35, 0.25)]}, tags=[SEQ]),
+        P(KEYS, "Split Organ & Bass", "split: organ above C3, a round bass below", organ,
+          {"keymode": "split2", "split": 48,
+           "lo": {"wave1": "tri", "wave2": "saw", "range1": "16", "range2": "16", "mix": 0.35, "cutoff": 500,
+                  "envamt": 2, "a1": 2, "d1": 300, "s1": 0.2, "a2": 2, "d2": 1200, "s2": 0.7, "r2": 100}}),
+        P(KEYS, "Dual Piano & Pad", "dual: tine piano over a slow string pad", ep,
+          {"keymode": "dual", "balance": 0.45,
+           "lo": {"wave1": "saw", "wave2": "saw", "fine2": 9, "cutoff": 1800, "envamt": 0.3, **PAD_ENV}}),
+        P(KEYS, "Split Piano & Strings", "split: strings in the left hand, piano in the right", ep,
+          {"keymode": "split1", "split": 55,
+           "lo": {"wave1": "saw", "wave2": "saw", "fine2": 8, "cutoff": 2500, "envamt": 0.3, **STRING_ENV}}),
+    ]
+
+
+def lead_rows():
+    lead = {"up": {"wave1": "saw", "wave2": "saw", "fine2": 10, "cutoff": 2200, "res": 0.2, "envamt": 1.5,
+                   "a1": 5, "d1": 600, "s1": 0.6, "r1": 200, "a2": 5, "d2": 800, "s2": 0.9, "r2": 200,
+                   "vcolfo": 0.15, "lforate": 5.5, "lfodelay": 500},
+            "p": {"assign": "solo", "porta": 20}}
+    return [
+        P(LEAD, "Saw Lead", "two saws, delayed vibrato, a little glide", lead),
+        P(LEAD, "Fat Lead", "unison saw lead, thick and wide", lead,
+          {"p": {"assign": "unison2", "detune": 0.3}, "up": {"cutoff": 1800}}),
+        P(LEAD, "Square Lead", "hollow square lead for melodies", lead,
+          {"up": {"wave1": "square", "wave2": "pulse", "range2": "16", "cutoff": 1800}}),
+        P(LEAD, "Sync Lead", "hard sync swept by the envelope: the screaming lead", lead,
+          {"up": {"sync": "1>2", "range2": "4", "vcoenv": 8, "mod1": "off", "mix": 0.8, "d1": 900, "s1": 0.3,
+                  "cutoff": 3000}}),
+        P(LEAD, "Sync Sweep Lead", "sync swept by the LFO instead of the envelope", lead,
+          {"up": {"sync": "1>2", "range2": "4", "vcolfo": 3, "mod1": "off", "mix": 0.8, "lforate": 0.6,
+                  "lfodelay": 0}}),
+        P(LEAD, "Mono Pulse Lead", "thin pulse lead with PWM and long glide", lead,
+          {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 20, "pwm": 0.4, "pwmsrc": "lfo", "lforate": 3},
+           "p": {"porta": 120}}),
+        P(LEAD, "Whistle Lead", "triangle, high resonance: a pure whistle", lead,
+          {"up": {"wave1": "tri", "wave2": "tri", "range1": "4", "range2": "4", "cutoff": 1500, "res": 0.5,
+                  "envamt": 0}, "fx": [reverb("plate", 1.8, 0.25)]}),
+        P(LEAD, "Resonant Lead", "self-oscillating filter added to the saw for a singing tone", lead,
+          {"up": {"res": 0.85, "cutoff": 1200, "keyf": 1.0}}),
+        P(LEAD, "Distorted Lead", "saw lead through overdrive and a delay", lead,
+          {"fx": [dist(1, 0.5, -4, 1.0), delay("1/8.", 0.35, 0.2)]}),
+        P(LEAD, "Fuzz Lead", "square lead through hard clipping", lead,
+          {"up": {"wave1": "square", "wave2": "saw"}, "fx": [dist(0, 0.6, -6, 1.0), eq(0, 0.3, 2, 0.6, -3, 0.6)]}),
+        P(LEAD, "Cross Mod Lead", "cross modulated VCOs for a metallic lead", lead,
+          {"up": {"xmod": 0.4, "range2": "4", "cutoff": 2500}}),
+        P(LEAD, "Glide Lead", "long portamento for slides between notes", lead,
+          {"p": {"porta": 300}, "up": {"wave2": "pulse"}}),
+        P(LEAD, "Soft Lead", "mellow filtered lead with slow attack", lead,
+          {"up": {"cutoff": 900, "a2": 80, "a1": 120, "res": 0.1}, "fx": [reverb("hall", 2.0, 0.25)]}),
+        P(LEAD, "Bright Poly Lead", "poly lead for double stops, bright and plucked", lead,
+          {"p": {"assign": "poly1", "porta": 0}, "up": {"d1": 300, "s1": 0.4, "envamt": 2.5}}),
+        P(LEAD, "Octave Lead", "VCO2 an octave up, unison", lead,
+          {"up": {"range2": "4"}, "p": {"assign": "unison1", "detune": 0.15}}),
+        P(LEAD, "Wah Lead", "envelope wah on a resonant saw", lead,
+          {"up": {"res": 0.6, "cutoff": 500, "envamt": 4, "d1": 500, "s1": 0.2}}),
+        P(LEAD, "Pitch Dive Lead", "pitch drops from above on each note (ENV1 to pitch)", lead,
+          {"up": {"vcoenv": 3, "d1": 200, "s1": 0.0, "envamt": 1}}),
+        P(LEAD, "Flanged Lead", "saw lead through a through-zero flanger", lead,
+          {"fx": [flanger(0.15, 0.6, 0.6, 0.4, 1, 0.5, 0, 1)]}),
+        P(LEAD, "Chorus Lead", "pitch chorus widens a square lead", lead,
+          {"up": {"wave1": "square"}, "fx": [pchorus(-9, 9, 0.3, 0.5, 0.3, 0.3, 0.1, 0.45)]}),
+        P(LEAD, "Noise Lead", "saw with a breath of noise and a bright filter", lead,
+          {"up": {"wave2": "noise", "mix": 0.25, "cutoff": 2800}}),
+        P(LEAD, "Aftertouch Lead", "aftertouch opens the filter (AT mode VCF)", lead,
+          {"p": {"atsens": 0.8, "atmode": "vcf"}, "up": {"cutoff": 1200}}),
+        P(LEAD, "Lead Arp Run", "held notes run up three octaves in sixteenths", lead,
+          {"p": {"assign": "poly1"}, "fx": [arp("up", 3, "1/16", 0.5), delay("1/8.", 0.3, 0.2)]}, tags=[SEQ]),
+        P(LEAD, "Lead Arp Triplets", "down pattern in sixteenth triplets", lead,
+          {"p": {"assign": "poly1"}, "up": {"wave1": "square"}, "fx": [arp("down", 2, "1/16T", 0.45)]},
+          tags=[SEQ]),
+        P(LEAD, "Dual Lead Octaves", "dual: saw lead and a square an octave below", lead,
+          {"keymode": "dual", "lp": {"assign": "solo", "porta": 20, "octave": "-1"},
+           "lo": {"wave1": "square", "wave2": "pulse", "cutoff": 1500, "envamt": 1, "a1": 5, "d1": 600,
+                  "s1": 0.6, "a2": 5, "d2": 800, "s2": 0.9, "r2": 200}}),
+    ]
+
+
+def mallet_rows():
+    mallet = {"up": {"wave1": "tri", "wave2": "tri", "range2": "2", "mix": 0.35, "cutoff": 3000, "res": 0.1,
+                     "envamt": 1.5, **PERC_ENV, "d2": 600, "r2": 500, "kf2": 0.4}}
+    bell = {"up": {"wave1": "tri", "wave2": "pulse", "range2": "hi", "pw": 30, "mix": 0.4, "xmod": 0.35,
+                   "cutoff": 5000, "envamt": 1, **BELL_ENV}}
+    return [
+        P(MALLET, "Marimba", "triangle body and a two-octave overtone, short wooden decay", mallet),
+        P(MALLET, "Xylophone", "brighter and shorter than the marimba", mallet,
+          {"up": {"range1": "4", "d2": 300, "cutoff": 5000}}),
+        P(MALLET, "Vibraphone", "longer decay with tremolo from the LFO", mallet,
+          {"up": {"d2": 1300, "r2": 900, "vcalfo": 0.3, "lforate": 5}, "fx": [reverb("room", 0.9, 0.15)]}),
+        P(MALLET, "Kalimba", "soft pluck with a quick metal overtone", mallet,
+          {"up": {"range2": "4", "xmodenv": 0.3, "d2": 900}}),
+        P(MALLET, "Steel Drum", "cross-modulated tone with a quick pitch blip", mallet,
+          {"up": {"xmod": 0.3, "range2": "4", "vcoenv": 0.5, "d1": 60, "d2": 800}}),
+        P(MALLET, "Wood Block", "very short resonant tick", mallet,
+          {"up": {"res": 0.7, "cutoff": 1200, "envamt": 3, "d1": 40, "d2": 150, "r2": 100}}),
+        P(MALLET, "Glass Marimba", "marimba through a plate with bright shimmer", mallet,
+          {"up": {"range2": "hi", "mix": 0.45}, "fx": [reverb("plate", 2.5, 0.3)]}),
+        P(MALLET, "Tubular Bell", "long metallic bell with cross mod", bell),
+        P(MALLET, "Bright Bell", "brighter, shorter bell for melodies", bell,
+          {"up": {"range1": "4", "d2": 1000, "xmod": 0.45}}),
+        P(MALLET, "Music Box", "tiny high bell with echo", bell,
+          {"up": {"range1": "2", "range2": "hi", "d2": 700, "xmod": 0.2}, "fx": [delay("1/8", 0.3, 0.25)]}),
+        P(MALLET, "Glocken", "glockenspiel: sync gives a clear metallic tone", bell,
+          {"up": {"sync": "1>2", "xmod": 0.0, "range1": "4", "d2": 1200}}),
+        P(MALLET, "Gamelan", "inharmonic cross mod and a hall", bell,
+          {"up": {"xmod": 0.6, "fine2": 30, "d2": 1100, "r2": 700}, "fx": [reverb("hall", 1.4, 0.2)]}),
+        P(MALLET, "Chime", "soft chime with slow decay and key-follow", bell,
+          {"up": {"xmod": 0.15, "kf2": 0.6, "d2": 2000, "wave1": "saw", "cutoff": 2000}}),
+        P(MALLET, "Ring Bell", "cross mod driven by the envelope for a ringing attack", bell,
+          {"up": {"xmod": 0.1, "xmodenv": 0.6, "d1": 500}}),
+        P(MALLET, "Dark Bell", "filtered bell, low and round", bell,
+          {"up": {"cutoff": 1200, "range1": "16", "range2": "4"}}),
+        P(MALLET, "Phased Bells", "bell through a phaser and delay", bell,
+          {"up": {"d2": 1100, "r2": 700}, "fx": [phaser(0.25, 0.7, 0.4, 2, 0.5, 1, 0.4), delay("1/4", 0.2, 0.15)]}),
+        P(MALLET, "Mallet Arp", "held chord stepped up in sixteenths on the marimba", mallet,
+          {"up": {"d2": 200, "r2": 60}, "fx": [arp("up", 2, "1/8", 0.5), reverb("room", 0.8, 0.1)]}, tags=[SEQ]),
+        P(MALLET, "Bell Cascade", "random bells in eighth triplets over a hall", bell,
+          {"up": {"d2": 250, "r2": 80}, "fx": [arp("random", 3, "1/8", 0.5), reverb("hall", 1.5, 0.12)]}, tags=[SEQ]),
+        P(MALLET, "Dual Bell & Pad", "dual: bell attack over a soft pad", bell,
+          {"keymode": "dual", "balance": 0.55,
+           "lo": {"wave1": "saw", "wave2": "saw", "fine2": 9, "cutoff": 1500, "envamt": 0.3, **PAD_ENV}}),
+    ]
+
+
+def pad_rows():
+    pad = {"up": {"wave1": "saw", "wave2": "saw", "fine2": 9, "cutoff": 1600, "res": 0.15, "envamt": 0.8,
+                  **PAD_ENV}, "fx": [chorus(0, 1, 0.7, 1.0)]}
+    strings = {"up": {"wave1": "saw", "wave2": "saw", "fine2": 8, "cutoff": 3000, "res": 0.0, "envamt": 0.4,
+                      "hpf": 120, **STRING_ENV, "vcolfo": 0.1, "lforate": 5.5, "lfodelay": 500},
+               "fx": [chorus(1, 2, 0.8, 1.0)]}
+    return [
+        P(PAD, "Warm Pad", "detuned saws, slow attack, chorus: the basic warm pad", pad),
+        P(PAD, "Dark Pad", "warm pad filtered low", pad, {"up": {"cutoff": 600}}),
+        P(PAD, "Bright Pad", "open filter and a hall", pad, {"up": {"cutoff": 4000}, "fx": [reverb("hall", 3.0, 0.3)]}),
+        P(PAD, "Sweep Pad", "slow filter sweep from the LFO", pad,
+          {"up": {"cutoff": 700, "res": 0.45, "vcflfo": 2, "lforate": 0.15}}),
+        P(PAD, "Envelope Sweep Pad", "filter opens over four seconds", pad,
+          {"up": {"cutoff": 300, "envamt": 4, "a1": 4000, "s1": 0.8, "res": 0.3}}),
+        P(PAD, "PWM Pad", "two pulses with slow PWM: a lush moving pad", pad,
+          {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 30, "pwm": 0.6, "pwmsrc": "lfo", "lforate": 0.7}}),
+        P(PAD, "Hollow Pad", "squares and triangles, hollow and soft", pad,
+          {"up": {"wave1": "square", "wave2": "tri", "cutoff": 2000}}),
+        P(PAD, "Choir Pad", "narrow resonant formant-like peak: a synthetic choir", pad,
+          {"up": {"wave2": "pulse", "pw": 35, "res": 0.55, "cutoff": 900, "keyf": 0.3, "hpf": 250,
+                  "vcolfo": 0.08, "lforate": 5}, "fx": [reverb("hall", 3.5, 0.35)]}),
+        P(PAD, "Glass Pad", "sync and high VCO2 make a glassy pad", pad,
+          {"up": {"sync": "1>2", "range2": "2", "mod1": "off", "mix": 0.6, "cutoff": 3500}}),
+        P(PAD, "Space Pad", "warm pad in a long hall with echo", pad,
+          {"fx": [chorus(0, 2, 0.8, 1.0), delay("1/4.", 0.45, 0.25), reverb("hall", 5.0, 0.4)]}),
+        P(PAD, "Phaser Pad", "pad through a slow stereo phaser", pad,
+          {"fx": [phaser(0.15, 0.8, 0.6, 3, 0.45, 1, 0.5)]}),
+        P(PAD, "Flanger Pad", "jet-like slow flanger sweep", pad,
+          {"fx": [flanger(0.08, 0.8, 0.75, 0.5, 1, 0.5)]}),
+        P(PAD, "Noise Pad", "filtered noise with a saw: wind in the pad", pad,
+          {"up": {"wave2": "noise", "mix": 0.4, "cutoff": 1200, "res": 0.4}}),
+        P(PAD, "Unison Pad", "unison voices for a huge single-note pad", pad,
+          {"p": {"assign": "unison2", "detune": 0.4}}),
+        P(PAD, "Evolving Pad", "cross mod and random LFO make a pad that never repeats", pad,
+          {"up": {"xmod": 0.15, "lfowave": "random", "lforate": 2, "vcflfo": 0.8}}),
+        P(PAD, "Velvet Pad", "triangle pad, very soft, long release", pad,
+          {"up": {"wave1": "tri", "wave2": "tri", "cutoff": 2500, "r2": 4000}}),
+        P(PAD, "Pitch Chorus Pad", "pad widened by the pitch chorus", pad,
+          {"fx": [pchorus(-12, 12, 0.35, 0.55, 0.35, 0.25, 0.15, 0.5)]}),
+        P(PAD, "String Ensemble", "bright saws, fast chorus: an ensemble", strings),
+        P(PAD, "Slow Strings", "slow string swell with a hall", strings,
+          {"up": {"a2": 900, "a1": 1000}, "fx": [chorus(1, 2, 0.8, 1.0), reverb("hall", 3.0, 0.3)]}),
+        P(PAD, "Dark Strings", "low filtered strings for cello lines", strings, {"up": {"cutoff": 1000, "hpf": 40}}),
+        P(PAD, "Violin Section", "higher, brighter, vibrato sooner", strings,
+          {"up": {"range1": "4", "range2": "4", "lfodelay": 250, "vcolfo": 0.15}}),
+        P(PAD, "Octave Strings", "strings with VCO2 an octave down", strings, {"up": {"range2": "16"}}),
+        P(PAD, "Studio Strings", "strings through the studio chorus", strings, {"fx": [studio(2, 0.9)]}),
+        P(PAD, "Synth Strings", "pulse strings with PWM", strings,
+          {"up": {"wave1": "pulse", "pw": 25, "pwm": 0.4, "pwmsrc": "lfo", "lforate": 4}}),
+        P(PAD, "Tremolo Strings", "strings with fast tremolo", strings, {"up": {"vcalfo": 0.4, "lforate": 7}}),
+        P(PAD, "Chamber Strings", "small, intimate strings in a room", strings,
+          {"up": {"cutoff": 2000}, "fx": [chorus(0, 0, 0.5, 0.8), reverb("room", 1.5, 0.25)]}),
+        P(PAD, "Wide Strings", "strings through a wide digital chorus", strings,
+          {"fx": [dchorus(0.35, 0.4, 1.0, 0.1, 0.5, 4, 0.4)]}),
+        P(PAD, "Analog Strings", "saw and triangle, a gentle vintage tone", strings,
+          {"up": {"wave2": "tri", "cutoff": 1800}}),
+        P(PAD, "Pad Arpeggio", "held chord stepped as played in quarters, long release", pad,
+          {"up": {"a1": 30, "a2": 20, "d2": 800, "s2": 0.6, "r2": 1500},
+          "fx": [arp("played", 2, "1/8", 0.9), reverb("hall", 3.0, 0.3)]}, tags=[SEQ]),
+        P(PAD, "Dual Pad & Strings", "dual: warm pad and bright strings", pad,
+          {"keymode": "dual", "lo": {"wave1": "saw", "wave2": "saw", "fine2": 8, "cutoff": 3000, **STRING_ENV}}),
+        P(PAD, "Dual Choir & Glass", "dual: choir pad and a slow glassy sync pad an octave up", pad,
+          {"keymode": "dual", "up": {"wave2": "pulse", "pw": 35, "res": 0.55, "cutoff": 900, "hpf": 250},
+           "lo": {"wave1": "saw", "wave2": "saw", "sync": "1>2", "range1": "4", "range2": "2", "mod1": "off",
+                  "mix": 0.6, "cutoff": 3500, **PAD_ENV}}),
+        P(PAD, "Split Strings & Pad", "split: strings below C4, a bright pad above", strings,
+          {"keymode": "split2", "split": 60, "lo": {"wave1": "saw", "wave2": "saw", "fine2": 8, "cutoff": 1500,
+                                                    **STRING_ENV}}),
+    ]
+
+
+def se_rows():
+    perc = {"up": {"wave1": "saw", "wave2": "noise", "mix": 0.5, "cutoff": 2000, "res": 0.2, "envamt": 2,
+                   **PERC_ENV}}
+    fxs = {"up": {"wave1": "saw", "wave2": "saw", "cutoff": 1500, "res": 0.4, "envamt": 2,
+                  "a1": 50, "d1": 1500, "s1": 0.3, "r1": 800, "a2": 5, "d2": 1500, "s2": 0.6, "r2": 800}}
+    return [
+        P(SE, "Synth Kick", "pitch sweep of a triangle: an electronic kick", perc,
+          {"up": {"wave1": "tri", "wave2": "tri", "range1": "32", "vcoenv": 12, "d1": 60, "mix": 0.0,
+                  "cutoff": 800, "d2": 300}}),
+        P(SE, "Snare", "noise and a short tone: a synthetic snare", perc,
+          {"up": {"wave1": "tri", "mix": 0.7, "cutoff": 4000, "hpf": 200, "d2": 200, "vcoenv": 3, "d1": 40},
+           "fx": [eq(0, 0.3, 8, 0.4, 6, 0.3)]}),
+        P(SE, "Closed Hat", "high-passed noise, very short", perc,
+          {"up": {"mix": 1.0, "hpf": 1400, "cutoff": 12000, "d2": 60, "r2": 50}, "fx": [eq(-12, 0.3, 6, 0.7, 12, 0.2)]}),
+        P(SE, "Open Hat", "high-passed noise with a longer tail", perc,
+          {"up": {"mix": 1.0, "hpf": 1400, "cutoff": 12000, "d2": 450, "r2": 300}, "fx": [eq(-12, 0.3, 6, 0.7, 12, 0.2)]}),
+        P(SE, "Clap", "band-passed noise with a room", perc,
+          {"up": {"mix": 1.0, "hpf": 600, "cutoff": 2500, "res": 0.3, "d2": 180},
+           "fx": [eq(-6, 0.3, 12, 0.45, 6, 0.3), reverb("room", 0.8, 0.25)]}),
+        P(SE, "Tom", "pitched triangle tom with a drop", perc,
+          {"up": {"wave1": "tri", "mix": 0.1, "vcoenv": 5, "d1": 120, "d2": 400, "cutoff": 1500}}),
+        P(SE, "Cowbell", "two pulses a fifth apart, short", perc,
+          {"up": {"wave1": "pulse", "wave2": "pulse", "range2": "8", "fine2": 0, "mix": 0.5, "cutoff": 2500,
+                  "res": 0.5, "d2": 250}}),
+        P(SE, "Rim Shot", "resonant click", perc,
+          {"up": {"res": 0.8, "cutoff": 1800, "envamt": 3, "d1": 20, "d2": 90, "mix": 0.3}, "fx": [eq(0, 0.3, 10, 0.5, 0, 0.4)]}),
+        P(SE, "Zap", "fast downward pitch sweep", perc,
+          {"up": {"wave2": "saw", "vcoenv": 24, "d1": 150, "mix": 0.3, "cutoff": 3000, "d2": 300}}),
+        P(SE, "Laser", "resonant sync zap with echo", perc,
+          {"up": {"sync": "1>2", "vcoenv": 20, "d1": 250, "mod1": "off", "wave2": "saw", "mix": 0.8,
+                  "res": 0.6, "d2": 400}, "fx": [delay("1/8", 0.45, 0.3)]}),
+        P(SE, "Noise Sweep", "filtered noise sweeping up and down over two seconds", fxs,
+          {"up": {"wave2": "noise", "mix": 1.0, "vcflfo": 3, "lforate": 0.5, "res": 0.7, "cutoff": 800}}),
+        P(SE, "Wind", "slowly moving filtered noise", fxs,
+          {"up": {"wave2": "noise", "mix": 1.0, "res": 0.6, "cutoff": 600, "vcflfo": 2, "lforate": 0.2,
+                  "lfowave": "random", "a2": 150}, "fx": [reverb("hall", 3.0, 0.3)]}),
+        P(SE, "Surf", "noise swells like waves", fxs,
+          {"up": {"wave2": "noise", "mix": 1.0, "cutoff": 1500, "vcalfo": 0.6, "lforate": 0.15}}),
+        P(SE, "Siren", "pitch swept by a slow triangle LFO", fxs,
+          {"up": {"vcolfo": 8, "lforate": 0.5, "wave1": "square", "wave2": "pulse", "cutoff": 3000}}),
+        P(SE, "Computer Bleeps", "random LFO steps the pitch: a computer at work", fxs,
+          {"up": {"vcolfo": 12, "lforate": 8, "lfowave": "random", "wave1": "pulse", "mix": 0.0,
+                  "cutoff": 4000, "res": 0.2}}),
+        P(SE, "Metal Hit", "cross-modulated clang with a long tail", fxs,
+          {"up": {"xmod": 0.8, "fine2": 37, "range2": "4", **BELL_ENV, "cutoff": 4000}, "fx": [reverb("plate", 2.0, 0.3)]}),
+        P(SE, "Alarm", "square pulsing pitch from the square LFO", fxs,
+          {"up": {"vcolfo": 5, "lforate": 4, "lfowave": "square", "wave1": "square", "cutoff": 4000}}),
+        P(SE, "UFO", "sync and LFO pitch modulation with a flanger", fxs,
+          {"up": {"sync": "1>2", "vcolfo": 6, "lforate": 1.5, "mod1": "off", "mix": 0.8},
+           "fx": [flanger(0.3, 0.7, 0.7, 0.3, 1, 0.5)]}),
+        P(SE, "Drone", "low cross-modulated drone with a slow filter", fxs,
+          {"up": {"range1": "32", "range2": "16", "xmod": 0.25, "vcflfo": 1, "lforate": 0.1, "a2": 400,
+                  "s2": 1.0}}),
+        P(SE, "Thunder", "low noise rumble in a long hall", fxs,
+          {"up": {"wave2": "noise", "mix": 1.0, "cutoff": 250, "res": 0.3, "a2": 30, "d2": 3000, "s2": 0.2},
+           "fx": [reverb("hall", 6.0, 0.4)]}),
+        P(SE, "Resonance Ping", "self-oscillating filter pinged by a short envelope", perc,
+          {"up": {"res": 0.95, "keyf": 1.0, "cutoff": 800, "mix": 0.0, "envamt": 2, "d2": 500}}),
+        P(SE, "Space Echoes", "short bleep through a long ping-pong delay", fxs,
+          {"up": {"wave1": "square", "mix": 0.0, "cutoff": 3000, "a2": 1, "d2": 150, "s2": 0.2, "r2": 150},
+           "fx": [delay("1/4.", 0.6, 0.35)]}),
+        P(SE, "Heartbeat", "low thump pair", perc,
+          {"up": {"wave1": "tri", "mix": 0.0, "range1": "32", "vcoenv": 4, "d1": 80, "cutoff": 400, "d2": 200}}),
+        P(SE, "Bubbles", "resonant filter stepped by a random LFO", fxs,
+          {"up": {"res": 0.8, "vcflfo": 3, "lforate": 10, "lfowave": "random", "cutoff": 1200, "mix": 0.0}}),
+        P(SE, "Drum Sequence", "held notes make a sixteenth pattern of percussive noise", perc,
+          {"up": {"mix": 0.8, "hpf": 300}, "fx": [arp("updown", 2, "1/16", 0.3)]}, tags=[SEQ]),
+        P(SE, "Blip Sequence", "random-order blips with echo", perc,
+          {"up": {"wave1": "square", "mix": 0.0, "cutoff": 3500, "res": 0.3},
+           "fx": [arp("random", 3, "1/16", 0.3), delay("1/8.", 0.4, 0.25)]}, tags=[SEQ]),
+        P(SE, "Split Kick & Hat", "split: kick below C3, hats above", perc,
+          {"keymode": "split2", "split": 48,
+           "lo": {"wave1": "tri", "wave2": "tri", "range1": "32", "vcoenv": 12, "d1": 60, "mix": 0.0,
+                  "cutoff": 800, **PERC_ENV, "d2": 300},
+           "up": {"mix": 1.0, "hpf": 1400, "cutoff": 12000, "d2": 80, "r2": 60}, "fx": [eq(0, 0.3, 6, 0.7, 12, 0.2)]}),
+    ]
+
+
+def wind_rows():
+    flute = {"up": {"wave1": "tri", "wave2": "noise", "mix": 0.12, "cutoff": 2200, "res": 0.1, "envamt": 0.8,
+                    "a1": 60, "d1": 400, "s1": 0.7, "r1": 150, "a2": 50, "d2": 800, "s2": 0.9, "r2": 150,
+                    "vcolfo": 0.1, "lforate": 5, "lfodelay": 400}, "p": {"assign": "poly1"}}
+    reed = merge(flute, {"up": {"wave1": "pulse", "pw": 20, "wave2": "saw", "mix": 0.2, "cutoff": 1400,
+                                "res": 0.3, "hpf": 160}})
+    return [
+        P(WIND, "Flute", "triangle with breath noise and delayed vibrato", flute),
+        P(WIND, "Pan Pipe", "breathier and softer, in a room", flute,
+          {"up": {"mix": 0.3, "cutoff": 1600}, "fx": [reverb("room", 1.5, 0.3)]}),
+        P(WIND, "Piccolo", "flute an octave up", flute, {"up": {"range1": "4", "cutoff": 3500}}),
+        P(WIND, "Clarinet", "square wave, hollow reed", flute,
+          {"up": {"wave1": "square", "mix": 0.05, "cutoff": 1300, "res": 0.2}}),
+        P(WIND, "Oboe", "narrow pulse through a resonant filter", reed),
+        P(WIND, "Bassoon", "low reed, darker", reed, {"up": {"range1": "16", "cutoff": 700, "hpf": 60}}),
+        P(WIND, "Dual Flute & Clarinet", "dual: flute and clarinet in unison", flute,
+          {"keymode": "dual", "lo": {"wave1": "square", "wave2": "noise", "mix": 0.05, "cutoff": 1300,
+                                     "res": 0.2, "a1": 60, "a2": 50, "d2": 800, "s2": 0.9, "r2": 150}}),
+    ]
+
+
+def all_rows():
+    return bass_rows() + brass_rows() + keys_rows() + lead_rows() + mallet_rows() + pad_rows() + se_rows() + wind_rows()

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Writes the factory set into resources/factory/ from the design table, through cv9-patch.
+
+  python3 tools/factory/make_factory_set.py [--build BUILD] [--level]
+
+Every patch starts from the Init patch (cv9-patch write --load builtin:init), gets the settings of
+its row and the patch volume of levels.json, and is tagged with its row's tags. With --level the
+set is written, rendered and measured by cv9-factory-report, and each patch volume is moved so
+that its phrase's loudness meets the set's target (levels.json is rewritten; run it again without
+--level to check that the files do not change). The table of resources/factory/README.md is
+rewritten from the design table.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import factory_values as fv  # noqa: E402
+from factory_design import all_rows  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FACTORY = os.path.join(ROOT, "resources", "factory")
+LEVELS = os.path.join(HERE, "levels.json")
+TARGET_LOUDNESS_DB = -15.0  # gated RMS over the phrase (cv9-factory-report's loudness)
+PEAK_CEILING_DB = -2.0
+TABLE_MARK = "## The patches"
+
+
+def tone_sets(curves, base, tone):
+    sets = {}
+    for key, value in tone.items():
+        index = base + fv.TONE[key]
+        if key in fv.ENUMS:
+            sets[index] = fv.enum_value(key, value)
+        elif key in fv.CURVED:
+            sets[index] = curves.normalized(fv.UPPER_TONE + fv.TONE[key], value)
+        else:
+            sets[index] = float(value)
+    return sets
+
+
+def patch_block_sets(curves, base, block):
+    sets = {}
+    for key, value in block.items():
+        index = base + fv.PATCH[key]
+        if key in fv.ENUMS:
+            sets[index] = fv.enum_value(key, value)
+        elif key in fv.CURVED:
+            sets[index] = curves.normalized(fv.UPPER_PATCH + fv.PATCH[key], value)
+        else:
+            sets[index] = float(value)
+    return sets
+
+
+def parameter_sets(curves, spec, volume_db):
+    sets = {}
+    sets[3] = fv.enum_value("keymode", spec.get("keymode", "whole"))
+    if "split" in spec:
+        sets[4] = (spec["split"] - 21) / 87.0
+    if "balance" in spec:
+        sets[5] = spec["balance"]
+    sets[169] = fv.enum_value("stereo", spec.get("stereo", "mix"))
+    sets[168] = max(0.0, min(1.0, (volume_db + 12.0) / 24.0))
+    upper = spec.get("up", {})
+    sets.update(tone_sets(curves, fv.UPPER_TONE, upper))
+    sets.update(tone_sets(curves, fv.LOWER_TONE, spec.get("lo", upper)))
+    block = spec.get("p", {})
+    sets.update(patch_block_sets(curves, fv.UPPER_PATCH, block))
+    sets.update(patch_block_sets(curves, fv.LOWER_PATCH, {**block, **spec.get("lp", {})}))
+    for slot, (kind, values) in enumerate(spec.get("fx", [])):
+        type_index = 117 + 9 * slot
+        sets[type_index] = fv.FX_TYPES[kind] / 15.0
+        for k, v in enumerate(values):
+            sets[type_index + 1 + k] = max(0.0, min(1.0, float(v)))
+    return sets
+
+
+def relative_path(row):
+    return f"{row['folder']}/{row['name']}.cvp"
+
+
+def write_patch(tool, curves, row, levels, out_root):
+    path = os.path.join(out_root, relative_path(row))
+    sets = parameter_sets(curves, row["spec"], levels.get(relative_path(row), 0.0))
+    args = [tool, "write", path, "--load", "builtin:init"]
+    for index in sorted(sets):
+        args += ["--set", f"{index}={sets[index]:.6f}"]
+    subprocess.run(args, check=True)
+    if row["tags"]:
+        subprocess.run([tool, "tag", path, *row["tags"]], check=True)
+
+
+def write_set(tool, curves, rows, levels, out_root):
+    for row in rows:
+        os.makedirs(os.path.dirname(os.path.join(out_root, relative_path(row))), exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for done in [pool.submit(write_patch, tool, curves, row, levels, out_root) for row in rows]:
+            done.result()
+
+
+def measure(report_tool, folder):
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([report_tool, "--from", folder, "--out", out, "--measure-only"], check=True)
+        with open(os.path.join(out, "measurements.json"), encoding="utf-8") as f:
+            return {m["path"]: m for m in json.load(f)}
+
+
+def level(tool, report_tool, curves, rows, levels):
+    for _ in range(3):
+        with tempfile.TemporaryDirectory() as folder:
+            write_set(tool, curves, rows, levels, folder)
+            measured = measure(report_tool, folder)
+        moved = 0.0
+        for row in rows:
+            key = relative_path(row)
+            m = measured[key]
+            now = levels.get(key, 0.0)
+            step = min(TARGET_LOUDNESS_DB - m["rmsDb"], PEAK_CEILING_DB - m["peakDb"])
+            new = round(max(-12.0, min(12.0, now + step)), 1)
+            moved = max(moved, abs(new - now))
+            levels[key] = new
+        if moved < 0.3:
+            break
+    return levels
+
+
+def write_readme_table(rows):
+    readme = os.path.join(FACTORY, "README.md")
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    head = text.split(TABLE_MARK)[0].rstrip("\n")
+    lines = [head, "", TABLE_MARK, "",
+             "Written by `tools/factory/make_factory_set.py` from its design table; the idea is what the",
+             "patch is meant to be, the rest of its settings are in the table's row.", "",
+             "| Folder | Name | Idea | Tags |", "|---|---|---|---|"]
+    for row in rows:
+        lines.append(f"| {row['folder']} | {row['name']} | {row['idea']} | {', '.join(row['tags'])} |")
+    with open(readme, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[1])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--level", action="store_true")
+    args = parser.parse_args()
+    tool = os.path.join(args.build, "tools", "cv9-patch")
+    curves = fv.Curves(os.path.join(args.build, "tools", "cv9-dump"))
+    rows = all_rows()
+    names = [relative_path(r) for r in rows]
+    if len(set(names)) != len(names):
+        sys.exit("make_factory_set: two rows have the same folder and name")
+    levels = {}
+    if os.path.exists(LEVELS):
+        with open(LEVELS, encoding="utf-8") as f:
+            levels = json.load(f)
+    if args.level:
+        report_tool = os.path.join(args.build, "tools", "cv9-factory-report")
+        levels = level(tool, report_tool, curves, rows, levels)
+        with open(LEVELS, "w", encoding="utf-8") as f:
+            json.dump({k: levels[k] for k in sorted(levels) if k in names}, f, indent=2, sort_keys=True)
+            f.write("\n")
+    for folder in {r["folder"] for r in rows}:
+        shutil.rmtree(os.path.join(FACTORY, folder), ignore_errors=True)
+    write_set(tool, curves, rows, levels, FACTORY)
+    write_readme_table(rows)
+    counts = {}
+    for r in rows:
+        counts[r["folder"]] = counts.get(r["folder"], 0) + 1
+    print(json.dumps({"patches": len(rows), "folders": counts}))
+
+
+if __name__ == "__main__":
+    main()
