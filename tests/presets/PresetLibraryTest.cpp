@@ -2,12 +2,14 @@
 // names that are not UTF-8, an unreadable root, a failed factory synchronisation, and the directly
 // written message against the JSON library's own text.
 #include "presets/PresetLibrary.h"
+#include "presets/FactoryTable.h"
 #include "presets/PatchPaths.h"
 #include "tests/presets/PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,19 @@ protected:
     EXPECT_EQ(text, Dump(listing)) << "the direct text is the JSON library's text";
     return json::parse(text);
   }
-  std::vector<std::string> Paths(const json& message)
+  // The entries of the listing that are not factory patches, in their order.
+  static json UserEntries(const json& message)
+  {
+    json entries = json::array();
+    for (const json& entry : message["patches"])
+      if (!entry.value("isFactory", false))
+        entries.push_back(entry);
+    return entries;
+  }
+  static std::vector<std::string> Paths(const json& entries)
   {
     std::vector<std::string> paths;
-    for (const json& entry : message["patches"])
+    for (const json& entry : entries)
       paths.push_back(entry["path"]);
     return paths;
   }
@@ -66,9 +77,23 @@ TEST_F(PresetLibraryTest, PatchFilesAreListedByPathWithTheirFactsAndInitLast)
     mSandbox.WriteText(fs::path("documents/Corvel-9") / ignored, FileText(TaggedPatch({"x"})));
   fs::create_directory_symlink(mRoot, mRoot / "A/loop"); // back to an ancestor: scanned once
 
+  // The first listing installs the factory set beside the user's files: each of its patches is
+  // listed once and marked; nothing else is.
   const json message = List();
-  EXPECT_EQ(Paths(message), (std::vector<std::string>{"A/b.cvp", "B.cv9p", "X.CVP", "a.cvp", "builtin:init"}));
-  const json& p = message["patches"];
+  std::set<std::string> factoryListed;
+  for (const json& entry : message["patches"]) {
+    if (entry.value("isFactory", false)) {
+      EXPECT_TRUE(factoryListed.insert(entry["path"]).second) << entry["path"];
+    }
+  }
+  std::set<std::string> factoryPatches;
+  for (const FactoryPreset& row : kFactoryPresets)
+    if (HasPatchExtension(fs::path(std::string(row.relativePath))))
+      factoryPatches.emplace(row.relativePath);
+  EXPECT_EQ(factoryListed, factoryPatches);
+
+  const json p = UserEntries(message);
+  EXPECT_EQ(Paths(p), (std::vector<std::string>{"A/b.cvp", "B.cv9p", "X.CVP", "a.cvp", "builtin:init"}));
   EXPECT_EQ(p[0], (json{{"assignMode", 4},
                         {"isWhole", false},
                         {"keyMode", 1},
@@ -86,9 +111,9 @@ TEST_F(PresetLibraryTest, PatchFilesAreListedByPathWithTheirFactsAndInitLast)
 
   // The first listing of the folder synchronises the factory files once and logs it; later ones
   // in this process do neither.
-  EXPECT_EQ(
-      LogCount("FactoryPresets: copied=0 kept=0 failed=0 tagged=0 tagFailed=0 root=" + PathText(mRoot) + " error="),
-      1u);
+  EXPECT_EQ(LogCount("FactoryPresets: copied=" + std::to_string(kFactoryPresets.size()) +
+                     " kept=0 failed=0 tagged=0 tagFailed=0 root=" + PathText(mRoot) + " error="),
+            1u);
   List();
   EXPECT_EQ(LogCount("FactoryPresets:"), 1u);
 }
@@ -100,7 +125,7 @@ TEST_F(PresetLibraryTest, ARootThatCannotBeListedStillAnswersWithInit)
   const json message = List();
   EXPECT_EQ(message["accessError"], true);
   EXPECT_EQ(message["accessErrorDetail"], "Not a directory");
-  EXPECT_EQ(Paths(message), std::vector<std::string>{"builtin:init"});
+  EXPECT_EQ(Paths(message["patches"]), std::vector<std::string>{"builtin:init"});
   EXPECT_EQ(message["presetRoot"], PathText(mRoot));
   EXPECT_TRUE(message.contains("factoryPresetsMissing"));
   EXPECT_EQ(LogCount("PresetLibrary access error: Not a directory (20) root=" + PathText(mRoot)), 1u);
@@ -114,7 +139,7 @@ TEST_F(PresetLibraryTest, AFailedFactorySynchronisationShowsInTheListing)
   const json message = List();
   const std::string manifest = PathText(mSandbox / "config/Corvel-9/factory-presets.json");
   EXPECT_EQ(message["factorySyncError"], manifest + ": Not a directory");
-  EXPECT_EQ(Paths(message), std::vector<std::string>{"builtin:init"});
+  EXPECT_EQ(Paths(message["patches"]), std::vector<std::string>{"builtin:init"});
 }
 
 TEST_F(PresetLibraryTest, AtMost4096FoldersAreScanned)
@@ -131,7 +156,7 @@ TEST_F(PresetLibraryTest, NamesThatAreNotUtf8AreSkippedAndLoggedOnce)
   mSandbox.WriteText("documents/Corvel-9/bad\xFF.cvp", "{}");
   mSandbox.WriteText("documents/Corvel-9/dir\xFE/inside.cvp", "{}");
   mSandbox.WriteText("documents/Corvel-9/good \xC3\xA9.cvp", "{}");
-  EXPECT_EQ(Paths(List()), (std::vector<std::string>{"good \xC3\xA9.cvp", "builtin:init"}));
+  EXPECT_EQ(Paths(UserEntries(List())), (std::vector<std::string>{"good \xC3\xA9.cvp", "builtin:init"}));
   List();
   EXPECT_EQ(LogCount("PresetLibrary: skipped a name that is not UTF-8: bad\\xFF.cvp"), 1u);
   EXPECT_EQ(LogCount("PresetLibrary: skipped a name that is not UTF-8: dir\\xFE"), 1u);

@@ -70,7 +70,8 @@ constexpr std::size_t kFrame = 2048;
 constexpr std::size_t kHop = 512;
 
 // Power spectra of the mono mix (Hann window), one per hop, over [from, to) samples.
-template <class Visit> void ForEachSpectrum(const Audio& audio, std::size_t from, std::size_t to, Visit visit)
+template <class Visit>
+void ForEachSpectrum(const Audio& audio, std::size_t from, std::size_t to, Visit visit)
 {
   std::vector<std::complex<double>> buffer(kFrame);
   for (std::size_t start = from; start + kFrame <= to; start += kHop) {
@@ -127,6 +128,8 @@ const char* PhraseKindName(PhraseKind kind)
 
 Phrase MakePhrase(PhraseKind kind, bool brief)
 {
+  // The brief forms keep what the measurements need: a few notes, and after a single hit the two
+  // seconds its decay must fit in.
   Phrase p;
   p.kind = kind;
   double tail = 2.0;
@@ -136,21 +139,21 @@ Phrase MakePhrase(PhraseKind kind, bool brief)
     const int count = brief ? 4 : 8;
     for (int i = 0; i < count; ++i)
       p.notes.push_back({kLeadIn + 0.25 * i, 0.2, line[i], i % 2 ? 90 : 110});
-    tail = 1.0;
+    tail = brief ? 0.6 : 1.0;
     break;
   }
   case PhraseKind::kChords:
-    AddChord(p, kLeadIn, brief ? 1.2 : 1.9, {48, 55, 60, 64}, 90);
+    AddChord(p, kLeadIn, brief ? 1.5 : 1.9, {48, 55, 60, 64}, 90);
     if (!brief)
       AddChord(p, kLeadIn + 2.0, 1.9, {53, 57, 60, 65}, 90);
-    tail = brief ? 1.5 : 3.0;
+    tail = brief ? 1.0 : 3.0;
     break;
   case PhraseKind::kMelody: {
     const int line[] = {60, 62, 64, 67, 64, 62, 60};
-    const int count = brief ? 4 : 7;
+    const int count = brief ? 3 : 7;
     for (int i = 0; i < count; ++i)
       p.notes.push_back({kLeadIn + 0.5 * i, i == count - 1 ? 1.0 : 0.48, line[i], 100});
-    tail = 1.5;
+    tail = brief ? 1.0 : 1.5;
     break;
   }
   case PhraseKind::kHits: {
@@ -158,12 +161,12 @@ Phrase MakePhrase(PhraseKind kind, bool brief)
     const int count = brief ? 1 : 3;
     for (int i = 0; i < count; ++i)
       p.notes.push_back({kLeadIn + 3.0 * i, 1.0, hits[i], 110});
-    tail = 2.0;
+    tail = brief ? 1.2 : 2.0;
     break;
   }
   case PhraseKind::kHeldChord:
     AddChord(p, kLeadIn, brief ? 1.5 : 3.0, {48, 55, 60, 64}, 100);
-    tail = 1.5;
+    tail = brief ? 0.5 : 1.5;
     break;
   }
   double end = 0.0;
@@ -195,17 +198,33 @@ std::vector<std::pair<int, double>> DocumentSoundValues(const json& document)
   return values;
 }
 
-Audio RenderPatch(const json& document, const Phrase& phrase, const RenderSettings& settings)
+namespace {
+
+render::RenderSetup PatchSetup(const json& document)
+{
+  render::RenderSetup setup;
+  setup.sets = DocumentSoundValues(document);
+  setup.tempo = kPhraseTempo;
+  return setup;
+}
+
+} // namespace
+
+PatchRenderer::PatchRenderer(const json& document) : mSession(PatchSetup(document)) {}
+
+void PatchRenderer::Load(const json& document) { mSession.set(DocumentSoundValues(document)); }
+
+Audio PatchRenderer::Render(const Phrase& phrase, const RenderSettings& settings)
 {
   render::Performance performance;
   for (const PhraseNote& n : phrase.notes)
     render::addNote(performance, n.start, n.note, n.velocity / 127.0, n.length);
-  render::RenderSetup setup;
-  setup.rate = settings.rate;
-  setup.oversampling = settings.oversampling;
-  setup.sets = DocumentSoundValues(document);
-  setup.tempo = kPhraseTempo;
-  return render::renderInstrument(performance, phrase.seconds, setup);
+  return mSession.render(performance, phrase.seconds, settings.rate, settings.oversampling);
+}
+
+Audio RenderPatch(const json& document, const Phrase& phrase, const RenderSettings& settings)
+{
+  return PatchRenderer(document).Render(phrase, settings);
 }
 
 Measures Measure(const Audio& audio, const Phrase& phrase)
@@ -323,8 +342,8 @@ std::vector<std::vector<float>> Spectrogram(const Audio& audio, int& binsPerFram
   ForEachSpectrum(audio, 0, audio.left.size(), [&](const auto& bins) {
     std::vector<float> column(static_cast<std::size_t>(binsPerFrame));
     for (int k = 0; k < binsPerFrame; ++k)
-      column[static_cast<std::size_t>(k)] =
-          static_cast<float>(10.0 * std::log10(std::norm(bins[static_cast<std::size_t>(k)]) / (kFrame * kFrame) + 1e-20));
+      column[static_cast<std::size_t>(k)] = static_cast<float>(
+          10.0 * std::log10(std::norm(bins[static_cast<std::size_t>(k)]) / (kFrame * kFrame) + 1e-20));
     frames.push_back(std::move(column));
   });
   return frames;

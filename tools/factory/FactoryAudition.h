@@ -3,6 +3,7 @@
 // the measurements of the report and of the factory-set test.
 #pragma once
 
+#include "tools/render/PluginRenderer.h"
 #include "tools/render/WavReader.h"
 
 #include <nlohmann/json.hpp>
@@ -50,14 +51,26 @@ using Audio = render::StereoAudio;
 // kPhraseTempo.
 Audio RenderPatch(const nlohmann::json& document, const Phrase& phrase, const RenderSettings& settings);
 
+// Renders from one instrument instance, restarted for each render as a host restarts it (cheaper
+// than RenderPatch per render). Load gives it another patch's sound, as a host restores a state.
+class PatchRenderer {
+public:
+  explicit PatchRenderer(const nlohmann::json& document);
+  void Load(const nlohmann::json& document);
+  Audio Render(const Phrase& phrase, const RenderSettings& settings);
+
+private:
+  render::InstrumentSession mSession;
+};
+
 struct Measures {
   bool finite = true;
-  double peakDb = -300.0;     // highest sample of either channel
-  double rmsDb = -300.0;      // loudness: RMS of the 50 ms blocks within 20 dB of the loudest one
-  double attackMs = 0.0;      // first note-on to the first 1 ms window within 3 dB of the peak
-  double centroidHz = 0.0;    // spectral centroid, energy-weighted over the phrase
-  double decay40Ms = -1.0;    // peak to the last 10 ms window above peak - 40 dB (-1: never below)
-  int onsets = 0;             // level jumps of 6 dB or more within 40 ms while keys are held
+  double peakDb = -300.0;  // highest sample of either channel
+  double rmsDb = -300.0;   // loudness: RMS of the 50 ms blocks within 20 dB of the loudest one
+  double attackMs = 0.0;   // first note-on to the first 1 ms window within 3 dB of the peak
+  double centroidHz = 0.0; // spectral centroid, energy-weighted over the phrase
+  double decay40Ms = -1.0; // peak to the last 10 ms window above peak - 40 dB (-1: never below)
+  int onsets = 0;          // level jumps of 6 dB or more within 40 ms while keys are held
 };
 
 Measures Measure(const Audio& audio, const Phrase& phrase);

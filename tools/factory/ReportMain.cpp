@@ -70,7 +70,8 @@ void WriteSpectrogramPng(const std::string& file, const Audio& audio)
       // Logarithmic frequency axis from 40 Hz to 12 kHz, high frequencies at the top.
       const double hz = 40.0 * std::pow(300.0, static_cast<double>(kHeight - 1 - y) / (kHeight - 1));
       const int bin = std::clamp(static_cast<int>(hz * 2048.0 / audio.sampleRate), 0, bins - 1);
-      const double level = std::clamp((frames[static_cast<std::size_t>(x)][static_cast<std::size_t>(bin)] + 100.0) / 100.0, 0.0, 1.0);
+      const double level =
+          std::clamp((frames[static_cast<std::size_t>(x)][static_cast<std::size_t>(bin)] + 100.0) / 100.0, 0.0, 1.0);
       unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
       p[0] = static_cast<unsigned char>(255.0 * std::clamp(level * 1.8 - 0.4, 0.0, 1.0));
       p[1] = static_cast<unsigned char>(255.0 * std::clamp(level * 1.8 - 0.9, 0.0, 1.0));
@@ -146,16 +147,24 @@ int main(int argc, char** argv)
     const Audio audio = RenderPatch(document, phrase, {});
     const Measures m = Measure(audio, phrase);
     const std::string category = source.path.substr(0, source.path.find('/'));
-    const std::string name = source.path.substr(source.path.rfind('/') + 1, source.path.size() - source.path.rfind('/') - 5);
+    const std::string name =
+        source.path.substr(source.path.rfind('/') + 1, source.path.size() - source.path.rfind('/') - 5);
     ++perCategory[category];
     loudness.push_back(m.rmsDb);
     peaks.push_back(m.peakDb);
-    all.push_back({{"path", source.path}, {"category", category}, {"phrase", PhraseKindName(phrase.kind)},
-                   {"finite", m.finite}, {"peakDb", m.peakDb}, {"rmsDb", m.rmsDb}, {"attackMs", m.attackMs},
-                   {"centroidHz", m.centroidHz}, {"decay40Ms", m.decay40Ms}, {"onsets", m.onsets}});
+    all.push_back({{"path", source.path},
+                   {"category", category},
+                   {"phrase", PhraseKindName(phrase.kind)},
+                   {"finite", m.finite},
+                   {"peakDb", m.peakDb},
+                   {"rmsDb", m.rmsDb},
+                   {"attackMs", m.attackMs},
+                   {"centroidHz", m.centroidHz},
+                   {"decay40Ms", m.decay40Ms},
+                   {"onsets", m.onsets}});
     char row[512];
-    std::snprintf(row, sizeof row, "| %s | %s | %s | %.1f | %.1f | %.0f | %.0f | %s |\n", name.c_str(), category.c_str(),
-                  PhraseKindName(phrase.kind), m.peakDb, m.rmsDb, m.attackMs, m.centroidHz,
+    std::snprintf(row, sizeof row, "| %s | %s | %s | %.1f | %.1f | %.0f | %.0f | %s |\n", name.c_str(),
+                  category.c_str(), PhraseKindName(phrase.kind), m.peakDb, m.rmsDb, m.attackMs, m.centroidHz,
                   m.decay40Ms < 0 ? "-" : std::to_string(static_cast<int>(m.decay40Ms)).c_str());
     table << row;
     if (measureOnly)
@@ -168,7 +177,8 @@ int main(int argc, char** argv)
       interleaved.push_back(static_cast<float>(audio.right[i]));
     }
     std::string error;
-    if (!cv9::render::writeWavFile((fs::path(out) / (stem + ".wav")).string(), interleaved, static_cast<int>(audio.sampleRate), error)) {
+    if (!cv9::render::writeWavFile((fs::path(out) / (stem + ".wav")).string(), interleaved,
+                                   static_cast<int>(audio.sampleRate), error)) {
       std::fprintf(stderr, "cv9-factory-report: %s\n", error.c_str());
       return 1;
     }
@@ -190,12 +200,15 @@ int main(int argc, char** argv)
   for (double l : loudness)
     spread = std::max(spread, std::abs(l - median));
   char line[256];
-  std::snprintf(line, sizeof line,
-                "\nPatches: %zu. Loudness median %.1f dBFS, largest distance from it %.1f dB. Peaks %.1f to %.1f dBFS.\n",
-                loudness.size(), median, spread, peaks.empty() ? 0.0 : *std::min_element(peaks.begin(), peaks.end()),
-                peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()));
+  std::snprintf(
+      line, sizeof line,
+      "\nPatches: %zu. Loudness median %.1f dBFS, largest distance from it %.1f dB. Peaks %.1f to %.1f dBFS.\n",
+      loudness.size(), median, spread, peaks.empty() ? 0.0 : *std::min_element(peaks.begin(), peaks.end()),
+      peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()));
   summary << line;
-  std::ofstream(fs::path(out) / "report.md") << "# Factory set report\n\n" << summary.str() << "\n## Patches\n\n" << table.str();
+  std::ofstream(fs::path(out) / "report.md") << "# Factory set report\n\n"
+                                             << summary.str() << "\n## Patches\n\n"
+                                             << table.str();
   if (!measureOnly)
     std::ofstream(fs::path(out) / "index.html") << html.str();
   std::fputs(summary.str().c_str(), stdout);

@@ -53,6 +53,12 @@ def dist(curve=1, drive=0.3, out_db=-8.0, mix=1.0):
     return ("distortion", [curve / 4.0, drive, out, mix, 0, 0, 0, 0])
 
 
+def boost(db):
+    # The drive slot at no drive: a clean gain for sounds that the patch volume alone cannot bring up
+    # to the set's level (short noise hits).
+    return dist(0, 0.0, db, 1.0)
+
+
 REVERB_MODES = {"hall": 0.0, "plate": 0.5, "room": 1.0}
 
 

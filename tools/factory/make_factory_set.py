@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the factory set into resources/factory/ from the design table, through cv9-patch.
 
-  python3 tools/factory/make_factory_set.py [--build BUILD] [--level]
+  python3 tools/factory/make_factory_set.py [--build BUILD] [--level [--jobs N]]
 
 Every patch starts from the Init patch (cv9-patch write --load builtin:init), gets the settings of
 its row and the patch volume of levels.json, and is tagged with its row's tags. With --level the
@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import factory_values as fv  # noqa: E402
 from factory_design import all_rows  # noqa: E402
+from factory_maps import MAPS, target  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -31,6 +32,7 @@ FACTORY = os.path.join(ROOT, "resources", "factory")
 LEVELS = os.path.join(HERE, "levels.json")
 TARGET_LOUDNESS_DB = -15.0  # gated RMS over the phrase (cv9-factory-report's loudness)
 PEAK_CEILING_DB = -2.0
+MAPS_MARK = "## The MIDI maps"
 TABLE_MARK = "## The patches"
 
 
@@ -106,38 +108,90 @@ def write_set(tool, curves, rows, levels, out_root):
             done.result()
 
 
-def measure(report_tool, folder):
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([report_tool, "--from", folder, "--out", out, "--measure-only"], check=True)
-        with open(os.path.join(out, "measurements.json"), encoding="utf-8") as f:
-            return {m["path"]: m for m in json.load(f)}
+def measure(report_tool, folder, jobs):
+    """Measures every patch under folder with `jobs` report processes side by side."""
+    files = sorted(os.path.relpath(os.path.join(d, f), folder)
+                   for d, _, names in os.walk(folder) for f in names if f.endswith(".cvp"))
+    measured = {}
+    with tempfile.TemporaryDirectory() as work:
+        def run(k):
+            part = os.path.join(work, f"in{k}")
+            for rel in files[k::jobs]:
+                os.makedirs(os.path.dirname(os.path.join(part, rel)), exist_ok=True)
+                shutil.copy(os.path.join(folder, rel), os.path.join(part, rel))
+            out = os.path.join(work, f"out{k}")
+            subprocess.run([report_tool, "--from", part, "--out", out, "--measure-only"], check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(os.path.join(out, "measurements.json"), encoding="utf-8") as f:
+                return json.load(f)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for part in pool.map(run, range(min(jobs, len(files)))):
+                measured.update({m["path"]: m for m in part})
+    return measured
 
 
-def level(tool, report_tool, curves, rows, levels):
-    for _ in range(3):
+def level(tool, report_tool, curves, rows, levels, jobs):
+    """Moves each patch volume towards the target; after the first pass only the patches that moved
+    are measured again."""
+    pending = rows
+    for _ in range(4):
         with tempfile.TemporaryDirectory() as folder:
-            write_set(tool, curves, rows, levels, folder)
-            measured = measure(report_tool, folder)
-        moved = 0.0
-        for row in rows:
+            write_set(tool, curves, pending, levels, folder)
+            measured = measure(report_tool, folder, jobs)
+        moved = []
+        for row in pending:
             key = relative_path(row)
             m = measured[key]
             now = levels.get(key, 0.0)
             step = min(TARGET_LOUDNESS_DB - m["rmsDb"], PEAK_CEILING_DB - m["peakDb"])
             new = round(max(-12.0, min(12.0, now + step)), 1)
-            moved = max(moved, abs(new - now))
             levels[key] = new
-        if moved < 0.3:
+            if abs(new - now) >= 0.3:
+                moved.append(row)
+        if not moved:
             break
+        pending = moved
     return levels
+
+
+def write_maps(tool):
+    for name, controls in MAPS.items():
+        ccs = [cc for cc, _, _, _ in controls]
+        if len(set(ccs)) != len(ccs):
+            sys.exit(f"make_factory_set: {name} gives one controller twice")
+        args = [tool, "map", os.path.join(FACTORY, name)]
+        for cc, _, tone, member in controls:
+            args += ["--cc", f"{target(tone, member)}={cc}"]
+        subprocess.run(args, check=True)
+
+
+def maps_section():
+    lines = [MAPS_MARK, "",
+             "Two maps at the top of the library assign the panel controls of the SYSTEM-1m to the",
+             "parameters that do the same job, by the control change numbers of its published MIDI",
+             "implementation (`tools/factory/factory_maps.py`). \"SYSTEM-1m Map\" puts the whole panel on",
+             "the upper tone (the tone a whole patch plays) plus glide and the assign mode. \"SYSTEM-1m Map",
+             "dual layers\" plays two layers from the one panel: oscillator 1, the low-pass filter and the",
+             "filter envelope shape the upper tone; oscillator 2, the high-pass knob (as the lower tone's",
+             "cutoff), the amp tone knob (as its resonance) and the amp envelope shape the lower tone; the",
+             "two oscillator levels balance the layers. Load one with MIDI learn's LOAD.", ""]
+    for name, controls in MAPS.items():
+        # The parameter names as the written map declares them.
+        with open(os.path.join(FACTORY, name), encoding="utf-8") as f:
+            declared = {a["paramIdx"]: a["paramName"] for a in json.load(f)["assignments"] if "paramIdx" in a}
+        lines += [f"\"{name}\":", "", "| CC | Control | Parameter |", "|---|---|---|"]
+        for cc, control, tone, member in sorted(controls):
+            lines.append(f"| {cc} | {control} | {declared[target(tone, member)]} |")
+        lines.append("")
+    return lines
 
 
 def write_readme_table(rows):
     readme = os.path.join(FACTORY, "README.md")
     with open(readme, encoding="utf-8") as f:
         text = f.read()
-    head = text.split(TABLE_MARK)[0].rstrip("\n")
-    lines = [head, "", TABLE_MARK, "",
+    head = text.split(MAPS_MARK)[0].split(TABLE_MARK)[0].rstrip("\n")
+    lines = [head, "", *maps_section(), TABLE_MARK, "",
              "Written by `tools/factory/make_factory_set.py` from its design table; the idea is what the",
              "patch is meant to be, the rest of its settings are in the table's row.", "",
              "| Folder | Name | Idea | Tags |", "|---|---|---|---|"]
@@ -151,6 +205,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[1])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--level", action="store_true")
+    parser.add_argument("--jobs", type=int, default=3, help="report processes side by side while levelling")
     args = parser.parse_args()
     tool = os.path.join(args.build, "tools", "cv9-patch")
     curves = fv.Curves(os.path.join(args.build, "tools", "cv9-dump"))
@@ -164,13 +219,14 @@ def main():
             levels = json.load(f)
     if args.level:
         report_tool = os.path.join(args.build, "tools", "cv9-factory-report")
-        levels = level(tool, report_tool, curves, rows, levels)
+        levels = level(tool, report_tool, curves, rows, levels, args.jobs)
         with open(LEVELS, "w", encoding="utf-8") as f:
             json.dump({k: levels[k] for k in sorted(levels) if k in names}, f, indent=2, sort_keys=True)
             f.write("\n")
     for folder in {r["folder"] for r in rows}:
         shutil.rmtree(os.path.join(FACTORY, folder), ignore_errors=True)
     write_set(tool, curves, rows, levels, FACTORY)
+    write_maps(tool)
     write_readme_table(rows)
     counts = {}
     for r in rows:

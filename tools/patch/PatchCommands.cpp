@@ -28,18 +28,20 @@ using nlohmann::json;
 
 namespace {
 
-bool ParseSet(const std::string& text, std::pair<int, double>& set)
+// "INDEX=VALUE" with INDEX an integer in 0..indexEnd-1 and VALUE a number in low..high.
+template <class Value>
+bool ParseIndexValue(const std::string& text, int indexEnd, Value low, Value high, std::pair<int, Value>& out)
 {
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos)
     return false;
   const char* end = text.data() + eq;
-  const auto index = std::from_chars(text.data(), end, set.first);
-  if (index.ec != std::errc() || index.ptr != end || set.first < 0 || set.first >= kNumParams)
+  const auto index = std::from_chars(text.data(), end, out.first);
+  if (index.ec != std::errc() || index.ptr != end || out.first < 0 || out.first >= indexEnd)
     return false;
   const char* valueEnd = text.data() + text.size();
-  const auto value = std::from_chars(end + 1, valueEnd, set.second);
-  return value.ec == std::errc() && value.ptr == valueEnd && set.second >= 0.0 && set.second <= 1.0;
+  const auto value = std::from_chars(end + 1, valueEnd, out.second);
+  return value.ec == std::errc() && value.ptr == valueEnd && out.second >= low && out.second <= high;
 }
 
 void PrintLine(const json& value)
@@ -87,18 +89,25 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error)
 {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool takesValue = arg == "--set" || arg == "--load" || arg == "--from";
+    const bool takesValue = arg == "--set" || arg == "--cc" || arg == "--load" || arg == "--from";
     if (takesValue && i + 1 >= argc) {
       error = arg + " needs a value";
       return false;
     }
     if (arg == "--set") {
       std::pair<int, double> set;
-      if (!ParseSet(argv[++i], set)) {
+      if (!ParseIndexValue(argv[++i], kNumParams, 0.0, 1.0, set)) {
         error = std::string("--set wants INDEX=NORMALIZED with INDEX 0..377 and a value 0..1: ") + argv[i];
         return false;
       }
       args.sets.push_back(set);
+    } else if (arg == "--cc") {
+      std::pair<int, int> cc;
+      if (!ParseIndexValue(argv[++i], kNumSoundParams, 0, 127, cc)) {
+        error = std::string("--cc wants TARGET=CC with TARGET 0..188 and CC 0..127: ") + argv[i];
+        return false;
+      }
+      args.ccs.push_back(cc);
     } else if (arg == "--load") {
       args.load = argv[++i];
     } else if (arg == "--from") {
@@ -217,6 +226,20 @@ int RunInstall(const Arguments& args)
              {"firstError", result.firstError},
              {"rows", table.size()}});
   return result.failed == 0 ? 0 : 1;
+}
+
+int RunMap(const Arguments& args)
+{
+  if (!NeedPositional(args, 2, "cv9-patch map OUT.cvm [--cc TARGET=CC]..."))
+    return 2;
+  const auto plug = MakeInstance();
+  if (!plug)
+    return Fail("cannot create the instrument");
+  // As MIDI learn assigns: a later controller for the same target wins.
+  for (const auto& [target, cc] : args.ccs)
+    plug->SetParameterValue(CcMapParam(target), (cc + 1) / 128.0);
+  std::string error;
+  return plug->WriteMidiMapFile(args.positional[1], error) ? 0 : Fail(error);
 }
 
 } // namespace cv9::patchtool

@@ -4,6 +4,7 @@
 //   cv9-patch tag FILE [TAG]...
 //   cv9-patch list ROOT
 //   cv9-patch install [--force] [--from DIR] ROOT
+//   cv9-patch map OUT.cvm [--cc TARGET=CC]...
 #include "tools/patch/PatchCommands.h"
 
 #include <string>
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
   if (!ParseArguments(argc, argv, args, error))
     return Fail(error);
   if (args.positional.empty())
-    return Fail("usage: cv9-patch write|apply|tag|list|install ...");
+    return Fail("usage: cv9-patch write|apply|tag|list|install|map ...");
   const std::string& command = args.positional[0];
   if (command == "write")
     return RunWrite(args);
@@ -28,5 +29,7 @@ int main(int argc, char** argv)
     return RunList(args);
   if (command == "install")
     return RunInstall(args);
+  if (command == "map")
+    return RunMap(args);
   return Fail("unknown command: " + command);
 }

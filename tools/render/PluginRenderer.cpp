@@ -36,9 +36,9 @@ void setPlain(Corvel9& plug, int paramIdx, double plain)
   plug.SetParameterValue(paramIdx, plug.GetParam(paramIdx)->ToNormalized(plain));
 }
 
-// Makes the host, sets the parameters as a host restores them, then starts the plug-in.
+// Makes the host and sets the parameters as a host restores them, before it starts the plug-in.
 template <class Plug>
-std::unique_ptr<iplug::test::HeadlessHost<Plug>> startHost(const RenderSetup& setup, double rate)
+std::unique_ptr<iplug::test::HeadlessHost<Plug>> makeHost(const RenderSetup& setup)
 {
   iplug::test::HeadlessHostOptions options;
   options.hostName = "cv9-render";
@@ -49,10 +49,16 @@ std::unique_ptr<iplug::test::HeadlessHost<Plug>> startHost(const RenderSetup& se
   for (int s = 0; s < kNumFxSlots; ++s)
     if (setup.slotTypes[s])
       setPlain(plug, FxTypeParam(s), *setup.slotTypes[s]);
-  if (setup.oversampling)
-    setPlain(plug, kParamOversampling, oversamplingChoice(setup.oversampling));
-  host->Prepare(rate, kRenderBlockFrames);
   return host;
+}
+
+// (Re)starts the plug-in at the rate and oversampling factor.
+template <class Plug>
+void prepare(iplug::test::HeadlessHost<Plug>& host, double rate, int oversampling)
+{
+  if (oversampling)
+    setPlain(host.GetPlug(), kParamOversampling, oversamplingChoice(oversampling));
+  host.Prepare(rate, kRenderBlockFrames);
 }
 
 // Runs frames in blocks: each block's MIDI at its offsets (midi in frame order), the input when
@@ -100,9 +106,25 @@ StereoAudio run(iplug::test::HeadlessHost<Plug>& host, double rate, double tempo
 
 } // namespace
 
-StereoAudio renderInstrument(const Performance& performance, double seconds, const RenderSetup& setup)
+struct InstrumentSession::Host {
+  std::unique_ptr<iplug::test::HeadlessHost<InstrumentEdition>> host;
+};
+
+InstrumentSession::InstrumentSession(const RenderSetup& setup)
+    : mHost(std::make_unique<Host>(Host{makeHost<InstrumentEdition>(setup)})), mTempo(setup.tempo)
+{}
+
+InstrumentSession::~InstrumentSession() = default;
+
+void InstrumentSession::set(const std::vector<std::pair<int, double>>& sets)
 {
-  const double rate = setup.rate > 0.0 ? setup.rate : 48000.0;
+  for (const auto& [index, normalized] : sets)
+    mHost->host->GetPlug().SetParameterValue(index, normalized);
+}
+
+StereoAudio InstrumentSession::render(const Performance& performance, double seconds, double rate, int oversampling)
+{
+  rate = rate > 0.0 ? rate : 48000.0;
   const long long frames = std::max(0LL, std::llround(seconds * rate));
   std::vector<TimedMidi> midi;
   for (const MidiEvent& e : performance.events) {
@@ -112,15 +134,21 @@ StereoAudio renderInstrument(const Performance& performance, double seconds, con
   }
   // At the same frame, in the order given.
   std::stable_sort(midi.begin(), midi.end(), [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
-  auto host = startHost<InstrumentEdition>(setup, rate);
-  return run(*host, rate, setup.tempo, frames, midi, nullptr);
+  prepare(*mHost->host, rate, oversampling);
+  return run(*mHost->host, rate, mTempo, frames, midi, nullptr);
+}
+
+StereoAudio renderInstrument(const Performance& performance, double seconds, const RenderSetup& setup)
+{
+  return InstrumentSession(setup).render(performance, seconds, setup.rate, setup.oversampling);
 }
 
 StereoAudio renderEffects(const StereoAudio& input, const RenderSetup& setup)
 {
   const double rate = input.sampleRate > 0 ? input.sampleRate : 48000.0;
   const long long frames = static_cast<long long>(std::min(input.left.size(), input.right.size()));
-  auto host = startHost<EffectEdition>(setup, rate);
+  auto host = makeHost<EffectEdition>(setup);
+  prepare(*host, rate, setup.oversampling);
   return run(*host, rate, setup.tempo, frames, {}, &input);
 }
 

@@ -8,6 +8,7 @@
 #include "tools/render/Performance.h"
 #include "tools/render/WavReader.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,29 @@ inline constexpr int kRenderBlockFrames = 256;
 
 // The instrument edition: seconds of output while the performance plays.
 StereoAudio renderInstrument(const Performance& performance, double seconds, const RenderSetup& setup);
+
+// One instrument instance for several renders, as a host that restarts the plug-in between them
+// (a new sample rate or oversampling factor, another sound restored): each render prepares the
+// instance again and starts the transport from the beginning. Cheaper than a new instance per
+// render.
+class InstrumentSession {
+public:
+  explicit InstrumentSession(const RenderSetup& setup);
+  ~InstrumentSession();
+  InstrumentSession(const InstrumentSession&) = delete;
+  InstrumentSession& operator=(const InstrumentSession&) = delete;
+
+  // Parameter values (index, normalized) set as a host restores them; the next render starts the
+  // instance with them.
+  void set(const std::vector<std::pair<int, double>>& sets);
+  // oversampling 1, 2 or 4; 0 leaves the "Oversampling" parameter as it is.
+  StereoAudio render(const Performance& performance, double seconds, double rate, int oversampling);
+
+private:
+  struct Host;
+  std::unique_ptr<Host> mHost;
+  double mTempo;
+};
 
 // The effect-only edition: the input through its effects and output stage, as long as the input.
 StereoAudio renderEffects(const StereoAudio& input, const RenderSetup& setup);

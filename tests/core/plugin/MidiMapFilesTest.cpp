@@ -1,15 +1,20 @@
 // MIDI-map files through the plug-in: the writer's exact bytes, loading with its checks, saving and
 // making default with the scripted dialogs, a failed write that keeps the old file, and the default
-// map every instrument instance starts with.
+// map every instrument instance starts with; the factory set's two controller maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "midi/maps/MidiMapDocument.h"
 #include "params/ParamIndex.h"
 #include "platform/Folders.h"
+#include "presets/FactoryTable.h"
 #include "tests/core/plugin/MidiTestSupport.h"
 #include "tests/platform/ChildProcess.h"
 
@@ -148,6 +153,56 @@ TEST(Corvel9MidiMapFiles, LoadReplacesTheMapOnlyWithARecognisedDocument)
     EXPECT_EQ(rig.ActionCc(1), c.actions.second);
     // A successful load shows the new map on the page.
     EXPECT_EQ(rig.host.Page().Messages(kMsgTagMidiLearnState).size(), expected["status"] == "ok" ? 1u : 0u);
+  }
+}
+
+// The factory set's two controller maps, loaded as a user loads them: the single map puts the
+// panel on the upper tone only; the dual-layer map drives each tone from its own controllers.
+TEST(Corvel9MidiMapFiles, TheFactoryMapsAssignWhatTheirNamesSay)
+{
+  const auto toneOf = [](int target) {
+    if (target > kUpperToneBase && target < kUpperToneBase + kToneBlockSize)
+      return 'U';
+    if (target > kLowerToneBase && target < kLowerToneBase + kToneBlockSize)
+      return 'L';
+    return 'P';
+  };
+  struct Case {
+    std::string file;
+    int upperAssigned, lowerAssigned; // at least
+  };
+  for (const Case& c : {Case{"SYSTEM-1m Map.cvm", 25, 0}, Case{"SYSTEM-1m Map dual layers.cvm", 10, 8}}) {
+    SCOPED_TRACE(c.file);
+    const auto row = std::find_if(kFactoryPresets.begin(), kFactoryPresets.end(),
+                                  [&](const FactoryPreset& r) { return r.relativePath == c.file; });
+    ASSERT_NE(row, kFactoryPresets.end()) << "at the top of the factory set";
+    MapRig rig;
+    const fs::path path = rig.Folder() / c.file;
+    WriteText(path, std::string(row->text));
+    rig.dialogs.QueueAnswer(path.string());
+    rig.host.P().Request(R"({"op":"load"})");
+    EXPECT_EQ(rig.LastResult(), (json{{"op", "load"}, {"status", "ok"}, {"filePath", path.string()}}));
+
+    std::map<char, int> assigned;
+    std::map<int, std::set<char>> tonesOfController;
+    for (int target = 0; target < kNumSoundParams; ++target) {
+      if (rig.Cc(target) < 0)
+        continue;
+      ++assigned[toneOf(target)];
+      tonesOfController[rig.Cc(target)].insert(toneOf(target));
+    }
+    EXPECT_GE(assigned['U'], c.upperAssigned);
+    if (c.lowerAssigned == 0)
+      EXPECT_EQ(assigned['L'], 0) << "a whole patch plays the upper tone";
+    else
+      EXPECT_GE(assigned['L'], c.lowerAssigned);
+    for (const auto& [cc, tones] : tonesOfController)
+      EXPECT_EQ(tones.size(), 1u) << "controller " << cc << " drives both tones";
+    // The low-pass cutoff knob (controller 3) is the upper tone's cutoff in both.
+    EXPECT_EQ(rig.Cc(kUpperToneBase + kToneVcfCutoff), 3);
+    if (c.lowerAssigned > 0) {
+      EXPECT_EQ(rig.Cc(kLowerToneBase + kToneVcfCutoff), 79) << "the high-pass knob";
+    }
   }
 }
 

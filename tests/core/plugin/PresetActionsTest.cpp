@@ -9,6 +9,7 @@
 
 #include "platform/FileDialogType.h"
 #include "platform/fake/FakeEditorPlatform.h"
+#include "presets/FactoryTable.h"
 #include "presets/PatchDocument.h"
 #include "tests/core/plugin/PresetTestSupport.h"
 #include "tests/platform/ChildProcess.h"
@@ -54,10 +55,10 @@ TEST(PresetActions, RequestsThatAreNoOperationAreAnsweredAsSuch)
   const auto log = host.LogMessages();
   EXPECT_NE(std::find(log.begin(), log.end(), "HandlePresetAction: unsupported operation 'LoadPatch'"), log.end());
 
-  // The check does not create it.
+  // The check does not create it (and finds the factory set's files missing).
   fs::remove_all(host.Library());
   EXPECT_EQ(host.Reply({{"operation", "checkFactoryPresets"}}),
-            (json{{"operation", "checkFactoryPresets"}, {"status", "ok"}, {"factoryPresetsMissing", false}}));
+            (json{{"operation", "checkFactoryPresets"}, {"status", "ok"}, {"factoryPresetsMissing", true}}));
   EXPECT_FALSE(fs::exists(host.Library()));
 
   // The browser's state operations answer nothing; the refresh sends a listing only.
@@ -69,8 +70,12 @@ TEST(PresetActions, RequestsThatAreNoOperationAreAnsweredAsSuch)
   const auto add = host.Request(json{{"operation", "addMissingFactoryPresets"}});
   ASSERT_EQ(add.size(), 2u);
   EXPECT_EQ(add[0].first, kMsgTagPresetLibrary) << "the listing first, then the reply";
-  EXPECT_EQ(add[1].second,
-            (json{{"operation", "addMissingFactoryPresets"}, {"status", "ok"}, {"copied", 0}, {"failed", 0}}));
+  EXPECT_EQ(add[1].second, (json{{"operation", "addMissingFactoryPresets"},
+                                 {"status", "ok"},
+                                 {"copied", kFactoryPresets.size()},
+                                 {"failed", 0}}))
+      << "the refresh leaves a deleted factory file away; adding the missing ones brings the whole set back";
+  EXPECT_EQ(host.Reply({{"operation", "checkFactoryPresets"}})["factoryPresetsMissing"], false);
 }
 
 TEST(PresetActions, TheMksOperationsGoToTheMksSideInTheirPlace)

@@ -56,9 +56,9 @@ double ToneParam(const FactoryPatch& p, const char* key)
 
 TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
 {
-  const std::map<std::string, int> floors = {{"Bass", 28},     {"Brass & Poly", 16},     {"Keyboard", 16},
-                                             {"Lead", 21},     {"Mallet & Bell", 16},    {"Pad & Strings", 29},
-                                             {"SE & Percussions", 24}, {"Woodwinds", 6}};
+  const std::map<std::string, int> floors = {
+      {"Bass", 28},          {"Brass & Poly", 16},  {"Keyboard", 16},         {"Lead", 21},
+      {"Mallet & Bell", 16}, {"Pad & Strings", 29}, {"SE & Percussions", 24}, {"Woodwinds", 6}};
   std::map<std::string, int> counts;
   int seqArp = 0, layered = 0;
   std::map<int, int> effectTypes;
@@ -71,7 +71,8 @@ TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
     seqArp += p.seqArp ? 1 : 0;
     layered += std::lround(Param(p, "patch.keyMode") * 3.0) != 0 ? 1 : 0;
     for (int slot = 1; slot <= 5; ++slot)
-      ++effectTypes[static_cast<int>(std::lround(Param(p, ("patch.fx" + std::to_string(slot) + ".type").c_str()) * 15.0))];
+      ++effectTypes[static_cast<int>(
+          std::lround(Param(p, ("patch.fx" + std::to_string(slot) + ".type").c_str()) * 15.0))];
   }
   for (const auto& [folder, floor] : floors)
     EXPECT_GE(counts[folder], floor) << folder;
@@ -81,15 +82,25 @@ TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
     EXPECT_GE(effectTypes[type], 2) << "effect type " << type;
 }
 
-// Every patch's brief phrase at 48 kHz: its level within the set, and what its category promises.
-// Not met by the set yet (some percussion and noise effects are quieter than the set, some bells
-// ring longer than 2 s): run it with --gtest_also_run_disabled_tests while levelling.
-TEST(FactorySet, DISABLED_EveryPatchIsLevelledAndSoundsLikeItsCategory)
+// Every patch's brief phrase at 48 kHz from a new instance: its level within the set, and what its
+// category promises. The basses also play the leads' melody, so that their brightness is compared
+// with the leads' on the same notes.
+TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
 {
+  const Phrase melody = MakePhrase(PhraseKind::kMelody, true);
   std::map<std::string, Measures> measures;
+  std::map<std::string, double> bassCentroids;
+  std::vector<double> leadCentroids;
   for (const FactoryPatch& p : Patches()) {
+    PatchRenderer renderer(p.document);
     const Phrase phrase = MakePhrase(PhraseKindFor(p.path, p.document), true);
-    measures[p.path] = Measure(RenderPatch(p.document, phrase, {}), phrase);
+    const Measures& m = measures[p.path] = Measure(renderer.Render(phrase, {}), phrase);
+    if (p.seqArp)
+      continue;
+    if (p.folder == "Lead")
+      leadCentroids.push_back(m.centroidHz); // its own phrase is the melody
+    else if (p.folder == "Bass")
+      bassCentroids[p.path] = Measure(renderer.Render(melody, {}), melody).centroidHz;
   }
   std::vector<double> loudness;
   for (const auto& [path, m] : measures) {
@@ -114,54 +125,49 @@ TEST(FactorySet, DISABLED_EveryPatchIsLevelledAndSoundsLikeItsCategory)
       EXPECT_GT(m.attackMs, 50.0) << p.path;
     }
     // Mallets, and the percussion of the effects folder (an envelope without sustain).
-    const bool percussive = p.folder == "Mallet & Bell" ||
-                            (p.folder == "SE & Percussions" && ToneParam(p, "env2.sustain") == 0.0);
+    const bool percussive =
+        p.folder == "Mallet & Bell" || (p.folder == "SE & Percussions" && ToneParam(p, "env2.sustain") == 0.0);
     if (percussive) {
       EXPECT_LT(m.attackMs, 10.0) << p.path;
       EXPECT_GE(m.decay40Ms, 0.0) << p.path << ": never falls 40 dB";
       EXPECT_LT(m.decay40Ms, 2000.0) << p.path;
     }
   }
+
+  // A bass patch is darker than the typical lead on the same notes.
+  ASSERT_FALSE(leadCentroids.empty());
+  std::sort(leadCentroids.begin(), leadCentroids.end());
+  const double leadMedian = leadCentroids[leadCentroids.size() / 2];
+  for (const auto& [path, centroid] : bassCentroids)
+    EXPECT_LT(centroid, leadMedian) << path << " is brighter than the median lead";
 }
 
-// Not met yet by the resonant and synced basses (Acid Line, Acid Square, Sync Stab Bass).
-TEST(FactorySet, DISABLED_BassesAreDarkerThanLeadsOnTheSameNotes)
-{
-  // The same melody for both: a bass patch must be darker than the typical lead.
-  const Phrase probe = MakePhrase(PhraseKind::kMelody, true);
-  std::vector<double> leads;
-  std::map<std::string, double> basses;
-  for (const FactoryPatch& p : Patches()) {
-    if (p.seqArp || (p.folder != "Bass" && p.folder != "Lead"))
-      continue;
-    const double centroid = Measure(RenderPatch(p.document, probe, {}), probe).centroidHz;
-    if (p.folder == "Lead")
-      leads.push_back(centroid);
-    else
-      basses[p.path] = centroid;
-  }
-  ASSERT_FALSE(leads.empty());
-  std::sort(leads.begin(), leads.end());
-  const double leadMedian = leads[leads.size() / 2];
-  for (const auto& [path, centroid] : basses)
-    EXPECT_LT(centroid, leadMedian) << path;
-}
-
+// Every patch at every rate and oversampling factor, from one instance that the host restores each
+// patch into and restarts for each render, as a user who changes the project's rate hears it:
+// finite, sounding, and silent before its note (nothing carried over from the render before). 48 kHz
+// at the instrument's own 1x is the levelling test's render.
 TEST(FactorySet, EveryPatchPlaysAtEachRateAndOversampling)
 {
   struct Case {
     double rate;
     int oversampling;
   };
-  const Case cases[] = {{44100.0, 0}, {96000.0, 0}, {48000.0, 1}, {48000.0, 2}, {48000.0, 4}};
+  const Case cases[] = {{44100.0, 0}, {96000.0, 0}, {48000.0, 2}, {48000.0, 4}};
   Phrase note;
   note.notes = {{0.1, 0.3, 60, 100}};
   note.seconds = 0.5;
+  PatchRenderer renderer(Patches().front().document);
   for (const FactoryPatch& p : Patches()) {
+    renderer.Load(p.document);
     for (const Case& c : cases) {
-      const Measures m = Measure(RenderPatch(p.document, note, {c.rate, c.oversampling}), note);
+      const Audio audio = renderer.Render(note, {c.rate, c.oversampling});
+      const Measures m = Measure(audio, note);
       EXPECT_TRUE(m.finite) << p.path << " at " << c.rate << " Hz, x" << c.oversampling;
       EXPECT_GT(m.peakDb, -60.0) << p.path << " at " << c.rate << " Hz, x" << c.oversampling;
+      double before = 0.0;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(0.09 * c.rate) && i < audio.left.size(); ++i)
+        before = std::max({before, std::abs(audio.left[i]), std::abs(audio.right[i])});
+      EXPECT_LT(before, 1e-6) << p.path << " at " << c.rate << " Hz, x" << c.oversampling << ": sound before the note";
     }
   }
 }

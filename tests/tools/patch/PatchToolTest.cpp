@@ -99,6 +99,9 @@ TEST_F(PatchTool, FailuresExitWithTheirMessages)
       {{"write", P("x.cvp"), "--set", "3=1.5"}, ""},
       {{"write", P("x.cvp"), "--set", "3=abc"}, ""},
       {{"write", P("x.cvp"), "--set"}, "--set needs a value"},
+      {{"map", P("x.cvp"), "--cc", "189=3"}, ""},
+      {{"map", P("x.cvp"), "--cc", "29=128"}, ""},
+      {{"map", P("locked.cvp"), "--cc", "29=3"}, "Failed to write file: " + P("locked.cvp") + " (Permission denied)"},
       {{"apply"}, ""},
       {{"list"}, ""},
   };
