@@ -1,4 +1,4 @@
-// Process-wide log file with one rotation per process.
+// The log file: appended to by every logger, rotated once per start by a logger that has it alone.
 #include "core/io/Logger.h"
 
 #include "platform/CLocale.h"
@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,6 +96,41 @@ void Logger::Open()
   OpenLocked();
 }
 
+namespace {
+
+int OpenForAppend(const fs::path& path)
+{
+  int fd = -1;
+  do
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Whether the path still names the open file (another logger may have moved it aside since).
+bool PathNamesFile(const fs::path& path, int fd)
+{
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Moves the log (open as fd) to `previous` when no other logger has it open, which is exactly
+// when the exclusive lock is free. An empty log is no run's log and is left in place.
+bool RotateIfAlone(int fd, const fs::path& path, const fs::path& previous)
+{
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return false;
+  struct stat st {};
+  const bool moved = ::fstat(fd, &st) == 0 && st.st_size > 0 && PathNamesFile(path, fd) &&
+                     ::rename(path.c_str(), previous.c_str()) == 0;
+  ::flock(fd, LOCK_UN);
+  return moved;
+}
+
+} // namespace
+
 void Logger::OpenLocked()
 {
   if (mFile)
@@ -102,23 +139,43 @@ void Logger::OpenLocked()
   mPath = folder / "corvel9.log";
   const fs::path previous = folder / "corvel9-prev.log";
 
-  // The previous run's log moves aside before the new file is created. When the new file then
-  // cannot be opened it moves back, so a run that never manages to log loses nothing, and the
-  // rotation happens on this process's first successful open only.
-  bool movedAside = false;
-  if (!mRotated) {
-    std::error_code ec;
-    fs::rename(mPath, previous, ec);
-    movedAside = !ec;
-  }
-  mFile = std::fopen(mPath.c_str(), "wb");
-  if (!mFile) {
-    if (movedAside) {
-      std::error_code ec;
-      fs::rename(previous, mPath, ec);
+  // Another logger that rotates between our open and our lock makes us open again; a few rounds
+  // are plenty, as each logger rotates at most once.
+  for (int round = 0; round < 4; ++round) {
+    int fd = OpenForAppend(mPath);
+    if (fd < 0)
+      return;
+    if (!mRotated && RotateIfAlone(fd, mPath, previous)) {
+      ::close(fd);
+      fd = OpenForAppend(mPath);
+      if (fd < 0) {
+        // The old log comes back, so a run that never manages to log loses nothing (link fails
+        // when another logger has created the file meanwhile).
+        if (::link(previous.c_str(), mPath.c_str()) == 0)
+          ::unlink(previous.c_str());
+        return;
+      }
     }
-    return;
+    // Held shared while the log is open, so that no other logger moves it away under us.
+    // Rotators hold the exclusive lock only for a rename: this waits no longer than that.
+    int locked = -1;
+    do
+      locked = ::flock(fd, LOCK_SH);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 || !PathNamesFile(mPath, fd)) {
+      ::close(fd);
+      continue;
+    }
+    mFile = ::fdopen(fd, "ab");
+    if (!mFile) {
+      ::close(fd);
+      return;
+    }
+    break;
   }
+  if (!mFile)
+    return;
+  // One rotation per process start at most: a logger that joined an open log rotates no more.
   mRotated = true;
 
   char stamp[64];

@@ -1,5 +1,17 @@
-// The process-wide diagnostic log, "corvel9.log" in the temporary folder. Any thread except the
-// audio thread may log; the previous run's log is kept once as "corvel9-prev.log".
+// The diagnostic log, "corvel9.log" in the temporary folder. Any thread except the audio thread
+// may log; the previous run's log is kept once as "corvel9-prev.log".
+//
+// Instance() is one per library, not one per machine: each plug-in bundle links its own copy (its
+// symbols are hidden), so a host that loads both editions holds two loggers, and several hosts
+// may run at once. They meet only through the file system: every logger appends to the one file
+// and holds a shared advisory lock (flock) on it while it is open; the previous log moves aside
+// only at a logger's first open, and only under an exclusive lock taken without waiting, which
+// it gets only when no other logger of either edition, in any process, has the file open. So a
+// second library that starts logging while the first one logs joins the file and rotates
+// nothing. The other process-wide state of a bundle is per library too and safe so: its UI mutex
+// and tick thread serialise only that bundle's own instances, which share no memory with the
+// other bundle's, and the settings files that idle ticks write are replaced atomically, so two
+// bundles writing one never leave it half written.
 #pragma once
 
 #include <chrono>
@@ -35,13 +47,13 @@ public:
   // Opens the log unless it is open. Log calls it; a failed open is retried by every later message.
   void Open();
 
+  // Instance() is this library's logger; a test makes more to stand in for other libraries' copies.
+  Logger() = default;
+  ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
 private:
-  Logger() = default;
-  ~Logger();
-
   void OpenLocked();
   void CloseLocked();
   void WriteLineLocked(const char* text);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,6 +159,42 @@ TEST_F(LoggerTest, RotatesOnceOnTheFirstMessageOfARun)
   Logger::Instance().Log("three");
   EXPECT_EQ(Messages(Prev()), (std::vector<std::string>{Header(), "one", "two"}));
   EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "three"}));
+}
+
+// Each plug-in bundle has its own logger; a host that loads both editions, or two hosts, write
+// one log. Separate logger objects stand in for the libraries' copies.
+TEST_F(LoggerTest, LoggersOfSeveralLibrariesShareTheLogAndRotateOnlyWhenAlone)
+{
+  mSandbox.WriteText("tmp/corvel9-prev.log", "older run\n");
+  mSandbox.WriteText("tmp/corvel9.log", "previous run\n");
+  auto instrument = std::make_unique<Logger>();
+  auto effect = std::make_unique<Logger>();
+  instrument->Log("instrument 1");
+  effect->Log("effect 1"); // the instrument's logger has the file open: no rotation
+  instrument->Log("instrument 2");
+  effect->Log("effect 2");
+  EXPECT_EQ(Prev(), "previous run\n");
+  EXPECT_EQ(Messages(Log()),
+            (std::vector<std::string>{Header(), "instrument 1", Header(), "effect 1", "instrument 2", "effect 2"}));
+
+  // The effect is unloaded and loaded again while the instrument still logs.
+  effect = std::make_unique<Logger>();
+  effect->Log("effect 3");
+  instrument->Log("instrument 3");
+  EXPECT_EQ(Prev(), "previous run\n");
+  const std::vector<std::string> run = {Header(),   "instrument 1", Header(),   "effect 1",    "instrument 2",
+                                        "effect 2", Header(),       "effect 3", "instrument 3"};
+  EXPECT_EQ(Messages(Log()), run);
+
+  // The host's next start: the first logger to open rotates once, the second joins.
+  instrument.reset();
+  effect.reset();
+  Logger nextInstrument;
+  Logger nextEffect;
+  nextInstrument.Log("next 1");
+  nextEffect.Log("next 2");
+  EXPECT_EQ(Messages(Prev()), run);
+  EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "next 1", Header(), "next 2"}));
 }
 
 // Lets no file be opened while it lives (every descriptor number from the lowest free one on is

@@ -2,6 +2,9 @@
 // automation, controllers through IMidiMapping (to the plug-in and to its CC map), state, and the
 // two editions side by side.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/iparams/ParamDeclarations.h"
@@ -372,6 +375,40 @@ TEST(Corvel9Vst3, BothEditionsAndTwoInstancesLiveInOneProcess)
   }
   // Unloading both modules leaves no thread of theirs running.
   EXPECT_EQ(iplug::test::ThreadCount(), threadsBefore);
+}
+
+// Each bundle links its own logger; loaded together they write one log, and the log of the host's
+// previous run stays in "corvel9-prev.log".
+TEST(Corvel9Vst3, BothEditionsInOneHostWriteOneLogAndKeepThePreviousOne)
+{
+  iplug::test::TestSandbox sandbox;
+  std::filesystem::create_directories(sandbox.Temp());
+  const auto read = [&](const char* name) {
+    std::ifstream in(sandbox.Temp() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::ofstream(sandbox.Temp() / "corvel9.log", std::ios::binary) << "previous run\n";
+  {
+    LoadedBundle instrument(InstrumentBinary());
+    TestHostContext noRunLoop;
+    PluginInstance a(instrument, &noRunLoop);
+    LoadedBundle fx(FxBinary());
+    PluginInstance b(fx, &noRunLoop);
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    ASSERT_EQ(a.Setup(48000.0, 64, true), kResultOk);
+    ASSERT_EQ(b.Setup(48000.0, 64, true), kResultOk);
+  }
+  EXPECT_EQ(read("corvel9-prev.log"), "previous run\n");
+  const std::string log = read("corvel9.log");
+  EXPECT_NE(log.find("ctor: Corvel-9 v"), std::string::npos) << log;
+  const std::size_t fxStart = log.find("ctor: Corvel-9 FX v");
+  ASSERT_NE(fxStart, std::string::npos) << log;
+  // Both instances reset after the effect's logger joined the file; both lines are here.
+  int resets = 0;
+  for (std::size_t at = log.find("OnReset: done", fxStart); at != std::string::npos;
+       at = log.find("OnReset: done", at + 1))
+    ++resets;
+  EXPECT_GE(resets, 2) << log;
 }
 
 } // namespace
