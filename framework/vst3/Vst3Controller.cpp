@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "framework/vst3/Vst3Guard.h"
 #include "framework/vst3/Vst3Plugin.h"
 #include "framework/vst3/Vst3Text.h"
 #include "framework/vst3/Vst3View.h"
@@ -33,11 +34,13 @@ tresult PLUGIN_API Vst3Controller::terminate() { return mOwner.terminate(); }
 
 tresult PLUGIN_API Vst3Controller::setComponentState(IBStream* state)
 {
-  // One object: the component's setState has restored the values already.
-  (void)state;
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  mOwner.Params().SyncFromPlug();
-  return kResultOk;
+  return Vst3Guarded("setComponentState", [&]() -> tresult {
+    // One object: the component's setState has restored the values already.
+    (void)state;
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    mOwner.Params().SyncFromPlug();
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::setState(IBStream* state)
@@ -55,63 +58,81 @@ tresult PLUGIN_API Vst3Controller::getState(IBStream* state)
 
 int32 PLUGIN_API Vst3Controller::getParameterCount()
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().Count();
+  return Vst3GuardedValue<int32>("getParameterCount", 0, [&]() -> int32 {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().Count();
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().GetInfo(paramIndex, info) ? kResultOk : kInvalidArgument;
+  return Vst3Guarded("getParameterInfo", [&]() -> tresult {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().GetInfo(paramIndex, info) ? kResultOk : kInvalidArgument;
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  std::string text;
-  if (!string || !mOwner.Params().ToString(id, valueNormalized, text))
-    return kInvalidArgument;
-  Vst3Text::ToUtf16(text, string, 128);
-  return kResultOk;
+  return Vst3Guarded("getParamStringByValue", [&]() -> tresult {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    std::string text;
+    if (!string || !mOwner.Params().ToString(id, valueNormalized, text))
+      return kInvalidArgument;
+    Vst3Text::ToUtf16(text, string, 128);
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  if (!string)
-    return kInvalidArgument;
-  return mOwner.Params().FromString(id, Vst3Text::ToUtf8(string, 128), valueNormalized) ? kResultOk : kResultFalse;
+  return Vst3Guarded("getParamValueByString", [&]() -> tresult {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    if (!string)
+      return kInvalidArgument;
+    return mOwner.Params().FromString(id, Vst3Text::ToUtf8(string, 128), valueNormalized) ? kResultOk : kResultFalse;
+  });
 }
 
 ParamValue PLUGIN_API Vst3Controller::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().ToPlain(id, valueNormalized);
+  return Vst3GuardedValue<ParamValue>("normalizedParamToPlain", 0, [&]() -> ParamValue {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().ToPlain(id, valueNormalized);
+  });
 }
 
 ParamValue PLUGIN_API Vst3Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().ToNormalized(id, plainValue);
+  return Vst3GuardedValue<ParamValue>("plainParamToNormalized", 0, [&]() -> ParamValue {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().ToNormalized(id, plainValue);
+  });
 }
 
 ParamValue PLUGIN_API Vst3Controller::getParamNormalized(ParamID id)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().GetNormalized(id);
+  return Vst3GuardedValue<ParamValue>("getParamNormalized", 0, [&]() -> ParamValue {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().GetNormalized(id);
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::setParamNormalized(ParamID id, ParamValue value)
 {
-  // Only what the controller reports; the processor's value moves through process() alone.
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().SetNormalized(id, value) ? kResultOk : kInvalidArgument;
+  return Vst3Guarded("setParamNormalized", [&]() -> tresult {
+    // Only what the controller reports; the processor's value moves through process() alone.
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().SetNormalized(id, value) ? kResultOk : kInvalidArgument;
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::setComponentHandler(IComponentHandler* handler)
 {
-  mOwner.SetComponentHandler(handler);
-  return kResultOk;
+  return Vst3Guarded("setComponentHandler", [&] {
+    mOwner.SetComponentHandler(handler);
+    return kResultOk;
+  });
 }
 
 IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
@@ -127,21 +148,27 @@ IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
 tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                                CtrlNumber midiControllerNumber, ParamID& id)
 {
-  if (busIndex != 0)
-    return kResultFalse;
-  return mOwner.Params().MidiControllerParam(channel, midiControllerNumber, id) ? kResultTrue : kResultFalse;
+  return Vst3Guarded("getMidiControllerAssignment", [&]() -> tresult {
+    if (busIndex != 0)
+      return kResultFalse;
+    return mOwner.Params().MidiControllerParam(channel, midiControllerNumber, id) ? kResultTrue : kResultFalse;
+  });
 }
 
 int32 PLUGIN_API Vst3Controller::getUnitCount()
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().UnitCount();
+  return Vst3GuardedValue<int32>("getUnitCount", 0, [&]() -> int32 {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().UnitCount();
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  return mOwner.Params().GetUnitInfo(unitIndex, info) ? kResultOk : kInvalidArgument;
+  return Vst3Guarded("getUnitInfo", [&]() -> tresult {
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    return mOwner.Params().GetUnitInfo(unitIndex, info) ? kResultOk : kInvalidArgument;
+  });
 }
 
 } // namespace iplug

@@ -2,12 +2,14 @@
 #include "framework/vst3/Vst3Factory.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
 #include "framework/base/FrameworkLog.h"
 #include "framework/formats/IPlugVST3.h"
 #include "framework/plugin/MakePlug.h"
+#include "framework/vst3/Vst3Guard.h"
 #include "framework/vst3/Vst3Plugin.h"
 #include "framework/vst3/Vst3Text.h"
 
@@ -32,12 +34,16 @@ struct UnloadGuard {
 
 Vst3Factory* Vst3Factory::Acquire()
 {
-  std::lock_guard<std::mutex> lock(FactoryMutex());
-  if (!gFactory)
-    gFactory = new (std::nothrow) Vst3Factory(GetVst3ModuleDescription());
-  if (gFactory)
+  Vst3Factory* acquired = nullptr;
+  Vst3Guarded("GetPluginFactory", [&] {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    if (!gFactory)
+      gFactory = new Vst3Factory(GetVst3ModuleDescription());
     gFactory->addRef();
-  return gFactory;
+    acquired = gFactory;
+    return kResultOk;
+  });
+  return acquired;
 }
 
 void Vst3Factory::ReleaseModuleReference()
@@ -156,21 +162,30 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
   if (!cid || !iid || !FUnknownPrivate::iidEqual(cid, mClassInfo.cid))
     return kInvalidArgument;
 
-  IPlugAPIBase* base = MakePlug(InstanceInfo{});
-  auto* plug = dynamic_cast<IPlugVST3*>(base);
-  if (!plug) {
-    FrameworkLog("VST3: the plug-in class is not a VST3 plug-in");
-    delete base;
-    return kNotImplemented;
-  }
-  if (mPrepareInstance)
-    mPrepareInstance(*plug);
-  Vst3Plugin* instance = Vst3Plugin::Create(plug, mTailSamples);
-  if (!instance)
-    return kOutOfMemory;
-  const tresult result = instance->queryInterface(iid, obj);
-  instance->release();
-  return result;
+  // A constructor that throws has freed what it built; a half-made instance is released here.
+  return Vst3Guarded("createInstance", [&]() -> tresult {
+    std::unique_ptr<IPlugAPIBase> base(MakePlug(InstanceInfo{}));
+    if (!base) {
+      FrameworkLog("VST3: createInstance failed: no memory for the plug-in");
+      return kOutOfMemory;
+    }
+    auto* plug = dynamic_cast<IPlugVST3*>(base.get());
+    if (!plug) {
+      FrameworkLog("VST3: the plug-in class is not a VST3 plug-in");
+      return kNotImplemented;
+    }
+    if (mPrepareInstance)
+      mPrepareInstance(*plug);
+    base.release();
+    Vst3Plugin* instance = Vst3Plugin::Create(plug, mTailSamples);
+    if (!instance) {
+      FrameworkLog("VST3: createInstance failed: no memory for the instance");
+      return kOutOfMemory;
+    }
+    const tresult result = instance->queryInterface(iid, obj);
+    instance->release();
+    return result;
+  });
 }
 
 } // namespace iplug

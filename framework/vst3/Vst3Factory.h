@@ -12,7 +12,7 @@ namespace iplug {
 class Vst3Factory final : public Steinberg::IPluginFactory3 {
 public:
   // The module's factory, created on the first call (thread-safe) and kept by the module; every
-  // call adds a reference for the caller.
+  // call adds a reference for the caller. nullptr (logged) when it cannot be made.
   static Vst3Factory* Acquire();
   // Drops the module's own reference (module exit or unload); a later Acquire makes a new one.
   static void ReleaseModuleReference();

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "framework/vst3/Vst3Factory.h"
+#include "framework/vst3/Vst3Guard.h"
 #include "framework/vst3/Vst3UIThread.h"
 
 namespace iplug {
@@ -30,9 +31,13 @@ bool Vst3Module::Exit()
 {
   int entries = gEntries.load();
   while (entries > 0 && !gEntries.compare_exchange_weak(entries, entries - 1)) {}
-  if (entries == 1)
+  if (entries != 1)
+    return true;
+  const Steinberg::tresult result = Vst3Guarded("ModuleExit", [] {
     Shutdown();
-  return true;
+    return Steinberg::kResultOk;
+  });
+  return result == Steinberg::kResultOk;
 }
 
 } // namespace iplug

@@ -7,7 +7,8 @@ namespace iplug {
 class Vst3Module {
 public:
   static bool Enter();
-  // The last exit stops the shared tick thread and drops the module's factory reference.
+  // The last exit stops the shared tick thread and drops the module's factory reference; false
+  // (logged) when that failed.
   static bool Exit();
 };
 

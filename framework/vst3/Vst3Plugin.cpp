@@ -6,6 +6,7 @@
 #include <new>
 
 #include "framework/base/FrameworkLog.h"
+#include "framework/vst3/Vst3Guard.h"
 #include "framework/vst3/Vst3StateStream.h"
 #include "framework/vst3/Vst3Text.h"
 #include "framework/vst3/Vst3View.h"
@@ -126,6 +127,16 @@ uint32 PLUGIN_API Vst3Plugin::release()
 
 tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
 {
+  // What a failed initialize has set up (host context, timer, binding, tick thread) is undone by
+  // terminate, which also lets a later initialize start afresh.
+  const tresult result = Vst3Guarded("initialize", [&] { return Initialize(context); });
+  if (result != kResultOk)
+    terminate();
+  return result;
+}
+
+tresult Vst3Plugin::Initialize(FUnknown* context)
+{
   bool useTickThread = false;
   {
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
@@ -170,29 +181,31 @@ tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
 
 tresult PLUGIN_API Vst3Plugin::terminate()
 {
-  // Joining the shared thread must happen outside the UI mutex.
-  if (mOnTickThread.exchange(false))
-    Vst3UIThread::RemoveFromTickThread(this);
-  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (StopFrameTicks())
-    mOnTickThread.store(false);
-  if (mRunLoop) {
-    mRunLoop->unregisterTimer(mTimer);
-    mTimer->Detach();
-    mTimer->release();
-    mRunLoop->release();
-    mTimer = nullptr;
-    mRunLoop = nullptr;
-  }
-  SetComponentHandler(nullptr);
-  if (mHostContext) {
-    mHostContext->release();
-    mHostContext = nullptr;
-  }
-  if (mPlug)
-    mPlug->SetHostBinding(nullptr);
-  mInitialized = false;
-  return kResultOk;
+  return Vst3Guarded("terminate", [&]() -> tresult {
+    // Joining the shared thread must happen outside the UI mutex.
+    if (mOnTickThread.exchange(false))
+      Vst3UIThread::RemoveFromTickThread(this);
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    if (StopFrameTicks())
+      mOnTickThread.store(false);
+    if (mRunLoop) {
+      mRunLoop->unregisterTimer(mTimer);
+      mTimer->Detach();
+      mTimer->release();
+      mRunLoop->release();
+      mTimer = nullptr;
+      mRunLoop = nullptr;
+    }
+    SetComponentHandler(nullptr);
+    if (mHostContext) {
+      mHostContext->release();
+      mHostContext = nullptr;
+    }
+    if (mPlug)
+      mPlug->SetHostBinding(nullptr);
+    mInitialized = false;
+    return kResultOk;
+  });
 }
 
 void Vst3Plugin::SetComponentHandler(IComponentHandler* handler)
@@ -267,36 +280,42 @@ tresult PLUGIN_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int
 
 tresult PLUGIN_API Vst3Plugin::setActive(TBool state)
 {
-  // OnReset re-prepares what the idle tick also reads, so it never runs beside a tick.
-  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  mPlug->SetActive(state != 0);
-  return kResultOk;
+  return Vst3Guarded("setActive", [&]() -> tresult {
+    // OnReset re-prepares what the idle tick also reads, so it never runs beside a tick.
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    mPlug->SetActive(state != 0);
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API Vst3Plugin::getState(IBStream* state)
 {
-  IByteChunk chunk;
-  {
-    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-    if (!mPlug->GetState(chunk))
-      return kResultFalse;
-  }
-  return Vst3StateStream::Write(state, chunk) ? kResultOk : kResultFalse;
+  return Vst3Guarded("getState", [&]() -> tresult {
+    IByteChunk chunk;
+    {
+      std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+      if (!mPlug->GetState(chunk))
+        return kResultFalse;
+    }
+    return Vst3StateStream::Write(state, chunk) ? kResultOk : kResultFalse;
+  });
 }
 
 tresult PLUGIN_API Vst3Plugin::setState(IBStream* state)
 {
-  IByteChunk chunk;
-  if (!Vst3StateStream::Read(state, chunk)) {
-    FrameworkLog("VST3: setState could not read the host's stream; state unchanged");
-    return kResultFalse;
-  }
-  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  const int end = mPlug->SetState(chunk);
-  mParams.SyncFromPlug();
-  if (mComponentHandler)
-    mComponentHandler->restartComponent(kParamValuesChanged);
-  return end < 0 ? kResultFalse : kResultOk;
+  return Vst3Guarded("setState", [&]() -> tresult {
+    IByteChunk chunk;
+    if (!Vst3StateStream::Read(state, chunk)) {
+      FrameworkLog("VST3: setState could not read the host's stream; state unchanged");
+      return kResultFalse;
+    }
+    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    const int end = mPlug->SetState(chunk);
+    mParams.SyncFromPlug();
+    if (mComponentHandler)
+      mComponentHandler->restartComponent(kParamValuesChanged);
+    return end < 0 ? kResultFalse : kResultOk;
+  });
 }
 
 tresult PLUGIN_API Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -330,22 +349,28 @@ tresult PLUGIN_API Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize)
   return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API Vst3Plugin::getLatencySamples() { return static_cast<uint32>(std::max(mPlug->GetLatency(), 0)); }
+uint32 PLUGIN_API Vst3Plugin::getLatencySamples()
+{
+  return Vst3GuardedValue<uint32>("getLatencySamples", 0,
+                                  [&] { return static_cast<uint32>(std::max(mPlug->GetLatency(), 0)); });
+}
 
 tresult PLUGIN_API Vst3Plugin::setupProcessing(ProcessSetup& setup)
 {
-  if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0 ||
-      (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
-    return kInvalidArgument;
-  const auto frames = static_cast<std::size_t>(setup.maxSamplesPerBlock);
-  mScratchIn.assign(frames * static_cast<std::size_t>(std::max(mNIn, 1)), 0.0);
-  mScratchOut.assign(frames * static_cast<std::size_t>(std::max(mNOut, 1)), 0.0);
-  mInPtrs.assign(static_cast<std::size_t>(mNIn), nullptr);
-  mOutPtrs.assign(static_cast<std::size_t>(mNOut), nullptr);
-  mMaxFrames = setup.maxSamplesPerBlock;
-  mSampleSize = setup.symbolicSampleSize;
-  mPlug->SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
-  return kResultOk;
+  return Vst3Guarded("setupProcessing", [&]() -> tresult {
+    if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0 ||
+        (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
+      return kInvalidArgument;
+    const auto frames = static_cast<std::size_t>(setup.maxSamplesPerBlock);
+    mScratchIn.assign(frames * static_cast<std::size_t>(std::max(mNIn, 1)), 0.0);
+    mScratchOut.assign(frames * static_cast<std::size_t>(std::max(mNOut, 1)), 0.0);
+    mInPtrs.assign(static_cast<std::size_t>(mNIn), nullptr);
+    mOutPtrs.assign(static_cast<std::size_t>(mNOut), nullptr);
+    mMaxFrames = setup.maxSamplesPerBlock;
+    mSampleSize = setup.symbolicSampleSize;
+    mPlug->SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API Vst3Plugin::setProcessing(TBool state)

@@ -126,6 +126,8 @@ private:
   };
 
   void SetTimeInfo(const Steinberg::Vst::ProcessData& data);
+  // initialize without its guard.
+  Steinberg::tresult Initialize(Steinberg::FUnknown* context);
   int CollectParameterChanges(const Steinberg::Vst::ProcessData& data, int nFrames);
   int CollectEvents(const Steinberg::Vst::ProcessData& data, int nFrames, int nEvents);
   void EmitSysExForHost(Steinberg::Vst::IEventList* out, int nFrames);

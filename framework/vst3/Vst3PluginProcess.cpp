@@ -6,6 +6,7 @@
 
 #include "framework/vst3/Vst3Events.h"
 #include "framework/vst3/Vst3Plugin.h"
+#include "framework/vst3/Vst3Guard.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -162,24 +163,26 @@ bool Vst3Plugin::RenderAudio(ProcessData& data, std::span<BlockEvent> events)
 
 tresult PLUGIN_API Vst3Plugin::process(ProcessData& data)
 {
-  const int n = data.numSamples;
-  SetTimeInfo(data);
-  int nEvents = CollectParameterChanges(data, std::max(n, 1));
-  if (n > 0 && (n > mMaxFrames || (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)))
-    return kInvalidArgument;
+  return Vst3GuardedAudio([&]() -> tresult {
+    const int n = data.numSamples;
+    SetTimeInfo(data);
+    int nEvents = CollectParameterChanges(data, std::max(n, 1));
+    if (n > 0 && (n > mMaxFrames || (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)))
+      return kInvalidArgument;
 
-  nEvents = CollectEvents(data, std::max(n, 1), nEvents);
-  mOutputEvents = mPlug->DoesMIDIOut() ? data.outputEvents : nullptr;
-  const std::span<BlockEvent> events(mBlockEvents.data(), static_cast<std::size_t>(nEvents));
-  if (n > 0) {
-    EmitSysExForHost(mOutputEvents, n);
-    RenderAudio(data, events);
-  } else {
-    // Hosts flush parameters (and the controllers among them) with calls of no samples.
-    mPlug->ProcessHostEvents(events);
-  }
-  mOutputEvents = nullptr;
-  return kResultOk;
+    nEvents = CollectEvents(data, std::max(n, 1), nEvents);
+    mOutputEvents = mPlug->DoesMIDIOut() ? data.outputEvents : nullptr;
+    const std::span<BlockEvent> events(mBlockEvents.data(), static_cast<std::size_t>(nEvents));
+    if (n > 0) {
+      EmitSysExForHost(mOutputEvents, n);
+      RenderAudio(data, events);
+    } else {
+      // Hosts flush parameters (and the controllers among them) with calls of no samples.
+      mPlug->ProcessHostEvents(events);
+    }
+    mOutputEvents = nullptr;
+    return kResultOk;
+  });
 }
 
 } // namespace iplug

@@ -1,6 +1,7 @@
 // The UI mutex and the shared tick thread.
 #include "framework/vst3/Vst3UIThread.h"
 
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -86,7 +87,14 @@ void Vst3UIThread::AddToTickThread(Vst3Tickable* tickable)
       std::lock_guard<std::mutex> lock(s.stopMutex);
       s.stop = false;
     }
-    s.thread = std::thread(TickLoop);
+    try {
+      s.thread = std::thread(TickLoop);
+    } catch (...) {
+      // No thread: the caller's initialize fails, and nothing may keep its pointer.
+      std::lock_guard<std::recursive_mutex> ui(Mutex());
+      s.tickables.erase(std::remove(s.tickables.begin(), s.tickables.end(), tickable), s.tickables.end());
+      throw;
+    }
   }
 }
 

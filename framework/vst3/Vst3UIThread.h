@@ -22,6 +22,7 @@ public:
 
   // Both must be called without holding Mutex(): the thread is started and joined outside it.
   // The first instance added starts the thread; removing the last one stops and joins it.
+  // Throws (having added nothing) when the thread cannot be started.
   static void AddToTickThread(Vst3Tickable* tickable);
   static void RemoveFromTickThread(Vst3Tickable* tickable);
   // Module exit or unload: stops the thread whatever is still registered.

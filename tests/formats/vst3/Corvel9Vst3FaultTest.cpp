@@ -1,0 +1,188 @@
+// Memory running out inside a host call: the allocation hook fails the nth allocation of the
+// call, for every n the call reaches. No exception may reach the host (it would end it), the call
+// answers a result (success when the plug-in got by, else kOutOfMemory or kInternalError, or
+// kResultFalse from setState when the host's stream could not be read),
+// whatever was half built is released (the sanitizer build checks for leaks), and the bundle
+// still makes working instances afterwards.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "public.sdk/source/common/memorystream.h"
+#include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
+#include "tests/support/AllocationHook.h"
+
+namespace cv9::test {
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The walk over n stops at the first n the call no longer reaches. Beyond kDenseLimit only every
+// kStride-th n is tried unless CV9_FAULT_SWEEP=full (each try builds an instance).
+constexpr int kDenseLimit = 400;
+constexpr int kStride = 37;
+
+bool FullSweep()
+{
+  const char* v = std::getenv("CV9_FAULT_SWEEP");
+  return v && std::string(v) == "full";
+}
+
+// One instance as far as a host has taken it before the call under test.
+struct Instance {
+  IComponent* component = nullptr;
+  IAudioProcessor* processor = nullptr;
+  bool initialized = false;
+  bool active = false;
+
+  ~Instance()
+  {
+    if (active)
+      component->setActive(false);
+    if (processor)
+      processor->release();
+    if (initialized)
+      component->terminate();
+    if (component)
+      component->release();
+  }
+};
+
+// Values at the start of the state, 8 bytes each.
+constexpr std::size_t kStateValues = 362;
+
+enum class Stage { kCreate, kInitialize, kSetupProcessing, kSetActive, kSetState };
+
+struct Fixture {
+  iplug::test::TestSandbox sandbox;
+  LoadedBundle bundle;
+  TestHostContext context; // no run loop: initialize starts the shared tick thread
+  std::vector<std::uint8_t> state;
+
+  explicit Fixture(const std::string& binary) : bundle(binary)
+  {
+    PluginInstance source(bundle, &context);
+    if (source.Ok() && source.Setup(48000.0, 64, true) == kResultOk)
+      state = source.GetState();
+    // The value block alone. The JSON reader's documents allocate in their destructors, so a
+    // failure there ends in std::terminate whatever the plug-in does: the texts stay out of the
+    // walk (the state tests cover them).
+    state.resize(std::min<std::size_t>(state.size(), 8 * kStateValues));
+  }
+
+  tresult Create(Instance& in)
+  {
+    void* obj = nullptr;
+    const tresult r = bundle.Factory()->createInstance(bundle.ClassId(), IComponent::iid, &obj);
+    in.component = static_cast<IComponent*>(obj);
+    return r;
+  }
+
+  static ProcessSetup Setup()
+  {
+    ProcessSetup setup{};
+    setup.processMode = kRealtime;
+    setup.symbolicSampleSize = kSample64;
+    setup.maxSamplesPerBlock = 64;
+    setup.sampleRate = 48000.0;
+    return setup;
+  }
+
+  // Takes the instance through every stage before `stage` without failures, then runs `stage`.
+  tresult Run(Instance& in, Stage stage, const std::function<void()>& arm)
+  {
+    const auto call = [&](Stage s, const std::function<tresult()>& f) {
+      if (s == stage)
+        arm();
+      return f();
+    };
+    tresult r = call(Stage::kCreate, [&] { return Create(in); });
+    if (stage == Stage::kCreate || r != kResultOk || !in.component)
+      return r;
+    r = call(Stage::kInitialize, [&] { return in.component->initialize(&context); });
+    in.initialized = true;
+    if (stage == Stage::kInitialize || r != kResultOk)
+      return r;
+    in.component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&in.processor));
+    ProcessSetup setup = Setup();
+    r = call(Stage::kSetupProcessing, [&] { return in.processor->setupProcessing(setup); });
+    if (stage == Stage::kSetupProcessing || r != kResultOk)
+      return r;
+    r = call(Stage::kSetActive, [&] { return in.component->setActive(true); });
+    in.active = r == kResultOk;
+    if (stage == Stage::kSetActive || r != kResultOk)
+      return r;
+    std::vector<std::uint8_t> copy = state;
+    MemoryStream stream(copy.data(), static_cast<TSize>(copy.size()));
+    return call(Stage::kSetState, [&] { return in.component->setState(&stream); });
+  }
+};
+
+// A fresh instance of the bundle still plays: a note gives finite, audible output.
+void ExpectAWorkingInstance(Fixture& f, bool fx)
+{
+  TestRunLoop runLoop;
+  TestHostContext context(&runLoop);
+  PluginInstance plug(f.bundle, &context);
+  ASSERT_TRUE(plug.Ok());
+  ASSERT_EQ(plug.Setup(48000.0, 64, true), kResultOk);
+  iplug::test::TestEventList notes;
+  notes.AddNoteOn(0, 0, 60, 1.0f);
+  std::vector<std::vector<double>> input(2, std::vector<double>(64, 0.25));
+  double peak = 0.0;
+  for (int block = 0; block < 20; ++block) {
+    ASSERT_EQ(plug.Process(64, block == 0 ? &notes : nullptr, nullptr, fx ? &input : nullptr), kResultOk);
+    for (const auto& channel : plug.Out())
+      for (double s : channel) {
+        ASSERT_TRUE(std::isfinite(s));
+        peak = std::max(peak, std::fabs(s));
+      }
+  }
+  EXPECT_GT(peak, 1e-4);
+}
+
+TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
+{
+  const bool full = FullSweep();
+  for (const std::string& binary : {InstrumentBinary(), FxBinary()}) {
+    SCOPED_TRACE(binary);
+    Fixture f(binary);
+    ASSERT_TRUE(f.bundle.Ok());
+    ASSERT_FALSE(f.state.empty());
+    const std::pair<Stage, const char*> stages[] = {{Stage::kCreate, "createInstance"},
+                                                    {Stage::kInitialize, "initialize"},
+                                                    {Stage::kSetupProcessing, "setupProcessing"},
+                                                    {Stage::kSetActive, "setActive"},
+                                                    {Stage::kSetState, "setState"}};
+    for (const auto& [stage, name] : stages) {
+      int failures = 0;
+      for (std::size_t n = 1;; n = (full || n < kDenseLimit) ? n + 1 : n + kStride) {
+        bool reached = false;
+        tresult result = kResultOk;
+        {
+          Instance in;
+          std::optional<cv9::test::ScopedAllocationFailure> failure;
+          result = f.Run(in, stage, [&] { failure.emplace(n); });
+          reached = failure && failure->Reached();
+        }
+        if (!reached)
+          break;
+        ++failures;
+        EXPECT_TRUE(result == kResultOk || result == kResultTrue || result == kResultFalse || result == kOutOfMemory ||
+                    result == kInternalError)
+            << name << " with allocation " << n << " failing answered " << result;
+      }
+      EXPECT_GT(failures, 0) << name << " allocates nothing?";
+      RecordProperty(name, failures);
+    }
+    ExpectAWorkingInstance(f, binary == FxBinary());
+  }
+}
+
+} // namespace
+} // namespace cv9::test
