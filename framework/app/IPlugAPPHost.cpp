@@ -1,9 +1,12 @@
 // The standalone host's devices, settings, audio callback and timer.
 #include "framework/app/IPlugAPPHost.h"
 
+#include "platform/SignalStack.h"
+
 #include <glib.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstring>
 #include <mutex>
 
@@ -336,6 +339,8 @@ void IPlugAPPHost::ProbeMidiIO()
 void IPlugAPPHost::MIDICallback(double timeStamp, const std::uint8_t* bytes, std::size_t size, void* user)
 {
   (void)timeStamp;
+  // The MIDI library's input thread runs our code from here on.
+  cv9::platform::UseThreadSignalStack();
   auto* host = static_cast<IPlugAPPHost*>(user);
   std::lock_guard<std::mutex> lock(gMidiCallbackMutex);
   if (!host || !bytes || size == 0 || host->Exiting())
@@ -357,6 +362,12 @@ void IPlugAPPHost::MIDICallback(double timeStamp, const std::uint8_t* bytes, std
 void IPlugAPPHost::ProcessAudio(const double* input, int nInputChannels, double* output, int nOutputChannels,
                                 int nFrames)
 {
+  // The driver's thread, at its first callback (or a new thread's): the stack made beforehand,
+  // since the audio thread allocates nothing.
+  if (const std::thread::id self = std::this_thread::get_id(); self != mSignalStackThread) {
+    mAudioSignalStack.Use();
+    mSignalStackThread = self;
+  }
   mAdapter.Process(input, nInputChannels, output, nOutputChannels, nFrames, *this);
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/AppState.h"
@@ -27,6 +28,7 @@
 #include "framework/formats/IPlugAPP.h"
 #include "framework/plugin/BlockDriver.h"
 #include "framework/plugin/IHostBinding.h"
+#include "platform/SignalStack.h"
 
 namespace iplug {
 
@@ -183,6 +185,9 @@ private:
 
   // Audio thread state.
   FixedBlockAdapter mAdapter;
+  // The audio thread's alternate signal stack, taken at its first callback (audio thread only).
+  cv9::platform::SignalStack mAudioSignalStack;
+  std::thread::id mSignalStackThread;
   std::array<BlockEvent, kMidiMsgCapacity + kSysExCapacity> mBlockEvents{};
   std::array<SysExData, kSysExCapacity> mBlockSysEx{};
 

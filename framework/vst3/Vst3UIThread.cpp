@@ -1,6 +1,7 @@
 // The UI mutex and the shared tick thread.
 #include "framework/vst3/Vst3UIThread.h"
 
+#include "platform/SignalStack.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,7 @@ TickThreadState& State()
 
 void TickLoop()
 {
+  cv9::platform::UseThreadSignalStack();
   TickThreadState& s = State();
   std::unique_lock<std::mutex> lock(s.stopMutex);
   while (!s.wake.wait_for(lock, std::chrono::milliseconds(Vst3UIThread::kTickPeriodMs), [&] { return s.stop; })) {

@@ -2,6 +2,7 @@
 // process for every way to die, the dump's content, and the line without a dump or a log.
 #include "core/crash/AppCrashHandler.h"
 #include "core/io/Logger.h"
+#include "platform/SignalStack.h"
 #include "tests/core/io/LogLine.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cv9 {
@@ -238,6 +240,40 @@ TEST_F(AppCrashHandlerTest, StackOverflowIsReportedFromTheAlternateStack)
   ASSERT_EQ(fatal.size(), 1u);
   EXPECT_EQ(fatal[0].rfind("FATAL: unhandled SIGSEGV code=0x0000000", 0), 0u) << fatal[0];
   EXPECT_NE(ReadTemp("corvel9-crash.dmp").find("signal: SIGSEGV (11)\n"), std::string::npos);
+}
+
+// Every thread has its own alternate stack or none: a thread the program starts takes one, and
+// the audio thread takes the one its host made beforehand. Their overflows are reported too.
+void OverflowOnThread(void (*run)())
+{
+  StartProgram();
+  std::thread thread(run);
+  thread.join();
+}
+
+TEST_F(AppCrashHandlerTest, StackOverflowOnAThreadTheProgramStartsIsReported)
+{
+  EXPECT_EXIT(OverflowOnThread([] {
+                platform::UseThreadSignalStack();
+                Recurse(0);
+              }),
+              ::testing::KilledBySignal(SIGSEGV), "");
+  const std::vector<std::string> fatal = FatalLines();
+  ASSERT_EQ(fatal.size(), 1u);
+  EXPECT_EQ(fatal[0].rfind("FATAL: unhandled SIGSEGV code=0x0000000", 0), 0u) << fatal[0];
+}
+
+TEST_F(AppCrashHandlerTest, StackOverflowOnTheAudioThreadIsReported)
+{
+  EXPECT_EXIT(OverflowOnThread([] {
+                static platform::SignalStack madeByTheHost;
+                madeByTheHost.Use();
+                Recurse(0);
+              }),
+              ::testing::KilledBySignal(SIGSEGV), "");
+  const std::vector<std::string> fatal = FatalLines();
+  ASSERT_EQ(fatal.size(), 1u);
+  EXPECT_EQ(fatal[0].rfind("FATAL: unhandled SIGSEGV code=0x0000000", 0), 0u) << fatal[0];
 }
 
 TEST_F(AppCrashHandlerTest, SecondFailureWritesNeitherLineNorDump)

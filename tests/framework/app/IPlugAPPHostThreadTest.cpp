@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/framework/app/FakeAppDevices.h"
+#include "platform/SignalStack.h"
 #include "tests/support/AllocationHook.h"
 
 namespace iplug::test {
@@ -82,12 +83,15 @@ TEST(IPlugAPPHostThreads, PortThreadsAudioAndUiMeetOnlyThroughTheRings)
 
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> audioAllocations{0};
+  // Each thread that runs our code can report its own stack overflow.
+  std::atomic<int> threadsWithSignalStacks{0};
   std::thread audioThread([&] {
     std::vector<double> in(2 * 96, 0.25), out(2 * 96);
     cv9::test::ScopedAllocationCounter counter;
     for (int callbacks = 0; !stop.load() || callbacks < 200; ++callbacks)
       audio.RunInto(in.data(), out.data(), 96);
     audioAllocations = counter.Allocations();
+    threadsWithSignalStacks += cv9::platform::ThreadHasSignalStack() ? 1 : 0;
   });
   auto port = [&](bool sysEx) {
     std::vector<std::uint8_t> bytes =
@@ -101,6 +105,7 @@ TEST(IPlugAPPHostThreads, PortThreadsAudioAndUiMeetOnlyThroughTheRings)
       if (i % 8 == 0)
         std::this_thread::yield();
     }
+    threadsWithSignalStacks += cv9::platform::ThreadHasSignalStack() ? 1 : 0;
   };
   std::thread keys(port, false);
   std::thread dumps(port, true);
@@ -127,6 +132,7 @@ TEST(IPlugAPPHostThreads, PortThreadsAudioAndUiMeetOnlyThroughTheRings)
   EXPECT_LE(plug.sysEx.load(), 3000);
   EXPECT_FALSE(plug.badBytes.load()) << "every message arrives whole";
   EXPECT_EQ(audioAllocations.load(), 0u) << "the audio callback allocates nothing";
+  EXPECT_EQ(threadsWithSignalStacks.load(), 3) << "the audio thread and both port threads";
   // Every echoed note that the ring held went out, between whole SysEx messages.
   std::size_t notesOut = 0;
   for (const auto& [port, bytes] : midi.sent)
