@@ -1,6 +1,6 @@
 // The audio thread's entry points allocate nothing and take no lock: blocks with notes,
-// controllers, pitch bend, pressure and SysEx, at every oversampling factor and with an
-// arpeggiator in the chain.
+// controllers, pitch bend, pressure and SysEx, at every oversampling factor, across a change of
+// the factor, and with an arpeggiator in the chain.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -104,17 +104,19 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
     host.P().SetHostBinding(&binding);
     std::size_t allocations = 0;
     std::size_t locks = 0;
-    {
+    for (int b = 0; b < 6; ++b) {
+      // Half way, the oversampling factor changes: the audio thread takes it at the next block.
+      if (b == 3)
+        host.SetPlain(kParamOversampling, c.oversampling == 2 ? 0 : c.oversampling + 1);
       ScopedAllocationCounter counter;
       ScopedLockCounter lockCounter;
-      for (int b = 0; b < 6; ++b) {
-        host.Process(256, midi, sysEx);
-        host.Process(256);
-        host.Process(256, offs);
-      }
-      allocations = counter.Allocations();
-      locks = lockCounter.Locks();
+      host.Process(256, midi, sysEx);
+      host.Process(256);
+      host.Process(256, offs);
+      allocations += counter.Allocations();
+      locks += lockCounter.Locks();
     }
+    EXPECT_NE(host.P().Oversampling(), 1 << static_cast<int>(c.oversampling)) << "the factor changed in the window";
     host.P().SetHostBinding(&host.Binding());
     EXPECT_EQ(allocations, 0u) << c.oversampling << "/" << c.slotType;
     EXPECT_EQ(locks, 0u) << c.oversampling << "/" << c.slotType;

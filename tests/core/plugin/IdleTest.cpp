@@ -114,6 +114,11 @@ TEST(Corvel9Idle, MksChangesApplyAsFromThePageWithoutEcho)
   ASSERT_EQ(values.size(), 1u);
   EXPECT_DOUBLE_EQ(values[0].doubles.at(0), 0.25);
   EXPECT_TRUE(host.P().mksSent.empty());
+  EXPECT_TRUE(host.P().mksEchoes.empty());
+
+  // The same change from the page is echoed.
+  host.P().SendParameterValueFromUI(kUpperToneBase + kToneVcfCutoff, 0.5);
+  EXPECT_EQ(host.P().mksEchoes, std::vector<int>{kUpperToneBase + kToneVcfCutoff});
 }
 
 // Controller 31 from the audio thread has its own ring, drained before the MKS-80's changes: a

@@ -151,6 +151,7 @@ TEST(Corvel9Midi, Controller31SetsBendRangeThroughTheIdleTick)
     EXPECT_EQ(host.Binding().Count(iplug::test::RecordingBinding::EKind::kInform), 1);
     EXPECT_EQ(host.Page().Messages(kMsgTagParamRealValue).size(), 1u);
     EXPECT_TRUE(host.P().mksSent.empty());
+    EXPECT_TRUE(host.P().mksEchoes.empty());
   }
 }
 

@@ -32,6 +32,8 @@ public:
 
   std::vector<Step> steps;
   std::vector<std::vector<std::uint8_t>> mksSent;
+  // Parameters whose change went to the MKS-80 as an echo.
+  std::vector<int> mksEchoes;
   std::vector<std::vector<std::uint8_t>> hostSysEx;
   std::string openIn, openOut;
   std::function<std::size_t()> pageSize = [] { return std::size_t{0}; };
@@ -59,6 +61,7 @@ protected:
     Record("SendMks80Sysex");
     mksSent.emplace_back(bytes, bytes + length);
   }
+  void SendMksParamEcho(int paramIdx) override { mksEchoes.push_back(paramIdx); }
   void RunBulkDumpExchange() override { Record("RunBulkDumpExchange"); }
   void WatchEditorResize() override { Record("WatchEditorResize"); }
   void SaveWindowStateIfDue(bool) override { Record("SaveWindowStateIfDue"); }

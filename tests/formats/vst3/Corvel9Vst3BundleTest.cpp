@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/iparams/ParamDeclarations.h"
+#include "params/ParamIndex.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 
 namespace cv9::test {
@@ -286,8 +287,11 @@ TEST(Corvel9Vst3, StateRestoresEveryParameterOnAFreshInstance)
   ASSERT_EQ(a.plug.Setup(48000.0, 64, true), kResultOk);
   std::mt19937 rng(9101);
   iplug::test::TestParameterChanges changes;
-  for (ParamID p = 0; p < static_cast<ParamID>(kNumParams); ++p)
-    changes.Add(p, 0, std::uniform_real_distribution<double>(0.0, 1.0)(rng));
+  std::vector<double> sent;
+  for (ParamID p = 0; p < static_cast<ParamID>(kNumParams); ++p) {
+    sent.push_back(std::uniform_real_distribution<double>(0.0, 1.0)(rng));
+    changes.Add(p, 0, sent.back());
+  }
   ASSERT_EQ(a.plug.Process(0, nullptr, &changes), kResultOk);
   const auto state = a.plug.GetState();
   ASSERT_FALSE(state.empty());
@@ -303,10 +307,19 @@ TEST(Corvel9Vst3, StateRestoresEveryParameterOnAFreshInstance)
   EXPECT_NE(std::find(calls.begin(), calls.end(), "restart(4)"), calls.end());
   EXPECT_EQ(b.GetState(), state);
   // What the controller reports follows the restored values.
+  // Parameters 0..180 against the state's value block, the others against what the host sent
+  // (on a stepped parameter the nearest step; the sync settings' controller numbers are whole).
+  IEditController* c = b.Controller();
   for (ParamID p = 0; p < static_cast<ParamID>(kNumParams); ++p) {
-    const double plain = p <= 180 ? StateValue(state, static_cast<int>(p))
-                                  : b.Controller()->normalizedParamToPlain(p, b.Controller()->getParamNormalized(p));
-    EXPECT_NEAR(b.Controller()->normalizedParamToPlain(p, b.Controller()->getParamNormalized(p)), plain, 1e-9) << p;
+    ParameterInfo info{};
+    ASSERT_EQ(c->getParameterInfo(static_cast<int32>(p), info), kResultOk);
+    ASSERT_EQ(info.id, p);
+    const double steps = info.stepCount;
+    const double n = steps > 0 ? std::round(sent[p] * steps) / steps : sent[p];
+    double plain = p <= 180 ? StateValue(state, static_cast<int>(p)) : c->normalizedParamToPlain(p, n);
+    if (p >= static_cast<ParamID>(cv9::CcMapParam(cv9::kParamUpperLfoSync)))
+      plain = std::round(plain);
+    EXPECT_NEAR(c->normalizedParamToPlain(p, c->getParamNormalized(p)), plain, 1e-9) << p;
   }
 }
 
