@@ -137,12 +137,14 @@ tresult PLUGIN_API Vst3Controller::setComponentHandler(IComponentHandler* handle
 
 IPlugView* PLUGIN_API Vst3Controller::createView(FIDString name)
 {
-  // Offered only when the plug-in can open its editor: it has one, and a web view to show it in.
-  std::lock_guard<std::recursive_mutex> ui(UI());
-  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || mOwner.View() || !mOwner.Plug().HasUI() ||
-      !mOwner.Plug().HasWebViewFactory())
-    return nullptr;
-  return Vst3View::Create(mOwner);
+  return Vst3GuardedValue<IPlugView*>("createView", nullptr, [&]() -> IPlugView* {
+    // Offered only when the plug-in can open its editor: it has one, and a web view to show it in.
+    std::lock_guard<std::recursive_mutex> ui(UI());
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0 || mOwner.View() || !mOwner.Plug().HasUI() ||
+        !mOwner.Plug().HasWebViewFactory())
+      return nullptr;
+    return Vst3View::Create(mOwner);
+  });
 }
 
 tresult PLUGIN_API Vst3Controller::getMidiControllerAssignment(int32 busIndex, int16 channel,

@@ -46,9 +46,12 @@ public:
 
   void PLUGIN_API onTimer() override
   {
-    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-    if (mTarget)
-      mTarget->Tick();
+    Vst3Guarded("onTimer", [&] {
+      std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+      if (mTarget)
+        mTarget->Tick();
+      return kResultOk;
+    });
   }
 
   // Under the UI mutex.
@@ -61,6 +64,17 @@ private:
 };
 
 namespace {
+
+// Takes the timer off its run loop and drops the references to both.
+void StopTimer(Linux::IRunLoop*& runLoop, Vst3RunLoopTimer*& timer)
+{
+  runLoop->unregisterTimer(timer);
+  timer->Detach();
+  timer->release();
+  runLoop->release();
+  timer = nullptr;
+  runLoop = nullptr;
+}
 
 SpeakerArrangement ArrangementFor(int channels) { return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo; }
 
@@ -188,14 +202,8 @@ tresult PLUGIN_API Vst3Plugin::terminate()
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
     if (StopFrameTicks())
       mOnTickThread.store(false);
-    if (mRunLoop) {
-      mRunLoop->unregisterTimer(mTimer);
-      mTimer->Detach();
-      mTimer->release();
-      mRunLoop->release();
-      mTimer = nullptr;
-      mRunLoop = nullptr;
-    }
+    if (mRunLoop)
+      StopTimer(mRunLoop, mTimer);
     SetComponentHandler(nullptr);
     if (mHostContext) {
       mHostContext->release();
@@ -452,56 +460,67 @@ void Vst3Plugin::Tick()
 
 void Vst3Plugin::RunTick()
 {
-  mPlug->OnTimer();
-  mParams.FollowPlug();
+  Vst3Guarded("idle tick", [&] {
+    mPlug->OnTimer();
+    mParams.FollowPlug();
+    return kResultOk;
+  });
 }
 
-void Vst3Plugin::MoveTicksToFrame(Linux::IRunLoop* runLoop)
+void Vst3Plugin::MoveTicksToFrame(Linux::IRunLoop* runLoop) noexcept
 {
-  bool leaveThread = false;
-  {
-    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-    if (!runLoop || mRunLoop || mFrameTimer || !mInitialized)
-      return;
-    auto* timer = new (std::nothrow) Vst3RunLoopTimer(&mFrameTicks);
-    if (!timer)
-      return;
-    if (runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) != kResultOk) {
-      timer->release();
-      return;
+  Vst3Guarded("attached", [&] {
+    bool leaveThread = false;
+    {
+      std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+      if (!runLoop || mRunLoop || mFrameTimer || !mInitialized)
+        return kResultOk;
+      auto* timer = new (std::nothrow) Vst3RunLoopTimer(&mFrameTicks);
+      if (!timer)
+        return kResultOk;
+      if (runLoop->registerTimer(timer, Vst3UIThread::kTickPeriodMs) != kResultOk) {
+        timer->release();
+        return kResultOk;
+      }
+      runLoop->addRef();
+      mFrameRunLoop = runLoop;
+      mFrameTimer = timer;
+      leaveThread = mOnTickThread.exchange(false);
     }
-    runLoop->addRef();
-    mFrameRunLoop = runLoop;
-    mFrameTimer = timer;
-    leaveThread = mOnTickThread.exchange(false);
-  }
-  // Joining the shared thread happens outside the UI mutex; meanwhile it skips this instance.
-  if (leaveThread)
-    Vst3UIThread::RemoveFromTickThread(this);
+    // Joining the shared thread happens outside the UI mutex; meanwhile it skips this instance.
+    if (leaveThread)
+      Vst3UIThread::RemoveFromTickThread(this);
+    return kResultOk;
+  });
 }
 
 bool Vst3Plugin::StopFrameTicks()
 {
   if (!mFrameTimer)
     return false;
-  mFrameRunLoop->unregisterTimer(mFrameTimer);
-  mFrameTimer->Detach();
-  mFrameTimer->release();
-  mFrameRunLoop->release();
-  mFrameTimer = nullptr;
-  mFrameRunLoop = nullptr;
+  StopTimer(mFrameRunLoop, mFrameTimer);
   return mInitialized && !mRunLoop && !mOnTickThread.exchange(true);
 }
 
-void Vst3Plugin::MoveTicksBack()
+void Vst3Plugin::MoveTicksBack() noexcept
 {
-  bool joinThread = false;
-  {
-    std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-    joinThread = StopFrameTicks();
-  }
-  if (joinThread)
-    Vst3UIThread::AddToTickThread(this);
+  Vst3Guarded("removed", [&] {
+    bool joinThread = false;
+    {
+      std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+      joinThread = StopFrameTicks();
+    }
+    if (joinThread) {
+      try {
+        Vst3UIThread::AddToTickThread(this);
+      } catch (...) {
+        // No tick thread: the instance goes without ticks rather than keep a claim on one.
+        mOnTickThread.store(false);
+        throw;
+      }
+    }
+    return kResultOk;
+  });
 }
 
 } // namespace iplug

@@ -107,15 +107,16 @@ public:
   void ViewRemoved();
   // Without the UI mutex held. While the editor is attached to a frame that offers a run loop, and
   // the host's context offered none, the ticks run as that run loop's timer instead of on the
-  // shared tick thread; one source at a time.
-  void MoveTicksToFrame(Steinberg::Linux::IRunLoop* runLoop);
-  void MoveTicksBack();
+  // shared tick thread; one source at a time. Neither throws: a failure is logged, and an
+  // instance whose tick thread cannot start goes without ticks.
+  void MoveTicksToFrame(Steinberg::Linux::IRunLoop* runLoop) noexcept;
+  void MoveTicksBack() noexcept;
 
 private:
   Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples);
   ~Vst3Plugin();
 
-  // The tick itself, from whichever source runs it (UI mutex held).
+  // The tick itself, from whichever source runs it (UI mutex held); a failure is logged.
   void RunTick();
   // Under the UI mutex: stops the frame's timer; true when the tick thread should take over.
   bool StopFrameTicks();

@@ -2,11 +2,10 @@
 #include "framework/vst3/Vst3View.h"
 
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <new>
 
-#include "framework/base/FrameworkLog.h"
+#include "framework/vst3/Vst3Guard.h"
 #include "framework/vst3/Vst3Plugin.h"
 #include "framework/vst3/Vst3UIThread.h"
 
@@ -16,23 +15,14 @@ using namespace Steinberg;
 
 namespace {
 
-// Runs one view call under the UI mutex; an exception becomes one log line and the SDK's result.
+// Runs one view call under the UI mutex, guarded like every entry point.
 template <class Call>
-tresult Guarded(const char* name, Call&& call)
+tresult Guarded(const char* name, Call&& call) noexcept
 {
-  try {
+  return Vst3Guarded(name, [&]() -> tresult {
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
     return call();
-  } catch (const std::bad_alloc&) {
-    FrameworkLog("Vst3View::%s: out of memory", name);
-    return kOutOfMemory;
-  } catch (const std::exception& e) {
-    FrameworkLog("Vst3View::%s: %s", name, e.what());
-    return kInternalError;
-  } catch (...) {
-    FrameworkLog("Vst3View::%s: unknown exception", name);
-    return kInternalError;
-  }
+  });
 }
 
 bool IsX11(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }

@@ -155,10 +155,11 @@ def check_single_instance(app_dir):
     check(fx.poll() is None, "Corvel9FX ended beside Corvel9 with %s" % fx.returncode)
     stop(fx, "Corvel9FX")
 
+    # Both starts beside the first joined its log instead of moving it aside.
+    check(not os.path.exists(box.path("tmp", "corvel9-prev.log")), "a start beside the first rotated its log away")
     first.kill()
     first.wait()
-    for name in ("corvel9.log", "corvel9-prev.log"):
-        os.remove(box.path("tmp", name))
+    os.remove(box.path("tmp", "corvel9.log"))
     again = subprocess.Popen([corvel9, "--no-io"], env=box.env)
     check(box.wait_log(RUNNING), "no new start after kill -9 (exit code %s)" % again.poll(), box)
     check(again.poll() is None, "the new start ended with %s" % again.returncode)
