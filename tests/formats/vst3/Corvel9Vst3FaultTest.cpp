@@ -24,8 +24,8 @@ using namespace Steinberg::Vst;
 
 // The walk over n stops at the first n the call no longer reaches. Beyond kDenseLimit only every
 // kStride-th n is tried unless CV9_FAULT_SWEEP=full (each try builds an instance).
-constexpr int kDenseLimit = 400;
-constexpr int kStride = 37;
+constexpr int kDenseLimit = 200;
+constexpr int kStride = 53;
 
 bool FullSweep()
 {

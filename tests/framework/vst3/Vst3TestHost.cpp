@@ -175,6 +175,14 @@ tresult PLUGIN_API TestHostContext::queryInterface(const TUID iid, void** obj)
   return HostApplication::queryInterface(iid, obj);
 }
 
+tresult PLUGIN_API TestHostContext::getName(Vst::String128 name)
+{
+  static constexpr char kName[] = "My VST3 HostApplication";
+  for (std::size_t i = 0; i < sizeof kName; ++i)
+    name[i] = static_cast<char16>(kName[i]);
+  return kResultTrue;
+}
+
 LoadedBundle::LoadedBundle(const std::string& soPath)
 {
   mHandle = dlopen(soPath.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -137,6 +137,9 @@ public:
   explicit TestHostContext(TestRunLoop* runLoop = nullptr) : mRunLoop(runLoop) {}
   // The SDK's host application counts no references; it lives as long as the test needs it.
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  // The SDK's name without the SDK's string class, which leaks its buffer when an allocation in
+  // it fails (the fault tests fail allocations inside initialize, which asks for the name).
+  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
 
 private:
   TestRunLoop* mRunLoop;
