@@ -1,6 +1,8 @@
 // MidiPortBackend on RtMidi, and the process-wide backend factory.
 #include "midi/ports/MidiPortBackend.h"
 
+#include "midi/ports/MidiInputQueue.h"
+
 #include <mutex>
 #include <stdexcept>
 
@@ -22,14 +24,21 @@ protected:
   std::unique_ptr<RtObject> mObject;
 };
 
+// What arrives is handed over by the library's input thread through our own ring (not the
+// library's queue), so that the thread runs our callback: it takes an alternate signal stack there.
 class RtMidiInSide final : public RtMidiSide<MidiInSide, RtMidiIn> {
 public:
-  using RtMidiSide::RtMidiSide;
-  bool TakeMessage(std::vector<std::uint8_t>& message) override
+  RtMidiInSide(std::unique_ptr<RtMidiIn> object, unsigned queueLimit)
+      : RtMidiSide(std::move(object)), mQueue(queueLimit)
   {
-    mObject->getMessage(&message);
-    return !message.empty();
+    mObject->setCallback(&OnInputThreadMessage, &mQueue);
   }
+  // The library's thread ends with its object, before the ring it writes to goes.
+  ~RtMidiInSide() override { mObject.reset(); }
+  bool TakeMessage(std::vector<std::uint8_t>& message) override { return mQueue.Pop(message); }
+
+private:
+  MidiInputQueue mQueue;
 };
 
 class RtMidiOutSide final : public RtMidiSide<MidiOutSide, RtMidiOut> {
@@ -50,7 +59,7 @@ public:
       throw std::runtime_error(mReason);
     auto in = std::make_unique<RtMidiIn>(ToRtMidiApi(mApi), clientName, queueLimit);
     in->ignoreTypes(false, true, true);
-    return std::make_unique<RtMidiInSide>(std::move(in));
+    return std::make_unique<RtMidiInSide>(std::move(in), queueLimit);
   }
 
   std::unique_ptr<MidiOutSide> CreateOut(const std::string& clientName) override
