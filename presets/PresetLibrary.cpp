@@ -19,6 +19,7 @@
 #include <system_error>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 namespace cv9 {
@@ -91,6 +92,21 @@ void ScanOneFolder(const QueuedFolder& folder, VisitedFolders& visited, std::deq
 }
 
 bool PathLess(const LibraryEntry& a, const LibraryEntry& b) { return a.path < b.path; }
+
+// The factory files the scan listed are there (regular files, links followed, as the check asks);
+// only the others take a status query of their own.
+bool AnyFactoryFileMissing(const fs::path& root, const std::vector<LibraryEntry>& entries)
+{
+  std::unordered_set<std::string_view> listed;
+  for (const LibraryEntry& entry : entries)
+    if (entry.isFactory)
+      listed.insert(entry.path);
+  std::vector<FactoryPreset> unlisted;
+  for (const FactoryPreset& row : kFactoryPresets)
+    if (!listed.contains(row.relativePath))
+      unlisted.push_back(row);
+  return FactoryPresets::AnyMissing(root, unlisted);
+}
 
 } // namespace
 
@@ -188,8 +204,8 @@ LibraryListing BuildListing(const fs::path& root, std::string_view version)
                            listing.presetRoot.c_str());
   }
   listing.patches = BuildEntries(root);
+  listing.factoryPresetsMissing = AnyFactoryFileMissing(root, listing.patches);
   listing.patches.push_back(MakeInitLibraryEntry());
-  listing.factoryPresetsMissing = FactoryPresets::AnyMissing(root);
   return listing;
 }
 

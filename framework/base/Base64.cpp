@@ -24,33 +24,35 @@ constexpr auto kDecode = MakeDecodeTable();
 
 std::string Base64Encode(const void* data, std::size_t size)
 {
-  const auto* in = static_cast<const std::uint8_t*>(data);
   std::string out;
+  AppendBase64(out, data, size);
+  return out;
+}
+
+void AppendBase64(std::string& out, const void* data, std::size_t size)
+{
+  const auto* in = static_cast<const std::uint8_t*>(data);
   if (size == 0 || in == nullptr)
-    return out;
-  out.reserve((size + 2) / 3 * 4);
+    return;
+  const std::size_t start = out.size();
+  out.resize(start + Base64Length(size));
+  char* o = out.data() + start;
   std::size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = kAlphabet[(v >> 6) & 63];
+    *o++ = kAlphabet[v & 63];
   }
   const std::size_t rest = size - i;
-  if (rest == 1) {
-    const std::uint32_t v = std::uint32_t{in[i]} << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
+  if (rest > 0) {
+    const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0u);
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    *o = '=';
   }
-  return out;
 }
 
 bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out)

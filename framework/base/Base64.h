@@ -12,6 +12,9 @@ namespace iplug {
 
 // Encodes size bytes; an empty input gives "".
 std::string Base64Encode(const void* data, std::size_t size);
+// The length of the encoding of size bytes, and the encoding appended to out.
+constexpr std::size_t Base64Length(std::size_t size) { return (size + 2) / 3 * 4; }
+void AppendBase64(std::string& out, const void* data, std::size_t size);
 
 // Decodes text into out (replacing its content). False, with out emptied, when text is not
 // canonical padded Base64: a length that is not a multiple of 4, a character outside the

@@ -118,10 +118,15 @@ EPageMsgError DecodeSMMFUI(const Json& obj, PageMsg& msg)
 
 std::string MakeDataScript(const char* head, int dataSize, const void* pData)
 {
-  if (ScriptSizeArgument(dataSize, pData) == 0)
+  const int sizeArgument = ScriptSizeArgument(dataSize, pData);
+  if (sizeArgument == 0)
     return cv9::platform::FormatC("%s0, '')", head);
-  const std::string b64 = Base64Encode(pData, static_cast<std::size_t>(dataSize));
-  return cv9::platform::FormatC("%s%i, '%s')", head, static_cast<int>(b64.size()) + 1, b64.c_str());
+  // Encoded straight into the script: a listing of thousands of patches is about a megabyte.
+  std::string script = cv9::platform::FormatC("%s%i, '", head, sizeArgument);
+  script.reserve(script.size() + Base64Length(static_cast<std::size_t>(dataSize)) + 2);
+  AppendBase64(script, pData, static_cast<std::size_t>(dataSize));
+  script += "')";
+  return script;
 }
 
 } // namespace

@@ -30,6 +30,14 @@ void IWebView::LoadHTML(const char* html)
 void IWebView::EvaluateJavaScript(const char* script, Completion completion)
 {
   if (mPlatform && script)
+    EvaluateJavaScript(std::string(script), std::move(completion));
+  else if (completion)
+    completion(nullptr);
+}
+
+void IWebView::EvaluateJavaScript(const std::string& script, Completion completion)
+{
+  if (mPlatform)
     mPlatform->EvaluateJavaScript(script, std::move(completion));
   else if (completion)
     completion(nullptr);

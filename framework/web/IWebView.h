@@ -65,6 +65,7 @@ public:
   // Runs a script in the page. Without an open view the script is dropped and the completion,
   // when given, is called with nullptr.
   void EvaluateJavaScript(const char* script, Completion completion = nullptr);
+  void EvaluateJavaScript(const std::string& script, Completion completion = nullptr);
   void SetWebViewBounds(float x, float y, float width, float height, float scale = 1.f);
   // Destroys the view; the page is gone until the next OpenWebView.
   void CloseWebView();

@@ -118,7 +118,7 @@ void WebViewEditorDelegate::SendScript(EScriptKind kind, const std::string& scri
     mOverflowLog.Log(kind,
                      "WebViewEditorDelegate: %s script of %zu characters exceeds maxJSStringLength=%d, sent whole",
                      ScriptKindName(kind), script.size(), GetMaxJSStringLength());
-  EvaluateJavaScript(script.c_str());
+  EvaluateJavaScript(script);
 }
 
 } // namespace iplug
