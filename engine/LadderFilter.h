@@ -2,8 +2,7 @@
 // cutoff jitter at high resonance, tamed top end and a faint high-frequency leak of the input.
 #pragma once
 
-#include "engine/VoiceLaneState.h"
-
+#include <array>
 #include <cstdint>
 
 namespace cv9::dsp {
@@ -24,13 +23,11 @@ public:
   void processStages(double x);
   double finish(double x);
 
-  // The constants of the coefficient update (log2 of the feedback easing's ends, the makeup table),
-  // for the voice lanes.
-  static void laneConstants(VoiceLaneInputs& in);
-
-  // Chooses the AVX2 stage update (only honoured where the CPU has it); both give identical results.
-  void setVectorPath(bool on);
-  bool vectorPath() const { return mVectorPath != 0; }
+  // log2 of 500 Hz and 14 kHz (the ends of the feedback's easing) and of the makeup table's
+  // frequencies, as the C library computes them.
+  static double log2Of500();
+  static double log2Of14000();
+  static const std::array<double, 11>& makeupLog2();
 
   double cutoff() const { return mCutoff; }
   double resonance() const { return mResonance; }
@@ -55,8 +52,6 @@ private:
   void updateFeedback();
   void tickJitter();
   void stepJitter();
-  void processScalar(double x);
-  void processAvx(double x);
 
   double mSampleRate = 48000.0;
   double mCutoff = 1000.0;
@@ -84,7 +79,6 @@ private:
   double mP3 = 0.0;
   double mJitterNorm = 1.0;
   std::uint32_t mJitterState = 0x12345u;
-  std::uint8_t mVectorPath = 0;
   std::uint64_t mCoefficientUpdates = 0;
 };
 

@@ -98,7 +98,8 @@ inline V tableAt(const LaneTable& table, V t)
 template <class V>
 inline V segmentEndFrom(const LaneTable& table, V t, V guess)
 {
-  const V end = select(guess < V(1.0), V(1.0), select(guess > V(table.size - 1), V(table.size - 1), guess));
+  // A guess outside 1 .. size - 1 (or NaN) starts at 1.
+  const V end = select((guess >= V(1.0)) & (guess <= V(table.size - 1)), guess, V(1.0));
   const V before = lookup32(table.x, end - V(1.0));
   const V at = lookup32(table.x, end);
   const auto found = ((end == V(1.0)) | (before < t)) & (at >= t);
@@ -153,6 +154,41 @@ inline V cutoffFromPercent(V percent)
   const V f = (t - ax) / (bx - ax);
   const V hz = exp2(la + f * (lb - la));
   return clampLike(hz, V(5.0), V(30000.0));
+}
+
+// The breakpoint table with its columns swapped (y as the searched coordinate), for inverse lookups
+// of tables whose y rises.
+template <std::size_t N>
+constexpr LaneTable makeInverseLaneTable(const std::array<ParamPoint, N>& points)
+{
+  LaneTable t = makeLaneTable(points);
+  for (std::size_t i = 0; i < 32; ++i) {
+    const double x = t.x[i];
+    t.x[i] = t.y[i];
+    t.y[i] = x;
+  }
+  return t;
+}
+
+// The cutoff table's frequencies as the searched coordinate, with the log2 of the frequencies and
+// the knob positions alongside, for the position of a cutoff on the knob's travel.
+inline constexpr LaneTable kVcfCutoffHzLanes = makeInverseLaneTable(kVcfCutoffPoints);
+
+// Position in percent (0..100) of a cutoff in Hz on the cutoff knob's travel: 0 at or below 5 Hz,
+// 100 at or above 30 kHz, otherwise interpolated on log2 of the frequency in the segment that ends
+// at the first point whose frequency reaches hz (log2Hz = log2 of hz).
+template <class V>
+inline V cutoffPercent(V hz, V log2Hz)
+{
+  const LaneTable& table = kVcfCutoffHzLanes;
+  const V end = segmentEnd(table, hz);
+  const V la = lookup32(kVcfCutoffLog2Lanes.y, end - V(1.0));
+  const V lb = lookup32(kVcfCutoffLog2Lanes.y, end);
+  const V ax = lookup32(table.y, end - V(1.0));
+  const V bx = lookup32(table.y, end);
+  const V f = (log2Hz - la) / (lb - la);
+  const V p = ax + f * (bx - ax);
+  return select(hz <= V(table.x[0]), V(0.0), select(hz >= V(table.x[table.size - 1]), V(100.0), p));
 }
 
 } // namespace cv9::dsp::lanemath

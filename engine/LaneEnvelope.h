@@ -1,83 +1,119 @@
-// An envelope's per-sample step and output over a lane type (Envelope::tick and skipTick).
+// An envelope's per-sample step, stage changes and output over a lane type (Envelope::tick).
 #pragma once
 
 #include "engine/LaneGroup.h"
 
+#include <cmath>
+#include <limits>
+
 namespace cv9::dsp::lanes {
 
-// The envelope's stage step (Envelope::stepStage) for non-idle lanes; idle lanes keep everything.
+// The damp stage ends at or below 0.02: below the next double up.
+inline const double kDampEnd = std::nextafter(0.02, 1.0);
+
+// One envelope's fields in a lane group, with its stage's step: each sample the level moves to
+// centre + (level - centre) * coefficient (the stage's own recurrence, operation for operation),
+// and the stage ends where level - centre falls below lo or the level reaches hi.
 template <class V>
 struct EnvelopeLanes {
-  V stage, level, peak, overshoot;
-};
+  using M = typename V::Mask;
+  V& stage;
+  V& level;
+  V& peak;
+  V& overshoot;
+  V& pendingPeak;
+  V& dampCoefficient;
+  V& attackTarget;
+  V& attackCoefficient;
+  V& decayCoefficient;
+  V& releaseCoefficient;
+  V& sustain;
+  V& overshootAmount;
+  V& overshootCoefficient;
+  V centre = V(0.0), coefficient = V(1.0), lo = V(0.0), hi = V(0.0);
 
-#define CV9_ENV_STEP(L, V, e, E)                                                                                       \
-  [&]() {                                                                                                              \
-    using M = typename V::Mask;                                                                                        \
-    const V stage = L.ld(L.st.e##Stage);                                                                               \
-    const V level = L.ld(L.st.e##Level);                                                                               \
-    const V sus = L.ld(L.st.e##Sustain);                                                                               \
-    const V damped = level * L.ld(L.st.e##DampCoefficient);                                                            \
-    const V target = L.ld(L.st.e##AttackTarget);                                                                       \
-    const V attacked = target - (target - level) * L.ld(L.st.e##AttackCoefficient);                                    \
-    const V decayed = (level - sus) * L.ld(L.st.e##DecayCoefficient) + sus;                                            \
-    const V released = level * L.ld(L.st.e##ReleaseCoefficient);                                                       \
-    const M inDamp = stage == V(kDamp), inAttack = stage == V(kAttack), inDecay = stage == V(kDecay);                  \
-    const M inSustain = stage == V(kSustain), inRelease = stage == V(kRelease);                                        \
-    const M dampDone = inDamp & (damped <= V(0.02));                                                                   \
-    const M attackDone = inAttack & (attacked >= V(1.0));                                                              \
-    const M decayDone = inDecay & (decayed - sus < V(1e-5));                                                           \
-    const M releaseDone = inRelease & (released < V(1e-5));                                                            \
-    V newLevel = level;                                                                                                \
-    newLevel = select(inDamp, damped, newLevel);                                                                       \
-    newLevel = select(inAttack, select(attackDone, V(1.0), attacked), newLevel);                                       \
-    newLevel = select(inDecay, select(decayDone, sus, decayed), newLevel);                                             \
-    newLevel = select(inSustain, sus, newLevel);                                                                       \
-    newLevel = select(inRelease, select(releaseDone, V(0.0), released), newLevel);                                     \
-    V newStage = stage;                                                                                                \
-    newStage = select(dampDone, V(kAttack), newStage);                                                                 \
-    newStage = select(attackDone, V(kDecay), newStage);                                                                \
-    newStage = select(decayDone, V(kSustain), newStage);                                                               \
-    newStage = select(releaseDone, V(kIdle), newStage);                                                                \
-    E.stage = newStage;                                                                                                \
-    E.level = newLevel;                                                                                                \
-    E.peak = select(dampDone, L.ld(L.st.e##PendingPeak), L.ld(L.st.e##Peak));                                          \
-    E.overshoot = select(attackDone, L.ld(L.st.e##OvershootAmount), L.ld(L.st.e##Overshoot));                          \
-    return !(stage == V(kIdle));                                                                                       \
-  }()
+  void deriveStep()
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    const M damp = stage == V(kDamp), attack = stage == V(kAttack), decay = stage == V(kDecay);
+    const M sustained = stage == V(kSustain), release = stage == V(kRelease);
+    centre = select(attack, attackTarget, select(decay | sustained, sustain, V(0.0)));
+    coefficient = select(damp, dampCoefficient,
+                         select(attack, attackCoefficient,
+                                select(decay, decayCoefficient,
+                                       select(sustained, V(0.0), select(release, releaseCoefficient, V(1.0))))));
+    lo = select(damp, V(kDampEnd), select(decay | release, V(1e-5), V(-inf)));
+    hi = select(attack, V(1.0), V(inf));
+  }
 
-// Envelope::tick's output after the step (computeOutput false: skipTick, only the overshoot decays).
-template <class V>
-inline V envelopeOutput(Lanes<V>& L, EnvelopeLanes<V>& e, typename V::Mask moving, const double* sustainField,
-                        const double* overshootCoefficientField, bool shaped, bool computeOutput)
-{
-  V out = V(0.0);
-  if (computeOutput) {
-    V y = e.level;
+  // One sample's level; returns the lanes whose stage ends with it.
+  M step()
+  {
+    level = centre + (level - centre) * coefficient;
+    return ((level - centre) < lo) | (level >= hi);
+  }
+
+  // The lanes whose stage ends with the next sample.
+  M endsNext() const
+  {
+    const V next = centre + (level - centre) * coefficient;
+    return ((next - centre) < lo) | (next >= hi);
+  }
+
+  // The stage changes of the lanes in done.
+  void finishStages(M done)
+  {
+    const M dampDone = done & (stage == V(kDamp));
+    const M attackDone = done & (stage == V(kAttack));
+    const M decayDone = done & (stage == V(kDecay));
+    const M releaseDone = done & (stage == V(kRelease));
+    peak = select(dampDone, pendingPeak, peak);
+    level = select(attackDone, V(1.0), select(decayDone, sustain, select(releaseDone, V(0.0), level)));
+    overshoot = select(attackDone, overshootAmount, overshoot);
+    stage = select(dampDone, V(kAttack),
+                   select(attackDone, V(kDecay), select(decayDone, V(kSustain), select(releaseDone, V(kIdle), stage))));
+    deriveStep();
+  }
+
+  // The overshoot's decay after a sample of the lanes that moved; returns the value that sample's
+  // output adds (0 where there is none).
+  V decayOvershoot(M moving)
+  {
+    const M on = moving & (overshoot > V(0.0));
+    if (!any(on))
+      return V(0.0);
+    const V used = select(on, overshoot, V(0.0));
+    V next = overshoot * overshootCoefficient;
+    next = select(next < V(1e-4), V(0.0), next);
+    overshoot = select(on, next, overshoot);
+    return used;
+  }
+
+  // The output for a level and stage (shaped: the decay reshaping of the filter copies) with the
+  // overshoot the sample adds.
+  V output(V atLevel, V atStage, V overshootUsed, bool shaped) const
+  {
+    V y = atLevel;
     if (shaped) {
-      const V sus = L.ld(sustainField);
-      const auto reshape = (e.stage == V(kDecay)) & (sus < V(1.0));
+      const M reshape = (atStage == V(kDecay)) & (sustain < V(1.0));
       if (any(reshape)) {
-        const V u = (e.level - sus) / (V(1.0) - sus);
-        const V t = clampLike(u, V(0.0), V(1.0));
-        const V shapedValue = tableAtFrom(kDecayShapeLanes, t, fineThenCoarseGuess(t));
-        const V r = ((shapedValue - u) * vsqrt(maxLike(V(0.0), u)) + u) * (V(1.0) - sus) + sus;
+        const V u = (atLevel - sustain) / (V(1.0) - sustain);
+        const V r = ((decayShape(u) - u) * vsqrt(maxLike(V(0.0), u)) + u) * (V(1.0) - sustain) + sustain;
         y = select(reshape, r, y);
       }
     }
-    out = e.peak * y;
+    const V out = peak * y;
+    const V pk = minLike(V(1.0), peak);
+    return select(overshootUsed > V(0.0), out + pk * pk * overshootUsed, out);
   }
-  const auto on = moving & (e.overshoot > V(0.0));
-  if (any(on)) {
-    if (computeOutput) {
-      const V pk = minLike(V(1.0), e.peak);
-      out = select(on, out + pk * pk * e.overshoot, out);
-    }
-    V decayed = e.overshoot * L.ld(overshootCoefficientField);
-    decayed = select(decayed < V(1e-4), V(0.0), decayed);
-    e.overshoot = select(on, decayed, e.overshoot);
+};
+
+#define CV9_ENVELOPE_LANES(f, e)                                                                                       \
+  EnvelopeLanes<V>                                                                                                     \
+  {                                                                                                                    \
+    f.e##Stage, f.e##Level, f.e##Peak, f.e##Overshoot, f.e##PendingPeak, f.e##DampCoefficient, f.e##AttackTarget,      \
+        f.e##AttackCoefficient, f.e##DecayCoefficient, f.e##ReleaseCoefficient, f.e##Sustain, f.e##OvershootAmount,    \
+        f.e##OvershootCoefficient                                                                                      \
   }
-  return select(moving, out, V(0.0));
-}
 
 } // namespace cv9::dsp::lanes

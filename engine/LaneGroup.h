@@ -1,8 +1,7 @@
-// The lane group a vector kernel renders (the lane state at one group's offset), with the small
-// helpers and voice curves the kernel's parts share.
+// A lane group's fields as vectors (loaded from the lane state at the group's offset, stored back
+// for the lanes that rendered), with the small helpers the voice kernel's parts share.
 #pragma once
 
-#include "dsp/FastTanh.h"
 #include "engine/LaneCurves.h"
 #include "engine/LaneMath.h"
 #include "engine/VoiceLaneState.h"
@@ -18,34 +17,29 @@ constexpr double kInverseTanh1 = 1.3130352854993315;
 // Stages as the envelope numbers them.
 constexpr double kIdle = 0.0, kDamp = 1.0, kAttack = 2.0, kDecay = 3.0, kSustain = 4.0, kRelease = 5.0;
 
-// One lane group: the lane state read at offset first, the sample's inputs, and the lanes that met a
-// case left to the plain voice.
+// Every field of the lane state for one group of lanes.
 template <class V>
-struct Lanes {
+struct LaneFields {
   using M = typename V::Mask;
-  VoiceLaneState& st;
-  const VoiceLaneInputs& in;
-  int first;
-  M needScalar;
-  bool storeAll = false;
+#define CV9_LANE_FIELD(name) V name;
+  CV9_VOICE_LANE_FIELDS(CV9_LANE_FIELD)
+#undef CV9_LANE_FIELD
 
-  V ld(const double* field) const { return V::load(field + first); }
+  void load(const VoiceLaneState& st, int first)
+  {
+#define CV9_LANE_LOAD(name) name = V::load(st.name + first);
+    CV9_VOICE_LANE_FIELDS(CV9_LANE_LOAD)
+#undef CV9_LANE_LOAD
+  }
+
+  // Stores the lanes of mask; the others keep what the state holds.
+  void store(VoiceLaneState& st, int first, M mask) const
+  {
+#define CV9_LANE_STORE(name) select(mask, name, V::load(st.name + first)).store(st.name + first);
+    CV9_VOICE_LANE_FIELDS(CV9_LANE_STORE)
+#undef CV9_LANE_STORE
+  }
 };
-
-// smoothstep (Smoothstep.h) with the same operations.
-template <class V>
-inline V smoothstepLike(V x)
-{
-  x = clampLike(x, V(0.0), V(1.0));
-  return x * x * (V(3.0) - V(2.0) * x);
-}
-
-// fastTanh (FastTanh.h) with the same operations.
-template <class V>
-inline V fastTanhLanes(V x)
-{
-  return select(x > V(9.2), V(1.0), select(x < V(-9.2), V(-1.0), fastTanhRational(x)));
-}
 
 // The voice's curves as lane tables.
 inline constexpr LaneTable kDecayShapeLanes = makeLaneTable(kDecayShapePoints);
@@ -53,19 +47,10 @@ inline constexpr LaneTable kVcfEnvLevelLanes = makeLaneTable(kVcfEnvLevelPoints)
 inline constexpr LaneTable kVcfEnvAttackLanes = makeLaneTable(kVcfEnvAttackPoints);
 inline constexpr LaneTable kVcaAttackLanes = makeLaneTable(kVcaAttackPoints);
 inline constexpr LaneTable kVcaReleaseLanes = makeLaneTable(kVcaReleasePoints);
+inline constexpr LaneTable kXModDepthLanes = makeLaneTable(kXModDepthPoints);
+inline constexpr LaneTable kEnvSustainInverseLanes = makeInverseLaneTable(kEnvSustainPoints);
 
-// Stores a lane group's new state. Lanes outside mask keep theirs, unless every lane may be
-// written (no lane was left to the plain voice: a lane without a live voice holds nothing).
-template <class V>
-inline void commit(Lanes<V>& L, double* field, V value, typename V::Mask mask)
-{
-  if (L.storeAll)
-    value.store(field + L.first);
-  else
-    select(mask, value, L.ld(field)).store(field + L.first);
-}
-
-// Smoother::step with the same operations.
+// The voice's one-pole smoother step (lands exactly on its target).
 template <class V>
 inline V smootherStep(V current, V target, V coefficient)
 {
@@ -75,6 +60,21 @@ inline V smootherStep(V current, V target, V coefficient)
   const V ad = select(d < V(0.0), -d, d);
   const V landed = select(ad <= (t + V(1.0)) * V(1e-9), target, moved);
   return select(target - current == V(0.0), target, landed);
+}
+
+// The filter contour's level curve on an envelope output.
+template <class V>
+inline V vcfLevelCurve(V v)
+{
+  return tableAt(kVcfEnvLevelLanes, clampLike(v, V(0.0), V(2.264)));
+}
+
+// The decay reshaping curve (Envelope::decayShape).
+template <class V>
+inline V decayShape(V u)
+{
+  const V t = clampLike(u, V(0.0), V(1.0));
+  return tableAtFrom(kDecayShapeLanes, t, fineThenCoarseGuess(t));
 }
 
 } // namespace cv9::dsp::lanes

@@ -1,8 +1,8 @@
 // Oscillator waveforms, hard sync and the coloured noise generator.
 #include "engine/Oscillator.h"
 
-#include "engine/LaneMath.h"
 #include "dsp/Smoothstep.h"
+#include "engine/TriangleColouring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,75 +13,6 @@ namespace cv9::dsp {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// Chebyshev polynomials T_0..T_14 as coefficient rows (powers 0..14 of cos), built once.
-struct ChebyshevRows {
-  std::array<std::array<double, 15>, 15> rows{};
-  ChebyshevRows()
-  {
-    rows[0][0] = 1.0;
-    rows[1][1] = 1.0;
-    for (int k = 2; k < 15; ++k)
-      for (int j = 0; j < 15; ++j)
-        rows[k][j] = (j > 0 ? 2.0 * rows[k - 1][j - 1] : 0.0) - rows[k - 2][j];
-  }
-};
-
-const ChebyshevRows& chebyshev()
-{
-  static const ChebyshevRows table;
-  return table;
-}
-
-// cos(2 pi p) as minus the Taylor series of cos around the half cycle, through the 20th power,
-// evaluated in Estrin's scheme (short dependency chains; the sum agrees with Horner's to rounding).
-double colourCosine(double p)
-{
-  const double x = kTwoPi * (p - 0.5);
-  const double y = x * x;
-  // 1/(2n)! for n = 0..10, alternating signs.
-  constexpr double c[11] = {1.0,
-                            -1.0 / 2.0,
-                            1.0 / 24.0,
-                            -1.0 / 720.0,
-                            1.0 / 40320.0,
-                            -1.0 / 3628800.0,
-                            1.0 / 479001600.0,
-                            -1.0 / 87178291200.0,
-                            1.0 / 20922789888000.0,
-                            -1.0 / 6402373705728000.0,
-                            1.0 / 2432902008176640000.0};
-  const double y2 = y * y;
-  const double y4 = y2 * y2;
-  const double y8 = y4 * y4;
-  const double p01 = c[0] + c[1] * y, p23 = c[2] + c[3] * y, p45 = c[4] + c[5] * y;
-  const double p67 = c[6] + c[7] * y, p89 = c[8] + c[9] * y;
-  const double low = (p01 + p23 * y2) + (p45 + p67 * y2) * y4;
-  const double high = p89 + c[10] * y2;
-  return -(low + high * y8);
-}
-
-// Degree-14 polynomial in c, Estrin's scheme.
-double colourPolynomial(const std::array<double, 15>& a, double c)
-{
-  const double c2 = c * c;
-  const double c4 = c2 * c2;
-  const double c8 = c4 * c4;
-  const double q0 = (a[0] + a[1] * c) + (a[2] + a[3] * c) * c2;
-  const double q1 = (a[4] + a[5] * c) + (a[6] + a[7] * c) * c2;
-  const double q2 = (a[8] + a[9] * c) + (a[10] + a[11] * c) * c2;
-  const double q3 = (a[12] + a[13] * c) + a[14] * c2;
-  return (q0 + q1 * c4) + (q2 + q3 * c4) * c8;
-}
-
-double harmonicGain(double f)
-{
-  if (f <= 0.38)
-    return 1.0;
-  if (f >= 0.47)
-    return 0.0;
-  return 1.0 - smoothstep((f - 0.38) / 0.09);
-}
 
 } // namespace
 
@@ -200,7 +131,7 @@ void Oscillator::updateColouring(double dt)
     return;
   bool changed = false;
   for (int k = 2; k <= 14; ++k) {
-    const double g = harmonicGain(k * dt);
+    const double g = colouring::harmonicGain(k * dt);
     if (g != mHarmonicGains[k - 2]) {
       mHarmonicGains[k - 2] = g;
       changed = true;
@@ -211,18 +142,9 @@ void Oscillator::updateColouring(double dt)
     mColourAllUnity = mColourAllUnity && g == 1.0;
   if (!changed)
     return;
-  mColourActive = 0;
-  mColourCoefficients.fill(0.0);
-  const auto& rows = chebyshev().rows;
-  for (int k = 2; k <= 14; ++k) {
-    const double w = kTriangleColourWeights[k - 2] * mHarmonicGains[k - 2];
-    if (mHarmonicGains[k - 2] > 0.0)
-      mColourActive = 1;
-    if (w == 0.0)
-      continue;
-    for (int j = 0; j <= k; ++j)
-      mColourCoefficients[j] += w * rows[k][j];
-  }
+  double coefficients[15];
+  mColourActive = colouring::coefficients(dt, coefficients) ? 1 : 0;
+  std::copy(std::begin(coefficients), std::end(coefficients), mColourCoefficients.begin());
 }
 
 double Oscillator::renderTriangle(double p, double dt)
@@ -241,7 +163,7 @@ double Oscillator::renderTriangle(double p, double dt)
   if (mIncrement != mColourIncrement)
     updateColouring(dt);
   if (mColourActive) {
-    value += colourPolynomial(mColourCoefficients, colourCosine(p));
+    value += colouring::polynomial(mColourCoefficients, colouring::cosine(p));
   }
   return value;
 }
@@ -280,7 +202,7 @@ double Oscillator::tick()
     mSyncPending = 0;
   }
   if (mDipCounter < 8.0 * mTau) {
-    value -= 1.2 * lanemath::exp(-mDipCounter / mTau);
+    value -= 1.2 * std::exp(-mDipCounter / mTau);
     mDipCounter += 1.0;
   }
   mPreviousPhase = p;

@@ -13,10 +13,6 @@ class Voice;
 
 enum class OscWaveform : std::uint8_t { Triangle = 0, Sawtooth = 1, Pulse = 2, Square = 3, Noise = 4 };
 
-// Weights of the triangle's colouring harmonics 2..14.
-inline constexpr std::array<double, 13> kTriangleColourWeights = {
-    0.0236, -0.03, 0.0098, -0.012, 0.0052, -0.0057, 0.003, -0.0034, 0.0022, -0.0023, 0.0015, -0.00145, 0.00095};
-
 // Band-limiting residuals: a step (saw and pulse edges) and a ramp (triangle corners).
 double polyBlep(double t, double dt);
 double polyBlamp(double u);

@@ -2,17 +2,24 @@
 #include "engine/ToneEngine.h"
 
 #include "engine/CpuFeatures.h"
-#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace cv9::dsp {
 
 namespace {
 
 double frac(double x) { return x - std::floor(x); }
+
+// The most samples between the kernel's exact control updates: about 170 us.
+int controlPeriod(double rate) { return std::clamp(static_cast<int>(std::lround(rate / 6000.0)), 1, 64); }
+
+// Samples a block is rendered in (the kernel's buffers hold as many).
+constexpr int kBlockSamples = 64;
 
 } // namespace
 
@@ -51,7 +58,6 @@ std::int32_t polyphonyFromChoice(double v)
 ToneEngine::ToneEngine()
 {
   setLaneWidth(8);
-  LadderFilter::laneConstants(mLaneInputs);
   mNote.fill(-1);
   updateLfoRate();
   updateLfo2Rate();
@@ -69,14 +75,8 @@ void ToneEngine::prepare(double sampleRate)
       v.setStartOffsets(true, frac((i + 1) * 0.6180339887498949),
                         (2.0 * frac((i + 1) * 0.7548776662466927 + 0.123) - 1.0) * 1.5);
   }
-  // The oscillators' sync dip, exp(-k / tau) as they compute it, for the lanes.
-  const double tau = Oscillator::syncDipTau(mSampleRate);
-  const int dipSamples = static_cast<int>(std::ceil(8.0 * tau)) + 1;
-  mLaneInputs.dipTau = tau;
-  mLaneInputs.dipTableSize = dipSamples <= static_cast<int>(mDipTable.size()) ? dipSamples : 0;
-  for (int k = 0; k < mLaneInputs.dipTableSize; ++k)
-    mDipTable[static_cast<std::size_t>(k)] = lanemath::exp(-static_cast<double>(k) / tau);
-  mLaneInputs.dipTable = mDipTable.data();
+  mVoices[0].laneConstants(mLaneConstants);
+  mLaneConstants.controlPeriod = controlPeriod(mSampleRate);
   mOutputFilter.design(mSampleRate);
   mLfo.prepare(mSampleRate);
   mLfo2.prepare(mSampleRate);
@@ -93,6 +93,11 @@ void ToneEngine::reset()
     if (i > 0)
       v.setOscillatorPhases(frac(i * 0.41421356237309515));
   }
+  // Every lane slot holds a voice's state (silent ones too), so the lanes of a group without a voice
+  // compute on ordinary values.
+  for (int i = 0; i < kNumVoices; ++i)
+    mVoices[static_cast<std::size_t>(i)].toLanes(mLaneState, i);
+  mFreshGroups = 0;
   mOutputFilter.reset();
   mLfo.reset();
   mLfo2.reset();
@@ -494,7 +499,11 @@ void ToneEngine::setSustainPedal(bool down)
 
 // ---- Rendering ----
 
-void ToneEngine::setLanePath(bool on) { setLaneWidth(on ? 8 : 1); }
+void ToneEngine::setReferencePath(bool on)
+{
+  settleLanes();
+  mReferencePath = on ? 1 : 0;
+}
 
 void ToneEngine::setLaneWidth(int width)
 {
@@ -515,129 +524,182 @@ void ToneEngine::settleLiveVoices() const
 {
   for (std::uint32_t bits = mLive; bits != 0; bits &= bits - 1) {
     const int i = std::countr_zero(bits);
-    mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i);
+    mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i, true);
   }
   mLive = 0;
 }
 
-double ToneEngine::renderSample(double noise)
+#if defined(CV9_ENGINE_THREAD_CHECKS)
+void ToneEngine::checkRenderingThread() const
 {
-  applyPending();
-  const double l1 = mLfo.tick();
-  const double l2 = mLfo2.tick();
-  if (mLaneWidth > 1)
-    return mOutputFilter.process(renderVoicesInLanes(noise, l1, l2));
-  double sum = 0.0;
-  for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
-    const int i = std::countr_zero(bits);
-    Voice& v = mVoices[i];
-    const bool wasActive = v.active();
-    sum += v.renderSample(noise, l1, l2);
-    if (!v.active()) {
-      mNote[i] = -1;
-      mKeyHeld[i] = 0;
-      if (!wasActive)
-        mVisit &= ~(1u << i);
-    }
+  const std::thread::id renderer = mRenderingThread.load(std::memory_order_acquire);
+  if (renderer != std::thread::id{} && renderer != std::this_thread::get_id()) {
+    std::fputs("ToneEngine: voices read or changed on another thread while the engine renders\n", stderr);
+    std::abort();
   }
-  return mOutputFilter.process(sum);
+}
+#endif
+
+void ToneEngine::renderBlock(const double* noise, double* out, int samples)
+{
+#if defined(CV9_ENGINE_THREAD_CHECKS)
+  mRenderingThread.store(std::this_thread::get_id(), std::memory_order_release);
+  struct Done {
+    std::atomic<std::thread::id>& id;
+    ~Done() { id.store(std::thread::id{}, std::memory_order_release); }
+  } done{mRenderingThread};
+#endif
+  applyPending();
+  while (samples > 0) {
+    const int n = std::min(samples, kBlockSamples);
+    if (mReferencePath)
+      renderReference(noise, out, n);
+    else
+      renderLanes(noise, out, n);
+    if (noise)
+      noise += n;
+    out += n;
+    samples -= n;
+  }
 }
 
-// The same visits and sum as the plain loop. Sounding voices that fit their lane group are moved
-// into the lanes (and stay there until something else touches a voice); the rest render plainly.
-// Voices share nothing but the LFO values and the noise sample, so the order changes no result.
-double ToneEngine::renderVoicesInLanes(double noise, double l1, double l2)
+void ToneEngine::voiceFellSilent(int i)
 {
-  if (mVisit == 0)
-    return 0.0;
-  const int width = mLaneWidth;
-  const std::uint32_t groupMask = width == 8 ? 0xFFu : 0xFu;
-  // Voices in the lanes are sounding; only the others are looked at here.
-  std::uint32_t wasActive = mLive;
+  mNote[static_cast<std::size_t>(i)] = -1;
+  mKeyHeld[static_cast<std::size_t>(i)] = 0;
+}
+
+// The reference: every voice started by this engine, sample by sample, with the exact formulas.
+void ToneEngine::renderReference(const double* noise, double* out, int samples)
+{
+  for (int s = 0; s < samples; ++s) {
+    const double n = noise ? noise[s] : 0.0;
+    const double l1 = mLfo.tick();
+    const double l2 = mLfo2.tick();
+    double sum = 0.0;
+    for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
+      const int i = std::countr_zero(bits);
+      Voice& v = mVoices[static_cast<std::size_t>(i)];
+      const bool wasActive = v.active();
+      sum += v.renderSample(n, l1, l2);
+      if (!v.active()) {
+        voiceFellSilent(i);
+        // A voice that was active needs one more visit while idle (it clears its VCO2 history then).
+        if (!wasActive)
+          mVisit &= ~(1u << i);
+      }
+    }
+    out[s] = mOutputFilter.process(sum);
+  }
+}
+
+// Sounding voices that are not in the lanes move in (the voices of an engine share their settings,
+// so a group's settings are those of any voice in it; should they differ, every voice moves out
+// and back in with its own).
+void ToneEngine::enterLanes()
+{
+  std::uint32_t entering = 0;
   for (std::uint32_t bits = mVisit & ~mLive; bits != 0; bits &= bits - 1) {
     const int i = std::countr_zero(bits);
-    Voice& v = mVoices[i];
-    if (!v.active())
-      continue;
-    wasActive |= 1u << i;
-    VoiceLaneConfig config;
-    if (!v.laneConfig(config))
-      continue;
+    Voice& v = mVoices[static_cast<std::size_t>(i)];
+    if (v.active()) {
+      entering |= 1u << i;
+    } else {
+      // The idle visit of the plain loop: the VCO2 history is cleared, the voice is done.
+      v.renderSample(0.0, 0.0, 0.0);
+      mVisit &= ~(1u << i);
+    }
+  }
+  if (entering == 0)
+    return;
+  const int width = mLaneWidth;
+  VoiceLaneConfig config;
+  for (std::uint32_t bits = entering; bits != 0 && mLive != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
     const int group = i / width;
-    const bool groupLive = (mLive & (groupMask << (group * width))) != 0;
-    if (groupLive && !(config == mGroupConfig[static_cast<std::size_t>(group)]))
-      continue;
+    mVoices[static_cast<std::size_t>(i)].laneConfig(config);
+    const std::uint32_t members = (width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u)) << (group * width);
+    if ((mLive & members) != 0 && !(config == mGroupConfig[static_cast<std::size_t>(group)])) {
+      entering |= mLive;
+      settleLiveVoices();
+    }
+  }
+  for (std::uint32_t bits = entering; bits != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    const int group = i / width;
+    Voice& v = mVoices[static_cast<std::size_t>(i)];
+    v.laneConfig(config);
     mGroupConfig[static_cast<std::size_t>(group)] = config;
     v.toLanes(mLaneState, i);
     mLive |= 1u << i;
+    mFreshGroups |= 1u << group;
   }
-  alignas(64) double laneOut[kNumVoices];
-  const std::uint32_t inLanes = mLive;
-  if (inLanes != 0)
-    renderLaneGroups(noise, l1, l2, laneOut);
-  double sum = 0.0;
-  for (std::uint32_t bits = mVisit; bits != 0; bits &= bits - 1) {
-    const int i = std::countr_zero(bits);
-    const std::uint32_t bit = 1u << i;
-    const bool active = (wasActive & bit) != 0;
-    if (inLanes & bit) {
-      sum += laneOut[i];
-      if (mLive & bit)
-        continue; // still sounding in the lanes
-    } else {
-      mPlainVoiceSamples += active ? 1u : 0u;
-      sum += mVoices[i].renderSample(noise, l1, l2);
-    }
-    if (!mVoices[i].active()) {
-      mNote[i] = -1;
-      mKeyHeld[i] = 0;
-      if (!active)
-        mVisit &= ~bit;
-    }
-  }
-  return sum;
 }
 
-// One sample of every lane group holding live voices. A lane the vectors leave to the plain voice
-// renders that sample plainly; a voice that falls silent leaves the lanes.
-void ToneEngine::renderLaneGroups(double noise, double l1, double l2, double* out)
+void ToneEngine::renderLanes(const double* noise, double* out, int samples)
 {
-  mLaneInputs.noise = noise;
-  mLaneInputs.lfo = l1;
-  mLaneInputs.lfo2 = l2;
+  alignas(64) double lfo[kBlockSamples + 1];
+  alignas(64) double lfo2[kBlockSamples + 1];
+  alignas(64) double silence[kBlockSamples];
+  for (int s = 0; s < samples; ++s) {
+    lfo[s] = mLfo.tick();
+    lfo2[s] = mLfo2.tick();
+  }
+  // Where an LFO bends (a corner, a step, a wrap): the kernel's interpolation never spans one. The
+  // step into the block's first sample is the one from the last block's last.
+  std::uint64_t breaks = 0;
+  for (int s = 0; s + 1 < samples; ++s) {
+    const double into1 = s > 0 ? lfo[s] - lfo[s - 1] : lfo[0] - mLastLfo[0];
+    const double into2 = s > 0 ? lfo2[s] - lfo2[s - 1] : lfo2[0] - mLastLfo[1];
+    if (std::fabs((lfo[s + 1] - lfo[s]) - into1) > 1e-12 || std::fabs((lfo2[s + 1] - lfo2[s]) - into2) > 1e-12)
+      breaks |= std::uint64_t{1} << s;
+  }
+  mLastLfo[0] = lfo[samples - 1];
+  mLastLfo[1] = lfo2[samples - 1];
+  if (!noise) {
+    std::fill(silence, silence + samples, 0.0);
+    noise = silence;
+  }
+  enterLanes();
   const int width = mLaneWidth;
-  const std::uint32_t groupMask = width == 8 ? 0xFFu : 0xFu;
-  for (int first = 0; first < kNumVoices; first += width) {
-    const int live = static_cast<int>((mLive >> first) & groupMask);
-    if (live == 0)
-      continue;
-    int needsScalar = 0;
-    const VoiceLaneConfig& config = mGroupConfig[static_cast<std::size_t>(first / width)];
-#if defined(CV9_VOICE_LANES)
-    if (width == 8)
-      renderVoiceLanesAvx512(mLaneState, config, mLaneInputs, first, live, out + first, needsScalar);
-    else
-      renderVoiceLanesAvx2(mLaneState, config, mLaneInputs, first, live, out + first, needsScalar);
-#endif
-    mLaneVoiceSamples += static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(live & ~needsScalar)));
-    mPlainVoiceSamples += static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(needsScalar)));
-    for (int l = 0; l < width; ++l) {
-      if (!(live & (1 << l)))
+  alignas(64) double sums[kBlockSamples * 8];
+  std::fill(sums, sums + samples * width, 0.0);
+  if (mLive != 0) {
+    const VoiceLaneBlock block{noise, lfo, lfo2, samples, breaks};
+    const std::uint32_t groupMask = width == 8 ? 0xFFu : (width == 4 ? 0xFu : 0x1u);
+    for (int first = 0; first < kNumVoices; first += width) {
+      const int group = first / width;
+      const int live = static_cast<int>((mLive >> first) & groupMask);
+      if (live == 0)
         continue;
-      const int i = first + l;
-      Voice& v = mVoices[static_cast<std::size_t>(i)];
-      if (needsScalar & (1 << l)) {
-        v.fromLanes(mLaneState, i);
-        out[i] = v.renderSample(noise, l1, l2);
-        if (v.active())
-          v.toLanes(mLaneState, i);
-        else
-          mLive &= ~(1u << i);
-      } else if (mLaneState.active[i] == 0.0) {
-        v.fromLanes(mLaneState, i);
+      const VoiceLaneConfig& config = mGroupConfig[static_cast<std::size_t>(group)];
+      const bool fresh = (mFreshGroups >> group) & 1u;
+      int silenced = 0;
+#if defined(CV9_VOICE_LANES)
+      if (width == 8)
+        silenced = renderVoiceLanesAvx512(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+      else if (width == 4)
+        silenced = renderVoiceLanesAvx2(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+      else
+#endif
+        silenced = renderVoiceLanesScalar(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+      for (int l = 0; l < width; ++l) {
+        if (!(silenced & (1 << l)))
+          continue;
+        const int i = first + l;
+        mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i, false);
         mLive &= ~(1u << i);
+        mVisit &= ~(1u << i);
+        voiceFellSilent(i);
       }
     }
+    mFreshGroups = 0;
+  }
+  for (int s = 0; s < samples; ++s) {
+    double sum = 0.0;
+    for (int l = 0; l < width; ++l)
+      sum += sums[s * width + l];
+    out[s] = mOutputFilter.process(sum);
   }
 }
 

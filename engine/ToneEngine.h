@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace cv9::dsp {
 
@@ -33,11 +34,28 @@ public:
   void prepare(double sampleRate);
   void reset();
 
+  // Threads. The voice kernel holds the sounding voices' state while they sound, and every
+  // operation that reads or changes a voice (the note operations, the setters below and
+  // applyToneParameter / applyPatchParameter, prepare, reset, voice(i)) first moves that state back:
+  // these are safe only on the thread that renders, or while no thread renders (the plug-in applies
+  // parameter changes made on other threads on the audio thread, at the start of its next block).
+  // Debug and sanitizer builds stop the program, naming the fault, at such a call made while another
+  // thread renders. allNotesOff, setHoldMode, setPolyphony and setAssignMode are posted and may come
+  // from any thread.
+
   // Audio thread.
   void noteOn(int note, double velocity);
   void noteOff(int note);
   void setSustainPedal(bool down);
-  double renderSample(double noise);
+  // Renders samples at the internal rate into out; noise holds the shared noise source's sample for
+  // each (nullptr: silence). Notes and settings change between calls, never within one.
+  void renderBlock(const double* noise, double* out, int samples);
+  double renderSample(double noise)
+  {
+    double out = 0.0;
+    renderBlock(&noise, &out, 1);
+    return out;
+  }
 
   // Any thread: these change voices or the mono stack, so they are posted and carried out on the
   // audio thread before its next note operation or sample.
@@ -107,19 +125,15 @@ public:
   void setLfoWave(LfoWave wave);
   void setLfoDelay(double ms);
 
-  // Renders the sounding voices several at a time across vector lanes: eight wide where the CPU has
-  // AVX-512, four wide where it has AVX2 (the default is the widest available; setLanePath(false)
-  // or width 1 selects the plain voice loop). Each lane computes exactly the plain voice's sample,
-  // so the output is the same bit for bit; tests switch paths to compare.
-  void setLanePath(bool on);
-  bool lanePath() const { return mLaneWidth > 1; }
-  // 1, 4 or 8; a width the CPU cannot run falls back to the next narrower one.
+  // The voice kernel renders the sounding voices several at a time: eight per AVX-512 register,
+  // four per AVX2 register, else one at a time (the default is the widest the processor has; a
+  // width it cannot run falls back to the next narrower one). The kernel approximates the voice
+  // within a stated tolerance of the reference path, the plain voice loop (Voice::renderSample) with
+  // the exact formulas, which tests and benchmarks measure it against.
   void setLaneWidth(int width);
   int laneWidth() const { return mLaneWidth; }
-  // Sounding-voice samples the lane path rendered in vector lanes and with the plain voice (a voice
-  // that does not fit its group, or a sample with a case the lanes leave to the plain voice).
-  std::uint64_t laneVoiceSamples() const { return mLaneVoiceSamples; }
-  std::uint64_t plainVoiceSamples() const { return mPlainVoiceSamples; }
+  void setReferencePath(bool on);
+  bool referencePath() const { return mReferencePath != 0; }
 
   // Written by the owner before the first prepare.
   void setLowerTone(bool lower) { mLowerTone = lower ? 1 : 0; }
@@ -160,15 +174,25 @@ private:
     if (mPending.load(std::memory_order_relaxed))
       applyPendingRequests();
   }
-  double renderVoicesInLanes(double noise, double l1, double l2);
-  void renderLaneGroups(double noise, double l1, double l2, double* out);
+  void renderReference(const double* noise, double* out, int samples);
+  void renderLanes(const double* noise, double* out, int samples);
+  void enterLanes();
+  void voiceFellSilent(int i);
   // Hands the voices whose state the lanes hold back to the voices (before anything else reads or
   // changes a voice).
   void settleLanes() const
   {
+#if defined(CV9_ENGINE_THREAD_CHECKS)
+    checkRenderingThread();
+#endif
     if (mLive != 0)
       settleLiveVoices();
   }
+#if defined(CV9_ENGINE_THREAD_CHECKS)
+  // Stops the program when another thread is inside renderBlock.
+  void checkRenderingThread() const;
+  std::atomic<std::thread::id> mRenderingThread{};
+#endif
   void settleLiveVoices() const;
   void applyHoldMode(HoldMode mode);
   void applyAllNotesOff();
@@ -197,14 +221,16 @@ private:
   // Mutable: reading a voice first takes its state back from the lanes.
   mutable std::array<Voice, kNumVoices> mVoices;
   mutable VoiceLaneState mLaneState{};
-  // Voices whose per-sample state the lanes hold, and each lane group's shared settings.
+  // Voices whose per-sample state the lanes hold, each lane group's shared settings, and the groups
+  // that voices entered since their last block.
   mutable std::uint32_t mLive = 0;
-  std::array<VoiceLaneConfig, kNumVoices / 4> mGroupConfig{};
-  VoiceLaneInputs mLaneInputs;
-  std::array<double, 160> mDipTable{};
+  std::array<VoiceLaneConfig, kNumVoices> mGroupConfig{};
+  std::uint32_t mFreshGroups = 0;
+  VoiceLaneConstants mLaneConstants;
+  // Both LFOs' last values of the previous block (where they bend is found across blocks).
+  std::array<double, 2> mLastLfo{};
   std::uint8_t mLaneWidth = 1;
-  std::uint64_t mLaneVoiceSamples = 0;
-  std::uint64_t mPlainVoiceSamples = 0;
+  std::uint8_t mReferencePath = 0;
   ToneOutputFilter mOutputFilter;
   Lfo mLfo;
   Lfo mLfo2;
@@ -212,7 +238,6 @@ private:
   std::array<int, kNumVoices> mNote{};
   std::array<std::uint8_t, kNumVoices> mKeyHeld{};
   std::array<std::uint8_t, kNumVoices> mSustained{};
-  // A voice that was active needs one more visit while idle (it clears its VCO2 history then).
   // Voices the render loop visits: those started by this engine until their idle visit is done.
   std::uint32_t mVisit = 0;
   std::uint64_t mAgeCounter = 0;

@@ -5,8 +5,6 @@
 #include "params/ParamCurves.h"
 #include "params/ParamInverses.h"
 #include "dsp/FastTanh.h"
-#include "engine/LaneCurves.h"
-#include "engine/LaneMath.h"
 #include "engine/VoiceTables.h"
 
 #include <algorithm>
@@ -528,9 +526,9 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
       if (mDriftPhase[i] >= kTwoPi)
         mDriftPhase[i] -= kTwoPi;
     }
-    const double s1 = lanemath::sin(mDriftPhase[0]);
-    const double s2 = lanemath::sin(mDriftPhase[1]);
-    const double s3 = lanemath::sin(mDriftPhase[2]);
+    const double s1 = std::sin(mDriftPhase[0]);
+    const double s2 = std::sin(mDriftPhase[1]);
+    const double s3 = std::sin(mDriftPhase[2]);
     const double fast = 0.2 * (0.5 * s1 - 0.3 * s2 - 0.2 * s3) / 1200.0;
     const double common = (s1 + 0.7 * s2 + 0.5 * s3) / 2.2 * mStackDrift / 1200.0;
     mVco1Drift = common + fast;
@@ -559,13 +557,13 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   mVco2.setPulseWidth(width);
 
   // 9-10: frequencies with exponential cross-mod from VCO2's recent output.
-  mVco2.setFrequency(mVco2Base * mCacheVco2Exp.get(oct2, [](double o) { return lanemath::exp2(o); }));
+  mVco2.setFrequency(mVco2Base * mCacheVco2Exp.get(oct2, [](double o) { return std::exp2(o); }));
   const double depth = mCacheCrossModDepth.get(std::clamp(m * mCrossModEnv1 + mCrossMod, 0.0, 1.0) * 100.0,
                                                [](double x) { return InterpolatePoints(kXModDepthPoints, x); });
   double xo = (mVco2History0 + mVco2History1) * 0.5 * (mCrossModInverted ? -1.0 : 1.0) * depth;
   if (xo < 0.0)
     xo *= 0.65;
-  mVco1.setFrequency(mVco1Base * mCacheVco1Exp.get(xo + oct1, [](double o) { return lanemath::exp2(o); }));
+  mVco1.setFrequency(mVco1Base * mCacheVco1Exp.get(xo + oct1, [](double o) { return std::exp2(o); }));
 
   // 11-12: oscillators and hard sync.
   const double o1 = mVco1.tick();
@@ -595,13 +593,13 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   if (mVcfEnvAmount > 0.0 && u > 0.0) {
     const double p = mCacheCutoffPercent.get(fc, [](double hz) { return VcfCutoffInverse(hz) * 100.0; });
     const double q = std::clamp((mVcfEnvInverted ? -1.0 : 1.0) * mVcfEnvAmount * u + p, 0.0, 100.0);
-    fc = mCacheCutoffFromPercent.get(q, [](double percent) { return lanemath::cutoffFromPercent(percent); });
+    fc = mCacheCutoffFromPercent.get(q, [](double percent) { return VcfCutoffCurve(percent / 100.0, 5.0, 30000.0); });
   }
   double e = lf * mVcfLfoAmount + kf;
   if (mAftertouchMode == 1)
     e += mCacheAtFilter.get(std::clamp(mPressure * mAftertouchSens, 0.0, 1.0) * 100.0,
                             [](double x) { return InterpolatePoints(kAtFilterPoints, x); });
-  fc *= mCacheCutoffExp.get(e, [](double x) { return lanemath::exp2(x); });
+  fc *= mCacheCutoffExp.get(e, [](double x) { return std::exp2(x); });
   if (mVcfEnvAmount > 0.0 && !mVcfEnvInverted) {
     if (source.isDecay() || source.isRelease() || u <= 0.0)
       fc = std::max(fc, 1.0);
@@ -623,9 +621,8 @@ double Voice::endSample(double filterInput, double lfo)
   const double y = mVcf.finish(filterInput);
 
   // 22-24: tremolo, amplifier contour, gain.
-  const double w = mVcaLfoLog == 0.0
-                       ? 1.0
-                       : mCacheTremolo.get((1.0 - lfo) * 0.5 * mVcaLfoLog, [](double x) { return lanemath::exp(x); });
+  const double w =
+      mVcaLfoLog == 0.0 ? 1.0 : mCacheTremolo.get((1.0 - lfo) * 0.5 * mVcaLfoLog, [](double x) { return std::exp(x); });
   const double j = vcaContour(mEnv2Output);
   mGain += (mVcaLevel.step() * j * mEnv2.peak() * w - mGain) * mGainCoefficient;
   const double out = y * mGain;
@@ -633,253 +630,5 @@ double Voice::endSample(double filterInput, double lfo)
     mActive = 0;
   return out;
 }
-
-// ---- Vector lanes ----
-
-namespace {
-
-// One field moved between a member and its lane (integers, flags and stages travel as doubles, all
-// exactly representable).
-template <bool ToLanes, class Lane, class Member>
-void move(Lane& lane, Member& member)
-{
-  if constexpr (ToLanes) {
-    if constexpr (std::is_enum_v<Member>)
-      lane = static_cast<double>(static_cast<std::underlying_type_t<Member>>(member));
-    else
-      lane = static_cast<double>(member);
-  } else {
-    if constexpr (std::is_enum_v<Member>)
-      member = static_cast<Member>(static_cast<std::underlying_type_t<Member>>(lane));
-    else
-      member = static_cast<Member>(lane);
-  }
-}
-
-} // namespace
-
-bool Voice::laneConfig(VoiceLaneConfig& c) const
-{
-  if (mVco1Wave == OscWaveform::Noise || mVcoModEnv1 != 0.0 || mCrossModEnv1 != 0.0)
-    return false;
-  c.vco1Wave = static_cast<std::uint8_t>(mVco1.waveform);
-  c.vco2Wave = static_cast<std::uint8_t>(mVco2.waveform);
-  c.syncMode = static_cast<std::uint8_t>(mSyncMode == 1 ? 1 : (mSyncMode == 2 ? 2 : 0));
-  c.pwmSource = static_cast<std::uint8_t>(mPwmSource == 0 ? 0 : (mPwmSource == 1 ? 1 : 2));
-  c.vcfEnvSelect = mVcfEnvSelect;
-  c.aftertouchMode = static_cast<std::uint8_t>(mAftertouchMode == 0 ? 0 : (mAftertouchMode == 1 ? 1 : 2));
-  c.hiShelf = mVco2Range >= 6 ? 1 : 0;
-  c.env1Read = (mPwmSource == 0 || mVcoModEnv1 != 0.0 || mCrossModEnv1 != 0.0) ? 1 : 0;
-  c.tremolo = mVcaLfoLog == 0.0 ? 0 : 1;
-  c.envelopeUp = (mVcfEnvAmount > 0.0 && !mVcfEnvInverted) ? 1 : 0;
-  c.envelopeDown = (mVcfEnvAmount > 0.0 && mVcfEnvInverted) ? 1 : 0;
-  c.keyFollow = mVcfKeyFollow > 0.0 ? 1 : 0;
-  c.steps = static_cast<std::uint8_t>(mVcf.mOversampling);
-  const Envelope* envelopes[4] = {&mEnv1, &mEnv1Filter, &mEnv2, &mEnv2Filter};
-  for (int k = 0; k < 4; ++k)
-    c.shaped[k] = envelopes[k]->shapedDecay;
-  return true;
-}
-
-template <bool ToLanes, class State>
-void Voice::transferLanes(State& s, int i)
-{
-  auto env = [&](Envelope& e, auto* stage, auto* level, auto* peak, auto* overshoot, auto* pending, auto* damp,
-                 auto* attackTarget, auto* attack, auto* decay, auto* release, auto* sustain, auto* amount,
-                 auto* overshootCoefficient) {
-    move<ToLanes>(stage[i], e.mStage);
-    move<ToLanes>(level[i], e.mLevel);
-    move<ToLanes>(peak[i], e.mPeak);
-    move<ToLanes>(overshoot[i], e.mOvershootLevel);
-    move<ToLanes>(pending[i], e.mPendingPeak);
-    move<ToLanes>(damp[i], e.mDampCoefficient);
-    move<ToLanes>(attackTarget[i], e.mAttackTarget);
-    move<ToLanes>(attack[i], e.mAttackCoefficient);
-    move<ToLanes>(decay[i], e.mDecayCoefficient);
-    move<ToLanes>(release[i], e.mReleaseCoefficient);
-    move<ToLanes>(sustain[i], e.mSustain);
-    move<ToLanes>(amount[i], e.mOvershootAmount);
-    move<ToLanes>(overshootCoefficient[i], e.mOvershootCoefficient);
-  };
-#define CV9_ENV(e, member)                                                                                             \
-  env(member, s.e##Stage, s.e##Level, s.e##Peak, s.e##Overshoot, s.e##PendingPeak, s.e##DampCoefficient,               \
-      s.e##AttackTarget, s.e##AttackCoefficient, s.e##DecayCoefficient, s.e##ReleaseCoefficient, s.e##Sustain,         \
-      s.e##OvershootAmount, s.e##OvershootCoefficient)
-  CV9_ENV(env1, mEnv1);
-  CV9_ENV(env1Filter, mEnv1Filter);
-  CV9_ENV(env2, mEnv2);
-  CV9_ENV(env2Filter, mEnv2Filter);
-#undef CV9_ENV
-#define CV9_OSC(o, O)                                                                                                  \
-  move<ToLanes>(s.o##Phase[i], O.mPhase);                                                                              \
-  move<ToLanes>(s.o##Increment[i], O.mIncrement);                                                                      \
-  move<ToLanes>(s.o##PulseWidth[i], O.mPulseWidth);                                                                    \
-  move<ToLanes>(s.o##Wrapped[i], O.mWrapped);                                                                          \
-  move<ToLanes>(s.o##LastOutput[i], O.mLastOutput);                                                                    \
-  move<ToLanes>(s.o##PreviousPhase[i], O.mPreviousPhase);                                                              \
-  move<ToLanes>(s.o##SyncPending[i], O.mSyncPending);                                                                  \
-  move<ToLanes>(s.o##SyncValue[i], O.mSyncValue);                                                                      \
-  move<ToLanes>(s.o##DipCounter[i], O.mDipCounter);                                                                    \
-  move<ToLanes>(s.o##ColourIncrement[i], O.mColourIncrement);                                                          \
-  move<ToLanes>(s.o##Tau[i], O.mTau);                                                                                  \
-  move<ToLanes>(s.o##SampleRate[i], O.mSampleRate);                                                                    \
-  move<ToLanes>(s.o##ColourAllUnity[i], O.mColourAllUnity);                                                            \
-  move<ToLanes>(s.o##ColourActive[i], O.mColourActive);                                                                \
-  {                                                                                                                    \
-    decltype(&s.o##Colour0[0]) fields[15] = {                                                                          \
-        s.o##Colour0,  s.o##Colour1,  s.o##Colour2,  s.o##Colour3,  s.o##Colour4,                                      \
-        s.o##Colour5,  s.o##Colour6,  s.o##Colour7,  s.o##Colour8,  s.o##Colour9,                                      \
-        s.o##Colour10, s.o##Colour11, s.o##Colour12, s.o##Colour13, s.o##Colour14};                                    \
-    for (int k = 0; k < 15; ++k)                                                                                       \
-      move<ToLanes>(fields[k][i], O.mColourCoefficients[static_cast<std::size_t>(k)]);                                 \
-    decltype(&s.o##Gain0[0]) gains[13] = {s.o##Gain0,  s.o##Gain1,  s.o##Gain2, s.o##Gain3, s.o##Gain4,                \
-                                          s.o##Gain5,  s.o##Gain6,  s.o##Gain7, s.o##Gain8, s.o##Gain9,                \
-                                          s.o##Gain10, s.o##Gain11, s.o##Gain12};                                      \
-    for (int k = 0; k < 13; ++k)                                                                                       \
-      move<ToLanes>(gains[k][i], O.mHarmonicGains[static_cast<std::size_t>(k)]);                                       \
-  }
-  CV9_OSC(vco1, mVco1)
-  CV9_OSC(vco2, mVco2)
-#undef CV9_OSC
-  move<ToLanes>(s.active[i], mActive);
-  move<ToLanes>(s.fadeLevel[i], mLfoFade.mLevel);
-  move<ToLanes>(s.fadeCountdown[i], mLfoFade.mCountdown);
-  move<ToLanes>(s.fadeIncrement[i], mLfoFade.mFadeIncrement);
-  move<ToLanes>(s.glideCurrent[i], mGlideCurrent);
-  move<ToLanes>(s.glideTarget[i], mGlideTarget);
-  move<ToLanes>(s.glideCoefficient[i], mGlideCoefficient);
-  move<ToLanes>(s.driftCountdown[i], mDriftCountdown);
-  move<ToLanes>(s.driftPhase0[i], mDriftPhase[0]);
-  move<ToLanes>(s.driftPhase1[i], mDriftPhase[1]);
-  move<ToLanes>(s.driftPhase2[i], mDriftPhase[2]);
-  move<ToLanes>(s.vco1Drift[i], mVco1Drift);
-  move<ToLanes>(s.vco2Drift[i], mVco2Drift);
-  move<ToLanes>(s.stackDrift[i], mStackDrift);
-  move<ToLanes>(s.sampleRate[i], mSampleRate);
-  move<ToLanes>(s.vcoModLfo[i], mVcoModLfo);
-  move<ToLanes>(s.vcoModEnv1[i], mVcoModEnv1);
-  move<ToLanes>(s.pressure[i], mPressure);
-  move<ToLanes>(s.aftertouchSens[i], mAftertouchSens);
-  move<ToLanes>(s.bend[i], mBend);
-  move<ToLanes>(s.pwmAmount[i], mPwmAmount);
-  move<ToLanes>(s.pulseWidthBase[i], mPulseWidthBase);
-  move<ToLanes>(s.vco1Base[i], mVco1Base);
-  move<ToLanes>(s.vco2Base[i], mVco2Base);
-  move<ToLanes>(s.vco2History0[i], mVco2History0);
-  move<ToLanes>(s.vco2History1[i], mVco2History1);
-  move<ToLanes>(s.vco1Level[i], mVco1Level);
-  move<ToLanes>(s.vco2Level[i], mVco2Level);
-  move<ToLanes>(s.shelfX1[i], mHiShelf.x1);
-  move<ToLanes>(s.shelfX2[i], mHiShelf.x2);
-  move<ToLanes>(s.shelfY1[i], mHiShelf.y1);
-  move<ToLanes>(s.shelfY2[i], mHiShelf.y2);
-  move<ToLanes>(s.shelfB0[i], mHiShelf.b0);
-  move<ToLanes>(s.shelfB1[i], mHiShelf.b1);
-  move<ToLanes>(s.shelfB2[i], mHiShelf.b2);
-  move<ToLanes>(s.shelfA1[i], mHiShelf.a1);
-  move<ToLanes>(s.shelfA2[i], mHiShelf.a2);
-  move<ToLanes>(s.hpfInput[i], mHpf.mLastInput);
-  move<ToLanes>(s.hpfOutput[i], mHpf.mLastOutput);
-  move<ToLanes>(s.hpfCoefficient[i], mHpf.mCoefficient);
-  move<ToLanes>(s.vcfLastShaped[i], mVcfLastShaped);
-  move<ToLanes>(s.vcfLastInput[i], mVcfLastInput);
-  move<ToLanes>(s.vcfLastCode[i], mVcfLastCode);
-  move<ToLanes>(s.vcfDecayOffset[i], mVcfDecayOffset);
-  move<ToLanes>(s.vcfFloorOn[i], mVcfFloorOn);
-  move<ToLanes>(s.vcfReleaseScale[i], mVcfReleaseScale);
-  move<ToLanes>(s.vcfDecayOffsetFactor[i], mVcfDecayOffsetFactor);
-  move<ToLanes>(s.vcfFloor[i], mVcfFloor);
-  move<ToLanes>(s.keyFollowCurrent[i], mKeyFollow.current);
-  move<ToLanes>(s.keyFollowTarget[i], mKeyFollow.target);
-  move<ToLanes>(s.keyFollowCoefficient[i], mKeyFollow.coefficient);
-  move<ToLanes>(s.vcfKeyFollow[i], mVcfKeyFollow);
-  move<ToLanes>(s.cutoffCurrent[i], mCutoff.current);
-  move<ToLanes>(s.cutoffTarget[i], mCutoff.target);
-  move<ToLanes>(s.cutoffCoefficient[i], mCutoff.coefficient);
-  move<ToLanes>(s.resonanceCurrent[i], mResonance.current);
-  move<ToLanes>(s.resonanceTarget[i], mResonance.target);
-  move<ToLanes>(s.resonanceCoefficient[i], mResonance.coefficient);
-  move<ToLanes>(s.vcfEnvAmount[i], mVcfEnvAmount);
-  move<ToLanes>(s.cutoffPercentInput[i], mCacheCutoffPercent.input);
-  move<ToLanes>(s.cutoffPercentOutput[i], mCacheCutoffPercent.output);
-  move<ToLanes>(s.vcfLfoAmount[i], mVcfLfoAmount);
-  move<ToLanes>(s.lastFilterCutoff[i], mLastFilterCutoff);
-  move<ToLanes>(s.ladderCutoff[i], mVcf.mCutoff);
-  move<ToLanes>(s.ladderResonance[i], mVcf.mResonance);
-  move<ToLanes>(s.ladderG[i], mVcf.mG);
-  move<ToLanes>(s.ladderK[i], mVcf.mK);
-  move<ToLanes>(s.ladderCompensation[i], mVcf.mCompensation);
-  move<ToLanes>(s.ladderK0[i], mVcf.mK0);
-  move<ToLanes>(s.ladderB[i], mVcf.mB);
-  move<ToLanes>(s.ladderMakeup[i], mVcf.mMakeup);
-  move<ToLanes>(s.ladderJitterDepth[i], mVcf.mJitterDepth);
-  move<ToLanes>(s.ladderZ1[i], mVcf.mZ1);
-  move<ToLanes>(s.ladderZ2[i], mVcf.mZ2);
-  move<ToLanes>(s.ladderC5[i], mVcf.mC5);
-  move<ToLanes>(s.ladderBlend[i], mVcf.mBlend);
-  move<ToLanes>(s.ladderS0[i], mVcf.mS[0]);
-  move<ToLanes>(s.ladderS1[i], mVcf.mS[1]);
-  move<ToLanes>(s.ladderS2[i], mVcf.mS[2]);
-  move<ToLanes>(s.ladderS3[i], mVcf.mS[3]);
-  move<ToLanes>(s.ladderOversampling[i], mVcf.mOversampling);
-  move<ToLanes>(s.ladderC9[i], mVcf.mC9);
-  move<ToLanes>(s.ladderLeakIn1[i], mVcf.mLeakIn1);
-  move<ToLanes>(s.ladderLeakOut1[i], mVcf.mLeakOut1);
-  move<ToLanes>(s.ladderLeakIn2[i], mVcf.mLeakIn2);
-  move<ToLanes>(s.ladderLeakOut2[i], mVcf.mLeakOut2);
-  move<ToLanes>(s.ladderJitter[i], mVcf.mJitter);
-  move<ToLanes>(s.ladderP3[i], mVcf.mP3);
-  move<ToLanes>(s.ladderJitterNorm[i], mVcf.mJitterNorm);
-  move<ToLanes>(s.ladderJitterState[i], mVcf.mJitterState);
-  move<ToLanes>(s.ladderSampleRate[i], mVcf.mSampleRate);
-  move<ToLanes>(s.ladderUpdates[i], mVcf.mCoefficientUpdates);
-  move<ToLanes>(s.vcaLfoLog[i], mVcaLfoLog);
-  move<ToLanes>(s.vcaLastJ[i], mVcaLastJ);
-  move<ToLanes>(s.vcaReleaseBase[i], mVcaReleaseBase);
-  move<ToLanes>(s.vcaReleaseLevel[i], mVcaReleaseLevel);
-  move<ToLanes>(s.vcaReleaseCaptured[i], mVcaReleaseCaptured);
-  move<ToLanes>(s.vcaResume[i], mVcaResume);
-  move<ToLanes>(s.vcaResumeStart[i], mVcaResumeStart);
-  move<ToLanes>(s.vcaResumeBase[i], mVcaResumeBase);
-  move<ToLanes>(s.vcaRetrigger[i], mVcaRetrigger);
-  move<ToLanes>(s.vcaPreviousAttack[i], mVcaPreviousAttack);
-  move<ToLanes>(s.vcaLevelCurrent[i], mVcaLevel.current);
-  move<ToLanes>(s.vcaLevelTarget[i], mVcaLevel.target);
-  move<ToLanes>(s.vcaLevelCoefficient[i], mVcaLevel.coefficient);
-  move<ToLanes>(s.gain[i], mGain);
-  move<ToLanes>(s.gainCoefficient[i], mGainCoefficient);
-}
-
-void Voice::toLanes(VoiceLaneState& s, int i)
-{
-  // What the next sample would settle first is settled here: nothing can change it meanwhile.
-  if (mGlideTime != mGlideCoefficientTime || mHpfCutoffRequest != mHpfCutoffApplied)
-    refreshRateDependent();
-  for (Envelope* e : {&mEnv1, &mEnv1Filter, &mEnv2, &mEnv2Filter})
-    if (e->mDirty)
-      e->updateCoefficients();
-  transferLanes<true>(s, i);
-  // Values the sample derives from settings alone, as it derives them.
-  s.vco1ModSign[i] = modSign(mVco1Mod);
-  s.vco2ModSign[i] = modSign(mVco2Mod);
-  s.vco1BendFactor[i] = bendFactor(mVco1Bend, mBendRange);
-  s.vco2BendFactor[i] = bendFactor(mVco2Bend, mBendRange);
-  s.pwmSign[i] = mPwmInverted ? -1.0 : 1.0;
-  s.pwmKey[i] = std::clamp((mNote - 60) / 24.0, -1.0, 1.0);
-  const double m = 0.0;
-  s.crossModDepth[i] = mCacheCrossModDepth.get(std::clamp(m * mCrossModEnv1 + mCrossMod, 0.0, 1.0) * 100.0,
-                                               [](double x) { return InterpolatePoints(kXModDepthPoints, x); });
-  s.crossModSign[i] = mCrossModInverted ? -1.0 : 1.0;
-  s.vco1WaveLevel[i] = vco1WaveLevel(mVco1.waveform);
-  s.vco2WaveLevel[i] = vco2WaveLevel(mVco2.waveform);
-  s.keyBase[i] = (mNote + 12.0 * mOctaveShift - 60.0) / 12.0;
-  s.vcfEnvSign[i] = mVcfEnvInverted ? -1.0 : 1.0;
-  s.aftertouchOctaves[i] = mAftertouchMode == 1
-                               ? mCacheAtFilter.get(std::clamp(mPressure * mAftertouchSens, 0.0, 1.0) * 100.0,
-                                                    [](double x) { return InterpolatePoints(kAtFilterPoints, x); })
-                               : 0.0;
-}
-
-void Voice::fromLanes(const VoiceLaneState& s, int i) { transferLanes<false>(s, i); }
 
 } // namespace cv9::dsp

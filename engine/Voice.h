@@ -68,12 +68,14 @@ public:
   void updatePitch();
   void seedDrift(int k);
   void setStartOffsets(bool enabled, double phase, double cents);
-  // The vector lanes: laneConfig gives the settings a lane group shares (false when the voice uses
-  // something the lanes leave to the plain voice); toLanes and fromLanes move its state into slot i
-  // and back (the lanes own it in between; nothing else may change the voice meanwhile).
-  bool laneConfig(VoiceLaneConfig& config) const;
+  // The voice kernel's hand-over (VoiceLaneTransfer.cpp): laneConfig gives the settings a lane group
+  // shares, laneConstants what the rate sets for every voice; toLanes and fromLanes move the
+  // voice's state into slot i of the lane state and back (the kernel owns it in between; nothing
+  // else may change the voice meanwhile). sounding: whether the voice still sounds.
+  void laneConfig(VoiceLaneConfig& config) const;
+  void laneConstants(VoiceLaneConstants& constants) const;
   void toLanes(VoiceLaneState& lanes, int i);
-  void fromLanes(const VoiceLaneState& lanes, int i);
+  void fromLanes(const VoiceLaneState& lanes, int i, bool sounding);
   // Both oscillators' phases (the engine spreads its voices' start phases on reset).
   void setOscillatorPhases(double phase);
 

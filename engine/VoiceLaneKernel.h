@@ -1,418 +1,719 @@
-// One sample of a group of voices in vector lanes: the plain voice's per-sample steps in the same
-// order and with the same operations, branches turned into selects.
+// A block of samples of one lane group of voices. The voice's control signals (envelope stages and
+// contours, glide, LFO fade, drift, smoothers) advance sample by sample; what they drive (the
+// oscillators' increments, pulse width, cross-mod depth, the cutoff chain and the ladder's
+// coefficients, the tremolo) is computed exactly every few samples and interpolated in between
+// (pitch and cutoff on their logarithms); the audio path (oscillators, saturation, mix, filters,
+// amplifier) runs every sample.
 #pragma once
 
-// Included only by the sources compiled for one vector width (VoiceLanesAvx2.cpp,
-// VoiceLanesAvx512.cpp). Rare cases (stage changes of the contours, a resonance change, a cutoff
-// without its cached percentage) are left to the plain voice through the needsScalar lanes.
+// Included only by the sources compiled for one lane width (VoiceLanesScalar.cpp,
+// VoiceLanesAvx2.cpp, VoiceLanesAvx512.cpp).
 
+#include "engine/LadderStages.h"
+#include "engine/LaneContours.h"
 #include "engine/LaneEnvelope.h"
 #include "engine/LaneOscillator.h"
 
-#include <utility>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <cmath>
 
 namespace cv9::dsp::lanes {
 
-// The makeup table (dB over frequency, interpolated on log2 of the frequency).
 template <class V>
-inline V ladderMakeupDb(const VoiceLaneInputs& in, V hz, V log2Hz)
-{
-  V end = V(1.0);
-  for (int j = 1; j < 10; ++j)
-    end = select(V(in.makeupHz[j]) < hz, end + V(1.0), end);
-  const V la = gather(in.makeupLog2, end - V(1.0));
-  const V lb = gather(in.makeupLog2, end);
-  const V da = gather(in.makeupDb, end - V(1.0));
-  const V db = gather(in.makeupDb, end);
-  const V f = (log2Hz - la) / (lb - la);
-  const V r = da + f * (db - da);
-  return select(hz <= V(200.0), V(2.5), select(hz >= V(30000.0), V(-18.0), r));
-}
-
-template <class V>
-void renderGroup(VoiceLaneState& st, const VoiceLaneConfig& cfg, const VoiceLaneInputs& in, int first, int liveBits,
-                 double* out, int& needsScalar)
-{
+class GroupKernel {
+public:
   using M = typename V::Mask;
-  Lanes<V> L{st, in, first, M{}};
-  const M live = V::maskFromBits(liveBits);
-  L.needScalar = (!live) & live; // none
+  static constexpr int kMaxPeriod = 64;
 
-  // 1-3: envelopes and the faded LFO.
-  EnvelopeLanes<V> e1{}, e1f{}, e2{}, e2f{};
-  const M m1 = CV9_ENV_STEP(L, V, env1, e1);
-  const V e1Out =
-      envelopeOutput(L, e1, m1, st.env1Sustain, st.env1OvershootCoefficient, cfg.shaped[0] != 0, cfg.env1Read != 0);
-  const M m1f = CV9_ENV_STEP(L, V, env1Filter, e1f);
-  const V f1 = envelopeOutput(L, e1f, m1f, st.env1FilterSustain, st.env1FilterOvershootCoefficient, cfg.shaped[1] != 0,
-                              cfg.vcfEnvSelect == 0);
-  const M m2 = CV9_ENV_STEP(L, V, env2, e2);
-  const V env2Out = envelopeOutput(L, e2, m2, st.env2Sustain, st.env2OvershootCoefficient, cfg.shaped[2] != 0, true);
-  const M m2f = CV9_ENV_STEP(L, V, env2Filter, e2f);
-  const V f2 = envelopeOutput(L, e2f, m2f, st.env2FilterSustain, st.env2FilterOvershootCoefficient, cfg.shaped[3] != 0,
-                              cfg.vcfEnvSelect != 0);
-  // The linearized ENV1: 0, as no voice that reads it renders in lanes (Voice::laneConfig).
-  const V m = V(0.0);
-
-  V fadeLevel = L.ld(st.fadeLevel);
-  V fadeCountdown = L.ld(st.fadeCountdown);
+  GroupKernel(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+              const VoiceLaneBlock& block, int first, int liveBits, bool fresh)
+      : st(state), cfg(config), k(constants), in(block), first(first), fresh(fresh)
   {
-    const M full = fadeLevel >= V(1.0);
-    const M waiting = (!full) & (fadeCountdown > V(0.0));
-    const M rising = (!full) & (!waiting);
-    fadeCountdown = select(waiting, fadeCountdown - V(1.0), fadeCountdown);
-    fadeLevel = select(rising, minLike(V(1.0), fadeLevel + L.ld(st.fadeIncrement)), fadeLevel);
+    f.load(st, first);
+    live = V::maskFromBits(liveBits);
+    for (EnvelopeLanes<V>* e : {&env1, &env1f, &env2, &env2f})
+      e->deriveStep();
   }
-  const V fade = select(fadeLevel >= V(1.0), V(1.0), fadeLevel);
-  // A full fade returns 1 without reading its level; a rising one returns the new level.
-  const V lf = select(L.ld(st.fadeLevel) >= V(1.0), V(1.0), fade) * V(in.lfo);
 
-  // 4: glide.
-  const V glideTarget = L.ld(st.glideTarget);
-  V glide = L.ld(st.glideCurrent);
-  glide = glide + (glideTarget - glide) * L.ld(st.glideCoefficient);
-  glide = select(vabs(glideTarget - glide) <= V(1e-9), glideTarget, glide);
-  const V g = (glide - glideTarget) / V(12.0);
+  GroupKernel(const GroupKernel&) = delete;
+  GroupKernel& operator=(const GroupKernel&) = delete;
 
-  // 5: drift every 64 samples.
-  V countdown = L.ld(st.driftCountdown) - V(1.0);
-  V d0 = L.ld(st.driftPhase0), d1 = L.ld(st.driftPhase1), d2 = L.ld(st.driftPhase2);
-  V vco1Drift = L.ld(st.vco1Drift), vco2Drift = L.ld(st.vco2Drift);
-  const M drift = live & (countdown <= V(0.0));
-  if (any(drift)) {
-    countdown = select(drift, V(64.0), countdown);
-    const V step = V(kTwoPi * 64.0) / L.ld(st.sampleRate);
-    const V twoPi = V(kTwoPi);
-    auto advance = [&](V& phase, double speed) {
+  // Renders the block, adding each lane's output to acc (a vector of doubles per sample); returns
+  // the lanes whose voice fell silent.
+  int run(double* acc)
+  {
+    int silenced = 0;
+    bool exactStart = fresh;
+    mLength = fresh ? 1 : std::max(1, static_cast<int>(horizontalMax(select(live, f.periodLength, V(1.0)))));
+    for (int s = 0; s < in.samples && any(live);) {
+      int length = exactStart ? 1 : std::min(mLength, in.samples - s);
+      // A period ends where an LFO bends (its value's step changes).
+      const std::uint64_t breaks = in.breaks >> s;
+      if (breaks != 0)
+        length = std::min(length, std::countr_zero(breaks) + 1);
+      const M silent = advance(length, exactStart);
+      evaluate(s + length - 1, length);
+      render(s, length, acc);
+      if (any(silent)) {
+        // The voice clears its cross-mod history at its next (idle) visit.
+        f.vco2History0 = select(silent, V(0.0), f.vco2History0);
+        f.vco2History1 = select(silent, V(0.0), f.vco2History1);
+        f.store(st, first, silent);
+        live = live & (!silent);
+        silenced |= bits(silent);
+      }
+      s += length;
+      exactStart = false;
+    }
+    f.periodLength = V(static_cast<double>(mLength));
+    f.store(st, first, live);
+    return silenced;
+  }
+
+private:
+  // ---- Control signals, sample by sample ----
+
+  // Advances the control state over the next length samples and fills mTarget with the
+  // amplifier's gain target of each (without the tremolo). Ends the period early at the sample in
+  // which a voice falls silent (returns those lanes).
+  M advance(int& length, bool exactStart)
+  {
+    EnvelopeLanes<V>& source = cfg.vcfEnvSelect ? env2f : env1f;
+    // The filter copies overshoot after their attack (a damp leads into one).
+    const bool overshoot = any(live & ((f.env1FilterOvershoot > V(0.0)) | (f.env1FilterStage == V(kAttack)) |
+                                       (f.env1FilterStage == V(kDamp)) | (f.env2FilterOvershoot > V(0.0)) |
+                                       (f.env2FilterStage == V(kAttack)) | (f.env2FilterStage == V(kDamp))));
+    if (!overshoot)
+      mOvershoot1f = mOvershoot2f = V(0.0);
+    mDriftAt = V(-1.0);
+    mDriftStep1 = mDriftStep2 = V(0.0);
+    const bool glide = any(live & (f.glideCurrent != f.glideTarget));
+    const bool fade = any(live & (f.fadeLevel < V(1.0)));
+    const bool smoothCutoff = any(live & (f.cutoffCurrent != f.cutoffTarget));
+    const bool smoothResonance = any(live & (f.resonanceCurrent != f.resonanceTarget));
+    const bool smoothLevel = any(live & (f.vcaLevelCurrent != f.vcaLevelTarget));
+    const bool keyFollow = cfg.keyFollow != 0 || any(live & (f.keyFollowCurrent != V(0.0)));
+    const M none = live & (!live);
+    for (int i = 0; i < length; ++i) {
+      const V sourceLevel = source.level, sourceStage = source.stage;
+      const M moving1f = f.env1FilterStage != V(kIdle), moving2f = f.env2FilterStage != V(kIdle);
+      const M done1 = env1.step() & live;
+      const M done1f = env1f.step() & live;
+      const M done2 = env2.step() & live;
+      const M done2f = env2f.step() & live;
+      if (any(done1 | done1f | done2 | done2f) || (exactStart && i == 0))
+        changeStages(i == 0, source, sourceLevel, sourceStage, cfg.vcfEnvSelect ? moving2f : moving1f, done1, done1f,
+                     done2, done2f);
+      if (overshoot) {
+        mOvershoot1f = env1f.decayOvershoot(moving1f);
+        mOvershoot2f = env2f.decayOvershoot(moving2f);
+      }
+      mOffset = vcf.fadeOffset(live & (source.stage == V(kDecay)));
+
+      if (fade) {
+        mFadeFull = f.fadeLevel >= V(1.0);
+        const M waiting = (!mFadeFull) & (f.fadeCountdown > V(0.0));
+        const M rising = (!mFadeFull) & (!waiting);
+        f.fadeCountdown = select(waiting, f.fadeCountdown - V(1.0), f.fadeCountdown);
+        f.fadeLevel = select(rising, minLike(V(1.0), f.fadeLevel + f.fadeIncrement), f.fadeLevel);
+      }
+      if (glide) {
+        V g = f.glideCurrent + (f.glideTarget - f.glideCurrent) * f.glideCoefficient;
+        g = select(vabs(f.glideTarget - g) <= V(1e-9), f.glideTarget, g);
+        f.glideCurrent = select(live, g, f.glideCurrent);
+      }
+      f.driftCountdown = f.driftCountdown - V(1.0);
+      const M drift = live & (f.driftCountdown <= V(0.0));
+      if (any(drift))
+        updateDrift(drift, i);
+      if (keyFollow) {
+        f.keyFollowTarget =
+            cfg.keyFollow ? (f.keyBase + (f.glideCurrent - f.glideTarget) / V(12.0)) * f.vcfKeyFollow : V(0.0);
+        f.keyFollowCurrent = smootherStep(f.keyFollowCurrent, f.keyFollowTarget, f.keyFollowCoefficient);
+      }
+      if (smoothCutoff)
+        f.cutoffCurrent = smootherStep(f.cutoffCurrent, f.cutoffTarget, f.cutoffCoefficient);
+      if (smoothResonance)
+        f.resonanceCurrent = smootherStep(f.resonanceCurrent, f.resonanceTarget, f.resonanceCoefficient);
+
+      const V j = vca.step(f.env2Peak * f.env2Level, f.env2Peak, f.env2Stage, f.env2Sustain, f.env2ReleaseStart);
+      if (smoothLevel)
+        f.vcaLevelCurrent = smootherStep(f.vcaLevelCurrent, f.vcaLevelTarget, f.vcaLevelCoefficient);
+      mTarget[i] = f.vcaLevelCurrent * j * f.env2Peak;
+
+      const M silent = live & (f.env2Stage == V(kIdle));
+      if (any(silent)) {
+        length = i + 1;
+        return silent;
+      }
+      // A period ends before a stage change of an envelope that drives interpolated values, so
+      // that no period spans the bend.
+      if (i + 1 < length) {
+        M bends = none;
+        if (cfg.envelopeUp || cfg.envelopeDown)
+          bends = bends | source.endsNext();
+        if (cfg.env1Read)
+          bends = bends | env1.endsNext();
+        if (any(live & bends)) {
+          length = i + 1;
+          mBendAhead = true;
+          return none;
+        }
+      }
+    }
+    return none;
+  }
+
+  // Stage changes at sample i of the period (first: the first sample, whose previous contour is
+  // the stored one), and what the filter contour does when its source changes stage.
+  void changeStages(bool firstSample, EnvelopeLanes<V>& source, V sourceLevel, V sourceStage, M sourceMoving, M done1,
+                    M done1f, M done2, M done2f)
+  {
+    // The contour of the sample before, from the source's output then (before its stage changes).
+    V previousShaped = f.vcfLastShaped;
+    if (!firstSample) {
+      const V v = source.output(sourceLevel, sourceStage, mSourceOvershoot, true);
+      previousShaped = vcf.value(f.vcfLastCode, v, mOffset);
+    }
+    if (any(done1))
+      env1.finishStages(done1);
+    if (any(done1f))
+      env1f.finishStages(done1f);
+    if (any(done2))
+      env2.finishStages(done2);
+    if (any(done2f))
+      env2f.finishStages(done2f);
+    const V code = contourCode(source.stage);
+    const M changed = live & (code != f.vcfLastCode);
+    if (any(changed)) {
+      const V overshootNow = select(sourceMoving & (source.overshoot > V(0.0)), source.overshoot, V(0.0));
+      const V v = source.output(source.level, source.stage, overshootNow, true);
+      vcf.changeCode(changed, code, v, previousShaped);
+    }
+  }
+
+  // The drift's new values at sample i of the period; the pitch takes the step at that sample.
+  void updateDrift(M drift, int i)
+  {
+    const V old1 = f.vco1Drift, old2 = f.vco2Drift;
+    f.driftCountdown = select(drift, V(64.0), f.driftCountdown);
+    const V step = V(kTwoPi * 64.0 / k.sampleRate);
+    auto advancePhase = [&](V& phase, double speed) {
       V next = phase + step * V(speed);
-      next = select(next >= twoPi, next - twoPi, next);
+      next = select(next >= V(kTwoPi), next - V(kTwoPi), next);
       phase = select(drift, next, phase);
     };
-    advance(d0, 0.08);
-    advance(d1, 0.17);
-    advance(d2, 0.31);
-    const V s1 = sin(d0), s2 = sin(d1), s3 = sin(d2);
+    advancePhase(f.driftPhase0, 0.08);
+    advancePhase(f.driftPhase1, 0.17);
+    advancePhase(f.driftPhase2, 0.31);
+    const V s1 = sin(f.driftPhase0), s2 = sin(f.driftPhase1), s3 = sin(f.driftPhase2);
     const V fast = V(0.2) * (V(0.5) * s1 - V(0.3) * s2 - V(0.2) * s3) / V(1200.0);
-    const V common = (s1 + V(0.7) * s2 + V(0.5) * s3) / V(2.2) * L.ld(st.stackDrift) / V(1200.0);
-    vco1Drift = select(drift, common + fast, vco1Drift);
-    vco2Drift = select(drift, common - fast, vco2Drift);
+    const V common = (s1 + V(0.7) * s2 + V(0.5) * s3) / V(2.2) * f.stackDrift / V(1200.0);
+    f.vco1Drift = select(drift, common + fast, f.vco1Drift);
+    f.vco2Drift = select(drift, common - fast, f.vco2Drift);
+    mDriftAt = select(drift, V(static_cast<double>(i)), mDriftAt);
+    mDriftStep1 = select(drift, f.vco1Drift - old1, mDriftStep1);
+    mDriftStep2 = select(drift, f.vco2Drift - old2, mDriftStep2);
   }
 
-  // 6-7: pitch modulation in octaves.
-  const V vm = lf * L.ld(st.vcoModLfo) + m * L.ld(st.vcoModEnv1);
-  const V at = cfg.aftertouchMode == 0 ? L.ld(st.pressure) * L.ld(st.aftertouchSens) * V(2.0) * V(in.lfo2) : V(0.0);
-  const V bend = L.ld(st.bend);
-  const V oct1 = (L.ld(st.vco1ModSign) * vm + at) / V(12.0) + bend * L.ld(st.vco1BendFactor) / V(12.0) + g + vco1Drift;
-  const V oct2 = (L.ld(st.vco2ModSign) * vm + at) / V(12.0) + bend * L.ld(st.vco2BendFactor) / V(12.0) + g + vco2Drift;
+  // ---- What the control signals drive, at the last sample of the period ----
 
-  // 8: pulse width.
-  const V pwmSource = cfg.pwmSource == 0 ? e1Out : (cfg.pwmSource == 1 ? V(in.lfo) : L.ld(st.pwmKey));
-  const V width =
-      clampLike(L.ld(st.pwmSign) * L.ld(st.pwmAmount) * pwmSource * V(0.42) + L.ld(st.pulseWidthBase), V(0.0), V(1.0));
-  OscillatorLanes<V> o1, o2;
-  CV9_OSC_LOAD(L, vco1, o1);
-  CV9_OSC_LOAD(L, vco2, o2);
-  o1.pulseWidth = clampLike(width, V(0.0), V(1.0));
-  o2.pulseWidth = o1.pulseWidth;
+  // The exact values at sample b and the per-sample steps toward them from the values at the sample
+  // before the period (length samples).
+  void evaluate(int b, int length)
+  {
+    const double steps = 1.0 / length;
+    mBendLimit = std::numeric_limits<double>::infinity();
+    const V lfo = V(in.lfo[b]);
+    const V fade = any(!mFadeFull) ? select(mFadeFull, V(1.0), f.fadeLevel) : V(1.0);
+    const V lf = fade * lfo;
+    const V g = (f.glideCurrent - f.glideTarget) / V(12.0);
 
-  // 9-10: frequencies with exponential cross-mod.
-  o2.increment = setFrequency(L.ld(st.vco2Base) * exp2(oct2), L.ld(st.vco2SampleRate));
-  V h0 = L.ld(st.vco2History0), h1 = L.ld(st.vco2History1);
-  V xo = (h0 + h1) * V(0.5) * L.ld(st.crossModSign) * L.ld(st.crossModDepth);
-  xo = select(xo < V(0.0), xo * V(0.65), xo);
-  o1.increment = setFrequency(L.ld(st.vco1Base) * exp2(xo + oct1), L.ld(st.vco1SampleRate));
-
-  // 11-12: oscillators and hard sync.
-  const ColourFields colourFields1 = CV9_COLOUR_FIELDS(vco1);
-  const ColourFields colourFields2 = CV9_COLOUR_FIELDS(vco2);
-  Colouring<V> colouring1, colouring2;
-  const V osc1 = tickOscillator(L, o1, cfg.vco1Wave, colourFields1, colouring1);
-  V osc2;
-  if (cfg.vco2Wave == 4) {
-    osc2 = V(in.noise);
-    o2.lastOutput = osc2;
-    o2.wrapped = V(0.0);
-    o2.syncPending = V(0.0);
-  } else {
-    osc2 = tickOscillator(L, o2, cfg.vco2Wave, colourFields2, colouring2);
-  }
-  if (cfg.syncMode == 1) {
-    const M wrapped = o1.wrapped != V(0.0);
-    if (any(wrapped))
-      hardSync(o2, cfg.vco2Wave, syncFraction(o1), wrapped);
-  } else if (cfg.syncMode == 2) {
-    const M wrapped = o2.wrapped != V(0.0);
-    if (any(wrapped))
-      hardSync(o1, cfg.vco1Wave, syncFraction(o2), wrapped);
-  }
-
-  // 13-15: saturation, levels, mix, high-pass.
-  const V t1 = fastTanhLanes(osc1) * V(kInverseTanh1) * L.ld(st.vco1WaveLevel);
-  V t2 = fastTanhLanes(osc2) * V(kInverseTanh1) * L.ld(st.vco2WaveLevel);
-  h1 = h0;
-  h0 = t2;
-  V sx1 = L.ld(st.shelfX1), sx2 = L.ld(st.shelfX2), sy1 = L.ld(st.shelfY1), sy2 = L.ld(st.shelfY2);
-  if (cfg.hiShelf) {
-    const V y = L.ld(st.shelfB0) * t2 + L.ld(st.shelfB1) * sx1 + L.ld(st.shelfB2) * sx2 - L.ld(st.shelfA1) * sy1 -
-                L.ld(st.shelfA2) * sy2;
-    sx2 = sx1;
-    sx1 = t2;
-    sy2 = sy1;
-    sy1 = y;
-    t2 = y;
-  }
-  const V mix = t2 * L.ld(st.vco2Level) + t1 * L.ld(st.vco1Level);
-  const V hpfOut = (mix + L.ld(st.hpfOutput) - L.ld(st.hpfInput)) * L.ld(st.hpfCoefficient);
-  const V x = hpfOut * V(0.5);
-
-  // 16: the filter envelope's contour (stage changes go to the plain voice).
-  const V sourceStage = cfg.vcfEnvSelect ? e2f.stage : e1f.stage;
-  const V v = cfg.vcfEnvSelect ? f2 : f1;
-  const V code = select(sourceStage == V(kAttack), V(1.0),
-                        select(sourceStage == V(kDecay), V(2.0), select(sourceStage == V(kRelease), V(3.0), V(0.0))));
-  const V previousCode = L.ld(st.vcfLastCode);
-  L.needScalar = L.needScalar | (code != previousCode);
-  V decayOffset = L.ld(st.vcfDecayOffset);
-  const V lastShaped = L.ld(st.vcfLastShaped);
-  const M changed = v != L.ld(st.vcfLastInput);
-  const M inAttack = code == V(1.0), inDecay = code == V(2.0), inRelease = code == V(3.0);
-  V u = lastShaped;
-  if (any(changed)) {
-    // Each curve only where a lane reads it.
-    const V level = any(changed & (!inAttack)) ? tableAt(kVcfEnvLevelLanes, clampLike(v, V(0.0), V(2.264))) : V(0.0);
-    V attackValue = V(0.0);
-    if (any(changed & inAttack)) {
-      attackValue = tableAt(kVcfEnvAttackLanes, clampLike(v, V(0.0), V(1.0)));
-      const M floorOn = L.ld(st.vcfFloorOn) != V(0.0);
-      attackValue = select(floorOn, maxLike(attackValue, L.ld(st.vcfFloor)), attackValue);
+    // Pitch modulation in octaves, the linearized ENV1 scaling its two amounts.
+    const V e1 = cfg.env1Read ? f.env1Peak * f.env1Level : V(0.0);
+    const V m = cfg.env1Mod ? tableAt(kEnvSustainInverseLanes, clampLike(e1, V(0.0), V(1.0))) / V(100.0) : V(0.0);
+    if (cfg.env1Mod) {
+      // The linearized ENV1 and the cross-mod depth bend at their tables' points.
+      const V level = clampLike(e1, V(0.0), V(1.0));
+      V up, down;
+      around(kEnvSustainInverseLanes.x, kEnvSustainInverseLanes.size, level, up, down);
+      untilBend(level, f.env1Output, steps, up, down, live);
+      f.env1Output = level;
+      if (cfg.crossMod) {
+        const V percent = clampLike(m * f.crossModEnv1 + f.crossMod, V(0.0), V(1.0)) * V(100.0);
+        around(kXModDepthLanes.x, kXModDepthLanes.size, percent, up, down);
+        untilBend(percent, f.crossModPercent, steps, up, down, live);
+        f.crossModPercent = percent;
+      }
     }
-    V decayValue = level + decayOffset;
-    V newOffset = decayOffset * L.ld(st.vcfDecayOffsetFactor);
-    newOffset = select(vabs(newOffset) < V(1e-6), V(0.0), newOffset);
-    const V releaseValue = level * L.ld(st.vcfReleaseScale);
-    V value = select(inAttack, attackValue, select(inDecay, decayValue, select(inRelease, releaseValue, level)));
-    u = select(changed, value, lastShaped);
-    decayOffset = select(changed & inDecay, newOffset, decayOffset);
-  }
-  decayOffset = select(inDecay, decayOffset, V(0.0));
-  const V floorOnAfter = select(inAttack, L.ld(st.vcfFloorOn), V(0.0));
+    const V vm = lf * f.vcoModLfo + m * f.vcoModEnv1;
+    const V at = cfg.aftertouchMode == 0 ? f.pressure * f.aftertouchSens * V(2.0) * V(in.lfo2[b]) : V(0.0);
+    const V oct1 = (f.vco1ModSign * vm + at) / V(12.0) + f.bend * f.vco1BendFactor / V(12.0) + g + f.vco1Drift;
+    const V oct2 = (f.vco2ModSign * vm + at) / V(12.0) + f.bend * f.vco2BendFactor / V(12.0) + g + f.vco2Drift;
 
-  // 17-20: key follow, smoothing, envelope, LFO and aftertouch on the cutoff.
-  V kfTarget = L.ld(st.keyFollowTarget);
-  if (cfg.keyFollow)
-    kfTarget = (L.ld(st.keyBase) + g) * L.ld(st.vcfKeyFollow);
-  else
-    kfTarget = V(0.0);
-  const V kf = smootherStep(L.ld(st.keyFollowCurrent), kfTarget, L.ld(st.keyFollowCoefficient));
-  const V cutoff = smootherStep(L.ld(st.cutoffCurrent), L.ld(st.cutoffTarget), L.ld(st.cutoffCoefficient));
-  V fc = maxLike(V(1.0), cutoff);
-  const V r = smootherStep(L.ld(st.resonanceCurrent), L.ld(st.resonanceTarget), L.ld(st.resonanceCoefficient));
-  if (cfg.envelopeUp || cfg.envelopeDown) {
-    const M on = u > V(0.0);
-    if (any(on)) {
-      L.needScalar = L.needScalar | (on & (fc != L.ld(st.cutoffPercentInput)));
-      const V q =
-          clampLike(L.ld(st.vcfEnvSign) * L.ld(st.vcfEnvAmount) * u + L.ld(st.cutoffPercentOutput), V(0.0), V(100.0));
-      fc = select(on, cutoffFromPercent(q), fc);
+    // Increments on their logarithm (an increment is held at half the rate; with cross-mod, after
+    // the modulation is added). They step on their logarithm toward the period's end, apart from
+    // the drift, which steps at its own sample.
+    const V log1 = f.vco1LogBase + oct1, log2v = f.vco2LogBase + oct2;
+    const V held1 = minLike(log1, V(-1.0)), held2 = minLike(log2v, V(-1.0));
+    const V slope1 = (held1 - minLike(f.vco1LogIncrement, V(-1.0)) - mDriftStep1) * V(steps);
+    const V slope2 = (held2 - minLike(f.vco2LogIncrement, V(-1.0)) - mDriftStep2) * V(steps);
+    mEnd.increment1 = exp2(held1);
+    mEnd.increment2 = exp2(held2);
+    mStep.increment1 = exp2(slope1);
+    mStep.increment2 = exp2(slope2);
+    mEnd.logIncrement1 = log1;
+    mStep.logIncrement1 = (log1 - f.vco1LogIncrement - mDriftStep1) * V(steps);
+    mEnd.logIncrement2 = log2v;
+    mDrift = any(live & (mDriftAt >= V(0.0)));
+    if (mDrift) {
+      mDriftRatio1 = exp2(mDriftStep1);
+      mDriftRatio2 = exp2(mDriftStep2);
     }
-  }
-  V e = lf * L.ld(st.vcfLfoAmount) + kf;
-  if (cfg.aftertouchMode == 1)
-    e = e + L.ld(st.aftertouchOctaves);
-  fc = fc * exp2(e);
-  if (cfg.envelopeUp) {
-    const V sourceStageNow = sourceStage;
-    const M low = (sourceStageNow == V(kDecay)) | (sourceStageNow == V(kRelease)) | (u <= V(0.0));
-    const M attack = sourceStageNow == V(kAttack);
-    fc = select(low, maxLike(fc, V(1.0)), select(attack, maxLike(fc, V(5.0)), maxLike(fc, V(15.0))));
-  }
 
-  // 21: the ladder.
-  const V lastCutoff = maxLike(V(1.0), fc);
-  const V ladderRate = L.ld(st.ladderSampleRate);
-  const V f = select(lastCutoff < V(1.0), V(1.0), minLike(lastCutoff, V(0.49) * ladderRate));
-  const V res = clampLike(r, V(0.0), V(1.0));
-  L.needScalar = L.needScalar | (res != L.ld(st.ladderResonance));
-  const V oldCutoff = L.ld(st.ladderCutoff);
-  const M cutoffChanged = f != oldCutoff;
-  V state = L.ld(st.ladderJitterState) * V(1664525.0) + V(1013904223.0);
-  state = state - vfloor(state * V(0x1p-32)) * V(0x1p32);
-  const V p3 = L.ld(st.ladderP3);
-  const V jitterU = state / V(4294967295.0) * V(2.0) - V(1.0);
-  const V jitter = jitterU * (V(1.0) - p3) + p3 * L.ld(st.ladderJitter);
-  const V depth = L.ld(st.ladderJitterDepth);
-  const M stepUpdate = cutoffChanged | (depth > V(0.0));
-  V gCoef = L.ld(st.ladderG), kCoef = L.ld(st.ladderK), comp = L.ld(st.ladderCompensation);
-  V updates = L.ld(st.ladderUpdates);
-  if (any(stepUpdate)) {
-    updates = select(stepUpdate, updates + V(1.0), updates);
-    const V fs = L.ld(st.ladderOversampling) * ladderRate;
-    const V fj = f * V(1.157) * (V(1.0) + L.ld(st.ladderJitterNorm) * jitter * depth);
-    const V fcj = select(fj < V(1.0), V(1.0), minLike(fj, V(0.49) * ladderRate));
-    const V twoPi = V(kTwoPi);
-    gCoef = select(stepUpdate, twoPi * minLike(fcj, V(0.9) * fs / twoPi) / fs, gCoef);
-  }
-  if (any(cutoffChanged)) {
-    const V log2Cutoff = log2(maxLike(f, V(1.0)));
-    const V t = (log2Cutoff - V(in.log2Of500)) / (V(in.log2Of14000) - V(in.log2Of500));
-    const V vv = (f - V(0.32) * ladderRate) / (V(0.4) * ladderRate - V(0.32) * ladderRate);
-    const V k = L.ld(st.ladderK0) * (V(1.0) - V(0.34) * smoothstepLike(t)) * (V(1.0) - smoothstepLike(vv));
-    const V b = L.ld(st.ladderB);
-    const V makeup = L.ld(st.ladderMakeup);
-    V c = b;
-    const M withMakeup = makeup > V(0.0);
-    if (any(withMakeup & cutoffChanged)) {
-      const V db = ladderMakeupDb(in, f, log2Cutoff);
-      c = select(withMakeup, b * (V(1.0) + makeup * (pow10(db / V(20.0)) - V(1.0))), b);
+    // Pulse width and cross-mod depth.
+    const V source = cfg.pwmSource == 0 ? e1 : (cfg.pwmSource == 1 ? lfo : f.pwmKey);
+    mEnd.pulseWidth = clampLike(f.pwmSign * f.pwmAmount * source * V(0.42) + f.pulseWidthBase, V(0.0), V(1.0));
+    mStep.pulseWidth = (mEnd.pulseWidth - f.vco1PulseWidth) * V(steps);
+    mStep.depth = V(0.0);
+    if (cfg.crossMod) {
+      mEnd.depth = f.crossModDepth;
+      if (cfg.env1Mod)
+        mEnd.depth = tableAt(kXModDepthLanes, clampLike(m * f.crossModEnv1 + f.crossMod, V(0.0), V(1.0)) * V(100.0));
+      mStep.depth = (mEnd.depth - f.crossModDepth) * V(steps);
     }
-    kCoef = select(cutoffChanged, k, kCoef);
-    comp = select(cutoffChanged, c, comp);
-  }
-  V s0 = L.ld(st.ladderS0), s1 = L.ld(st.ladderS1), s2 = L.ld(st.ladderS2), s3 = L.ld(st.ladderS3);
-  for (int i = 0; i < cfg.steps; ++i) {
-    const V in0 = x - kCoef * s3;
-    const V t0 = fastTanhLanes(s0), tt1 = fastTanhLanes(s1), tt2 = fastTanhLanes(s2), t3 = fastTanhLanes(s3);
-    const V n0 = s0 + gCoef * (fastTanhLanes(in0) - t0);
-    const V n1 = s1 + gCoef * (t0 - tt1);
-    const V n2 = s2 + gCoef * (tt1 - tt2);
-    const V n3 = s3 + gCoef * (tt2 - t3);
-    s0 = n0;
-    s1 = n1;
-    s2 = n2;
-    s3 = n3;
-  }
-  const V yLadder = (V(1.0) + kCoef) * s3 * comp;
-  const V c9 = L.ld(st.ladderC9);
-  const V leakOut1 = c9 * (L.ld(st.ladderLeakOut1) + x - L.ld(st.ladderLeakIn1));
-  const V leakOut2 = c9 * (L.ld(st.ladderLeakOut2) + leakOut1 - L.ld(st.ladderLeakIn2));
-  const V c5 = L.ld(st.ladderC5);
-  V z1 = L.ld(st.ladderZ1), z2 = L.ld(st.ladderZ2);
-  z1 = z1 + (yLadder - z1) * c5;
-  z2 = z2 + (z1 - z2) * c5;
-  const V yOut = yLadder + L.ld(st.ladderBlend) * (z2 - yLadder) + V(0.029) * leakOut2;
 
-  // 22-24: tremolo, amplifier contour, gain.
-  const V w = cfg.tremolo ? exp((V(1.0) - V(in.lfo)) * V(0.5) * L.ld(st.vcaLfoLog)) : V(1.0);
-  const V peak = e2.peak;
-  const V n = select(peak > V(1e-9), env2Out / peak, V(0.0));
-  const M attack = e2.stage == V(kAttack);
-  const M release = e2.stage == V(kRelease);
-  const M decay = e2.stage == V(kDecay);
-  V captured = select(release, L.ld(st.vcaReleaseCaptured), V(0.0));
-  const M retrigger = attack & (L.ld(st.vcaRetrigger) != V(0.0)) & (L.ld(st.vcaPreviousAttack) == V(0.0));
-  L.needScalar = L.needScalar | retrigger | (release & (captured == V(0.0)));
-  V resume = select(attack, L.ld(st.vcaResume), V(0.0));
-  V j = n;
-  if (any(attack)) {
-    const M resuming = resume != V(0.0);
-    const V start = L.ld(st.vcaResumeStart);
-    const V base = L.ld(st.vcaResumeBase);
-    const V span = V(1.0) - start;
-    const V h = select(span <= V(1e-6), V(1.0), clampLike((n - start) / span, V(0.0), V(1.0)));
-    const V at = select(resuming, h, n);
-    const V a = tableAtFrom(kVcaAttackLanes, at, twentiethsGuess(at));
-    j = select(attack, select(resuming, a * (V(1.0) - base) + base, a), j);
-  }
-  if (any(decay)) {
-    const V s = L.ld(st.env2Sustain);
-    const V d = V(1.0) - s;
-    const V u2 = clampLike(clampLike((n - s) / d, V(0.0), V(1.0)), V(0.0), V(1.0));
-    const V shaped = tableAtFrom(kDecayShapeLanes, u2, fineThenCoarseGuess(u2));
-    j = select(decay, select(d > V(1e-6), shaped * d + s, n), j);
-  }
-  if (any(release)) {
-    const V level = L.ld(st.vcaReleaseLevel);
-    const V rr = clampLike(env2Out / level, V(0.0), V(1.0));
-    const V rel = tableAtFrom(kVcaReleaseLanes, rr, fineThenCoarseGuess(rr)) * L.ld(st.vcaReleaseBase);
-    j = select(release, select(level > V(1e-6), rel, V(0.0)), j);
-  }
-  const V vcaLevel = smootherStep(L.ld(st.vcaLevelCurrent), L.ld(st.vcaLevelTarget), L.ld(st.vcaLevelCoefficient));
-  V gain = L.ld(st.gain);
-  gain = gain + (vcaLevel * j * peak * w - gain) * L.ld(st.gainCoefficient);
-  const V result = yOut * gain;
-  result.store(out);
+    const V slopeCutoff = cutoffChain(lf, steps);
+    nextLength(length, slopeCutoff, slope1, slope2);
 
-  // Commit every lane that rendered here.
-  const M ok = live & (!L.needScalar);
-  needsScalar = bits(live & L.needScalar);
-  if (!any(ok))
-    return;
-  L.storeAll = needsScalar == 0;
-#define CV9_ENV_COMMIT(e, E)                                                                                           \
-  commit(L, st.e##Stage, E.stage, ok);                                                                                 \
-  commit(L, st.e##Level, E.level, ok);                                                                                 \
-  commit(L, st.e##Peak, E.peak, ok);                                                                                   \
-  commit(L, st.e##Overshoot, E.overshoot, ok)
-  CV9_ENV_COMMIT(env1, e1);
-  CV9_ENV_COMMIT(env1Filter, e1f);
-  CV9_ENV_COMMIT(env2, e2);
-  CV9_ENV_COMMIT(env2Filter, e2f);
-#undef CV9_ENV_COMMIT
-  CV9_OSC_STORE(L, vco1, o1, ok);
-  CV9_OSC_STORE(L, vco2, o2, ok);
-  for (const auto& [c, cf] : {std::pair{&colouring1, &colourFields1}, std::pair{&colouring2, &colourFields2}}) {
-    if (!c->rebuilt)
-      continue;
-    for (int k = 0; k < 15; ++k)
-      commit(L, cf->colour[k], c->colour[k], ok);
-    for (int k = 0; k < 13; ++k)
-      commit(L, cf->gain[k], c->gain[k], ok);
-    commit(L, cf->allUnity, c->allUnity, ok);
-    commit(L, cf->active, c->active, ok);
+    mEnd.tremolo = cfg.tremolo ? exp((V(1.0) - lfo) * V(0.5) * f.vcaLfoLog) : V(1.0);
+    mStep.tremolo = (mEnd.tremolo - f.tremolo) * V(steps);
+
+    // With cross-mod VCO1's increment moves every sample: its fading harmonics are worked out per
+    // sample (and the others are at full gain).
+    if (cfg.crossMod) {
+      mColourFull1 = true;
+      mColour1 = cfg.vco1Wave == 0;
+    } else {
+      mColour1 = cfg.vco1Wave == 0 && colourFor(vabs(mEnd.increment1), f.vco1ColourActive, mColourFull1, mColourOf1);
+    }
+    mColour2 = cfg.vco2Wave == 0 && colourFor(vabs(mEnd.increment2), f.vco2ColourActive, mColourFull2, mColourOf2);
   }
-  commit(L, st.active, select(e2.stage == V(kIdle), V(0.0), V(1.0)), ok);
-  commit(L, st.fadeLevel, fadeLevel, ok);
-  commit(L, st.fadeCountdown, fadeCountdown, ok);
-  commit(L, st.glideCurrent, glide, ok);
-  commit(L, st.driftCountdown, countdown, ok);
-  commit(L, st.driftPhase0, d0, ok);
-  commit(L, st.driftPhase1, d1, ok);
-  commit(L, st.driftPhase2, d2, ok);
-  commit(L, st.vco1Drift, vco1Drift, ok);
-  commit(L, st.vco2Drift, vco2Drift, ok);
-  commit(L, st.vco2History0, h0, ok);
-  commit(L, st.vco2History1, h1, ok);
-  if (cfg.hiShelf) {
-    commit(L, st.shelfX1, sx1, ok);
-    commit(L, st.shelfX2, sx2, ok);
-    commit(L, st.shelfY1, sy1, ok);
-    commit(L, st.shelfY2, sy2, ok);
+
+  // The next period's length: the longest over which the curvature of the interpolated values (how
+  // much their per-sample step changed from the period before) keeps the interpolation within the
+  // tolerance, and over which they change by at most a step (a bend inside a period, where a curve
+  // has a breakpoint or the contour leaves its floor, costs at most a quarter of the period's
+  // change); at most twice the last length. The cutoff and the ladder's coefficients have their
+  // tolerance; the pitch, whose error accumulates in the phase, a tighter one.
+  void nextLength(int length, V slopeCutoff, V slope1, V slope2)
+  {
+    const double span = 0.5 * (length + mLastLength);
+    const V scaleK = V(1.0) / maxLike(vabs(mEnd.k), V(0.05));
+    const V scaleC = V(1.0) / maxLike(vabs(mEnd.compensation), V(0.05));
+    const V filterBend =
+        maxLike(vabs(slopeCutoff - f.slopeCutoff), maxLike(vabs(mStep.k - f.slopeFeedback) * scaleK,
+                                                           vabs(mStep.compensation - f.slopeCompensation) * scaleC));
+    const V filterSpeed =
+        maxLike(vabs(slopeCutoff), maxLike(vabs(mStep.k) * scaleK, vabs(mStep.compensation) * scaleC));
+    // Cross-mod depth moves the pitch by up to about its own change, in octaves.
+    const V pitchBend = maxLike(maxLike(vabs(slope1 - f.slopeIncrement1), vabs(slope2 - f.slopeIncrement2)),
+                                vabs(mStep.depth - f.slopeDepth));
+    const V pitchSpeed = maxLike(maxLike(vabs(slope1), vabs(slope2)), vabs(mStep.depth));
+    f.slopeCutoff = slopeCutoff;
+    f.slopeIncrement1 = slope1;
+    f.slopeIncrement2 = slope2;
+    f.slopeFeedback = mStep.k;
+    f.slopeCompensation = mStep.compensation;
+    f.slopeDepth = mStep.depth;
+    double longest = std::min<double>(k.controlPeriod, 2.0 * length);
+    auto limit = [&](V bend, V speed, double tolerance, double step) {
+      const double curvature = horizontalMax(select(live, bend, V(0.0))) / span;
+      const double fastest = horizontalMax(select(live, speed, V(0.0)));
+      if (fastest > 0.0)
+        longest = std::min(longest, step / fastest);
+      if (curvature > 0.0)
+        longest = std::min(longest, std::sqrt(8.0 * tolerance / curvature));
+    };
+    limit(filterBend, filterSpeed, k.controlTolerance, k.controlStep);
+    limit(pitchBend, pitchSpeed, k.pitchTolerance, k.pitchStep);
+    // After a bend the first sample is worked out exactly: the values there lie on the bend's far
+    // side, which the next period's interpolation starts from.
+    if (mBendAhead) {
+      longest = 1.0;
+      mBendAhead = false;
+    } else if (std::floor(mBendLimit) < longest) {
+      longest = std::floor(mBendLimit);
+      mBendAhead = true;
+    }
+    mLength = std::max(1, static_cast<int>(longest));
+    mLastLength = length;
   }
-  commit(L, st.hpfInput, mix, ok);
-  commit(L, st.hpfOutput, hpfOut, ok);
-  commit(L, st.vcfLastShaped, u, ok);
-  commit(L, st.vcfLastInput, v, ok);
-  commit(L, st.vcfLastCode, code, ok);
-  commit(L, st.vcfDecayOffset, decayOffset, ok);
-  commit(L, st.vcfFloorOn, floorOnAfter, ok);
-  commit(L, st.keyFollowCurrent, kf, ok);
-  commit(L, st.keyFollowTarget, kfTarget, ok);
-  commit(L, st.cutoffCurrent, cutoff, ok);
-  commit(L, st.resonanceCurrent, r, ok);
-  commit(L, st.lastFilterCutoff, lastCutoff, ok);
-  commit(L, st.ladderCutoff, f, ok);
-  commit(L, st.ladderG, gCoef, ok);
-  commit(L, st.ladderK, kCoef, ok);
-  commit(L, st.ladderCompensation, comp, ok);
-  commit(L, st.ladderZ1, z1, ok);
-  commit(L, st.ladderZ2, z2, ok);
-  commit(L, st.ladderS0, s0, ok);
-  commit(L, st.ladderS1, s1, ok);
-  commit(L, st.ladderS2, s2, ok);
-  commit(L, st.ladderS3, s3, ok);
-  commit(L, st.ladderLeakIn1, x, ok);
-  commit(L, st.ladderLeakOut1, leakOut1, ok);
-  commit(L, st.ladderLeakIn2, leakOut1, ok);
-  commit(L, st.ladderLeakOut2, leakOut2, ok);
-  commit(L, st.ladderJitter, jitter, ok);
-  commit(L, st.ladderJitterState, state, ok);
-  commit(L, st.ladderUpdates, updates, ok);
-  commit(L, st.vcaLastJ, j, ok);
-  commit(L, st.vcaReleaseCaptured, captured, ok);
-  commit(L, st.vcaResume, resume, ok);
-  commit(L, st.vcaPreviousAttack, select(attack, V(1.0), V(0.0)), ok);
-  commit(L, st.vcaLevelCurrent, vcaLevel, ok);
-  commit(L, st.gain, gain, ok);
-}
+
+  // The smallest of row[0 .. size - 1] above y and the largest below (infinite where none is); the
+  // row is rising and padded to 32 entries.
+  static void around(const double* row, int size, V y, V& up, V& down)
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    V atOrBelow = V(0.0), below = V(0.0);
+    for (int j = 0; j < size; ++j) {
+      const V x = V(row[j]);
+      atOrBelow = select(x <= y, atOrBelow + V(1.0), atOrBelow);
+      below = select(x < y, below + V(1.0), below);
+    }
+    up = select(atOrBelow < V(static_cast<double>(size)),
+                lookup32(row, minLike(atOrBelow, V(static_cast<double>(size - 1)))), V(inf));
+    down = select(below > V(0.0), lookup32(row, maxLike(below - V(1.0), V(0.0))), V(-inf));
+  }
+
+  // Where a value moving at its last step reaches the next bend (up when rising, down when falling):
+  // the period ends before it, so that no period spans a bend.
+  void untilBend(V y, V previous, double steps, V up, V down, M lanes)
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    const V slope = (y - previous) * V(steps);
+    const V samples = select(slope > V(0.0), (up - y) / slope, select(slope < V(0.0), (down - y) / slope, V(inf)));
+    alignas(64) double lanesOf[V::kWidth];
+    select(live & lanes & (samples == samples), samples, V(inf)).store(lanesOf);
+    for (int l = 0; l < V::kWidth; ++l)
+      mBendLimit = std::min(mBendLimit, lanesOf[l]);
+  }
+
+  static double horizontalMax(V v)
+  {
+    alignas(64) double lanes[V::kWidth];
+    v.store(lanes);
+    double m = lanes[0];
+    for (int l = 1; l < V::kWidth; ++l)
+      m = std::max(m, lanes[l]);
+    return m;
+  }
+
+  // The filter contour, key follow, envelope, LFO and aftertouch on the cutoff, then the ladder's
+  // coefficients at the end of the period; returns the per-sample step of the cutoff's logarithm.
+  V cutoffChain(V lf, double steps)
+  {
+    EnvelopeLanes<V>& source = cfg.vcfEnvSelect ? env2f : env1f;
+    const V v = source.output(source.level, source.stage, mSourceOvershoot, true);
+    const V code = contourCode(source.stage);
+    const V u = vcf.value(code, v, mOffset);
+    if (cfg.envelopeUp || cfg.envelopeDown) {
+      // The contour bends at its curves' points, and where an attack leaves its floor.
+      const M attack = code == V(1.0);
+      V upA, downA, upC, downC;
+      const V inAttack = clampLike(v, V(0.0), V(1.0)), inLevel = clampLike(v, V(0.0), V(2.264));
+      around(kVcfEnvAttackLanes.x, kVcfEnvAttackLanes.size, inAttack, upA, downA);
+      around(kVcfEnvLevelLanes.x, kVcfEnvLevelLanes.size, inLevel, upC, downC);
+      untilBend(select(attack, inAttack, inLevel),
+                select(attack, clampLike(f.vcfLastInput, V(0.0), V(1.0)), clampLike(f.vcfLastInput, V(0.0), V(2.264))),
+                steps, select(attack, upA, upC), select(attack, downA, downC), live);
+      const M floored = live & attack & (f.vcfFloorOn != V(0.0));
+      if (any(floored)) {
+        const V curve = tableAt(kVcfEnvAttackLanes, inAttack);
+        const double inf = std::numeric_limits<double>::infinity();
+        untilBend(curve, f.vcfAttackValue, steps, select(curve < f.vcfFloor, f.vcfFloor, V(inf)), V(-inf), floored);
+        f.vcfAttackValue = curve;
+      }
+    }
+    f.vcfLastShaped = u;
+    f.vcfLastInput = v;
+    f.vcfLastCode = code;
+
+    V fc = maxLike(V(1.0), f.cutoffCurrent);
+    if (cfg.envelopeUp || cfg.envelopeDown) {
+      const M on = live & (u > V(0.0));
+      if (any(on)) {
+        // The cutoff's place on the knob's travel, cached on the cutoff.
+        const M moved = on & (fc != f.cutoffPercentInput);
+        if (any(moved)) {
+          f.cutoffPercentOutput = select(moved, cutoffPercent(fc, log2(fc)), f.cutoffPercentOutput);
+          f.cutoffPercentInput = select(moved, fc, f.cutoffPercentInput);
+        }
+        const V q = clampLike(f.vcfEnvSign * f.vcfEnvAmount * u + f.cutoffPercentOutput, V(0.0), V(100.0));
+        fc = select(on, cutoffFromPercent(q), fc);
+        V up, down;
+        around(kVcfCutoffLog2Lanes.x, kVcfCutoffLog2Lanes.size, q, up, down);
+        untilBend(q, f.vcfPercent, steps, up, down, on);
+        f.vcfPercent = q;
+      }
+    }
+    V e = lf * f.vcfLfoAmount + f.keyFollowCurrent;
+    if (cfg.aftertouchMode == 1)
+      e = e + f.aftertouchOctaves;
+    fc = fc * exp2(e);
+    if (cfg.envelopeUp) {
+      const M low = (source.stage == V(kDecay)) | (source.stage == V(kRelease)) | (u <= V(0.0));
+      const M attack = source.stage == V(kAttack);
+      fc = select(low, maxLike(fc, V(1.0)), select(attack, maxLike(fc, V(5.0)), maxLike(fc, V(15.0))));
+    }
+    f.lastFilterCutoff = maxLike(V(1.0), fc);
+    {
+      const V logFilterCutoff = log2(f.lastFilterCutoff);
+      V up, down;
+      around(k.cutoffBends, k.cutoffBendCount, logFilterCutoff, up, down);
+      untilBend(logFilterCutoff, f.filterLogCutoff, steps, up, down, live);
+      f.filterLogCutoff = logFilterCutoff;
+    }
+    const V cutoff = select(f.lastFilterCutoff < V(1.0), V(1.0), minLike(f.lastFilterCutoff, V(0.49 * k.sampleRate)));
+
+    // Resonance curves where the resonance moved, feedback and compensation where either moved.
+    const V r = clampLike(f.resonanceCurrent, V(0.0), V(1.0));
+    const M resonanceMoved = live & (r != f.ladderResonance);
+    if (any(resonanceMoved)) {
+      const ladder::ResonanceCurves<V> c = ladder::resonanceCurves(r);
+      f.ladderK0 = select(resonanceMoved, c.k0, f.ladderK0);
+      f.ladderB = select(resonanceMoved, c.b, f.ladderB);
+      f.ladderBlend = select(resonanceMoved, c.blend, f.ladderBlend);
+      f.ladderMakeup = select(resonanceMoved, c.makeup, f.ladderMakeup);
+      f.ladderJitterDepth = select(resonanceMoved, c.jitterDepth, f.ladderJitterDepth);
+      f.ladderResonance = select(resonanceMoved, r, f.ladderResonance);
+    }
+    const M cutoffMoved = live & (cutoff != f.ladderCutoff);
+    const V logCutoff =
+        any(cutoffMoved) ? select(cutoffMoved, log2(maxLike(cutoff, V(1.0))), f.ladderLogCutoff) : f.ladderLogCutoff;
+    mEnd.k = f.ladderK;
+    mEnd.compensation = f.ladderCompensation;
+    if (any(cutoffMoved | resonanceMoved)) {
+      const ladder::ResonanceCurves<V> c{f.ladderK0, f.ladderB, f.ladderBlend, f.ladderMakeup, f.ladderJitterDepth};
+      V kNew, compNew;
+      ladder::feedback(cutoff, logCutoff, V(k.sampleRate), c, k.makeupLog2, k.log2Of500, k.log2Of14000, kNew, compNew,
+                       [](V x) { return pow10(x); });
+      const M moved = cutoffMoved | resonanceMoved;
+      mEnd.k = select(moved, kNew, mEnd.k);
+      mEnd.compensation = select(moved, compNew, mEnd.compensation);
+    }
+    mStep.k = (mEnd.k - f.ladderK) * V(steps);
+    mStep.compensation = (mEnd.compensation - f.ladderCompensation) * V(steps);
+    // The cutoff steps on its logarithm.
+    mEnd.cutoff = cutoff * V(1.157);
+    mStep.cutoff = exp2((logCutoff - f.ladderLogCutoff) * V(steps));
+    mLastCutoff = f.ladderCutoff * V(1.157);
+    const V slope = (logCutoff - f.ladderLogCutoff) * V(steps);
+    f.ladderCutoff = cutoff;
+    f.ladderLogCutoff = logCutoff;
+    return slope;
+  }
+
+  // The triangle's colouring coefficients for increment magnitude dt (all harmonics at full gain
+  // below the fade); false when no harmonic sounds on any lane.
+  bool colourFor(V dt, V& active, bool& full, V* const* colour)
+  {
+    const M fading = live & (V(14.0) * dt > V(0.38));
+    full = !any(fading);
+    if (full) {
+      active = V(1.0);
+      return true;
+    }
+    V c[15];
+    const M on = colouring::coefficients(dt, c);
+    for (int j = 0; j < 15; ++j)
+      *colour[j] = select(V(14.0) * dt > V(0.38), c[j], V(colouring::kFullColour[static_cast<std::size_t>(j)]));
+    active = select(on | (V(14.0) * dt <= V(0.38)), V(1.0), V(0.0));
+    return any(live & (active != V(0.0)));
+  }
+
+  // ---- The audio path, every sample ----
+
+  void render(int a, int length, double* acc)
+  {
+    OscillatorLanes<V> o1, o2;
+    CV9_OSCILLATOR_LOAD(f, vco1, o1);
+    CV9_OSCILLATOR_LOAD(f, vco2, o2);
+    V logInc1 = f.vco1LogIncrement, depth = f.crossModDepth, tremolo = f.tremolo;
+    V cutoff = mLastCutoff, kFeedback = f.ladderK, compensation = f.ladderCompensation;
+    V history0 = f.vco2History0, history1 = f.vco2History1;
+    V shelfX1 = f.shelfX1, shelfX2 = f.shelfX2, shelfY1 = f.shelfY1, shelfY2 = f.shelfY2;
+    V hpfInput = f.hpfInput, hpfOutput = f.hpfOutput;
+    V s0 = f.ladderS0, s1 = f.ladderS1, s2 = f.ladderS2, s3 = f.ladderS3;
+    ladder::Output<V> ladderOut{f.ladderZ1,       f.ladderZ2,      f.ladderLeakIn1,
+                                f.ladderLeakOut1, f.ladderLeakIn2, f.ladderLeakOut2};
+    V jitterState = f.ladderJitterState, jitterValue = f.ladderJitter, gain = f.gain, g = f.ladderG;
+    V colour1[15], colour2[15];
+    for (int j = 0; j < 15; ++j) {
+      colour1[j] = mColourFull1 ? V(colouring::kFullColour[static_cast<std::size_t>(j)]) : *mColourOf1[j];
+      colour2[j] = mColourFull2 ? V(colouring::kFullColour[static_cast<std::size_t>(j)]) : *mColourOf2[j];
+    }
+    const bool jitter = any(live & (f.ladderJitterDepth > V(0.0)));
+    const double dipLength = 8.0 * k.dipTau;
+    const V level1 = V(kInverseTanh1) * f.vco1WaveLevel, level2 = V(kInverseTanh1) * f.vco2WaveLevel;
+    for (int i = 0; i < length; ++i) {
+      const int s = a + i;
+      const bool last = i == length - 1;
+      // 8-10: pulse width and the two increments (cross-mod from VCO2's last two outputs).
+      const V width = last ? mEnd.pulseWidth : o1.pulseWidth + mStep.pulseWidth;
+      o1.pulseWidth = width;
+      o2.pulseWidth = width;
+      const M driftNow = V(static_cast<double>(i)) == mDriftAt;
+      o2.increment = last ? mEnd.increment2 : o2.increment * mStep.increment2;
+      if (mDrift && !last)
+        o2.increment = select(driftNow, o2.increment * mDriftRatio2, o2.increment);
+      if (cfg.crossMod) {
+        depth = last ? mEnd.depth : depth + mStep.depth;
+        logInc1 = last ? mEnd.logIncrement1 : logInc1 + mStep.logIncrement1;
+        if (mDrift && !last)
+          logInc1 = select(driftNow, logInc1 + mDriftStep1, logInc1);
+        V xo = (history0 + history1) * V(0.5) * f.crossModSign * depth;
+        xo = select(xo < V(0.0), xo * V(0.65), xo);
+        o1.increment = minLike(exp2(logInc1 + xo), V(0.5));
+      } else {
+        o1.increment = last ? mEnd.increment1 : o1.increment * mStep.increment1;
+        if (mDrift && !last)
+          o1.increment = select(driftNow, o1.increment * mDriftRatio1, o1.increment);
+      }
+
+      // 11-12: oscillators and hard sync; a noise waveform plays the shared noise.
+      V osc1, osc2;
+      if (cfg.vco1Wave == 4) {
+        osc1 = V(in.noise[s]);
+        o1.lastOutput = osc1;
+        o1.wrapped = V(0.0);
+        o1.syncPending = V(0.0);
+      } else {
+        osc1 = o1.tick(cfg.vco1Wave, colour1, mColour1, cfg.crossMod != 0, k.dipFactor, dipLength);
+      }
+      if (cfg.vco2Wave == 4) {
+        osc2 = V(in.noise[s]);
+        o2.lastOutput = osc2;
+        o2.wrapped = V(0.0);
+        o2.syncPending = V(0.0);
+      } else {
+        osc2 = o2.tick(cfg.vco2Wave, colour2, mColour2, false, k.dipFactor, dipLength);
+      }
+      if (cfg.syncMode == 1) {
+        const M wrapped = o1.wrapped != V(0.0);
+        if (any(wrapped))
+          o2.hardSync(cfg.vco2Wave, o1.syncFraction(), wrapped);
+      } else if (cfg.syncMode == 2) {
+        const M wrapped = o2.wrapped != V(0.0);
+        if (any(wrapped))
+          o1.hardSync(cfg.vco1Wave, o2.syncFraction(), wrapped);
+      }
+
+      // 13-15: saturation, levels, mix, high-pass.
+      const V t1 = ladder::tanh(osc1) * level1;
+      V t2 = ladder::tanh(osc2) * level2;
+      history1 = history0;
+      history0 = t2;
+      if (cfg.hiShelf) {
+        const V y =
+            f.shelfB0 * t2 + f.shelfB1 * shelfX1 + f.shelfB2 * shelfX2 - f.shelfA1 * shelfY1 - f.shelfA2 * shelfY2;
+        shelfX2 = shelfX1;
+        shelfX1 = t2;
+        shelfY2 = shelfY1;
+        shelfY1 = y;
+        t2 = y;
+      }
+      const V mix = t2 * f.vco2Level + t1 * f.vco1Level;
+      hpfOutput = (mix + hpfOutput - hpfInput) * f.hpfCoefficient;
+      hpfInput = mix;
+      const V x = hpfOutput * V(0.5);
+
+      // 21: the ladder, its cutoff jittered at high resonance.
+      cutoff = last ? mEnd.cutoff : cutoff * mStep.cutoff;
+      kFeedback = last ? mEnd.k : kFeedback + mStep.k;
+      compensation = last ? mEnd.compensation : compensation + mStep.compensation;
+      jitterState = jitterState * V(1664525.0) + V(1013904223.0);
+      jitterState = jitterState - vfloor(jitterState * V(0x1p-32)) * V(0x1p32);
+      jitterValue =
+          (jitterState / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+      const V jittered =
+          jitter ? cutoff * (V(1.0) + V(k.ladderJitterNorm) * jitterValue * f.ladderJitterDepth) : cutoff * V(1.0);
+      g = ladder::stepCoefficient(jittered, k.sampleRate, k.ladderRate);
+      ladder::stages(s0, s1, s2, s3, x, g, kFeedback, cfg.steps);
+      const V y = ladderOut.finish(x, s3, kFeedback, compensation, f.ladderBlend, V(k.ladderC5), V(k.ladderC9));
+
+      // 22-24: tremolo and gain.
+      tremolo = last ? mEnd.tremolo : tremolo + mStep.tremolo;
+      gain = gain + (mTarget[i] * tremolo - gain) * f.gainCoefficient;
+      mOut[i] = y * gain;
+    }
+    for (int i = 0; i < length; ++i) {
+      double* sum = acc + (a + i) * V::kWidth;
+      (V::load(sum) + select(live, mOut[i], V(0.0))).store(sum);
+    }
+
+    CV9_OSCILLATOR_STORE(f, vco1, o1);
+    CV9_OSCILLATOR_STORE(f, vco2, o2);
+    f.vco1LogIncrement = mEnd.logIncrement1;
+    f.vco2LogIncrement = mEnd.logIncrement2;
+    f.crossModDepth = depth;
+    f.tremolo = tremolo;
+    f.vco2History0 = history0;
+    f.vco2History1 = history1;
+    f.shelfX1 = shelfX1;
+    f.shelfX2 = shelfX2;
+    f.shelfY1 = shelfY1;
+    f.shelfY2 = shelfY2;
+    f.hpfInput = hpfInput;
+    f.hpfOutput = hpfOutput;
+    f.ladderS0 = s0;
+    f.ladderS1 = s1;
+    f.ladderS2 = s2;
+    f.ladderS3 = s3;
+    f.ladderZ1 = ladderOut.z1;
+    f.ladderZ2 = ladderOut.z2;
+    f.ladderLeakIn1 = ladderOut.leakIn1;
+    f.ladderLeakOut1 = ladderOut.leakOut1;
+    f.ladderLeakIn2 = ladderOut.leakIn2;
+    f.ladderLeakOut2 = ladderOut.leakOut2;
+    f.ladderJitterState = jitterState;
+    f.ladderJitter = jitterValue;
+    f.ladderG = g;
+    f.gain = gain;
+    f.ladderK = mEnd.k;
+    f.ladderCompensation = mEnd.compensation;
+  }
+
+  struct Controls {
+    V increment1 = V(0.0), increment2 = V(0.0), logIncrement1 = V(0.0), logIncrement2 = V(0.0);
+    V pulseWidth = V(0.0), depth = V(0.0);
+    V cutoff = V(0.0), k = V(0.0), compensation = V(0.0), tremolo = V(0.0);
+  };
+
+  VoiceLaneState& st;
+  const VoiceLaneConfig& cfg;
+  const VoiceLaneConstants& k;
+  const VoiceLaneBlock& in;
+  int first;
+  bool fresh;
+  LaneFields<V> f;
+  M live;
+  EnvelopeLanes<V> env1 = CV9_ENVELOPE_LANES(f, env1);
+  EnvelopeLanes<V> env1f = CV9_ENVELOPE_LANES(f, env1Filter);
+  EnvelopeLanes<V> env2 = CV9_ENVELOPE_LANES(f, env2);
+  EnvelopeLanes<V> env2f = CV9_ENVELOPE_LANES(f, env2Filter);
+  FilterContourLanes<V> vcf = CV9_FILTER_CONTOUR_LANES(f);
+  AmplifierContourLanes<V> vca = CV9_AMPLIFIER_CONTOUR_LANES(f);
+  // The triangle colouring's coefficients of each oscillator.
+  V* const mColourOf1[15] = {&f.vco1Colour0,  &f.vco1Colour1,  &f.vco1Colour2,  &f.vco1Colour3,  &f.vco1Colour4,
+                             &f.vco1Colour5,  &f.vco1Colour6,  &f.vco1Colour7,  &f.vco1Colour8,  &f.vco1Colour9,
+                             &f.vco1Colour10, &f.vco1Colour11, &f.vco1Colour12, &f.vco1Colour13, &f.vco1Colour14};
+  V* const mColourOf2[15] = {&f.vco2Colour0,  &f.vco2Colour1,  &f.vco2Colour2,  &f.vco2Colour3,  &f.vco2Colour4,
+                             &f.vco2Colour5,  &f.vco2Colour6,  &f.vco2Colour7,  &f.vco2Colour8,  &f.vco2Colour9,
+                             &f.vco2Colour10, &f.vco2Colour11, &f.vco2Colour12, &f.vco2Colour13, &f.vco2Colour14};
+
+  // Per sample of the control loop: what the filter envelopes' overshoot and the contour's decay
+  // offset added to the last sample, and whether the LFO fade was full before it.
+  V mOvershoot1f = V(0.0), mOvershoot2f = V(0.0);
+  V& mSourceOvershoot = cfg.vcfEnvSelect ? mOvershoot2f : mOvershoot1f;
+  V mOffset = V(0.0);
+  M mFadeFull = V(0.0) == V(0.0);
+  V mTarget[kMaxPeriod];
+  V mOut[kMaxPeriod];
+  Controls mEnd, mStep;
+  V mLastCutoff = V(0.0);
+  // Where in the period the drift stepped (-1: not), by how much, and its factor on the increments.
+  V mDriftAt = V(-1.0), mDriftStep1 = V(0.0), mDriftStep2 = V(0.0), mDriftRatio1 = V(1.0), mDriftRatio2 = V(1.0);
+  bool mDrift = false;
+  int mLength = 1, mLastLength = 1;
+  // The samples until the next bend of an interpolated value, as the period's end predicts it.
+  double mBendLimit = 0.0;
+  // The next period ends before a bend.
+  bool mBendAhead = false;
+  bool mColour1 = false, mColour2 = false, mColourFull1 = true, mColourFull2 = true;
+};
 
 } // namespace cv9::dsp::lanes

@@ -1,61 +1,66 @@
 // The per-sample state and settings of a tone engine's voices laid out lane by lane (one array per
-// field, indexed by voice), for the vector lanes that render several voices at once.
+// field, indexed by voice), for the voice kernel that renders several voices at once.
 #pragma once
 
 #include <cstdint>
 
 namespace cv9::dsp {
 
-// Fields of one envelope: S for state the sample changes, P for settings it only reads.
+// Fields of one envelope.
 // clang-format off
-#define CV9_ENVELOPE_LANE_FIELDS(S, P, e)                                                                            \
-  S(e##Stage) S(e##Level) S(e##Peak) S(e##Overshoot) P(e##PendingPeak) P(e##DampCoefficient) P(e##AttackTarget)   \
-  P(e##AttackCoefficient) P(e##DecayCoefficient) P(e##ReleaseCoefficient) P(e##Sustain) P(e##OvershootAmount)     \
-  P(e##OvershootCoefficient)
+#define CV9_ENVELOPE_LANE_FIELDS(F, e)                                                                               \
+  F(e##Stage) F(e##Level) F(e##Peak) F(e##Overshoot) F(e##PendingPeak) F(e##DampCoefficient) F(e##AttackTarget)   \
+  F(e##AttackCoefficient) F(e##DecayCoefficient) F(e##ReleaseCoefficient) F(e##Sustain) F(e##OvershootAmount)     \
+  F(e##OvershootCoefficient)
 
-#define CV9_OSCILLATOR_LANE_FIELDS(S, P, o)                                                                          \
-  S(o##Phase) S(o##Increment) S(o##PulseWidth) S(o##Wrapped) S(o##LastOutput) S(o##PreviousPhase)                 \
-  S(o##SyncPending) S(o##SyncValue) S(o##DipCounter) S(o##ColourIncrement) P(o##Tau) P(o##SampleRate)             \
-  P(o##ColourAllUnity) P(o##ColourActive) P(o##Colour0) P(o##Colour1) P(o##Colour2) P(o##Colour3) P(o##Colour4)    \
-  P(o##Colour5) P(o##Colour6) P(o##Colour7) P(o##Colour8) P(o##Colour9) P(o##Colour10) P(o##Colour11)             \
-  P(o##Colour12) P(o##Colour13) P(o##Colour14) P(o##Gain0) P(o##Gain1) P(o##Gain2) P(o##Gain3) P(o##Gain4)        \
-  P(o##Gain5) P(o##Gain6) P(o##Gain7) P(o##Gain8) P(o##Gain9) P(o##Gain10) P(o##Gain11) P(o##Gain12)
+// Fields of one oscillator (its triangle colouring as the 15 polynomial coefficients).
+#define CV9_OSCILLATOR_LANE_FIELDS(F, o)                                                                             \
+  F(o##Phase) F(o##Increment) F(o##PulseWidth) F(o##Wrapped) F(o##LastOutput) F(o##PreviousPhase)                 \
+  F(o##SyncPending) F(o##SyncValue) F(o##DipCounter) F(o##DipValue) F(o##ColourActive)                             \
+  F(o##Colour0) F(o##Colour1) F(o##Colour2) F(o##Colour3) F(o##Colour4) F(o##Colour5) F(o##Colour6)                \
+  F(o##Colour7) F(o##Colour8) F(o##Colour9) F(o##Colour10) F(o##Colour11) F(o##Colour12) F(o##Colour13)           \
+  F(o##Colour14)
 
-#define CV9_VOICE_LANE_FIELDS(S, P)                                                                                  \
-  CV9_ENVELOPE_LANE_FIELDS(S, P, env1)                                                                             \
-  CV9_ENVELOPE_LANE_FIELDS(S, P, env1Filter)                                                                       \
-  CV9_ENVELOPE_LANE_FIELDS(S, P, env2)                                                                             \
-  CV9_ENVELOPE_LANE_FIELDS(S, P, env2Filter)                                                                       \
-  CV9_OSCILLATOR_LANE_FIELDS(S, P, vco1)                                                                           \
-  CV9_OSCILLATOR_LANE_FIELDS(S, P, vco2)                                                                           \
-  S(active) S(fadeLevel) S(fadeCountdown) P(fadeIncrement)                                                         \
-  S(glideCurrent) P(glideTarget) P(glideCoefficient)                                                               \
-  S(driftCountdown) S(driftPhase0) S(driftPhase1) S(driftPhase2) S(vco1Drift) S(vco2Drift) P(stackDrift)            \
-  P(sampleRate) P(vcoModLfo) P(vcoModEnv1) P(vco1ModSign) P(vco2ModSign) P(pressure) P(aftertouchSens) P(bend)      \
-  P(vco1BendFactor) P(vco2BendFactor) P(pwmSign) P(pwmAmount) P(pwmKey) P(pulseWidthBase) P(vco1Base) P(vco2Base)   \
-  P(crossModDepth) P(crossModSign) S(vco2History0) S(vco2History1) P(vco1WaveLevel) P(vco2WaveLevel)               \
-  S(shelfX1) S(shelfX2) S(shelfY1) S(shelfY2) P(shelfB0) P(shelfB1) P(shelfB2) P(shelfA1) P(shelfA2)                \
-  P(vco1Level) P(vco2Level) S(hpfInput) S(hpfOutput) P(hpfCoefficient)                                              \
-  S(vcfLastShaped) S(vcfLastInput) S(vcfLastCode) S(vcfDecayOffset) S(vcfFloorOn) P(vcfReleaseScale)                \
-  P(vcfDecayOffsetFactor) P(vcfFloor)                                                                               \
-  S(keyFollowCurrent) S(keyFollowTarget) P(keyFollowCoefficient) P(vcfKeyFollow) P(keyBase)                         \
-  S(cutoffCurrent) P(cutoffTarget) P(cutoffCoefficient) S(resonanceCurrent) P(resonanceTarget)                      \
-  P(resonanceCoefficient) P(vcfEnvAmount) P(vcfEnvSign) P(cutoffPercentInput) P(cutoffPercentOutput)                \
-  P(vcfLfoAmount) P(aftertouchOctaves) S(lastFilterCutoff)                                                          \
-  S(ladderCutoff) P(ladderResonance) S(ladderG) S(ladderK) S(ladderCompensation) P(ladderK0) P(ladderB)             \
-  P(ladderMakeup) P(ladderJitterDepth) S(ladderZ1) S(ladderZ2) P(ladderC5) P(ladderBlend) S(ladderS0) S(ladderS1)   \
-  S(ladderS2) S(ladderS3) P(ladderOversampling) P(ladderC9) S(ladderLeakIn1) S(ladderLeakOut1) S(ladderLeakIn2)     \
-  S(ladderLeakOut2) S(ladderJitter) P(ladderP3) P(ladderJitterNorm) S(ladderJitterState) P(ladderSampleRate)        \
-  S(ladderUpdates)                                                                                                  \
-  P(vcaLfoLog) S(vcaLastJ) P(vcaReleaseBase) P(vcaReleaseLevel) S(vcaReleaseCaptured) S(vcaResume)                  \
-  P(vcaResumeStart) P(vcaResumeBase) P(vcaRetrigger) S(vcaPreviousAttack)                                           \
-  S(vcaLevelCurrent) P(vcaLevelTarget) P(vcaLevelCoefficient) S(gain) P(gainCoefficient)
+#define CV9_VOICE_LANE_FIELDS(F)                                                                                     \
+  CV9_ENVELOPE_LANE_FIELDS(F, env1)                                                                                \
+  CV9_ENVELOPE_LANE_FIELDS(F, env1Filter)                                                                          \
+  CV9_ENVELOPE_LANE_FIELDS(F, env2)                                                                                \
+  CV9_ENVELOPE_LANE_FIELDS(F, env2Filter)                                                                          \
+  F(env2ReleaseStart)                                                                                              \
+  CV9_OSCILLATOR_LANE_FIELDS(F, vco1)                                                                              \
+  CV9_OSCILLATOR_LANE_FIELDS(F, vco2)                                                                              \
+  F(fadeLevel) F(fadeCountdown) F(fadeIncrement)                                                                   \
+  F(glideCurrent) F(glideTarget) F(glideCoefficient)                                                               \
+  F(driftCountdown) F(driftPhase0) F(driftPhase1) F(driftPhase2) F(vco1Drift) F(vco2Drift) F(stackDrift)            \
+  F(vcoModLfo) F(vcoModEnv1) F(vco1ModSign) F(vco2ModSign) F(pressure) F(aftertouchSens) F(bend)                   \
+  F(vco1BendFactor) F(vco2BendFactor) F(pwmSign) F(pwmAmount) F(pwmKey) F(pulseWidthBase)                           \
+  F(vco1Base) F(vco2Base) F(vco1LogBase) F(vco2LogBase)                                                            \
+  F(crossMod) F(crossModEnv1) F(crossModSign) F(vco2History0) F(vco2History1)                                       \
+  F(vco1WaveLevel) F(vco2WaveLevel) F(vco1Level) F(vco2Level)                                                      \
+  F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(shelfB0) F(shelfB1) F(shelfB2) F(shelfA1) F(shelfA2)                \
+  F(hpfInput) F(hpfOutput) F(hpfCoefficient)                                                                        \
+  F(vcfLastShaped) F(vcfLastInput) F(vcfLastCode) F(vcfReleaseScale) F(vcfDecayOffset) F(vcfDecayOffsetFactor)     \
+  F(vcfFloorOn) F(vcfFloor) F(vcfRetrigger)                                                                         \
+  F(keyFollowCurrent) F(keyFollowTarget) F(keyFollowCoefficient) F(vcfKeyFollow) F(keyBase)                         \
+  F(cutoffCurrent) F(cutoffTarget) F(cutoffCoefficient) F(resonanceCurrent) F(resonanceTarget)                      \
+  F(resonanceCoefficient) F(vcfEnvAmount) F(vcfEnvSign) F(cutoffPercentInput) F(cutoffPercentOutput)                \
+  F(vcfLfoAmount) F(aftertouchOctaves) F(lastFilterCutoff)                                                         \
+  F(ladderCutoff) F(ladderLogCutoff) F(ladderResonance) F(ladderG) F(ladderK) F(ladderCompensation) F(ladderK0)    \
+  F(ladderB) F(ladderMakeup) F(ladderJitterDepth) F(ladderZ1) F(ladderZ2) F(ladderBlend) F(ladderS0) F(ladderS1)    \
+  F(ladderS2) F(ladderS3) F(ladderLeakIn1) F(ladderLeakOut1) F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitter)     \
+  F(ladderJitterState)                                                                                              \
+  F(vcaLfoLog) F(vcaLastJ) F(vcaReleaseBase) F(vcaReleaseLevel) F(vcaReleaseCaptured) F(vcaResume)                 \
+  F(vcaResumeStart) F(vcaResumeBase) F(vcaRetrigger) F(vcaPreviousAttack)                                          \
+  F(vcaLevelCurrent) F(vcaLevelTarget) F(vcaLevelCoefficient) F(gain) F(gainCoefficient) F(tremolo)                 \
+  F(vco1LogIncrement) F(vco2LogIncrement) F(crossModDepth) F(slopeCutoff) F(slopeIncrement1) F(slopeIncrement2)       \
+  F(slopeFeedback) F(slopeCompensation) F(slopeDepth) F(periodLength) F(vcfAttackValue) F(vcfPercent)                \
+  F(filterLogCutoff) F(env1Output) F(crossModPercent)
 // clang-format on
 
 struct alignas(64) VoiceLaneState {
   static constexpr int kSlots = 32;
 #define CV9_LANE_ARRAY(name) alignas(64) double name[kSlots];
-  CV9_VOICE_LANE_FIELDS(CV9_LANE_ARRAY, CV9_LANE_ARRAY)
+  CV9_VOICE_LANE_FIELDS(CV9_LANE_ARRAY)
 #undef CV9_LANE_ARRAY
 };
 
@@ -69,40 +74,62 @@ struct VoiceLaneConfig {
   std::uint8_t vcfEnvSelect = 0;
   std::uint8_t aftertouchMode = 0;
   std::uint8_t hiShelf = 0;
-  std::uint8_t env1Read = 0;
-  std::uint8_t tremolo = 0;
+  std::uint8_t env1Read = 0;     // ENV1 feeds the pulse width or a modulation amount
+  std::uint8_t env1Mod = 0;      // the linearized ENV1 scales a pitch or cross-mod amount
+  std::uint8_t crossMod = 0;     // cross modulation may be above 0
+  std::uint8_t tremolo = 0;      // the VCA LFO amount is above 0
   std::uint8_t envelopeUp = 0;   // filter envelope amount above 0, not inverted
   std::uint8_t envelopeDown = 0; // filter envelope amount above 0, inverted
   std::uint8_t keyFollow = 0;
-  std::uint8_t steps = 1;
-  std::uint8_t shaped[4] = {0, 0, 0, 0}; // per envelope: ENV1, its filter copy, ENV2, its filter copy
+  std::uint8_t steps = 1; // ladder steps per sample
 
   bool operator==(const VoiceLaneConfig&) const = default;
 };
 
-// Inputs of one sample and constants the coefficient updates read.
-struct VoiceLaneInputs {
-  double noise = 0.0;
-  double lfo = 0.0;
-  double lfo2 = 0.0;
+// The constants of an engine's rate that every lane group reads.
+struct VoiceLaneConstants {
+  double sampleRate = 48000.0;
+  double ladderRate = 48000.0; // the ladder's own rate (sample rate times its steps)
+  double dipTau = 4.0;         // the sync dip's time constant in samples
+  double dipFactor = 0.0;      // exp(-1 / tau)
+  double ladderC5 = 0.0;       // the ladder's output smoothing coefficient
+  double ladderC9 = 0.0;       // its leak coefficient
+  double ladderP3 = 0.0;       // its jitter pole
+  double ladderJitterNorm = 1.0;
+  const double* makeupLog2 = nullptr; // log2 of the ladder's makeup table frequencies
+  // log2 of the cutoffs where the cutoff chain bends (floors, the feedback's easing ends, the clamps,
+  // the makeup table's points), rising, padded to 32 with the last.
+  double cutoffBends[32] = {};
+  int cutoffBendCount = 0;
   double log2Of500 = 0.0;
   double log2Of14000 = 0.0;
-  const double* makeupHz = nullptr;
-  const double* makeupLog2 = nullptr;
-  const double* makeupDb = nullptr;
-  // exp(-k / tau) of the oscillators' sync dip for k = 0 .. dipTableSize - 1.
-  const double* dipTable = nullptr;
-  double dipTau = 0.0;
-  int dipTableSize = 0;
+  int controlPeriod = 8;          // the most samples between control updates
+  double controlTolerance = 1e-6; // the largest curvature error allowed between them, in octaves
+  double controlStep = 0.01;      // the largest change over one of them, in octaves
+  double pitchTolerance = 1e-7;   // the same two for the oscillators' pitch
+  double pitchStep = 0.001;
 };
 
-// Renders one group of lanes (voices first .. first + width - 1) for one sample. live: the lanes to
-// render (bit l for voice first + l). Writes each lane's output, and returns in needsScalar the lanes
-// that met a case the lanes leave to the plain voice (their state is left untouched).
-// out must hold width doubles, aligned to the vector width. Call only where the processor has the extension.
-void renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
-                          int live, double* out, int& needsScalar);
-void renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
-                            int live, double* out, int& needsScalar);
+// One block's inputs: the shared noise and both LFOs for each sample, and the samples after which
+// an LFO bends (bit s: its step from sample s differs from its step into s).
+struct VoiceLaneBlock {
+  const double* noise = nullptr;
+  const double* lfo = nullptr;
+  const double* lfo2 = nullptr;
+  int samples = 0;
+  std::uint64_t breaks = 0;
+};
+
+// Renders a block of one lane group (voices first .. first + width - 1; bit l of live for voice
+// first + l; fresh: voices entered the group since its last block, so the first sample is worked
+// out in full). Adds each lane's output to acc (block.samples vectors of width doubles, aligned to
+// the vector width) and returns the lanes whose voice fell silent. Call the vector forms only where
+// the processor has the extension.
+int renderVoiceLanesScalar(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                           const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
+int renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                         const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
+int renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                           const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
 
 } // namespace cv9::dsp

@@ -1,14 +1,15 @@
-// The voice lanes four voices wide (AVX2). This file alone is compiled for AVX2; it is only called
+// The voice kernel four voices wide (AVX2). This file alone is compiled for AVX2; it is only called
 // where the processor has it.
 #include "engine/LaneVec4.h"
 #include "engine/VoiceLaneKernel.h"
 
 namespace cv9::dsp {
 
-void renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneInputs& in, int first,
-                          int live, double* out, int& needsScalar)
+int renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                         const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc)
 {
-  lanes::renderGroup<simd::Vec4>(state, config, in, first, live, out, needsScalar);
+  lanes::GroupKernel<simd::Vec4> kernel(state, config, constants, block, first, live, fresh);
+  return kernel.run(acc);
 }
 
 } // namespace cv9::dsp

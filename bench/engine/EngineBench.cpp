@@ -1,6 +1,8 @@
 // Cost of the two tone engines rendered the way the plug-in's block loop does (notes, shared noise,
-// oversampled engines, balance mix, decimators): real-time factor and time per voice sample, for
-// a still patch, a busy one and idle engines. Cases: Engine/<patch>/<voices per engine>v/<x>x/<rate>.
+// oversampled engines rendered in runs between notes, balance mix, decimators): real-time factor
+// and time per voice sample, for a still patch, busy ones, a unison stack and idle engines, on the
+// voice kernel's default width and on each path. Cases: Engine/<patch>/<voices per engine>v/<x>x/<rate>
+// and EngineLanes/<path>/<patch>/24v/<x>x/48000.
 #include "params/ParamIndex.h"
 #include "engine/HalfbandDecimator.h"
 #include "engine/Oscillator.h"
@@ -8,6 +10,8 @@
 #include "params/ParamDescriptor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -22,7 +26,7 @@ namespace {
 
 using cv9::dsp::ToneEngine;
 
-enum class Patch { Static, Busy, Idle };
+enum class Patch { Static, Busy, EnvMod, Unison, Idle };
 
 // Upper-tone indexes and normalized values; the lower tone takes the same 49 places later.
 const std::vector<std::pair<int, double>> kBusyTone = {
@@ -38,12 +42,22 @@ const std::vector<std::pair<int, double>> kBusyTone = {
     {30, 0.9},       // resonance (makeup and jitter run)
     {29, 0.5409},    // cutoff about 800 Hz
 };
+// The busy patch with ENV1 on the pitch and the cross-mod.
+const std::vector<std::pair<int, double>> kEnvModTone = [] {
+  auto tone = kBusyTone;
+  tone.push_back({54, 0.5}); // VCO Mod ENV1
+  tone.push_back({60, 0.5}); // Cross Mod ENV1
+  return tone;
+}();
 const std::vector<std::pair<int, double>> kStaticTone = {
     {29, 0.6}, // cutoff about 1.3 kHz, no envelope, resonance 0.1: the filter stays still
 };
+// Patch-block offsets and values: Unison-1 at full detune (its voices drift), portamento.
+const std::vector<std::pair<int, double>> kUnisonPatch = {{1, 0.25}, {2, 1.0}, {4, 0.5}};
 
 class EngineRig {
 public:
+  // laneWidth 0: the default width; -1: the reference path.
   EngineRig(Patch patch, int voices, int oversampling, double hostRate, int laneWidth = 0)
       : mUpper(std::make_unique<ToneEngine>()), mLower(std::make_unique<ToneEngine>()), mVoices(voices),
         mOversampling(oversampling), mHostRate(hostRate), mPatch(patch)
@@ -52,6 +66,9 @@ public:
     if (laneWidth > 0) {
       mUpper->setLaneWidth(laneWidth);
       mLower->setLaneWidth(laneWidth);
+    } else if (laneWidth < 0) {
+      mUpper->setReferencePath(true);
+      mLower->setReferencePath(true);
     }
     const double rate = hostRate * oversampling;
     mUpper->prepare(rate);
@@ -69,31 +86,47 @@ public:
       mUpper->applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
       mLower->applyPatchParameter(lower, index, cv9::ParamDefaultNormalized(lower));
     }
-    const auto& tone = patch == Patch::Busy ? kBusyTone : kStaticTone;
+    const auto& tone = patch == Patch::Busy ? kBusyTone : (patch == Patch::EnvMod ? kEnvModTone : kStaticTone);
     for (const auto& [index, value] : tone) {
       mUpper->applyToneParameter(index, index, value);
       mLower->applyToneParameter(index + cv9::kToneBlockSize, index, value);
     }
+    if (patch == Patch::Unison) {
+      for (const auto& [offset, value] : kUnisonPatch) {
+        mUpper->applyPatchParameter(cv9::kUpperPatchBase + offset, cv9::kUpperPatchBase + offset, value);
+        mLower->applyPatchParameter(cv9::kLowerPatchBase + offset, cv9::kUpperPatchBase + offset, value);
+      }
+    }
     mUpper->setPolyphony(voices > 0 ? voices : 8);
     mLower->setPolyphony(voices > 0 ? voices : 8);
-    mRetriggerFrames = patch == Patch::Busy ? static_cast<long>(0.25 * hostRate) : 0;
+    mRetriggerFrames = patch == Patch::Static || patch == Patch::Idle ? 0 : static_cast<long>(0.25 * hostRate);
     playChord();
     for (int i = 0; i < static_cast<int>(hostRate * 0.3) / 64; ++i)
       renderBlock();
   }
 
+  // 64 host frames, the engines rendered in runs between the chords' frames.
   void renderBlock()
   {
     double left[4], right[4];
-    for (int frame = 0; frame < 64; ++frame, ++mFrame) {
+    for (int frame = 0; frame < 64;) {
       if (mRetriggerFrames > 0 && mFrame % mRetriggerFrames == 0)
         playChord();
-      for (int k = 0; k < mOversampling; ++k) {
-        const double u = mUpper->renderSample(0.0);
-        const double l = mLower->renderSample(0.0);
-        left[k] = right[k] = u + l;
+      int run = 64 - frame;
+      if (mRetriggerFrames > 0)
+        run = static_cast<int>(std::min<long>(run, mRetriggerFrames - mFrame % mRetriggerFrames));
+      const int samples = run * mOversampling;
+      for (int k = 0; k < samples; ++k)
+        mNoiseBuffer[k] = 0.0;
+      mUpper->renderBlock(mNoiseBuffer, mUpperBuffer, samples);
+      mLower->renderBlock(mNoiseBuffer, mLowerBuffer, samples);
+      for (int i = 0, k = 0; i < run; ++i) {
+        for (int j = 0; j < mOversampling; ++j, ++k)
+          left[j] = right[j] = mUpperBuffer[k] + mLowerBuffer[k];
+        mOut += mDecimatorL.process(left, mOversampling) + mDecimatorR.process(right, mOversampling);
       }
-      mOut += mDecimatorL.process(left, mOversampling) + mDecimatorR.process(right, mOversampling);
+      frame += run;
+      mFrame += run;
     }
   }
 
@@ -132,6 +165,9 @@ private:
   int mChord = 0;
   std::vector<int> mHeld;
   double mOut = 0.0;
+  double mNoiseBuffer[256] = {};
+  double mUpperBuffer[256] = {};
+  double mLowerBuffer[256] = {};
 };
 
 void engineCase(benchmark::State& state, Patch patch, int voices, int oversampling, double hostRate, int laneWidth)
@@ -158,7 +194,11 @@ const int kRegistered = [] {
   struct PatchName {
     Patch patch;
     const char* name;
-  } patches[] = {{Patch::Static, "static"}, {Patch::Busy, "busy"}, {Patch::Idle, "idle"}};
+  } patches[] = {{Patch::Static, "static"},
+                 {Patch::Busy, "busy"},
+                 {Patch::EnvMod, "envmod"},
+                 {Patch::Unison, "unison"},
+                 {Patch::Idle, "idle"}};
   for (const PatchName& p : patches) {
     for (int voices : {4, 12, 24}) {
       const int v = p.patch == Patch::Idle ? 0 : voices;
@@ -174,14 +214,23 @@ const int kRegistered = [] {
       }
     }
   }
-  // Each rendering path on the busy patch: the plain voice loop and the lanes four and eight wide
-  // (a width the CPU lacks falls back to the next narrower one).
-  for (int width : {1, 4, 8}) {
-    for (int os : {1, 4}) {
-      const std::string name = std::string("EngineLanes/") + (width == 1 ? "plain" : std::to_string(width) + "wide") +
-                               "/busy/24v/" + std::to_string(os) + "x/48000";
-      benchmark::RegisterBenchmark(name.c_str(), engineCase, Patch::Busy, 24, os, 48000.0, width)
-          ->Unit(benchmark::kMicrosecond);
+  // Each rendering path: the reference (the plain voice loop with the exact formulas) and the voice
+  // kernel one, four and eight voices wide (a width the processor lacks falls back to the next
+  // narrower one).
+  struct PathName {
+    int width;
+    const char* name;
+  } paths[] = {{-1, "reference"}, {1, "1wide"}, {4, "4wide"}, {8, "8wide"}};
+  for (const PathName& path : paths) {
+    for (const PatchName& p : patches) {
+      if (p.patch == Patch::Idle)
+        continue;
+      for (int os : {1, 4}) {
+        const std::string name =
+            std::string("EngineLanes/") + path.name + "/" + p.name + "/24v/" + std::to_string(os) + "x/48000";
+        benchmark::RegisterBenchmark(name.c_str(), engineCase, p.patch, 24, os, 48000.0, path.width)
+            ->Unit(benchmark::kMicrosecond);
+      }
     }
   }
   return 0;

@@ -170,29 +170,44 @@ void Corvel9Core::RenderTones(iplug::sample** outputs, int nFrames)
 
   double left[4];
   double right[4];
-  for (int i = 0; i < nFrames; ++i) {
+  // The engines render in runs of frames between note events (at most kRunFrames at a time).
+  constexpr int kRunFrames = 64;
+  double noiseRun[kRunFrames * 4];
+  double upperRun[kRunFrames * 4];
+  double lowerRun[kRunFrames * 4];
+  for (int i = 0; i < nFrames;) {
     DrainMidiEvents(i);
     DispatchArpEvents(i);
+    int end = std::min(nFrames, i + kRunFrames);
+    if (!mMidiQueue.Empty())
+      end = std::min(end, std::max(i + 1, mMidiQueue.Peek().mOffset));
+    if (mArpCursor < mArpEventCount)
+      end = std::min(end, std::max(i + 1, mArpEvents[static_cast<std::size_t>(mArpCursor)].offset));
+    const int samples = (end - i) * factor;
+    for (int k = 0; k < samples; ++k)
+      noiseRun[k] = noise ? mNoiseOsc.tick() : 0.0;
+    mUpperEngine.renderBlock(noiseRun, upperRun, samples);
+    mLowerEngine.renderBlock(noiseRun, lowerRun, samples);
 
-    const double b = mBalanceSmoother.Next();
-    if (b != balance) {
-      balance = b;
-      std::tie(gainUpper, gainLower) = BalanceGains(b);
+    for (int k = 0; i < end; ++i) {
+      const double b = mBalanceSmoother.Next();
+      if (b != balance) {
+        balance = b;
+        std::tie(gainUpper, gainLower) = BalanceGains(b);
+      }
+      for (int j = 0; j < factor; ++j, ++k) {
+        const double u = upperRun[k];
+        const double l = lowerRun[k];
+        if (separate) {
+          left[j] = u;
+          right[j] = l;
+        } else
+          left[j] = right[j] = u * gainUpper + l * gainLower;
+      }
+
+      outputs[0][i] = mDecimatorL.process(left, factor);
+      outputs[1][i] = mDecimatorR.process(right, factor);
     }
-
-    for (int k = 0; k < factor; ++k) {
-      const double n = noise ? mNoiseOsc.tick() : 0.0;
-      const double u = mUpperEngine.renderSample(n);
-      const double l = mLowerEngine.renderSample(n);
-      if (separate) {
-        left[k] = u;
-        right[k] = l;
-      } else
-        left[k] = right[k] = u * gainUpper + l * gainLower;
-    }
-
-    outputs[0][i] = mDecimatorL.process(left, factor);
-    outputs[1][i] = mDecimatorR.process(right, factor);
   }
 }
 

@@ -51,3 +51,33 @@ TEST(EngineThreads, RequestsFromAnotherThreadWhileRendering)
   EXPECT_EQ(engine->monoStackCount(), 0);
   EXPECT_TRUE(std::isfinite(sum));
 }
+
+#if defined(CV9_ENGINE_THREAD_CHECKS) && !defined(__SANITIZE_THREAD__)
+// Debug and sanitizer builds (ThreadSanitizer aside, which reports the race itself): a setter called
+// while another thread renders stops the program and says why.
+TEST(EngineThreadsDeathTest, ChangingVoicesWhileAnotherThreadRendersStops)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto engine = std::make_unique<ToneEngine>();
+        engine->prepare(48000.0);
+        engine->noteOn(60, 1.0);
+        std::atomic<bool> rendering{false}, stop{false};
+        std::thread audio([&] {
+          double out[64];
+          while (!stop.load()) {
+            engine->renderBlock(nullptr, out, 64);
+            rendering.store(true);
+          }
+        });
+        while (!rendering.load())
+          std::this_thread::yield();
+        for (int i = 0; i < 1000000; ++i)
+          engine->setVcfCutoff(1000.0 + i % 100);
+        stop.store(true);
+        audio.join();
+      },
+      "another thread while the engine renders");
+}
+#endif

@@ -1,17 +1,13 @@
 // High-pass and ladder filters: coefficients, resonance curves, both stage paths, and the
 // responses measured on sine and impulse inputs.
-#include "engine/CpuFeatures.h"
 #include "engine/HighpassFilter.h"
 #include "engine/LadderFilter.h"
-#include "engine/ToneEngine.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
-#include <random>
 #include <vector>
 
 using namespace cv9::dsp;
@@ -120,35 +116,6 @@ TEST(LadderFilter, CoefficientLimits)
   EXPECT_EQ(s.coefficientUpdates(), updates + 2);
 }
 
-TEST(LadderFilter, VectorPathEqualsScalarBitForBit)
-{
-  if (!kCpuHasAvx2)
-    GTEST_SKIP() << "no AVX2 on this machine";
-  for (double rate : {22050.0, 48000.0, 192000.0}) {
-    LadderFilter scalar, vector;
-    scalar.setVectorPath(false);
-    vector.setVectorPath(true);
-    ASSERT_TRUE(vector.vectorPath());
-    scalar.prepare(rate);
-    vector.prepare(rate);
-    std::mt19937 rng(1234);
-    std::uniform_real_distribution<double> signal(-12.0, 12.0), hz(1.0, 40000.0), res(0.0, 1.0);
-    double cutoff = 1000.0, r = 0.9;
-    for (int i = 0; i < 20000; ++i) {
-      if (i % 97 == 0) {
-        cutoff = hz(rng);
-        r = res(rng);
-      }
-      const double x = signal(rng);
-      scalar.setCutoffAndResonance(cutoff, r);
-      vector.setCutoffAndResonance(cutoff, r);
-      const double a = scalar.process(x);
-      const double b = vector.process(x);
-      ASSERT_EQ(a, b) << "sample " << i << " at " << rate;
-    }
-  }
-}
-
 namespace {
 
 // Gain of the ladder for a small sine (linear region) at hz.
@@ -223,41 +190,4 @@ TEST(LadderFilter, SelfOscillatesNearTheCutoff)
       EXPECT_NEAR(hz / c.cutoff, c.ratio, 0.06 * c.ratio) << c.cutoff << " Hz at " << rate;
     }
   }
-}
-
-TEST(ToneEngineLanes, SameOutputAsThePlainVoiceLoop)
-{
-  if (!kCpuHasAvx2)
-    GTEST_SKIP() << "no AVX2 on this machine";
-  // A busy patch (cross-mod, sync, LFO on pitch and filter, moving filter envelope, resonance with
-  // jitter) and a random script of notes: the engine rendering its voices in vector lanes and the
-  // plain loop over scalar voices (with the scalar ladder) give the same samples.
-  auto lanes = std::make_unique<ToneEngine>();
-  auto plain = std::make_unique<ToneEngine>();
-  lanes->setLanePath(true);
-  plain->setLanePath(false);
-  for (int v = 0; v < ToneEngine::kNumVoices; ++v)
-    plain->voice(v).vcf().setVectorPath(false);
-  const std::pair<int, double> patch[] = {{22, 0.0},  {59, 0.5},  {62, 0.5}, {53, 0.4}, {34, 0.3},
-                                          {38, 0.05}, {39, 0.45}, {33, 0.6}, {30, 0.9}, {29, 0.55}};
-  for (ToneEngine* e : {lanes.get(), plain.get()}) {
-    e->prepare(96000.0);
-    for (const auto& [index, value] : patch)
-      e->applyToneParameter(index, index, value);
-    e->setPolyphony(13);
-  }
-  std::mt19937 rng(99);
-  for (int block = 0; block < 400; ++block) {
-    const int note = 30 + static_cast<int>(rng() % 60);
-    const bool on = rng() % 3 != 0;
-    for (ToneEngine* e : {lanes.get(), plain.get()}) {
-      if (on)
-        e->noteOn(note, 0.3 + 0.001 * note);
-      else
-        e->noteOff(note);
-    }
-    for (int i = 0; i < 64; ++i)
-      ASSERT_EQ(lanes->renderSample(0.0), plain->renderSample(0.0)) << "block " << block << " sample " << i;
-  }
-  EXPECT_GT(lanes->activeVoiceCount(), 4);
 }

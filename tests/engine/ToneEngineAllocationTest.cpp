@@ -147,33 +147,35 @@ TEST(ToneEngineAllocation, EdgeCases)
        "",
        {}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    auto engine = std::make_unique<ToneEngine>();
-    engine->setAssignMode(row.mode);
-    engine->setPolyphony(row.polyphony);
-    engine->setHoldMode(row.hold);
-    engine->setUnisonDetune(1.0);
-    engine->prepare(48000.0);
-    runScript(*engine, row.script);
-    EXPECT_EQ(countByNote(*engine, [&](int i) { return engine->voiceKeyHeld(i); }), row.held);
-    EXPECT_EQ(countByNote(*engine, [&](int i) { return engine->voiceSustained(i); }), row.sustained);
-    for (const auto& [note, voice] : row.voiceOfNote) {
-      int found = -1;
-      for (int i = 0; i < ToneEngine::kNumVoices && found < 0; ++i)
-        if (engine->voiceKeyHeld(i) && engine->voiceNote(i) == note)
-          found = i;
-      EXPECT_EQ(found, voice) << "note " << note;
-    }
-    // Every voice still held or sustained is sounding; released voices are in their release.
-    for (int i = 0; i < ToneEngine::kNumVoices; ++i) {
-      if (engine->voiceKeyHeld(i) || engine->voiceSustained(i)) {
-        EXPECT_TRUE(engine->voice(i).active() && !engine->voice(i).env2().isRelease()) << "voice " << i;
-      } else if (engine->voice(i).active()) {
-        EXPECT_TRUE(engine->voice(i).env2().isRelease()) << "voice " << i << " sounds without a key";
+  for (bool reference : {true, false})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (reference ? " (reference)" : " (kernel)"));
+      auto engine = std::make_unique<ToneEngine>();
+      engine->setReferencePath(reference);
+      engine->setAssignMode(row.mode);
+      engine->setPolyphony(row.polyphony);
+      engine->setHoldMode(row.hold);
+      engine->setUnisonDetune(1.0);
+      engine->prepare(48000.0);
+      runScript(*engine, row.script);
+      EXPECT_EQ(countByNote(*engine, [&](int i) { return engine->voiceKeyHeld(i); }), row.held);
+      EXPECT_EQ(countByNote(*engine, [&](int i) { return engine->voiceSustained(i); }), row.sustained);
+      for (const auto& [note, voice] : row.voiceOfNote) {
+        int found = -1;
+        for (int i = 0; i < ToneEngine::kNumVoices && found < 0; ++i)
+          if (engine->voiceKeyHeld(i) && engine->voiceNote(i) == note)
+            found = i;
+        EXPECT_EQ(found, voice) << "note " << note;
+      }
+      // Every voice still held or sustained is sounding; released voices are in their release.
+      for (int i = 0; i < ToneEngine::kNumVoices; ++i) {
+        if (engine->voiceKeyHeld(i) || engine->voiceSustained(i)) {
+          EXPECT_TRUE(engine->voice(i).active() && !engine->voice(i).env2().isRelease()) << "voice " << i;
+        } else if (engine->voice(i).active()) {
+          EXPECT_TRUE(engine->voice(i).env2().isRelease()) << "voice " << i << " sounds without a key";
+        }
       }
     }
-  }
 }
 
 TEST(ToneEngineAllocation, UnisonSpreadsAndMonoStackLimit)

@@ -1,5 +1,7 @@
-// The voices rendered in vector lanes (four and eight wide) against the plain voice loop: the same
-// samples bit for bit on random note and parameter scripts at 1x, 2x and 4x oversampling.
+// The voice kernel against the reference path on random scripts of notes, performance controls and
+// parameter changes rendered in blocks of random length: the same sound within the tolerance (the
+// difference at least 60 dB below the reference), the same voices sounding afterwards, on every
+// kernel width the processor has.
 #include "params/ParamIndex.h"
 #include "engine/CpuFeatures.h"
 #include "engine/ToneEngine.h"
@@ -7,134 +9,168 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using cv9::dsp::ToneEngine;
+using Settings = std::vector<std::pair<int, double>>;
 
-struct Rig {
-  std::unique_ptr<ToneEngine> plain = std::make_unique<ToneEngine>();
-  std::unique_ptr<ToneEngine> lanes = std::make_unique<ToneEngine>();
-
-  template <class F>
-  void both(F&& f)
-  {
-    f(*plain);
-    f(*lanes);
-  }
+// A parameter a script may move, with the range of normalized values it draws from.
+struct Movable {
+  int index;
+  double lo, hi;
 };
 
-// Everything at its default, then a patch: the upper tone's own numbering.
-void applyDefaults(ToneEngine& e)
+struct Script {
+  const char* name;
+  bool lowerTone;
+  double rate;
+  Settings tone;  // upper-tone indexes
+  Settings patch; // patch-block offsets
+  std::vector<Movable> movable;
+  bool controls; // pitch bend and pressure move too
+};
+
+// Everything at its default, then the script's settings (upper or lower tone numbering).
+void applySettings(ToneEngine& e, const Script& s)
 {
+  const int toneShift = s.lowerTone ? cv9::kToneBlockSize : 0;
+  const int patchShift = s.lowerTone ? cv9::kLowerPatchBase - cv9::kUpperPatchBase : 0;
   for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index)
-    e.applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
+    e.applyToneParameter(index + toneShift, index, cv9::ParamDefaultNormalized(index + toneShift));
   for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index)
-    e.applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
+    e.applyPatchParameter(index + patchShift, index, cv9::ParamDefaultNormalized(index + patchShift));
+  for (const auto& [index, value] : s.tone)
+    e.applyToneParameter(index + toneShift, index, value);
+  for (const auto& [offset, value] : s.patch)
+    e.applyPatchParameter(cv9::kUpperPatchBase + offset + patchShift, cv9::kUpperPatchBase + offset, value);
 }
 
-std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-// Plays a random script on both engines and returns the number of samples compared; fails at the
-// first sample that differs.
-void playScript(int width, double rate, std::uint32_t seed, const std::vector<std::pair<int, double>>& patch,
-                bool randomParameters)
+// Plays the script on the reference and on the kernel of the given width; returns the difference
+// in dB below the reference.
+double playScript(const Script& s, int width, std::uint32_t seed)
 {
-  Rig rig;
-  rig.plain->setLaneWidth(1);
-  rig.lanes->setLaneWidth(width);
-  ASSERT_EQ(rig.lanes->laneWidth(), width);
-  rig.both([&](ToneEngine& e) {
-    e.prepare(rate);
-    applyDefaults(e);
-    for (const auto& [index, value] : patch)
-      e.applyToneParameter(index, index, value);
-    e.setPolyphony(24);
-  });
+  auto reference = std::make_unique<ToneEngine>();
+  auto kernel = std::make_unique<ToneEngine>();
+  reference->setReferencePath(true);
+  kernel->setLaneWidth(width);
+  EXPECT_EQ(kernel->laneWidth(), width);
+  for (ToneEngine* e : {reference.get(), kernel.get()}) {
+    e->setLowerTone(s.lowerTone);
+    e->prepare(s.rate);
+    applySettings(*e, s);
+    e->setPolyphony(24);
+  }
   std::mt19937 rng(seed);
-  auto uniform = [&rng] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
-  const int blockSize = static_cast<int>(rate / 1500.0);
-  for (int block = 0; block < 300; ++block) {
+  auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  double signal = 0.0, difference = 0.0;
+  std::vector<double> a(512), b(512);
+  const int toneShift = s.lowerTone ? cv9::kToneBlockSize : 0;
+  for (int step = 0; step < 240; ++step) {
     const int action = static_cast<int>(rng() % 10);
-    const int note = 24 + static_cast<int>(rng() % 84);
-    const double velocity = uniform();
-    const int index = cv9::kUpperToneBase + 1 + static_cast<int>(rng() % (cv9::kToneBlockSize - 1));
-    const double value = uniform();
-    const double control = uniform() * 2.0 - 1.0;
-    rig.both([&](ToneEngine& e) {
+    const int note = 36 + static_cast<int>(rng() % 60);
+    const double velocity = uniform(0.2, 1.0);
+    const Movable* moved = s.movable.empty() ? nullptr : &s.movable[rng() % s.movable.size()];
+    const double value = moved ? uniform(moved->lo, moved->hi) : 0.0;
+    const double control = uniform(-1.0, 1.0);
+    for (ToneEngine* e : {reference.get(), kernel.get()}) {
       if (action < 5)
-        e.noteOn(note, velocity);
+        e->noteOn(note, velocity);
       else if (action < 8)
-        e.noteOff(note);
-      else if (action == 8 && randomParameters)
-        e.applyToneParameter(index, index, value);
-      else if (randomParameters)
-        (block % 2 ? e.setPitchBend(control) : e.setPressure(0.5 + 0.5 * control));
-    });
-    for (int i = 0; i < blockSize; ++i) {
-      const double noise = uniform() - 0.5;
-      const double a = rig.plain->renderSample(noise);
-      const double b = rig.lanes->renderSample(noise);
-      ASSERT_EQ(bitsOf(a), bitsOf(b)) << "width " << width << " rate " << rate << " seed " << seed << " block " << block
-                                      << " sample " << i << ": " << a << " vs " << b;
+        e->noteOff(note);
+      else if (action == 8 && moved)
+        e->applyToneParameter(moved->index + toneShift, moved->index, value);
+      else if (s.controls)
+        (step % 2 ? e->setPitchBend(0.3 * control) : e->setPressure(0.5 + 0.5 * control));
+    }
+    const int samples = 1 + static_cast<int>(rng() % 500);
+    const std::vector<double> noise(static_cast<std::size_t>(samples), 0.0);
+    reference->renderBlock(noise.data(), a.data(), samples);
+    kernel->renderBlock(noise.data(), b.data(), samples);
+    for (int i = 0; i < samples; ++i) {
+      EXPECT_TRUE(std::isfinite(b[static_cast<std::size_t>(i)]));
+      signal += a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)];
+      difference += (b[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)]) *
+                    (b[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)]);
     }
   }
-  // The lanes did the rendering (not the plain voice behind them).
-  EXPECT_GT(rig.lanes->laneVoiceSamples(), 0u);
-  if (!randomParameters) {
-    EXPECT_GT(rig.lanes->laneVoiceSamples(), 20 * rig.lanes->plainVoiceSamples());
-  }
-  // The voices read back from the lanes hold the plain voices' state.
+  // The same voices sound, holding the same notes (the kernel's voices handed back).
   for (int v = 0; v < ToneEngine::kNumVoices; ++v) {
-    EXPECT_EQ(rig.plain->voice(v).active(), rig.lanes->voice(v).active()) << v;
-    EXPECT_EQ(bitsOf(rig.plain->voice(v).lastFilterCutoff()), bitsOf(rig.lanes->voice(v).lastFilterCutoff())) << v;
-    EXPECT_EQ(rig.plain->voice(v).vcf().coefficientUpdates(), rig.lanes->voice(v).vcf().coefficientUpdates()) << v;
+    EXPECT_EQ(reference->voice(v).active(), kernel->voice(v).active()) << s.name << " voice " << v;
+    EXPECT_EQ(reference->voiceNote(v), kernel->voiceNote(v)) << s.name << " voice " << v;
   }
+  EXPECT_GT(signal, 0.0) << s.name;
+  return 10.0 * std::log10(difference / signal);
 }
 
-std::vector<int> widths()
+std::vector<int> kernelWidths()
 {
-  std::vector<int> w;
+  std::vector<int> widths{1};
   if (cv9::dsp::kCpuHasAvx2)
-    w.push_back(4);
+    widths.push_back(4);
   if (cv9::dsp::kCpuHasAvx512)
-    w.push_back(8);
-  return w;
-}
-
-// Upper-tone indexes and normalized values (the benchmark's busy patch and variations on it).
-const std::vector<std::pair<int, double>> kBusy = {{22, 0.0}, {25, 1.0 / 3.0}, {59, 0.5},    {62, 0.5},
-                                                   {53, 0.5}, {34, 0.3},       {38, 0.0447}, {39, 0.4669},
-                                                   {33, 0.6}, {30, 0.9},       {29, 0.5409}};
-
-TEST(VoiceLanes, MatchThePlainVoicesBitForBitOnRandomScripts)
-{
-  if (widths().empty())
-    GTEST_SKIP() << "no vector extension on this machine";
-  struct Case {
-    const char* name;
-    std::vector<std::pair<int, double>> patch;
-    bool randomParameters;
-  } cases[] = {
-      {"defaults", {}, false},
-      {"busy", kBusy, false},
-      {"busy with parameter changes", kBusy, true},
-      {"pulse and square, sync 2->1, high resonance", {{22, 0.5}, {25, 0.66}, {62, 1.0}, {30, 1.0}, {33, 0.8}}, true},
-      {"defaults with parameter changes", {}, true},
-  };
-  std::uint32_t seed = 1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (int width : widths())
-      for (double rate : {48000.0, 96000.0, 192000.0})
-        playScript(width, rate, seed++, c.patch, c.randomParameters);
-  }
+    widths.push_back(8);
+  return widths;
 }
 
 } // namespace
+
+TEST(VoiceLanes, KernelFollowsTheReferenceOnRandomScripts)
+{
+  // Short releases (ENV2 release 47, the filter copy's 41) so that voices fall silent inside the
+  // kernel's blocks; moderate resonance, where the ladder keeps no memory of a tiny difference.
+  const Settings shortRelease = {{47, 0.2}, {41, 0.2}};
+  auto with = [](Settings base, const Settings& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+  };
+  const std::vector<Movable> sound = {{29, 0.3, 0.8}, {33, 0.0, 0.4}, {34, 0.0, 0.3}, {53, 0.0, 0.5},
+                                      {22, 0.0, 1.0}, {27, 0.0, 1.0}, {55, 0.0, 1.0}, {56, 0.0, 0.6},
+                                      {37, 0.0, 0.6}, {54, 0.0, 0.5}, {59, 0.0, 0.6}, {24, 0.0, 1.0}};
+  const Script scripts[] = {
+      {"defaults, lower tone at 44.1 kHz", true, 44100.0, shortRelease, {}, {}, true},
+      {"glide and octave shift at 96 kHz",
+       false,
+       96000.0,
+       with(shortRelease, {{29, 0.6}}),
+       {{4, 0.55}, {0, 0.75}},
+       {},
+       true},
+      {"unison stacks with drift at 192 kHz",
+       false,
+       192000.0,
+       with(shortRelease, {{29, 0.6}}),
+       {{1, 0.5}, {2, 1.0}, {4, 0.4}},
+       {},
+       false},
+      {"aftertouch on the filter, lower tone at 88.2 kHz",
+       true,
+       88200.0,
+       with(shortRelease, {{29, 0.4}, {33, 0.3}, {30, 0.3}}),
+       {{10, 1.0}, {8, 0.4}},
+       {},
+       true},
+      {"parameter changes at 48 kHz", false, 48000.0, with(shortRelease, {{30, 0.3}}), {}, sound, true},
+  };
+  std::string widths;
+  for (int w : kernelWidths())
+    widths += " " + std::to_string(w);
+  std::printf("kernel widths on this processor:%s\n", widths.c_str());
+  std::uint32_t seed = 1;
+  for (const Script& s : scripts) {
+    for (int width : kernelWidths()) {
+      const double db = playScript(s, width, seed);
+      std::printf("%-50s width %d: difference %7.1f dB\n", s.name, width, db);
+      EXPECT_LT(db, -60.0) << s.name << " width " << width;
+    }
+    ++seed;
+  }
+}

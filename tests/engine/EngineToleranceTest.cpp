@@ -1,0 +1,357 @@
+// The voice kernel held to the reference path (the plain voice loop with the exact formulas): the
+// benchmark patches and a few more rendered through both tones, the decimators and the output
+// stage at 48 kHz with 1x, 2x and 4x oversampling, on every kernel width the processor has.
+#include "params/ParamIndex.h"
+#include "engine/CpuFeatures.h"
+#include "engine/HalfbandDecimator.h"
+#include "engine/Oscillator.h"
+#include "engine/ToneEngine.h"
+#include "params/ParamDescriptor.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using cv9::dsp::ToneEngine;
+
+namespace {
+
+using Settings = std::vector<std::pair<int, double>>;
+
+// How a patch is held to the reference:
+// - Waveform: the difference signal's RMS at least limitDb below the reference's RMS.
+// - Spectrum: the level within 0.1 dB, the strongest component within 1 cent and every 1/3-octave
+//   band that holds the sound within 0.5 dB: for a ladder that self-oscillates, in stretches or
+//   throughout, whose oscillation any change of its coefficients shifts in phase.
+// - Chaotic: the level within 0.5 dB. The benchmark's busy patch cross-modulates VCO1 by a VCO2
+//   that VCO1 resets: a loop in which a change of 1e-12 in the tuning grows to the size of the
+//   signal within milliseconds, so that the reference and the reference with its tuning moved by
+//   1e-12 differ by up to 0.26 dB in level and 6 dB in a 1/3-octave band, and the strongest
+//   component of its chords moves between partials. Its sweeps, cross-mod and modulation are held
+//   to the spectrum in its twin with the loop opened (sync 2->1).
+enum class Form { Waveform, Spectrum, Chaotic };
+
+enum class Playing { Chords, HeldNote, GlidingStack };
+
+struct TolerancePatch {
+  const char* name;
+  Settings tone;  // upper-tone indexes, applied to both tones
+  Settings patch; // patch-block offsets, applied to both tones
+  Playing playing;
+  Form form;
+  double limitDb; // Waveform only
+};
+
+// The figures are measured on 2 s; under the sanitizers (which check memory, not figures) on less.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSeconds = 0.5;
+#else
+constexpr double kSeconds = 2.0;
+#endif
+constexpr double kRate = 48000.0;
+
+// Upper-tone indexes and normalized values. Busy: VCO1 triangle cross-modulated by a VCO2 saw synced
+// to it, LFO on pitch and filter, filter envelope (5 ms / 300 ms) at resonance 0.9.
+const Settings kBusy = {{22, 0.0},    {25, 1.0 / 3.0}, {59, 0.5}, {62, 0.5}, {53, 0.5},   {34, 0.3},
+                        {38, 0.0447}, {39, 0.4669},    {33, 0.6}, {30, 0.9}, {29, 0.5409}};
+// Sweep: two saws, the filter envelope and the LFO on pitch and filter, resonance 0.3. (Driven much
+// harder, the ladder passes through stretches where it amplifies any difference in its state from
+// 1e-14 to 1e-3 within a few hundred samples, in the reference too: what a waveform can show there
+// is a shifted ring, so the waveform form keeps to a patch that does not.)
+const Settings kSweep = {{22, 1.0 / 3.0}, {53, 0.5}, {34, 0.2}, {38, 0.0447},
+                         {39, 0.4669},    {33, 0.3}, {30, 0.3}, {29, 0.5409}};
+// The sweep with ENV1 on the pitch and on the cross-mod (VCO1 modulated by VCO2, no sync).
+const Settings kEnvMod = [] {
+  Settings s = kSweep;
+  s.insert(s.end(), {{54, 0.5}, {59, 0.5}, {60, 0.5}});
+  return s;
+}();
+
+const std::vector<TolerancePatch>& patches()
+{
+  static const std::vector<TolerancePatch> table = {
+      // Saws, the filter still: near exact.
+      {"static", {{29, 0.6}}, {}, Playing::Chords, Form::Waveform, -90.0},
+      {"busy", kBusy, {}, Playing::Chords, Form::Chaotic, 0.0},
+      {"busy, sync 2->1",
+       [] {
+         Settings s = kBusy;
+         s[3].second = 1.0;
+         return s;
+       }(),
+       {},
+       Playing::Chords,
+       Form::Spectrum,
+       0.0},
+      {"sweep", kSweep, {}, Playing::Chords, Form::Waveform, -60.0},
+      {"envmod", kEnvMod, {}, Playing::Chords, Form::Waveform, -60.0},
+      {"self-oscillating", {{29, 0.5}, {30, 1.0}}, {}, Playing::HeldNote, Form::Spectrum, 0.0},
+      // Cross-mod at full and sync at its last setting, 2->1 (VCO1 reset by VCO2: no loop).
+      {"cross-mod and sync at full", {{59, 1.0}, {62, 1.0}, {29, 0.7}}, {}, Playing::Chords, Form::Waveform, -60.0},
+      // Unison-1 at full detune (its voices drift), portamento: the stack glides to a legato note.
+      {"unison", {{29, 0.6}}, {{1, 0.25}, {2, 1.0}, {4, 0.5}}, Playing::GlidingStack, Form::Waveform, -60.0},
+  };
+  return table;
+}
+
+// A note of a performance: start and length in seconds.
+struct Note {
+  double time;
+  int note;
+  double velocity;
+  double duration;
+};
+
+std::vector<Note> performanceFor(Playing playing)
+{
+  std::vector<Note> notes;
+  switch (playing) {
+  case Playing::Chords:
+    // Six notes over five octaves, a new chord every 250 ms (as the benchmark plays them).
+    for (int c = 0; c < static_cast<int>(kSeconds * 4); ++c)
+      for (int i = 0; i < 6; ++i)
+        notes.push_back({0.25 * c, 36 + (i * 61 / 6 + c * 5) % 61, 0.5 + 0.02 * i, 0.25});
+    break;
+  case Playing::HeldNote:
+    notes.push_back({0.0, 48, 0.8, kSeconds});
+    break;
+  case Playing::GlidingStack:
+    notes.push_back({0.0, 57, 0.8, 0.25 * kSeconds});
+    notes.push_back({0.125 * kSeconds, 69, 0.8, 0.75 * kSeconds});
+    break;
+  }
+  return notes;
+}
+
+// Both tones play every note (as in the Dual key mode), rendered the way the plug-in's block loop
+// renders them: the engines in runs between note events at the internal rate, their sum decimated
+// to the host rate. Returns one channel; width 0 renders the reference path.
+std::vector<double> render(const TolerancePatch& patch, int oversampling, int width)
+{
+  cv9::test::FlushToZeroScope flushToZero;
+  auto upper = std::make_unique<ToneEngine>();
+  auto lower = std::make_unique<ToneEngine>();
+  lower->setLowerTone(true);
+  for (ToneEngine* e : {upper.get(), lower.get()}) {
+    if (width == 0) {
+      e->setReferencePath(true);
+    } else {
+      e->setLaneWidth(width);
+      EXPECT_EQ(e->laneWidth(), width);
+    }
+    e->prepare(kRate * oversampling);
+  }
+  for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index) {
+    upper->applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
+    lower->applyToneParameter(index + cv9::kToneBlockSize, index,
+                              cv9::ParamDefaultNormalized(index + cv9::kToneBlockSize));
+  }
+  const int patchShift = cv9::kLowerPatchBase - cv9::kUpperPatchBase;
+  for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index) {
+    upper->applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
+    lower->applyPatchParameter(index + patchShift, index, cv9::ParamDefaultNormalized(index + patchShift));
+  }
+  for (const auto& [index, value] : patch.tone) {
+    upper->applyToneParameter(index, index, value);
+    lower->applyToneParameter(index + cv9::kToneBlockSize, index, value);
+  }
+  for (const auto& [offset, value] : patch.patch) {
+    upper->applyPatchParameter(cv9::kUpperPatchBase + offset, cv9::kUpperPatchBase + offset, value);
+    lower->applyPatchParameter(cv9::kLowerPatchBase + offset, cv9::kUpperPatchBase + offset, value);
+  }
+  for (ToneEngine* e : {upper.get(), lower.get()})
+    e->setPolyphony(cv9::dsp::polyphonyFromChoice(4.0));
+
+  // Note events by host frame: offs before ons in the same frame.
+  struct Event {
+    long frame;
+    bool on;
+    const Note* note;
+  };
+  const std::vector<Note> notes = performanceFor(patch.playing);
+  std::vector<Event> events;
+  for (const Note& n : notes) {
+    events.push_back({std::lround(n.time * kRate), true, &n});
+    events.push_back({std::lround((n.time + n.duration) * kRate), false, &n});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.frame != b.frame ? a.frame < b.frame : !a.on && b.on;
+  });
+  cv9::dsp::Oscillator noise;
+  noise.prepare(kRate * oversampling);
+  noise.waveform = cv9::dsp::OscWaveform::Noise;
+  cv9::dsp::HalfbandDecimator decimator;
+  const long frames = std::lround(kSeconds * kRate);
+  std::vector<double> out(static_cast<std::size_t>(frames));
+  constexpr long kRun = 64;
+  std::vector<double> noiseBuffer(kRun * 4), upperBuffer(kRun * 4), lowerBuffer(kRun * 4);
+  std::size_t next = 0;
+  for (long frame = 0; frame < frames;) {
+    for (; next < events.size() && events[next].frame <= frame; ++next)
+      for (ToneEngine* e : {upper.get(), lower.get()}) {
+        if (events[next].on)
+          e->noteOn(events[next].note->note, events[next].note->velocity);
+        else
+          e->noteOff(events[next].note->note);
+      }
+    long runEnd = std::min(frames, frame + kRun);
+    if (next < events.size())
+      runEnd = std::min(runEnd, events[next].frame);
+    const int samples = static_cast<int>(runEnd - frame) * oversampling;
+    const bool noiseNeeded = upper->sharedNoiseNeeded() || lower->sharedNoiseNeeded();
+    for (int k = 0; k < samples; ++k)
+      noiseBuffer[static_cast<std::size_t>(k)] = noiseNeeded ? noise.tick() : 0.0;
+    upper->renderBlock(noiseBuffer.data(), upperBuffer.data(), samples);
+    lower->renderBlock(noiseBuffer.data(), lowerBuffer.data(), samples);
+    for (int k = 0; frame < runEnd; ++frame) {
+      double sum[4];
+      for (int j = 0; j < oversampling; ++j, ++k)
+        sum[j] = upperBuffer[static_cast<std::size_t>(k)] + lowerBuffer[static_cast<std::size_t>(k)];
+      out[static_cast<std::size_t>(frame)] = decimator.process(sum, oversampling);
+    }
+  }
+  return out;
+}
+
+double differenceDb(const std::vector<double>& reference, const std::vector<double>& x)
+{
+  double signal = 0.0, difference = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    signal += reference[i] * reference[i];
+    difference += (x[i] - reference[i]) * (x[i] - reference[i]);
+  }
+  return 10.0 * std::log10(difference / signal);
+}
+
+// What the spectrum form compares, after the first 10 %: the level, the strongest component between
+// 60 Hz and 2 kHz (the spectrum's loudest bin, refined on the whole stretch) and the energy in
+// 1/3-octave bands from 50 Hz to 16 kHz (dB).
+struct Spectrum {
+  double rms = 0.0;
+  double strongestHz = 0.0;
+  std::vector<double> bands;
+};
+
+Spectrum spectrumOf(const std::vector<double>& x)
+{
+  const std::size_t from = x.size() / 10;
+  Spectrum s;
+  s.rms = cv9::test::rms(x, from, x.size());
+  std::size_t n = 1;
+  while (2 * n <= x.size() - from)
+    n *= 2;
+  const auto mag = cv9::test::magnitudeSpectrum(x, from, n);
+  const double binHz = kRate / static_cast<double>(n);
+  std::size_t peak = 0;
+  for (auto k = static_cast<std::size_t>(60.0 / binHz); k <= static_cast<std::size_t>(2000.0 / binHz); ++k)
+    if (mag[k] > mag[peak])
+      peak = k;
+  const std::vector<double> stretch(x.begin() + static_cast<long>(from), x.end());
+  s.strongestHz = cv9::test::peakFrequency(stretch, kRate, static_cast<double>(peak) * binHz,
+                                           static_cast<double>(peak) * binHz, binHz);
+  for (double centre = 50.0; centre < 16000.0; centre *= std::exp2(1.0 / 3.0)) {
+    const auto lo = static_cast<std::size_t>(centre * std::exp2(-1.0 / 6.0) / binHz);
+    const auto hi = static_cast<std::size_t>(centre * std::exp2(1.0 / 6.0) / binHz);
+    double energy = 1e-30;
+    for (std::size_t k = lo; k < hi && k < mag.size(); ++k)
+      energy += mag[k] * mag[k];
+    s.bands.push_back(10.0 * std::log10(energy));
+  }
+  return s;
+}
+
+struct SpectrumFigures {
+  double levelDb = 0.0; // level difference
+  double cents = 0.0;   // the strongest component's difference
+  double worstBandDb = 0.0;
+};
+
+SpectrumFigures compareSpectra(const Spectrum& reference, const Spectrum& x)
+{
+  SpectrumFigures figures;
+  figures.levelDb = cv9::test::toDb(x.rms / reference.rms);
+  figures.cents = cv9::test::centsBetween(x.strongestHz, reference.strongestHz);
+  // The bands that hold the sound (within 30 dB of the loudest); the ones far below carry too
+  // little energy for their level to mean anything.
+  const double loudest = *std::max_element(reference.bands.begin(), reference.bands.end());
+  for (std::size_t i = 0; i < reference.bands.size(); ++i)
+    if (reference.bands[i] > loudest - 30.0)
+      figures.worstBandDb = std::max(figures.worstBandDb, std::fabs(x.bands[i] - reference.bands[i]));
+  return figures;
+}
+
+std::vector<int> kernelWidths()
+{
+  std::vector<int> widths{1};
+  if (cv9::dsp::kCpuHasAvx2)
+    widths.push_back(4);
+  if (cv9::dsp::kCpuHasAvx512)
+    widths.push_back(8);
+  return widths;
+}
+
+struct Case {
+  std::size_t patch;
+  int oversampling;
+};
+
+class EngineTolerance : public testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(EngineTolerance, KernelWithinToleranceOfTheReference)
+{
+  const TolerancePatch& patch = patches()[GetParam().patch];
+  const int oversampling = GetParam().oversampling;
+  const std::vector<double> reference = render(patch, oversampling, 0);
+  ASSERT_GT(cv9::test::rms(reference, 0, reference.size()), 1e-3) << "the reference is silent";
+  const Spectrum referenceSpectrum = patch.form == Form::Spectrum ? spectrumOf(reference) : Spectrum{};
+  for (int width : kernelWidths()) {
+    const std::vector<double> x = render(patch, oversampling, width);
+    ASSERT_EQ(x.size(), reference.size());
+    for (double v : x)
+      ASSERT_TRUE(std::isfinite(v));
+    if (patch.form == Form::Waveform) {
+      const double db = differenceDb(reference, x);
+      std::printf("%-28s %dx width %d: difference %7.1f dB (limit %.0f)\n", patch.name, oversampling, width, db,
+                  patch.limitDb);
+      EXPECT_LT(db, patch.limitDb) << oversampling << "x width " << width;
+    } else if (patch.form == Form::Spectrum) {
+      const SpectrumFigures s = compareSpectra(referenceSpectrum, spectrumOf(x));
+      std::printf(
+          "%-28s %dx width %d: level %+.3f dB, strongest %+.3f cents, worst band %.3f dB (difference %.1f dB)\n",
+          patch.name, oversampling, width, s.levelDb, s.cents, s.worstBandDb, differenceDb(reference, x));
+      EXPECT_LT(std::fabs(s.levelDb), 0.1) << oversampling << "x width " << width;
+      EXPECT_LT(std::fabs(s.cents), 1.0) << oversampling << "x width " << width;
+      EXPECT_LT(s.worstBandDb, 0.5) << oversampling << "x width " << width;
+    } else {
+      const double levelDb = cv9::test::toDb(cv9::test::rms(x, x.size() / 10, x.size()) /
+                                             cv9::test::rms(reference, x.size() / 10, x.size()));
+      std::printf("%-28s %dx width %d: level %+.3f dB (difference %.1f dB)\n", patch.name, oversampling, width, levelDb,
+                  differenceDb(reference, x));
+      EXPECT_LT(std::fabs(levelDb), 0.5) << oversampling << "x width " << width;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PatchesAndOversampling, EngineTolerance, testing::ValuesIn([] {
+                           std::vector<Case> cases;
+                           for (std::size_t p = 0; p < patches().size(); ++p)
+                             for (int os : {1, 2, 4})
+                               cases.push_back({p, os});
+                           return cases;
+                         }()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = patches()[info.param.patch].name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name + "_" + std::to_string(info.param.oversampling) + "x";
+                         });
