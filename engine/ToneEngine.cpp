@@ -96,11 +96,12 @@ void ToneEngine::reset()
   // Every lane slot holds a voice's state (silent ones too), so the lanes of a group without a voice
   // compute on ordinary values.
   for (int i = 0; i < kNumVoices; ++i)
-    mVoices[static_cast<std::size_t>(i)].toLanes(mLaneState, i);
+    mVoices[static_cast<std::size_t>(i)].toLanes(mLanes.state, i);
   mFreshGroups = 0;
   mOutputFilter.reset();
   mLfo.reset();
   mLfo2.reset();
+  mLastLfo = {};
   mAge.fill(0);
   mNote.fill(-1);
   mKeyHeld.fill(0);
@@ -522,9 +523,26 @@ void ToneEngine::setLaneWidth(int width)
 
 void ToneEngine::settleLiveVoices() const
 {
+  // A group in the middle of a control period ends it where its rendering stopped.
+  const int width = mLaneWidth;
+  const std::uint32_t groupMask = width == 8 ? 0xFFu : (width == 4 ? 0xFu : 0x1u);
+  for (int first = 0; first < kNumVoices; first += width) {
+    const int live = static_cast<int>((mLive >> first) & groupMask);
+    if (live == 0 || mLanes.periods.done[first] >= mLanes.periods.length[first])
+      continue;
+    const VoiceLaneConfig& config = mGroupConfig[static_cast<std::size_t>(first / width)];
+#if defined(CV9_VOICE_LANES)
+    if (width == 8)
+      settleVoiceLanesAvx512(mLanes, config, mLaneConstants, mLastLfo.data(), first, live);
+    else if (width == 4)
+      settleVoiceLanesAvx2(mLanes, config, mLaneConstants, mLastLfo.data(), first, live);
+    else
+#endif
+      settleVoiceLanesScalar(mLanes, config, mLaneConstants, mLastLfo.data(), first, live);
+  }
   for (std::uint32_t bits = mLive; bits != 0; bits &= bits - 1) {
     const int i = std::countr_zero(bits);
-    mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i, true);
+    mVoices[static_cast<std::size_t>(i)].fromLanes(mLanes.state, i, true);
   }
   mLive = 0;
 }
@@ -630,7 +648,7 @@ void ToneEngine::enterLanes()
     Voice& v = mVoices[static_cast<std::size_t>(i)];
     v.laneConfig(config);
     mGroupConfig[static_cast<std::size_t>(group)] = config;
-    v.toLanes(mLaneState, i);
+    v.toLanes(mLanes.state, i);
     mLive |= 1u << i;
     mFreshGroups |= 1u << group;
   }
@@ -638,34 +656,42 @@ void ToneEngine::enterLanes()
 
 void ToneEngine::renderLanes(const double* noise, double* out, int samples)
 {
-  alignas(64) double lfo[kBlockSamples + 1];
-  alignas(64) double lfo2[kBlockSamples + 1];
+  // Both LFOs over the block and as far after it as a control period that starts in it may reach
+  // (worked out on copies: the LFOs advance by the block alone, so that a change made to them
+  // between blocks applies from there on).
+  constexpr int kAfter = kLaneMaxPeriod + 1;
+  alignas(64) double lfo[kBlockSamples + kAfter];
+  alignas(64) double lfo2[kBlockSamples + kAfter];
   alignas(64) double silence[kBlockSamples];
-  for (int s = 0; s < samples; ++s) {
-    lfo[s] = mLfo.tick();
-    lfo2[s] = mLfo2.tick();
+  Lfo ahead = mLfo, ahead2 = mLfo2;
+  for (int s = 0; s < samples + kAfter; ++s) {
+    lfo[s] = ahead.tick();
+    lfo2[s] = ahead2.tick();
+    if (s == samples - 1) {
+      mLfo = ahead;
+      mLfo2 = ahead2;
+    }
   }
   // Where an LFO bends (a corner, a step, a wrap): the kernel's interpolation never spans one. The
   // step into the block's first sample is the one from the last block's last.
-  std::uint64_t breaks = 0;
-  for (int s = 0; s + 1 < samples; ++s) {
+  VoiceLaneBlock block{noise, lfo, lfo2, samples, {0, 0}};
+  for (int s = 0; s < samples + kLaneMaxPeriod; ++s) {
     const double into1 = s > 0 ? lfo[s] - lfo[s - 1] : lfo[0] - mLastLfo[0];
     const double into2 = s > 0 ? lfo2[s] - lfo2[s - 1] : lfo2[0] - mLastLfo[1];
     if (std::fabs((lfo[s + 1] - lfo[s]) - into1) > 1e-12 || std::fabs((lfo2[s + 1] - lfo2[s]) - into2) > 1e-12)
-      breaks |= std::uint64_t{1} << s;
+      block.breaks[s / 64] |= std::uint64_t{1} << (s % 64);
   }
   mLastLfo[0] = lfo[samples - 1];
   mLastLfo[1] = lfo2[samples - 1];
   if (!noise) {
     std::fill(silence, silence + samples, 0.0);
-    noise = silence;
+    block.noise = silence;
   }
   enterLanes();
   const int width = mLaneWidth;
   alignas(64) double sums[kBlockSamples * 8];
   std::fill(sums, sums + samples * width, 0.0);
   if (mLive != 0) {
-    const VoiceLaneBlock block{noise, lfo, lfo2, samples, breaks};
     const std::uint32_t groupMask = width == 8 ? 0xFFu : (width == 4 ? 0xFu : 0x1u);
     for (int first = 0; first < kNumVoices; first += width) {
       const int group = first / width;
@@ -677,17 +703,17 @@ void ToneEngine::renderLanes(const double* noise, double* out, int samples)
       int silenced = 0;
 #if defined(CV9_VOICE_LANES)
       if (width == 8)
-        silenced = renderVoiceLanesAvx512(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+        silenced = renderVoiceLanesAvx512(mLanes, config, mLaneConstants, block, first, live, fresh, sums);
       else if (width == 4)
-        silenced = renderVoiceLanesAvx2(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+        silenced = renderVoiceLanesAvx2(mLanes, config, mLaneConstants, block, first, live, fresh, sums);
       else
 #endif
-        silenced = renderVoiceLanesScalar(mLaneState, config, mLaneConstants, block, first, live, fresh, sums);
+        silenced = renderVoiceLanesScalar(mLanes, config, mLaneConstants, block, first, live, fresh, sums);
       for (int l = 0; l < width; ++l) {
         if (!(silenced & (1 << l)))
           continue;
         const int i = first + l;
-        mVoices[static_cast<std::size_t>(i)].fromLanes(mLaneState, i, false);
+        mVoices[static_cast<std::size_t>(i)].fromLanes(mLanes.state, i, false);
         mLive &= ~(1u << i);
         mVisit &= ~(1u << i);
         voiceFellSilent(i);

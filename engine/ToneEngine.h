@@ -220,14 +220,15 @@ private:
 
   // Mutable: reading a voice first takes its state back from the lanes.
   mutable std::array<Voice, kNumVoices> mVoices;
-  mutable VoiceLaneState mLaneState{};
+  mutable VoiceLaneStore mLanes{};
   // Voices whose per-sample state the lanes hold, each lane group's shared settings, and the groups
   // that voices entered since their last block.
   mutable std::uint32_t mLive = 0;
   std::array<VoiceLaneConfig, kNumVoices> mGroupConfig{};
   std::uint32_t mFreshGroups = 0;
   VoiceLaneConstants mLaneConstants;
-  // Both LFOs' last values of the previous block (where they bend is found across blocks).
+  // Both LFOs' values at the last sample rendered (where they bend is found across blocks, and a
+  // control period in flight ends there).
   std::array<double, 2> mLastLfo{};
   std::uint8_t mLaneWidth = 1;
   std::uint8_t mReferencePath = 0;

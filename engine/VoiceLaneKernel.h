@@ -3,7 +3,9 @@
 // oscillators' increments, pulse width, cross-mod depth, the cutoff chain and the ladder's
 // coefficients, the tremolo) is computed exactly every few samples and interpolated in between
 // (pitch and cutoff on their logarithms); the audio path (oscillators, saturation, mix, filters,
-// amplifier) runs every sample.
+// amplifier) runs every sample. A period runs on across the end of a render call (the call after
+// carries on with its interpolation), so that where calls end never changes the output; a note or
+// setting that comes inside a period ends it exactly there (settle()).
 #pragma once
 
 // Included only by the sources compiled for one lane width (VoiceLanesScalar.cpp,
@@ -19,23 +21,42 @@
 #include <cstdint>
 #include <limits>
 #include <cmath>
+#include <iterator>
 
 namespace cv9::dsp::lanes {
+
+// What the audio path leaves in the lane state besides the values it interpolates.
+// clang-format off
+#define CV9_OSCILLATOR_AUDIO_FIELDS(F, o)                                                                              \
+  F(o##Phase) F(o##Wrapped) F(o##LastOutput) F(o##PreviousPhase) F(o##SyncPending) F(o##SyncValue)                  \
+  F(o##DipCounter) F(o##DipValue)
+#define CV9_VOICE_AUDIO_FIELDS(F)                                                                                      \
+  F(vco2History0) F(vco2History1) F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)              \
+  F(ladderS0) F(ladderS1) F(ladderS2) F(ladderS3) F(ladderZ1) F(ladderZ2) F(ladderLeakIn1) F(ladderLeakOut1)         \
+  F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderG) F(gain)
+// clang-format on
 
 template <class V>
 class GroupKernel {
 public:
   using M = typename V::Mask;
-  static constexpr int kMaxPeriod = 64;
+  static constexpr int kMaxPeriod = kLaneMaxPeriod;
 
-  GroupKernel(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+  GroupKernel(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
               const VoiceLaneBlock& block, int first, int liveBits, bool fresh)
-      : st(state), cfg(config), k(constants), in(block), first(first), fresh(fresh)
+      : st(store.state), start(store.periodStart), periods(store.periods), cfg(config), k(constants), in(block),
+        first(first), fresh(fresh)
   {
     f.load(st, first);
     live = V::maskFromBits(liveBits);
-    for (EnvelopeLanes<V>* e : {&env1, &env1f, &env2, &env2f})
-      e->deriveStep();
+    deriveSteps();
+    if (fresh) {
+      periods.length[first] = periods.done[first] = 0;
+      periods.lastLength[first] = 1;
+      periods.flags[first] = 0;
+    }
+    mLastLength = periods.lastLength[first];
+    mBendAhead = (periods.flags[first] & kBendAheadFlag) != 0;
   }
 
   GroupKernel(const GroupKernel&) = delete;
@@ -48,32 +69,161 @@ public:
     int silenced = 0;
     bool exactStart = fresh;
     mLength = fresh ? 1 : std::max(1, static_cast<int>(horizontalMax(select(live, f.periodLength, V(1.0)))));
-    for (int s = 0; s < in.samples && any(live);) {
-      int length = exactStart ? 1 : std::min(mLength, in.samples - s);
-      // A period ends where an LFO bends (its value's step changes).
-      const std::uint64_t breaks = in.breaks >> s;
+    int s = 0;
+    // The period the last block ended in carries on.
+    const int carried = periods.length[first];
+    if (periods.done[first] < carried) {
+      takePeriod();
+      const int from = periods.done[first];
+      const int to = std::min(carried, from + in.samples);
+      render(0, from, to, carried, acc);
+      s = to - from;
+      if (to < carried)
+        keepPeriod(to);
+      else
+        silenced |= endPeriod(periods.silent[first]);
+    }
+    while (s < in.samples && any(live) && periods.done[first] == periods.length[first]) {
+      // Periods run on across the block's end; a period ends where an LFO bends (its value's step
+      // changes).
+      int length = exactStart ? 1 : mLength;
+      const std::uint64_t breaks = breaksFrom(s);
       if (breaks != 0)
         length = std::min(length, std::countr_zero(breaks) + 1);
+      // The state at the start of a period that may not end in this block (for settle()).
+      if (s + length > in.samples)
+        f.store(start, first, live | !live);
       const M silent = advance(length, exactStart);
       evaluate(s + length - 1, length);
-      render(s, length, acc);
-      if (any(silent)) {
-        // The voice clears its cross-mod history at its next (idle) visit.
-        f.vco2History0 = select(silent, V(0.0), f.vco2History0);
-        f.vco2History1 = select(silent, V(0.0), f.vco2History1);
-        f.store(st, first, silent);
-        live = live & (!silent);
-        silenced |= bits(silent);
+      mRunCutoff = mLastCutoff;
+      const int to = std::min(length, in.samples - s);
+      render(s, 0, to, length, acc);
+      if (to < length) {
+        periods.length[first] = length;
+        periods.silent[first] = bits(silent);
+        keepPeriod(to);
+        break;
       }
+      silenced |= endPeriod(bits(silent));
       s += length;
       exactStart = false;
     }
     f.periodLength = V(static_cast<double>(mLength));
     f.store(st, first, live);
+    periods.lastLength[first] = mLastLength;
+    periods.flags[first] =
+        static_cast<std::uint8_t>((periods.flags[first] & ~kBendAheadFlag) | (mBendAhead ? kBendAheadFlag : 0));
     return silenced;
   }
 
+  // Ends the period in flight after the samples rendered of it: the control state is worked out
+  // again from the period's start to the last of them (exactly as a period ending there), the audio
+  // state keeps what the rendered samples left, and the interpolated values take their exact ones.
+  void settle()
+  {
+    const int done = periods.done[first];
+    if (done >= periods.length[first])
+      return;
+    const bool crossModIncrement = cfg.crossMod != 0;
+    LaneFields<V> rendered;
+    rendered.load(st, first);
+    f.load(start, first);
+    deriveSteps();
+    int length = done;
+    advance(length, false);
+    evaluate(0, length);
+#define CV9_RENDERED(name) f.name = rendered.name;
+    CV9_OSCILLATOR_AUDIO_FIELDS(CV9_RENDERED, vco1)
+    CV9_OSCILLATOR_AUDIO_FIELDS(CV9_RENDERED, vco2)
+    CV9_VOICE_AUDIO_FIELDS(CV9_RENDERED)
+#undef CV9_RENDERED
+    f.vco1Increment = crossModIncrement ? rendered.vco1Increment : mEnd.increment1;
+    f.vco2Increment = mEnd.increment2;
+    f.vco1PulseWidth = f.vco2PulseWidth = mEnd.pulseWidth;
+    f.vco1LogIncrement = mEnd.logIncrement1;
+    f.vco2LogIncrement = mEnd.logIncrement2;
+    f.crossModDepth = cfg.crossMod ? mEnd.depth : rendered.crossModDepth;
+    f.tremolo = mEnd.tremolo;
+    f.ladderK = mEnd.k;
+    f.ladderCompensation = mEnd.compensation;
+    f.store(st, first, live);
+    periods.length[first] = periods.done[first] = 0;
+  }
+
 private:
+  static constexpr std::uint8_t kBendAheadFlag = 1, kDriftFlag = 2, kColour1Flag = 4, kColour2Flag = 8,
+                                kColourFull1Flag = 16, kColourFull2Flag = 32;
+
+  void deriveSteps()
+  {
+    for (EnvelopeLanes<V>* e : {&env1, &env1f, &env2, &env2f})
+      e->deriveStep();
+  }
+
+  // Bits s .. s + 63 of the LFOs' bends.
+  std::uint64_t breaksFrom(int s) const
+  {
+    if (s == 0)
+      return in.breaks[0];
+    if (s >= 64)
+      return in.breaks[1] >> (s - 64);
+    return (in.breaks[0] >> s) | (in.breaks[1] << (64 - s));
+  }
+
+  // After the period's last sample: the lanes falling silent with it leave.
+  int endPeriod(int silentBits)
+  {
+    periods.length[first] = periods.done[first] = 0;
+    const M silent = V::maskFromBits(silentBits) & live;
+    if (!any(silent))
+      return 0;
+    // The voice clears its cross-mod history at its next (idle) visit.
+    f.vco2History0 = select(silent, V(0.0), f.vco2History0);
+    f.vco2History1 = select(silent, V(0.0), f.vco2History1);
+    f.store(st, first, silent);
+    live = live & (!silent);
+    return bits(silent);
+  }
+
+  // The period in flight, kept for the next block after its first done samples.
+  void keepPeriod(int done)
+  {
+    periods.done[first] = done;
+    mEnd.each([&](int c, V& v) { v.store(periods.end[c] + first); });
+    mStep.each([&](int c, V& v) { v.store(periods.step[c] + first); });
+    for (int i = done; i < periods.length[first]; ++i)
+      mTarget[i].store(periods.target[i] + first);
+    mRunCutoff.store(periods.cutoff + first);
+    mDriftAt.store(periods.driftAt + first);
+    mDriftStep1.store(periods.driftStep1 + first);
+    mDriftStep2.store(periods.driftStep2 + first);
+    mDriftRatio1.store(periods.driftRatio1 + first);
+    mDriftRatio2.store(periods.driftRatio2 + first);
+    periods.flags[first] = static_cast<std::uint8_t>(
+        (periods.flags[first] & kBendAheadFlag) | (mDrift ? kDriftFlag : 0) | (mColour1 ? kColour1Flag : 0) |
+        (mColour2 ? kColour2Flag : 0) | (mColourFull1 ? kColourFull1Flag : 0) | (mColourFull2 ? kColourFull2Flag : 0));
+  }
+
+  void takePeriod()
+  {
+    mEnd.each([&](int c, V& v) { v = V::load(periods.end[c] + first); });
+    mStep.each([&](int c, V& v) { v = V::load(periods.step[c] + first); });
+    for (int i = periods.done[first]; i < periods.length[first]; ++i)
+      mTarget[i] = V::load(periods.target[i] + first);
+    mRunCutoff = V::load(periods.cutoff + first);
+    mDriftAt = V::load(periods.driftAt + first);
+    mDriftStep1 = V::load(periods.driftStep1 + first);
+    mDriftStep2 = V::load(periods.driftStep2 + first);
+    mDriftRatio1 = V::load(periods.driftRatio1 + first);
+    mDriftRatio2 = V::load(periods.driftRatio2 + first);
+    const std::uint8_t flags = periods.flags[first];
+    mDrift = (flags & kDriftFlag) != 0;
+    mColour1 = (flags & kColour1Flag) != 0;
+    mColour2 = (flags & kColour2Flag) != 0;
+    mColourFull1 = (flags & kColourFull1Flag) != 0;
+    mColourFull2 = (flags & kColourFull2Flag) != 0;
+  }
+
   // ---- Control signals, sample by sample ----
 
   // Advances the control state over the next length samples and fills mTarget with the
@@ -517,13 +667,14 @@ private:
 
   // ---- The audio path, every sample ----
 
-  void render(int a, int length, double* acc)
+  // Samples from .. to - 1 of a period of length samples, the first at sample a of the block.
+  void render(int a, int from, int to, int length, double* acc)
   {
     OscillatorLanes<V> o1, o2;
     CV9_OSCILLATOR_LOAD(f, vco1, o1);
     CV9_OSCILLATOR_LOAD(f, vco2, o2);
     V logInc1 = f.vco1LogIncrement, depth = f.crossModDepth, tremolo = f.tremolo;
-    V cutoff = mLastCutoff, kFeedback = f.ladderK, compensation = f.ladderCompensation;
+    V cutoff = mRunCutoff, kFeedback = f.ladderK, compensation = f.ladderCompensation;
     V history0 = f.vco2History0, history1 = f.vco2History1;
     V shelfX1 = f.shelfX1, shelfX2 = f.shelfX2, shelfY1 = f.shelfY1, shelfY2 = f.shelfY2;
     V hpfInput = f.hpfInput, hpfOutput = f.hpfOutput;
@@ -539,8 +690,8 @@ private:
     const bool jitter = any(live & (f.ladderJitterDepth > V(0.0)));
     const double dipLength = 8.0 * k.dipTau;
     const V level1 = V(kInverseTanh1) * f.vco1WaveLevel, level2 = V(kInverseTanh1) * f.vco2WaveLevel;
-    for (int i = 0; i < length; ++i) {
-      const int s = a + i;
+    for (int i = from; i < to; ++i) {
+      const int s = a + i - from;
       const bool last = i == length - 1;
       // 8-10: pulse width and the two increments (cross-mod from VCO2's last two outputs).
       const V width = last ? mEnd.pulseWidth : o1.pulseWidth + mStep.pulseWidth;
@@ -630,15 +781,13 @@ private:
       gain = gain + (mTarget[i] * tremolo - gain) * f.gainCoefficient;
       mOut[i] = y * gain;
     }
-    for (int i = 0; i < length; ++i) {
-      double* sum = acc + (a + i) * V::kWidth;
+    for (int i = from; i < to; ++i) {
+      double* sum = acc + (a + i - from) * V::kWidth;
       (V::load(sum) + select(live, mOut[i], V(0.0))).store(sum);
     }
 
     CV9_OSCILLATOR_STORE(f, vco1, o1);
     CV9_OSCILLATOR_STORE(f, vco2, o2);
-    f.vco1LogIncrement = mEnd.logIncrement1;
-    f.vco2LogIncrement = mEnd.logIncrement2;
     f.crossModDepth = depth;
     f.tremolo = tremolo;
     f.vco2History0 = history0;
@@ -663,17 +812,39 @@ private:
     f.ladderJitter = jitterValue;
     f.ladderG = g;
     f.gain = gain;
-    f.ladderK = mEnd.k;
-    f.ladderCompensation = mEnd.compensation;
+    if (to == length) {
+      f.vco1LogIncrement = mEnd.logIncrement1;
+      f.vco2LogIncrement = mEnd.logIncrement2;
+      f.ladderK = mEnd.k;
+      f.ladderCompensation = mEnd.compensation;
+    } else {
+      // Inside the period: where the interpolation got to.
+      f.vco1LogIncrement = logInc1;
+      f.ladderK = kFeedback;
+      f.ladderCompensation = compensation;
+      mRunCutoff = cutoff;
+    }
   }
 
   struct Controls {
     V increment1 = V(0.0), increment2 = V(0.0), logIncrement1 = V(0.0), logIncrement2 = V(0.0);
     V pulseWidth = V(0.0), depth = V(0.0);
     V cutoff = V(0.0), k = V(0.0), compensation = V(0.0), tremolo = V(0.0);
+
+    template <class F>
+    void each(F&& fn)
+    {
+      V* const all[] = {&increment1, &increment2, &logIncrement1, &logIncrement2, &pulseWidth, &depth,
+                        &cutoff,     &k,          &compensation,  &tremolo};
+      static_assert(std::size(all) == VoiceLanePeriods::kControls);
+      for (int c = 0; c < VoiceLanePeriods::kControls; ++c)
+        fn(c, *all[c]);
+    }
   };
 
   VoiceLaneState& st;
+  VoiceLaneState& start;
+  VoiceLanePeriods& periods;
   const VoiceLaneConfig& cfg;
   const VoiceLaneConstants& k;
   const VoiceLaneBlock& in;
@@ -704,7 +875,7 @@ private:
   V mTarget[kMaxPeriod];
   V mOut[kMaxPeriod];
   Controls mEnd, mStep;
-  V mLastCutoff = V(0.0);
+  V mLastCutoff = V(0.0), mRunCutoff = V(0.0);
   // Where in the period the drift stepped (-1: not), by how much, and its factor on the increments.
   V mDriftAt = V(-1.0), mDriftStep1 = V(0.0), mDriftStep2 = V(0.0), mDriftRatio1 = V(1.0), mDriftRatio2 = V(1.0);
   bool mDrift = false;
@@ -715,5 +886,25 @@ private:
   bool mBendAhead = false;
   bool mColour1 = false, mColour2 = false, mColourFull1 = true, mColourFull2 = true;
 };
+
+// The entry points of one lane width (VoiceLaneState.h).
+template <class V>
+int renderGroup(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc)
+{
+  GroupKernel<V> kernel(store, config, constants, block, first, live, fresh);
+  return kernel.run(acc);
+}
+
+template <class V>
+void settleGroup(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                 const double* lfo, int first, int live)
+{
+  VoiceLaneBlock block;
+  block.lfo = lfo;
+  block.lfo2 = lfo + 1;
+  GroupKernel<V> kernel(store, config, constants, block, first, live, false);
+  kernel.settle();
+}
 
 } // namespace cv9::dsp::lanes

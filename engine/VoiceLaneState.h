@@ -110,14 +110,53 @@ struct VoiceLaneConstants {
   double pitchStep = 0.001;
 };
 
-// One block's inputs: the shared noise and both LFOs for each sample, and the samples after which
-// an LFO bends (bit s: its step from sample s differs from its step into s).
+// The most samples one control period spans.
+inline constexpr int kLaneMaxPeriod = 64;
+
+// The control period each lane group is in the middle of, when a block ended inside it: the period
+// carries on in the next block, so that where the host's blocks end never changes the output.
+// Indexed like the lane state (by the group's lanes; the counts by the group's first lane).
+struct alignas(64) VoiceLanePeriods {
+  static constexpr int kSlots = VoiceLaneState::kSlots;
+  static constexpr int kControls = 10;
+  // The interpolated values at the period's end and their per-sample steps.
+  alignas(64) double end[kControls][kSlots];
+  alignas(64) double step[kControls][kSlots];
+  // The amplifier's gain target of each sample of the period.
+  alignas(64) double target[kLaneMaxPeriod][kSlots];
+  // The cutoff reached, the drift's step inside the period (where, by how much, as factors).
+  alignas(64) double cutoff[kSlots];
+  alignas(64) double driftAt[kSlots];
+  alignas(64) double driftStep1[kSlots];
+  alignas(64) double driftStep2[kSlots];
+  alignas(64) double driftRatio1[kSlots];
+  alignas(64) double driftRatio2[kSlots];
+  // The period's length and the samples of it rendered (equal: no period in flight), the lanes
+  // that fall silent at its end, the length of the period before, and the group's flags.
+  int length[kSlots];
+  int done[kSlots];
+  int silent[kSlots];
+  int lastLength[kSlots];
+  std::uint8_t flags[kSlots];
+};
+
+// One block's inputs: the shared noise for each sample; both LFOs for each sample and for
+// kLaneMaxPeriod + 1 samples after the block (a period that starts in the block may end after it);
+// the samples after which an LFO bends (bit s of breaks[s / 64]: its step from sample s differs from
+// its step into s), up to kLaneMaxPeriod samples after the block.
 struct VoiceLaneBlock {
   const double* noise = nullptr;
   const double* lfo = nullptr;
   const double* lfo2 = nullptr;
   int samples = 0;
-  std::uint64_t breaks = 0;
+  std::uint64_t breaks[2] = {0, 0};
+};
+
+// The lane state with the period in flight of each group and the state at that period's start.
+struct VoiceLaneStore {
+  VoiceLaneState state{};
+  VoiceLaneState periodStart{};
+  VoiceLanePeriods periods{};
 };
 
 // Renders a block of one lane group (voices first .. first + width - 1; bit l of live for voice
@@ -125,11 +164,21 @@ struct VoiceLaneBlock {
 // out in full). Adds each lane's output to acc (block.samples vectors of width doubles, aligned to
 // the vector width) and returns the lanes whose voice fell silent. Call the vector forms only where
 // the processor has the extension.
-int renderVoiceLanesScalar(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+int renderVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
                            const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
-int renderVoiceLanesAvx2(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+int renderVoiceLanesAvx2(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
                          const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
-int renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+int renderVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
                            const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc);
+
+// Ends the period in flight of a lane group where its rendering stopped, before the voices leave
+// the lanes: the control state becomes the exact one at that sample (lfo: both LFOs' values at the
+// last sample rendered), the audio state stays as rendered.
+void settleVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                            const double* lfo, int first, int live);
+void settleVoiceLanesAvx2(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                          const double* lfo, int first, int live);
+void settleVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                            const double* lfo, int first, int live);
 
 } // namespace cv9::dsp

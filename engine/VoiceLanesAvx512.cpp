@@ -5,11 +5,16 @@
 
 namespace cv9::dsp {
 
-int renderVoiceLanesAvx512(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+int renderVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
                            const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc)
 {
-  lanes::GroupKernel<simd::Vec8> kernel(state, config, constants, block, first, live, fresh);
-  return kernel.run(acc);
+  return lanes::renderGroup<simd::Vec8>(store, config, constants, block, first, live, fresh, acc);
+}
+
+void settleVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                            const double* lfo, int first, int live)
+{
+  lanes::settleGroup<simd::Vec8>(store, config, constants, lfo, first, live);
 }
 
 } // namespace cv9::dsp

@@ -4,11 +4,16 @@
 
 namespace cv9::dsp {
 
-int renderVoiceLanesScalar(VoiceLaneState& state, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+int renderVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
                            const VoiceLaneBlock& block, int first, int live, bool fresh, double* acc)
 {
-  lanes::GroupKernel<simd::Vec1> kernel(state, config, constants, block, first, live, fresh);
-  return kernel.run(acc);
+  return lanes::renderGroup<simd::Vec1>(store, config, constants, block, first, live, fresh, acc);
+}
+
+void settleVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
+                            const double* lfo, int first, int live)
+{
+  lanes::settleGroup<simd::Vec1>(store, config, constants, lfo, first, live);
 }
 
 } // namespace cv9::dsp

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,5 +173,72 @@ TEST(VoiceLanes, KernelFollowsTheReferenceOnRandomScripts)
       EXPECT_LT(db, -60.0) << s.name << " width " << width;
     }
     ++seed;
+  }
+}
+
+// Where render calls end never changes the output: a control period that a call ends inside
+// carries on in the next one, and a note or setting that comes inside one ends it exactly there.
+// The same script rendered in one call per step and in pieces of random length, bit for bit.
+TEST(VoiceLanes, RenderCallsDoNotChangeTheOutput)
+{
+  const Script scripts[] = {
+      {"cross-mod, ENV1 on pitch, sync and LFO at 48 kHz",
+       false,
+       48000.0,
+       {{22, 0.6}, {27, 0.5}, {24, 0.7}, {29, 0.4}, {30, 0.5}, {55, 0.5}, {56, 0.4}},
+       {},
+       {{29, 0.3, 0.8}, {33, 0.0, 0.4}, {53, 0.0, 0.5}},
+       true},
+      {"unison stacks with glide and drift at 192 kHz",
+       false,
+       192000.0,
+       {{29, 0.6}, {47, 0.2}},
+       {{1, 0.5}, {2, 1.0}, {4, 0.4}},
+       {},
+       false},
+  };
+  for (const Script& s : scripts) {
+    for (int width : kernelWidths()) {
+      auto wholeEngine = std::make_unique<ToneEngine>();
+      auto piecesEngine = std::make_unique<ToneEngine>();
+      ToneEngine& whole = *wholeEngine;
+      ToneEngine& pieces = *piecesEngine;
+      for (ToneEngine* e : {&whole, &pieces}) {
+        e->setLaneWidth(width);
+        e->prepare(s.rate);
+        applySettings(*e, s);
+        e->setPolyphony(24);
+      }
+      std::mt19937 rng(7);
+      std::vector<double> a(600), b(600), noise(600);
+      std::uint64_t differing = 0;
+      for (int step = 0; step < 60; ++step) {
+        const int note = 40 + static_cast<int>(rng() % 40);
+        const int action = static_cast<int>(rng() % 8);
+        const double value = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        for (ToneEngine* e : {&whole, &pieces}) {
+          if (action < 4)
+            e->noteOn(note, 0.8);
+          else if (action < 6)
+            e->noteOff(note);
+          else if (action == 6 && !s.movable.empty())
+            e->applyToneParameter(s.movable[0].index, s.movable[0].index, 0.3 + 0.5 * value);
+          else if (s.controls)
+            e->setPitchBend(0.4 * value - 0.2);
+        }
+        const int samples = 1 + static_cast<int>(rng() % 600);
+        for (double& n : noise)
+          n = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+        whole.renderBlock(noise.data(), a.data(), samples);
+        for (int done = 0; done < samples;) {
+          const int n = std::min(samples - done, 1 + static_cast<int>(rng() % 70));
+          pieces.renderBlock(noise.data() + done, b.data() + done, n);
+          done += n;
+        }
+        for (int i = 0; i < samples; ++i)
+          differing += a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(i)] ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0u) << s.name << " width " << width;
+    }
   }
 }
