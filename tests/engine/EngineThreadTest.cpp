@@ -63,7 +63,8 @@ TEST(EngineThreadsDeathTest, ChangingVoicesWhileAnotherThreadRendersStops)
         auto engine = std::make_unique<ToneEngine>();
         engine->prepare(48000.0);
         engine->noteOn(60, 1.0);
-        std::atomic<bool> rendering{false}, stop{false};
+        std::atomic<bool> rendering{false};
+        std::atomic<bool> stop{false};
         std::thread audio([&] {
           double out[64];
           while (!stop.load()) {
