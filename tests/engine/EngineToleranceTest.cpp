@@ -49,11 +49,14 @@ struct TolerancePatch {
   double limitDb; // Waveform only
 };
 
-// The figures are measured on 2 s; under the sanitizers (which check memory, not figures) on less.
+// The figures are measured on 2 s. The sanitizer builds check memory, not figures: they render
+// less, which is too short for the spectrum form's narrow low bands, so there only finiteness holds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSeconds = 0.5;
+constexpr bool kFiguresChecked = false;
 #else
 constexpr double kSeconds = 2.0;
+constexpr bool kFiguresChecked = true;
 #endif
 constexpr double kRate = 48000.0;
 
@@ -318,6 +321,8 @@ TEST_P(EngineTolerance, KernelWithinToleranceOfTheReference)
     ASSERT_EQ(x.size(), reference.size());
     for (double v : x)
       ASSERT_TRUE(std::isfinite(v));
+    if (!kFiguresChecked)
+      continue;
     if (patch.form == Form::Waveform) {
       const double db = differenceDb(reference, x);
       std::printf("%-28s %dx width %d: difference %7.1f dB (limit %.0f)\n", patch.name, oversampling, width, db,
