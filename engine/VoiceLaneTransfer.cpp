@@ -33,36 +33,6 @@ void move(Lane& lane, Member& member)
   }
 }
 
-double modSign(int mode) { return mode == 0 ? 1.0 : (mode == 2 ? -1.0 : 0.0); }
-
-double bendFactor(int mode, double range) { return mode == 0 ? 2.0 * range : (mode == 1 ? range : 0.0); }
-
-double vco1WaveLevel(OscWaveform w)
-{
-  switch (w) {
-  case OscWaveform::Triangle:
-    return 0.94;
-  case OscWaveform::Sawtooth:
-    return 0.933;
-  default:
-    return 0.905;
-  }
-}
-
-double vco2WaveLevel(OscWaveform w)
-{
-  switch (w) {
-  case OscWaveform::Triangle:
-    return 0.872;
-  case OscWaveform::Sawtooth:
-    return 0.894;
-  case OscWaveform::Noise:
-    return 1.0;
-  default:
-    return 0.886;
-  }
-}
-
 } // namespace
 
 void Voice::laneConfig(VoiceLaneConfig& c) const

@@ -1,7 +1,8 @@
-// Breakpoint tables owned by the voice: cross-mod depth, aftertouch filter offset, VCO mix law,
-// VCO2 top range, and the filter and amplifier contour curves.
+// Tables owned by the voice: cross-mod depth, aftertouch filter offset, VCO mix law, VCO2 top range,
+// the filter and amplifier contour curves, the modulation and bend switches and the waveform levels.
 #pragma once
 
+#include "engine/Oscillator.h"
 #include "params/BreakpointTables.h"
 
 #include <array>
@@ -88,6 +89,39 @@ inline std::size_t evenTwentiethsIndex(double u)
   if (u >= 1.0)
     return 20;
   return static_cast<std::size_t>(u * 20.0) + 1;
+}
+
+// Sign of a VCO's pitch modulation for its mode switch (normal, off, inverted).
+inline double modSign(int mode) { return mode == 0 ? 1.0 : (mode == 2 ? -1.0 : 0.0); }
+
+// Pitch-bend semitones for a VCO's bend mode (wide, normal, off) at the bend range.
+inline double bendFactor(int mode, double range) { return mode == 0 ? 2.0 * range : (mode == 1 ? range : 0.0); }
+
+// Output level of each VCO's waveform before the mixer.
+inline double vco1WaveLevel(OscWaveform w)
+{
+  switch (w) {
+  case OscWaveform::Triangle:
+    return 0.94;
+  case OscWaveform::Sawtooth:
+    return 0.933;
+  default:
+    return 0.905;
+  }
+}
+
+inline double vco2WaveLevel(OscWaveform w)
+{
+  switch (w) {
+  case OscWaveform::Triangle:
+    return 0.872;
+  case OscWaveform::Sawtooth:
+    return 0.894;
+  case OscWaveform::Noise:
+    return 1.0;
+  default:
+    return 0.886;
+  }
 }
 
 } // namespace cv9::dsp
