@@ -17,6 +17,16 @@ namespace {
 
 using nlohmann::json;
 
+// The sanitizer builds check memory, not how the set sounds: there every 16th patch plays at each
+// rate, and the level and timbre measures (minutes of rendering there) are left to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kPatchStride = 16;
+constexpr bool kSoundMeasured = false;
+#else
+constexpr std::size_t kPatchStride = 1;
+constexpr bool kSoundMeasured = true;
+#endif
+
 struct FactoryPatch {
   std::string path, folder;
   json document;
@@ -87,6 +97,8 @@ TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
 // with the leads' on the same notes.
 TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
 {
+  if (!kSoundMeasured)
+    GTEST_SKIP() << "measured in the plain build";
   const Phrase melody = MakePhrase(PhraseKind::kMelody, true);
   std::map<std::string, Measures> measures;
   std::map<std::string, double> bassCentroids;
@@ -157,7 +169,8 @@ TEST(FactorySet, EveryPatchPlaysAtEachRateAndOversampling)
   note.notes = {{0.1, 0.3, 60, 100}};
   note.seconds = 0.5;
   PatchRenderer renderer(Patches().front().document);
-  for (const FactoryPatch& p : Patches()) {
+  for (std::size_t n = 0; n < Patches().size(); n += kPatchStride) {
+    const FactoryPatch& p = Patches()[n];
     renderer.Load(p.document);
     for (const Case& c : cases) {
       const Audio audio = renderer.Render(note, {c.rate, c.oversampling});
