@@ -1,10 +1,15 @@
 // The DSP primitives shared by the engine and the rack.
 #include "dsp/Biquad.h"
 #include "dsp/FastTanh.h"
+#include "dsp/Fft.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <vector>
 
 using namespace cv9::dsp;
 
@@ -50,4 +55,25 @@ TEST(Biquad, EveryDesignIsStableWhateverTheCornerAndRate)
   designBiquad(atLimit, BiquadType::HighShelf, 0.45 * 22050.0, -4.0, 0.799, 22050.0);
   EXPECT_EQ(limited.a1, atLimit.a1);
   EXPECT_EQ(limited.b0, atLimit.b0);
+}
+
+TEST(Fft, MatchesTheDirectTransformAtEverySize)
+{
+  // Against the sum that defines it, on random input: a wrong reversal or twiddle moves whole bins.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  for (std::size_t n : {1u, 2u, 8u, 256u}) {
+    std::vector<std::complex<double>> x(n);
+    for (auto& v : x)
+      v = {uniform(rng), uniform(rng)};
+    std::vector<std::complex<double>> y = x;
+    fft(y);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::complex<double> direct = 0.0;
+      for (std::size_t i = 0; i < n; ++i)
+        direct +=
+            x[i] * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(i * k % n) / static_cast<double>(n));
+      EXPECT_LT(std::abs(y[k] - direct), 1e-12 * static_cast<double>(n)) << "n " << n << " bin " << k;
+    }
+  }
 }

@@ -2,6 +2,8 @@
 // flush-to-zero mode the audio thread runs in.
 #pragma once
 
+#include "dsp/Fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -96,26 +98,7 @@ inline std::vector<double> magnitudeSpectrum(const std::vector<double>& x, std::
     a[i] = w * x[begin + i];
     wsum += w;
   }
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j)
-      std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> w = 1.0;
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
+  dsp::fft(a);
   std::vector<double> mag(n / 2);
   for (std::size_t k = 0; k < n / 2; ++k)
     mag[k] = 2.0 * std::abs(a[k]) / wsum;

@@ -2,12 +2,12 @@
 // benchmark patches and a few more rendered through both tones, the decimators and the output
 // stage at 48 kHz with 1x, 2x and 4x oversampling, on every kernel width the processor has.
 #include "params/ParamIndex.h"
-#include "engine/CpuFeatures.h"
 #include "engine/HalfbandDecimator.h"
 #include "engine/Oscillator.h"
 #include "engine/ToneEngine.h"
 #include "params/ParamDescriptor.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/KernelWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,13 @@ using Settings = std::vector<std::pair<int, double>>;
 
 // How a patch is held to the reference:
 // - Waveform: the difference signal's RMS at least limitDb below the reference's RMS.
-// - Spectrum: the level within 0.1 dB, the strongest component within 1 cent and every 1/3-octave
-//   band that holds the sound within 0.5 dB: for a ladder that self-oscillates, in stretches or
-//   throughout, whose oscillation any change of its coefficients shifts in phase.
+// - Spectrum: the level within 0.1 dB, the strongest component within 1 cent, every 1/3-octave
+//   band that holds the sound within 0.5 dB and those bands together within 0.1 dB (the RMS of
+//   their differences): for a ladder that self-oscillates, in stretches or throughout, whose
+//   oscillation any change of its coefficients shifts in phase. A shifted phase moves single bands
+//   at random (here up to 0.23 dB, 0.05 dB over all bands); an approximation that is wrong moves
+//   many bands together (a tanh 1e-2 high in the kernel: 0.42-0.64 dB in the worst band, which the
+//   0.5 alone lets through at 1x and 4x, and 0.17-0.24 dB over all bands).
 // - Chaotic: the level within 0.5 dB. The benchmark's busy patch cross-modulates VCO1 by a VCO2
 //   that VCO1 resets: a loop in which a change of 1e-12 in the tuning grows to the size of the
 //   signal within milliseconds, so that the reference and the reference with its tuning moved by
@@ -274,6 +278,7 @@ struct SpectrumFigures {
   double levelDb = 0.0; // level difference
   double cents = 0.0;   // the strongest component's difference
   double worstBandDb = 0.0;
+  double bandsRmsDb = 0.0; // the RMS of the bands' differences
 };
 
 SpectrumFigures compareSpectra(const Spectrum& reference, const Spectrum& x)
@@ -284,20 +289,17 @@ SpectrumFigures compareSpectra(const Spectrum& reference, const Spectrum& x)
   // The bands that hold the sound (within 30 dB of the loudest); the ones far below carry too
   // little energy for their level to mean anything.
   const double loudest = *std::max_element(reference.bands.begin(), reference.bands.end());
+  double squares = 0.0;
+  int counted = 0;
   for (std::size_t i = 0; i < reference.bands.size(); ++i)
-    if (reference.bands[i] > loudest - 30.0)
-      figures.worstBandDb = std::max(figures.worstBandDb, std::fabs(x.bands[i] - reference.bands[i]));
+    if (reference.bands[i] > loudest - 30.0) {
+      const double db = x.bands[i] - reference.bands[i];
+      figures.worstBandDb = std::max(figures.worstBandDb, std::fabs(db));
+      squares += db * db;
+      ++counted;
+    }
+  figures.bandsRmsDb = std::sqrt(squares / counted);
   return figures;
-}
-
-std::vector<int> kernelWidths()
-{
-  std::vector<int> widths{1};
-  if (cv9::dsp::kCpuHasAvx2)
-    widths.push_back(4);
-  if (cv9::dsp::kCpuHasAvx512)
-    widths.push_back(8);
-  return widths;
 }
 
 struct Case {
@@ -316,7 +318,8 @@ TEST_P(EngineTolerance, KernelWithinToleranceOfTheReference)
   const std::vector<double> reference = render(patch, oversampling, 0);
   ASSERT_GT(cv9::test::rms(reference, 0, reference.size()), 1e-3) << "the reference is silent";
   const Spectrum referenceSpectrum = patch.form == Form::Spectrum ? spectrumOf(reference) : Spectrum{};
-  for (int width : kernelWidths()) {
+  cv9::test::printKernelWidths();
+  for (int width : cv9::test::kernelWidths()) {
     const std::vector<double> x = render(patch, oversampling, width);
     ASSERT_EQ(x.size(), reference.size());
     for (double v : x)
@@ -330,12 +333,14 @@ TEST_P(EngineTolerance, KernelWithinToleranceOfTheReference)
       EXPECT_LT(db, patch.limitDb) << oversampling << "x width " << width;
     } else if (patch.form == Form::Spectrum) {
       const SpectrumFigures s = compareSpectra(referenceSpectrum, spectrumOf(x));
-      std::printf(
-          "%-28s %dx width %d: level %+.3f dB, strongest %+.3f cents, worst band %.3f dB (difference %.1f dB)\n",
-          patch.name, oversampling, width, s.levelDb, s.cents, s.worstBandDb, differenceDb(reference, x));
+      std::printf("%-28s %dx width %d: level %+.3f dB, strongest %+.3f cents, worst band %.3f dB, bands %.3f dB "
+                  "(difference %.1f dB)\n",
+                  patch.name, oversampling, width, s.levelDb, s.cents, s.worstBandDb, s.bandsRmsDb,
+                  differenceDb(reference, x));
       EXPECT_LT(std::fabs(s.levelDb), 0.1) << oversampling << "x width " << width;
       EXPECT_LT(std::fabs(s.cents), 1.0) << oversampling << "x width " << width;
       EXPECT_LT(s.worstBandDb, 0.5) << oversampling << "x width " << width;
+      EXPECT_LT(s.bandsRmsDb, 0.1) << oversampling << "x width " << width;
     } else {
       const double levelDb = cv9::test::toDb(cv9::test::rms(x, x.size() / 10, x.size()) /
                                              cv9::test::rms(reference, x.size() / 10, x.size()));

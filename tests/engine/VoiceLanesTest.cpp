@@ -3,9 +3,9 @@
 // difference at least 60 dB below the reference), the same voices sounding afterwards, on every
 // kernel width the processor has.
 #include "params/ParamIndex.h"
-#include "engine/CpuFeatures.h"
 #include "engine/ToneEngine.h"
 #include "params/ParamDescriptor.h"
+#include "tests/engine/KernelWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 namespace {
 
 using cv9::dsp::ToneEngine;
+using cv9::test::kernelWidths;
 using Settings = std::vector<std::pair<int, double>>;
 
 // A parameter a script may move, with the range of normalized values it draws from.
@@ -112,16 +113,6 @@ double playScript(const Script& s, int width, std::uint32_t seed)
   return 10.0 * std::log10(difference / signal);
 }
 
-std::vector<int> kernelWidths()
-{
-  std::vector<int> widths{1};
-  if (cv9::dsp::kCpuHasAvx2)
-    widths.push_back(4);
-  if (cv9::dsp::kCpuHasAvx512)
-    widths.push_back(8);
-  return widths;
-}
-
 } // namespace
 
 TEST(VoiceLanes, KernelFollowsTheReferenceOnRandomScripts)
@@ -161,10 +152,7 @@ TEST(VoiceLanes, KernelFollowsTheReferenceOnRandomScripts)
        true},
       {"parameter changes at 48 kHz", false, 48000.0, with(shortRelease, {{30, 0.3}}), {}, sound, true},
   };
-  std::string widths;
-  for (int w : kernelWidths())
-    widths += " " + std::to_string(w);
-  std::printf("kernel widths on this processor:%s\n", widths.c_str());
+  cv9::test::printKernelWidths();
   std::uint32_t seed = 1;
   for (const Script& s : scripts) {
     for (int width : kernelWidths()) {
@@ -197,6 +185,7 @@ TEST(VoiceLanes, RenderCallsDoNotChangeTheOutput)
        {},
        false},
   };
+  cv9::test::printKernelWidths();
   for (const Script& s : scripts) {
     for (int width : kernelWidths()) {
       auto wholeEngine = std::make_unique<ToneEngine>();

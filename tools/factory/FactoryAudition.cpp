@@ -1,6 +1,7 @@
 // Phrases, rendering through the plug-in class, and the measurements of a factory patch.
 #include "tools/factory/FactoryAudition.h"
 
+#include "dsp/Fft.h"
 #include "presets/ParamKeyTables.h"
 #include "presets/PatchDocument.h"
 #include "tools/render/PluginRenderer.h"
@@ -38,34 +39,6 @@ void AddChord(Phrase& p, double start, double length, std::initializer_list<int>
     p.notes.push_back({start, length, n, velocity});
 }
 
-// Radix-2 FFT in place (size a power of two).
-void Fft(std::vector<std::complex<double>>& a)
-{
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j)
-      std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> w(std::cos(angle), std::sin(angle));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> wk(1.0, 0.0);
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const auto u = a[i + k];
-        const auto v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
-
 constexpr std::size_t kFrame = 2048;
 constexpr std::size_t kHop = 512;
 
@@ -79,7 +52,7 @@ void ForEachSpectrum(const Audio& audio, std::size_t from, std::size_t to, Visit
       const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / kFrame);
       buffer[i] = w * 0.5 * (audio.left[start + i] + audio.right[start + i]);
     }
-    Fft(buffer);
+    dsp::fft(buffer);
     visit(buffer);
   }
 }
