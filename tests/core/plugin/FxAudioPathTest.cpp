@@ -20,6 +20,8 @@ using iplug::sample;
 
 constexpr int kBlock = 256;
 constexpr double kRate = 48000.0;
+// The DC blocker's pole for an 18 Hz corner.
+constexpr double kDcPole = 1.0 - 2.0 * std::numbers::pi * 18.0 / kRate;
 
 // A sine with a DC offset (which the blocker removes), frame n of the whole signal.
 double Signal(long n) { return 0.1 + 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / kRate); }
@@ -88,8 +90,7 @@ TEST(FxAudioPath, AnEmptyRackIsTheInputTimesTheGainsHighPassedAt18Hz)
   host.Render(0.5);
   const auto out = RenderSignal(host, 0, 20, true);
   // Only rounding separates the two: the same operations, partly in another order.
-  EXPECT_LT(ErrorAgainstReference(out, host.P().DcCoefficient(), std::pow(10.0, -9.0 / 20.0), [](long) { return 1.0; }),
-            1e-12);
+  EXPECT_LT(ErrorAgainstReference(out, kDcPole, std::pow(10.0, -9.0 / 20.0), [](long) { return 1.0; }), 1e-12);
   // The DC offset is gone after a few time constants of the blocker (8.8 ms).
   double mean = 0.0;
   for (std::size_t n = out[0].size() - 2 * 109; n < out[0].size(); ++n) // two periods of 440 Hz
@@ -123,9 +124,8 @@ TEST(FxAudioPath, ChangingASlotsEffectDucksFor10Ms)
       return 1.0 - static_cast<double>(480 - i) / 120.0;
     return 0.0;
   };
-  EXPECT_LT(ErrorAgainstReference(out, host.P().DcCoefficient(), 1.0, duck), 1e-12);
-  EXPECT_GT(ErrorAgainstReference(out, host.P().DcCoefficient(), 1.0, [](long) { return 1.0; }), 0.1)
-      << "the duck shows";
+  EXPECT_LT(ErrorAgainstReference(out, kDcPole, 1.0, duck), 1e-12);
+  EXPECT_GT(ErrorAgainstReference(out, kDcPole, 1.0, [](long) { return 1.0; }), 0.1) << "the duck shows";
 }
 
 } // namespace

@@ -74,6 +74,7 @@ TEST(AaxEditor, TheWebViewRuntimeIsToldToRenderAtScaleOne)
       {"", "--force-device-scale-factor=1"},
       {"--disable-gpu", "--disable-gpu --force-device-scale-factor=1"},
       {"--force-device-scale-factor=2", "--force-device-scale-factor=2"},
+      {"--force-device-scale-factor", "--force-device-scale-factor"},
       {"--a --force-device-scale-factor=1.25 --b", "--a --force-device-scale-factor=1.25 --b"},
   };
   for (const Case& c : cases) {

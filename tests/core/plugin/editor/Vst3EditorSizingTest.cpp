@@ -80,6 +80,52 @@ TEST(Vst3EditorSizing, FirstAttachment)
        {},
        "OnParentWindowResize: arg=800x500, client=800x500 phys, logical=800x500 (DPI 1.00)",
        {800, 500}},
+      // The edges of each test: shrunk is below 909 x 649 logical, the other two allow 4 pixels.
+      {1.5,
+       {1363, 1200},
+       {{1770, 1140}},
+       "OnParentWindowResize[VST3]: host attached at 1363x1200 phys (logical=909x800, scale=1.50, "
+       "default-as-phys=0, shrunk-below-min=1, min-as-phys=0), correcting to 1770x1140 phys",
+       {1180, 760}},
+      {1.5,
+       {1364, 1200},
+       {},
+       "OnParentWindowResize: arg=1364x1200, client=1364x1200 phys, logical=909x800 (DPI 1.50)",
+       {909, 800}},
+      {1.5,
+       {1500, 973},
+       {{1770, 1140}},
+       "OnParentWindowResize[VST3]: host attached at 1500x973 phys (logical=1000x649, scale=1.50, "
+       "default-as-phys=0, shrunk-below-min=1, min-as-phys=0), correcting to 1770x1140 phys",
+       {1180, 760}},
+      {1.5,
+       {1500, 974},
+       {},
+       "OnParentWindowResize: arg=1500x974, client=1500x974 phys, logical=1000x649 (DPI 1.50)",
+       {1000, 649}},
+      {1.5,
+       {1369, 979},
+       {{1770, 1140}},
+       "OnParentWindowResize[VST3]: host attached at 1369x979 phys (logical=913x653, scale=1.50, "
+       "default-as-phys=0, shrunk-below-min=0, min-as-phys=1), correcting to 1770x1140 phys",
+       {1180, 760}},
+      {1.5,
+       {1370, 975},
+       {},
+       "OnParentWindowResize: arg=1370x975, client=1370x975 phys, logical=913x650 (DPI 1.50)",
+       {913, 650}},
+      // At 110 % the default taken as physical pixels is not below the minimum.
+      {1.1,
+       {1184, 764},
+       {{1298, 836}},
+       "OnParentWindowResize[VST3]: host attached at 1184x764 phys (logical=1076x695, scale=1.10, "
+       "default-as-phys=1, shrunk-below-min=0, min-as-phys=0), correcting to 1298x836 phys",
+       {1180, 760}},
+      {1.1,
+       {1185, 760},
+       {},
+       "OnParentWindowResize: arg=1185x760, client=1185x760 phys, logical=1077x690 (DPI 1.10)",
+       {1077, 690}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.scale << " " << c.client.first << "x" << c.client.second);
@@ -143,14 +189,25 @@ TEST(Vst3EditorSizing, AReopenedEditorGetsItsStoredSizeBackAfterThePageLoads)
   EXPECT_EQ(host.P().GetEditorWidth(), 1500);
 }
 
+// Stored 1200 x 800 logical, so 1500 x 1000 expected at 125 %.
 TEST(Vst3EditorSizing, AReopenedWindowWithinFourPixelsIsLeftAlone)
 {
-  Vst3Host host;
-  host.Attach(FakeParent{1500, 1000, 1.25});
-  host.CloseEditor();
-  host.Attach(FakeParent{1503, 997, 1.25});
-  EXPECT_TRUE(host.requests.empty());
-  EXPECT_EQ(host.View().LastBounds().width, 1202.f);
+  struct Case {
+    Size client;
+    bool corrected;
+  };
+  const Case cases[] = {{{1503, 997}, false}, {{1504, 1004}, false}, {{1505, 1000}, true}, {{1500, 995}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.client.first << "x" << c.client.second);
+    Vst3Host host;
+    host.Attach(FakeParent{1500, 1000, 1.25});
+    host.CloseEditor();
+    host.Attach(FakeParent{c.client.first, c.client.second, 1.25});
+    EXPECT_EQ(host.requests, c.corrected ? std::vector<Size>({{1500, 1000}}) : std::vector<Size>());
+    if (!c.corrected) {
+      EXPECT_EQ(host.View().LastBounds().width, static_cast<float>(static_cast<int>(c.client.first / 1.25f)));
+    }
+  }
 }
 
 // A fresh instance on an unscaled screen whose host holds a size from a 150 % screen.
@@ -194,6 +251,18 @@ TEST(Vst3EditorSizing, HostResizesShowAfterTheNextPoll)
   host.Tick(25);
   EXPECT_EQ(ReadFileText(host.SettingsFolder() / "window-state.json"),
             "{\n  \"editorHeight\": 800,\n  \"editorWidth\": 1000\n}\n");
+}
+
+// The page's first state comes after the window's size has been taken: the page starts at its
+// logical size without waiting for a tick.
+TEST(Vst3EditorSizing, ThePageLoadingPollsTheWindowFirst)
+{
+  Vst3Host host;
+  host.OpenEditor(FakeParent{1500, 1200, 1.5});
+  EXPECT_EQ(host.View().LastBounds().width, 1000.f);
+  EXPECT_EQ(host.View().LastBounds().height, 800.f);
+  EXPECT_EQ(host.P().GetEditorWidth(), 1500);
+  EXPECT_TRUE(host.requests.empty());
 }
 
 TEST(Vst3EditorSizing, TheConstraintFollowsTheWindowsScale)
@@ -241,12 +310,43 @@ TEST(Vst3EditorSizing, ThePageAsksInLogicalPixelsAndTheHostGetsPhysicalOnes)
   EXPECT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.View().LastBounds().width, 1000.f);
 
-  // A host-state restore forgets it: the next opening is a first one again.
+  // A host-state restore forgets it: the next opening takes the window as the host gives it.
   host.CloseEditor();
   EXPECT_GT(host.LoadState(host.SaveState()), 0);
   EXPECT_FALSE(host.P().HasStoredEditorSize());
   EXPECT_EQ(host.P().StoredLogicalEditorWidth(), 1180);
   EXPECT_EQ(host.P().GetEditorWidth(), 1180);
+  host.Attach(FakeParent{1200, 900, 1.5});
+  EXPECT_EQ(host.requests.size(), 1u) << "no reopen correction";
+  EXPECT_EQ(host.View().LastBounds().width, 800.f);
+  EXPECT_EQ(host.View().LastBounds().height, 600.f);
+}
+
+// Closing before the 400 ms are up writes the window's size at once, in logical pixels: after a
+// host resize the poll noted, and while the watch after a page's request runs (the window as it is
+// at the close, here dragged wider since).
+TEST(Vst3EditorSizing, ClosingWritesAPendingSizeAtOnce)
+{
+  for (const bool pageAsked : {false, true}) {
+    SCOPED_TRACE(pageAsked ? "page asked" : "host resized");
+    Vst3Host host;
+    host.Attach(FakeParent{1770, 1140, 1.5});
+    host.Tick(25);
+    ASSERT_FALSE(std::filesystem::exists(host.SettingsFolder() / "window-state.json")) << "nothing changed yet";
+    if (pageAsked) {
+      const std::int32_t request[2] = {1000, 800};
+      host.P().OnMessage(kMsgTagResizeEditor, -1, 8, request);
+      host.Parent().width = 1650;
+    } else {
+      host.Parent().width = 1500;
+      host.Parent().height = 1200;
+      host.Tick();
+    }
+    host.CloseEditor();
+    EXPECT_EQ(ReadFileText(host.SettingsFolder() / "window-state.json"),
+              pageAsked ? "{\n  \"editorHeight\": 800,\n  \"editorWidth\": 1100\n}\n"
+                        : "{\n  \"editorHeight\": 800,\n  \"editorWidth\": 1000\n}\n");
+  }
 }
 
 } // namespace
