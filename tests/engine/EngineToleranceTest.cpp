@@ -1,11 +1,8 @@
 // The voice kernel held to the reference path (the plain voice loop with the exact formulas): the
 // benchmark patches and a few more rendered through both tones, the decimators and the output
 // stage at 48 kHz with 1x, 2x and 4x oversampling, on every kernel width the processor has.
-#include "params/ParamIndex.h"
-#include "engine/HalfbandDecimator.h"
-#include "engine/Oscillator.h"
 #include "engine/ToneEngine.h"
-#include "params/ParamDescriptor.h"
+#include "tests/engine/EnginePlayer.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/KernelWidths.h"
 
@@ -23,7 +20,7 @@ using cv9::dsp::ToneEngine;
 
 namespace {
 
-using Settings = std::vector<std::pair<int, double>>;
+using Settings = cv9::test::EngineSettings;
 
 // How a patch is held to the reference:
 // - Waveform: the difference signal's RMS at least limitDb below the reference's RMS.
@@ -108,13 +105,7 @@ const std::vector<TolerancePatch>& patches()
   return table;
 }
 
-// A note of a performance: start and length in seconds.
-struct Note {
-  double time;
-  int note;
-  double velocity;
-  double duration;
-};
+using Note = cv9::test::EngineNote;
 
 std::vector<Note> performanceFor(Playing playing)
 {
@@ -155,76 +146,13 @@ std::vector<double> render(const TolerancePatch& patch, int oversampling, int wi
     }
     e->prepare(kRate * oversampling);
   }
-  for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index) {
-    upper->applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
-    lower->applyToneParameter(index + cv9::kToneBlockSize, index,
-                              cv9::ParamDefaultNormalized(index + cv9::kToneBlockSize));
-  }
-  const int patchShift = cv9::kLowerPatchBase - cv9::kUpperPatchBase;
-  for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index) {
-    upper->applyPatchParameter(index, index, cv9::ParamDefaultNormalized(index));
-    lower->applyPatchParameter(index + patchShift, index, cv9::ParamDefaultNormalized(index + patchShift));
-  }
-  for (const auto& [index, value] : patch.tone) {
-    upper->applyToneParameter(index, index, value);
-    lower->applyToneParameter(index + cv9::kToneBlockSize, index, value);
-  }
-  for (const auto& [offset, value] : patch.patch) {
-    upper->applyPatchParameter(cv9::kUpperPatchBase + offset, cv9::kUpperPatchBase + offset, value);
-    lower->applyPatchParameter(cv9::kLowerPatchBase + offset, cv9::kUpperPatchBase + offset, value);
-  }
+  cv9::test::setUpTone(*upper, false, patch.tone, patch.patch);
+  cv9::test::setUpTone(*lower, true, patch.tone, patch.patch);
   for (ToneEngine* e : {upper.get(), lower.get()})
     e->setPolyphony(cv9::dsp::polyphonyFromChoice(4.0));
 
-  // Note events by host frame: offs before ons in the same frame.
-  struct Event {
-    long frame;
-    bool on;
-    const Note* note;
-  };
-  const std::vector<Note> notes = performanceFor(patch.playing);
-  std::vector<Event> events;
-  for (const Note& n : notes) {
-    events.push_back({std::lround(n.time * kRate), true, &n});
-    events.push_back({std::lround((n.time + n.duration) * kRate), false, &n});
-  }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return a.frame != b.frame ? a.frame < b.frame : !a.on && b.on;
-  });
-  cv9::dsp::Oscillator noise;
-  noise.prepare(kRate * oversampling);
-  noise.waveform = cv9::dsp::OscWaveform::Noise;
-  cv9::dsp::HalfbandDecimator decimator;
-  const long frames = std::lround(kSeconds * kRate);
-  std::vector<double> out(static_cast<std::size_t>(frames));
-  constexpr long kRun = 64;
-  std::vector<double> noiseBuffer(kRun * 4), upperBuffer(kRun * 4), lowerBuffer(kRun * 4);
-  std::size_t next = 0;
-  for (long frame = 0; frame < frames;) {
-    for (; next < events.size() && events[next].frame <= frame; ++next)
-      for (ToneEngine* e : {upper.get(), lower.get()}) {
-        if (events[next].on)
-          e->noteOn(events[next].note->note, events[next].note->velocity);
-        else
-          e->noteOff(events[next].note->note);
-      }
-    long runEnd = std::min(frames, frame + kRun);
-    if (next < events.size())
-      runEnd = std::min(runEnd, events[next].frame);
-    const int samples = static_cast<int>(runEnd - frame) * oversampling;
-    const bool noiseNeeded = upper->sharedNoiseNeeded() || lower->sharedNoiseNeeded();
-    for (int k = 0; k < samples; ++k)
-      noiseBuffer[static_cast<std::size_t>(k)] = noiseNeeded ? noise.tick() : 0.0;
-    upper->renderBlock(noiseBuffer.data(), upperBuffer.data(), samples);
-    lower->renderBlock(noiseBuffer.data(), lowerBuffer.data(), samples);
-    for (int k = 0; frame < runEnd; ++frame) {
-      double sum[4];
-      for (int j = 0; j < oversampling; ++j, ++k)
-        sum[j] = upperBuffer[static_cast<std::size_t>(k)] + lowerBuffer[static_cast<std::size_t>(k)];
-      out[static_cast<std::size_t>(frame)] = decimator.process(sum, oversampling);
-    }
-  }
-  return out;
+  return cv9::test::playEngines({upper.get(), lower.get()}, performanceFor(patch.playing), kSeconds, kRate,
+                                oversampling);
 }
 
 double differenceDb(const std::vector<double>& reference, const std::vector<double>& x)

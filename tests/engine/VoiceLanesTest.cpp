@@ -4,7 +4,7 @@
 // kernel width the processor has.
 #include "params/ParamIndex.h"
 #include "engine/ToneEngine.h"
-#include "params/ParamDescriptor.h"
+#include "tests/engine/EnginePlayer.h"
 #include "tests/engine/KernelWidths.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace {
 
 using cv9::dsp::ToneEngine;
 using cv9::test::kernelWidths;
-using Settings = std::vector<std::pair<int, double>>;
+using Settings = cv9::test::EngineSettings;
 
 // A parameter a script may move, with the range of normalized values it draws from.
 struct Movable {
@@ -41,21 +41,6 @@ struct Script {
   bool controls; // pitch bend and pressure move too
 };
 
-// Everything at its default, then the script's settings (upper or lower tone numbering).
-void applySettings(ToneEngine& e, const Script& s)
-{
-  const int toneShift = s.lowerTone ? cv9::kToneBlockSize : 0;
-  const int patchShift = s.lowerTone ? cv9::kLowerPatchBase - cv9::kUpperPatchBase : 0;
-  for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index)
-    e.applyToneParameter(index + toneShift, index, cv9::ParamDefaultNormalized(index + toneShift));
-  for (int index = cv9::kUpperPatchBase; index < cv9::kUpperPatchBase + cv9::kPatchBlockSize; ++index)
-    e.applyPatchParameter(index + patchShift, index, cv9::ParamDefaultNormalized(index + patchShift));
-  for (const auto& [index, value] : s.tone)
-    e.applyToneParameter(index + toneShift, index, value);
-  for (const auto& [offset, value] : s.patch)
-    e.applyPatchParameter(cv9::kUpperPatchBase + offset + patchShift, cv9::kUpperPatchBase + offset, value);
-}
-
 // Plays the script on the reference and on the kernel of the given width; returns the difference
 // in dB below the reference.
 double playScript(const Script& s, int width, std::uint32_t seed)
@@ -68,7 +53,7 @@ double playScript(const Script& s, int width, std::uint32_t seed)
   for (ToneEngine* e : {reference.get(), kernel.get()}) {
     e->setLowerTone(s.lowerTone);
     e->prepare(s.rate);
-    applySettings(*e, s);
+    cv9::test::setUpTone(*e, s.lowerTone, s.tone, s.patch);
     e->setPolyphony(24);
   }
   std::mt19937 rng(seed);
@@ -195,7 +180,7 @@ TEST(VoiceLanes, RenderCallsDoNotChangeTheOutput)
       for (ToneEngine* e : {&whole, &pieces}) {
         e->setLaneWidth(width);
         e->prepare(s.rate);
-        applySettings(*e, s);
+        cv9::test::setUpTone(*e, s.lowerTone, s.tone, s.patch);
         e->setPolyphony(24);
       }
       std::mt19937 rng(7);
