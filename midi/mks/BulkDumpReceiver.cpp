@@ -10,19 +10,19 @@ constexpr const char* kRequestOperation = "requestMksBulkDump";
 constexpr std::uint8_t kRjc = static_cast<std::uint8_t>(Opcode::Rjc);
 } // namespace
 
-void BulkDumpReceiver::StartReceive()
+void BulkDumpReceiver::StartReceive(std::int64_t nowMs)
 {
   mReceiveBuffer.clear();
   mReceivedDatCount = 0;
-  mReceiving = true;
+  mDataWait.Start(nowMs);
 }
 
 void BulkDumpReceiver::EndReceive()
 {
   mReceiveBuffer.clear();
   mReceivedDatCount = 0;
-  mReceiving = false;
-  mAwaitingResponse = false;
+  mDataWait.Stop();
+  mResponseWait.Stop();
   mRequested = false;
 }
 
@@ -34,11 +34,9 @@ void BulkDumpReceiver::Fail(const char* message)
 
 void BulkDumpReceiver::Request(std::int64_t nowMs)
 {
-  StartReceive();
-  mAwaitingResponse = true;
+  StartReceive(nowMs);
+  mResponseWait.Start(nowMs);
   mRequested = true;
-  mRequestTimeMs = nowMs;
-  mLastActivityMs = nowMs;
   std::uint8_t rqf[kFileNameMessageLength];
   const std::size_t n = buildRqf(0, rqf, sizeof rqf);
   if (n > 0)
@@ -51,9 +49,8 @@ void BulkDumpReceiver::OnItem(const HandshakeItem& item, std::int64_t nowMs)
   switch (static_cast<Opcode>(item.opcode)) {
   case Opcode::Wsf:
     // A new dump from the unit: whatever came before it is discarded.
-    StartReceive();
-    mAwaitingResponse = false;
-    mLastActivityMs = nowMs;
+    StartReceive(nowMs);
+    mResponseWait.Stop();
     break;
   case Opcode::Dat:
     OnDat(item, nowMs);
@@ -68,12 +65,12 @@ void BulkDumpReceiver::OnItem(const HandshakeItem& item, std::int64_t nowMs)
 
 void BulkDumpReceiver::OnDat(const HandshakeItem& item, std::int64_t nowMs)
 {
-  if (!mReceiving) {
-    StartReceive();
+  if (!Receiving()) {
+    StartReceive(nowMs);
     mRequested = false;
   }
-  mAwaitingResponse = false;
-  mLastActivityMs = nowMs;
+  mResponseWait.Stop();
+  mDataWait.Start(nowMs);
   if (mReceivedDatCount >= kMaxDats) {
     const int unit = item.unit & 0x0F;
     mOut.Log(FormatLine("MksBulkDump: dump too long (more than %d DATs), discarded", kMaxDats));
@@ -98,7 +95,7 @@ void BulkDumpReceiver::OnDat(const HandshakeItem& item, std::int64_t nowMs)
 
 void BulkDumpReceiver::OnEof()
 {
-  if (!mReceiving)
+  if (!Receiving())
     return;
   if (!mReceiveBuffer.empty()) {
     Finish();
@@ -126,12 +123,12 @@ void BulkDumpReceiver::EndTick(std::int64_t nowMs)
     mStoredDump = std::move(mFinishedDump);
     mStoredDatCount = mFinishedDatCount;
     mFinishedDump.clear();
-    mAwaitingResponse = false;
+    mResponseWait.Stop();
     mOut.ReplyToPage({"mksBulkDumpAvailable", "ok", "", mStoredDatCount, "MKS-80 MIDI dump"});
   }
-  if (mAwaitingResponse && nowMs - mRequestTimeMs > kExchangeTimeoutMs) {
+  if (mResponseWait.RanOut(nowMs)) {
     Fail("Timed out waiting for MKS-80 response (5s)");
-  } else if (mReceiving && !mAwaitingResponse && nowMs - mLastActivityMs > kExchangeTimeoutMs) {
+  } else if (!mResponseWait.Waiting() && mDataWait.RanOut(nowMs)) {
     mOut.Log(FormatLine("MksBulkDump: receive stalled after %d DATs (5s), discarded", mReceivedDatCount));
     Fail("Timed out waiting for MKS-80 data (5s); partial dump discarded");
   }

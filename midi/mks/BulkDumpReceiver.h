@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/mks/ExchangeWait.h"
 #include "midi/mks/MksExchange.h"
 
 namespace cv9::mks {
@@ -33,12 +34,12 @@ public:
 
   const std::vector<std::uint8_t>& StoredDump() const { return mStoredDump; }
   int StoredDatCount() const { return mStoredDatCount; }
-  bool Receiving() const { return mReceiving; }
-  bool AwaitingResponse() const { return mAwaitingResponse; }
+  bool Receiving() const { return mDataWait.Waiting(); }
+  bool AwaitingResponse() const { return mResponseWait.Waiting(); }
   int ReceivedDatCount() const { return mReceivedDatCount; }
 
 private:
-  void StartReceive();
+  void StartReceive(std::int64_t nowMs);
   void EndReceive();
   void OnDat(const HandshakeItem& item, std::int64_t nowMs);
   void OnEof();
@@ -48,13 +49,12 @@ private:
   ExchangeOutput& mOut;
   std::vector<std::uint8_t> mReceiveBuffer;
   int mReceivedDatCount = 0;
-  bool mReceiving = false;
-  bool mAwaitingResponse = false;
+  // A running receive waits for its next WSF or DAT (started again by each, and by the request).
+  ExchangeWait mDataWait;
+  // After our RQF, until the unit's first answer.
+  ExchangeWait mResponseWait;
   // This receive answers our own RQF (it ends after the unit's whole memory).
   bool mRequested = false;
-  std::int64_t mRequestTimeMs = 0;
-  // The last WSF or DAT, or the request: a running receive that stays silent longer has stalled.
-  std::int64_t mLastActivityMs = 0;
   // Finished in this tick, announced at its end.
   bool mFinished = false;
   std::vector<std::uint8_t> mFinishedDump;

@@ -13,6 +13,7 @@ void BulkDumpSender::Clear()
   mPayload.clear();
   mFrames.clear();
   mNextFrame = 0;
+  mAckWait.Stop();
 }
 
 void BulkDumpSender::Reset()
@@ -21,7 +22,6 @@ void BulkDumpSender::Reset()
   mArmed.store(false, std::memory_order_release);
   Clear();
   mAckedDatCount = 0;
-  mAwaitingAck = false;
 }
 
 bool BulkDumpSender::Arm(std::vector<std::uint8_t> payload)
@@ -78,8 +78,7 @@ void BulkDumpSender::OnRqf(std::uint8_t unit, std::int64_t nowMs)
   mAckedDatCount = 0;
   SendFrame(0);
   mNextFrame = 1;
-  mLastSendMs = nowMs;
-  mAwaitingAck = true;
+  mAckWait.Start(nowMs);
   mOut.Log(FormatLine("MidFileDump: RQF received (unit=%d), sent DAT 1/%zu", unit, mFrames.size()));
 }
 
@@ -91,18 +90,17 @@ void BulkDumpSender::OnAck(std::int64_t nowMs)
   if (mNextFrame < frames) {
     ++mAckedDatCount;
     SendFrame(mNextFrame++);
-    mLastSendMs = nowMs;
+    mAckWait.Start(nowMs);
   } else if (mNextFrame == frames) {
     ++mAckedDatCount;
     SendEof(mOut, mSendUnit);
     ++mNextFrame;
-    mLastSendMs = nowMs;
+    mAckWait.Start(nowMs);
     mOut.Log("MidFileDump: sent EOF, awaiting final ACK");
   } else {
     Reply("ok", "");
     mSending.store(false, std::memory_order_release);
     Clear();
-    mAwaitingAck = false;
     mOut.Log(FormatLine("MidFileDump: final ACK received, complete (%d DATs sent)", mAckedDatCount));
   }
 }
@@ -116,13 +114,12 @@ void BulkDumpSender::OnErrorReport()
   Reply("error", "MKS-80 reported a communication error");
   mSending.store(false, std::memory_order_release);
   Clear();
-  mAwaitingAck = false;
   mOut.Log("MidFileDump: aborted on ERR/RJC from MKS-80");
 }
 
 void BulkDumpSender::EndTick(std::int64_t nowMs)
 {
-  if (!Sending() || !mAwaitingAck || nowMs - mLastSendMs <= kExchangeTimeoutMs)
+  if (!Sending() || !mAckWait.RanOut(nowMs))
     return;
   SendEof(mOut, mSendUnit);
   const std::size_t frames = mFrames.size();
@@ -138,7 +135,6 @@ void BulkDumpSender::EndTick(std::int64_t nowMs)
   }
   mSending.store(false, std::memory_order_release);
   Clear();
-  mAwaitingAck = false;
 }
 
 void BulkDumpSender::Cancel()
@@ -149,7 +145,6 @@ void BulkDumpSender::Cancel()
     SendEof(mOut, mSendUnit);
   const int sent = mAckedDatCount;
   Clear();
-  mAwaitingAck = false;
   mAckedDatCount = 0;
   mOut.ReplyToPage({kOperation, "cancelled", "", sent, {}});
   mOut.Log(FormatLine("dumpMidFileCancel: aborted (%d DATs sent before cancel, %s)", sent,

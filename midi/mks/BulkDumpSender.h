@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "midi/mks/DatFrames.h"
+#include "midi/mks/ExchangeWait.h"
 #include "midi/mks/MksExchange.h"
 
 namespace cv9::mks {
@@ -47,8 +48,8 @@ private:
   std::vector<std::uint8_t> mPayload;
   std::vector<DatFrameRef> mFrames;
   std::size_t mNextFrame = 0;
-  std::int64_t mLastSendMs = 0;
-  bool mAwaitingAck = false; // mLastSendMs is set
+  // From each DAT or EOF we send until its ACK.
+  ExchangeWait mAckWait;
   std::uint8_t mSendUnit = 0;
   int mAckedDatCount = 0;
 };
