@@ -4,7 +4,9 @@
 #include <jack/midiport.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace cv9::mks {
 
@@ -123,6 +125,31 @@ bool JackMidiClient::Receive(int input, std::vector<std::uint8_t>& message)
   return true;
 }
 
+bool JackMidiClient::WaitUntilSent(int timeoutMs) const
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto ringsEmpty = [this] {
+    for (int i = 0; i < mPortCount.load(std::memory_order_acquire); ++i) {
+      const Port& p = mPorts[static_cast<std::size_t>(i)];
+      if (!p.input && jack_ringbuffer_read_space(p.ring) > 0)
+        return false;
+    }
+    return true;
+  };
+  // A message leaves its ring in one cycle and is read by the port it is connected to in that
+  // cycle or the next: once the rings are empty, two more cycles end the wait.
+  std::uint64_t until = 0;
+  while (!ShutDown() && std::chrono::steady_clock::now() < deadline) {
+    const std::uint64_t cycles = mCycles.load(std::memory_order_acquire);
+    if (until == 0 && ringsEmpty())
+      until = cycles + 2;
+    if (until != 0 && cycles >= until)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 int JackMidiClient::Process(jack_nframes_t frames, void* self)
 {
   auto* client = static_cast<JackMidiClient*>(self);
@@ -158,6 +185,7 @@ int JackMidiClient::Process(jack_nframes_t frames, void* self)
       jack_ringbuffer_read(p.ring, reinterpret_cast<char*>(out), n);
     }
   }
+  client->mCycles.fetch_add(1, std::memory_order_release);
   return 0;
 }
 

@@ -41,6 +41,10 @@ public:
   bool Send(int output, const std::uint8_t* bytes, std::size_t length);
   // The next whole message that arrived on an input; false when there is none.
   bool Receive(int input, std::vector<std::uint8_t>& message);
+  // Waits until every queued message has left through the server (the outputs' rings are empty and
+  // the cycles that carried their last messages are over); false when `timeoutMs` passes first or
+  // the server went away.
+  bool WaitUntilSent(int timeoutMs) const;
   // The server went away.
   bool ShutDown() const { return mShutDown.load(); }
 
@@ -61,6 +65,8 @@ private:
   std::array<Port, kMaxPorts> mPorts{};
   std::atomic<int> mPortCount{0};
   std::atomic<bool> mShutDown{false};
+  // Process cycles run so far.
+  std::atomic<std::uint64_t> mCycles{0};
 };
 
 } // namespace cv9::mks

@@ -29,6 +29,10 @@ std::string NoPortsReason()
   return reason.empty() ? "the MIDI ports could not be created (see the log)" : reason;
 }
 
+// The longest wait for an answer the instance gives on its next ticks (the saved MIDI file, the
+// sent sound, a cancel): only a starved machine comes near it.
+constexpr int kReplyCeilingMs = 30000;
+
 int Usage(const std::string& why, const char* usage)
 {
   std::fprintf(stderr, "cv9-mks: %s\nusage: cv9-mks %s\n", why.c_str(), usage);
@@ -99,7 +103,7 @@ int RunRequest(const std::vector<std::string>& argv)
   if (const auto mid = args.Value("--mid")) {
     tool.Dialogs().QueueAnswer(*mid);
     tool.P().HandleMksPresetAction("mksBulkDumpFormatChoice", {{"choice", "mid"}});
-    const auto saved = tool.WaitFor([](const json& r) { return Is(r, "mksBulkDumpFormatChoice"); }, 2000);
+    const auto saved = tool.WaitFor([](const json& r) { return Is(r, "mksBulkDumpFormatChoice"); }, kReplyCeilingMs);
     if (!saved || saved->value("status", "") != "ok") {
       std::fprintf(stderr, "cv9-mks: the MIDI file was not written\n");
       return kExitFailed;
@@ -135,10 +139,12 @@ int RunDump(const std::vector<std::string>& argv)
       file.insert(file.end(), m.begin(), m.end());
   }
 
+  // Armed before the ports open: a unit that asks as soon as it sees the connection finds the file
+  // waiting.
   ToolPlugin tool;
+  tool.P().HandleMksPresetAction("dumpMidFileStart", {{"data", iplug::Base64Encode(file.data(), file.size())}});
   if (!OpenPorts(tool, args))
     return kExitFailed;
-  tool.P().HandleMksPresetAction("dumpMidFileStart", {{"data", iplug::Base64Encode(file.data(), file.size())}});
   const auto started = std::chrono::steady_clock::now();
   const auto isOutcome = [](const json& r) { return Is(r, "dumpMidFileStart"); };
   // Armed: wait for the unit's RQF, then for the end of the transfer.
@@ -148,7 +154,7 @@ int RunDump(const std::vector<std::string>& argv)
   if (!outcome && tool.P().MksSendArmed()) {
     std::fprintf(stderr, "cv9-mks: no RQF from the unit within %lld ms\n", static_cast<long long>(*waitMs));
     tool.P().HandleMksPresetAction("dumpMidFileCancel", json::object());
-    outcome = tool.WaitFor(isOutcome, 1000);
+    outcome = tool.WaitFor(isOutcome, kReplyCeilingMs);
   }
   tool.Drain();
   if (!outcome)
@@ -196,7 +202,7 @@ int RunSound(const std::vector<std::string>& argv)
   for (const auto& [index, value] : edits)
     tool.P().SendParameterValueFromUI(index, value);
   tool.P().HandleMksPresetAction("dumpCurrentToMidi", json::object());
-  const auto outcome = tool.WaitFor([](const json& r) { return Is(r, "dumpCurrentToMidi"); }, 2000);
+  const auto outcome = tool.WaitFor([](const json& r) { return Is(r, "dumpCurrentToMidi"); }, kReplyCeilingMs);
   tool.Drain();
   return outcome && outcome->value("status", "") == "ok" && outcome->value("sysexMessages", 0) == 5 ? kExitOk
                                                                                                     : kExitFailed;

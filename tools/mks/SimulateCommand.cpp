@@ -15,6 +15,9 @@ namespace cv9::mks {
 
 namespace {
 
+// How long the last messages may take to leave at the end (only a starved machine comes near it).
+constexpr int kSendCeilingMs = 10000;
+
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
@@ -134,8 +137,9 @@ int RunSimulate(const std::vector<std::string>& argv)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // Let the last messages leave before the client closes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The last messages leave before the client closes.
+  if (!client->ShutDown() && !client->WaitUntilSent(kSendCeilingMs))
+    std::fprintf(stderr, "cv9-mks: the last messages did not leave within %d ms\n", kSendCeilingMs);
   if (const auto record = args.Value("--record")) {
     std::vector<std::uint8_t> all;
     for (const auto& m : sim.Received())

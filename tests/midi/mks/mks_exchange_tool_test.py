@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -17,6 +18,10 @@ import mido
 TOOL = None
 WORK = None
 ENV = None
+
+# Ceilings for what the test waits for. Every wait ends as soon as its condition holds; these only
+# bound a failing run, so they are generous: a loaded test machine can stall a process for seconds.
+CEILING_S = 120
 
 
 def dat(unit, fill):
@@ -42,33 +47,74 @@ def write(name, content):
     return path(name)
 
 
-def run(*args, env=None, timeout=60):
+def run(*args, env=None, timeout=CEILING_S):
     return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=timeout, env=env or ENV)
 
 
 class Unit:
-    """`cv9-mks simulate --name NAME --once ...` in the background."""
+    """`cv9-mks simulate --name NAME --once ...` in the background. It ends after its first transfer,
+    or when the test stops it; its lines are read as they come."""
 
     count = 0
+    running = []
 
     def __init__(self, *options):
         Unit.count += 1
         self.name = "PySim%d-%d" % (os.getpid(), Unit.count)
-        self.proc = subprocess.Popen([TOOL, "simulate", "--name", self.name, "--once", "--seconds", "40", *options],
+        # --seconds only bounds a simulator that a failing test leaves behind.
+        self.proc = subprocess.Popen([TOOL, "simulate", "--name", self.name, "--once", "--seconds", "300", *options],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
-        deadline = time.time() + 10
-        while time.time() < deadline:
+        Unit.running.append(self)
+        self.lines = []
+        self.err = []
+        self.closed = False  # the simulator's output has ended
+        self.changed = threading.Condition()
+        self.readers = [threading.Thread(target=self._read, args=(stream, into), daemon=True)
+                        for stream, into in ((self.proc.stdout, self.lines), (self.proc.stderr, self.err))]
+        for reader in self.readers:
+            reader.start()
+        deadline = time.time() + CEILING_S
+        while time.time() < deadline and self.proc.poll() is None:
             if ("in: %s:midi_out" % self.name) in run("ports").stdout:
                 return
             time.sleep(0.05)
-        raise AssertionError("the simulator's ports did not appear")
+        self.proc.kill()
+        code, _, err = self.finish()
+        raise AssertionError("the simulator's ports did not appear (exit %s): %s" % (code, err))
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.changed:
+                into.append(line.rstrip("\n"))
+                self.changed.notify_all()
+        if into is self.lines:
+            with self.changed:
+                self.closed = True
+                self.changed.notify_all()
 
     def ports(self):
         return ["--in", self.name + ":midi_out", "--out", self.name + ":midi_in"]
 
+    def wait_for(self, condition, what):
+        """Until condition(lines so far) holds; fails when the simulator ends first."""
+        with self.changed:
+            self.changed.wait_for(lambda: condition(self.lines) or self.closed, timeout=CEILING_S)
+            if not condition(self.lines):
+                raise AssertionError("the simulator never showed %s: %s" % (what, self.lines))
+
+    def stop(self):
+        self.proc.terminate()
+        return self.finish()
+
     def finish(self):
-        out, err = self.proc.communicate(timeout=30)
-        return self.proc.returncode, out.splitlines(), err
+        self.proc.wait(timeout=CEILING_S)
+        for reader in self.readers:
+            reader.join(timeout=CEILING_S)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        if self in Unit.running:
+            Unit.running.remove(self)
+        return self.proc.returncode, list(self.lines), "\n".join(self.err)
 
 
 def page_replies(stdout):
@@ -76,6 +122,12 @@ def page_replies(stdout):
 
 
 class Exchange(unittest.TestCase):
+    def tearDown(self):
+        # A failed test can leave its simulator running: its client would stay on the server.
+        for unit in list(Unit.running):
+            unit.proc.kill()
+            unit.finish()
+
     def test_ports_list_the_simulator(self):
         unit = Unit()
         result = run("ports")
@@ -85,8 +137,7 @@ class Exchange(unittest.TestCase):
         self.assertIn("in: %s:midi_out" % unit.name, lines)
         self.assertIn("out: %s:midi_in" % unit.name, lines)
         self.assertFalse([l for l in lines if ":Corvel-9" in l or l.split(" ", 1)[-1].startswith("Corvel-9")])
-        unit.proc.terminate()
-        code, out, _ = unit.finish()
+        code, out, _ = unit.stop()
         self.assertEqual(code, 0)
         self.assertEqual(out[-1], "simulate: received 0 DATs, sent 0 DATs")
 
@@ -130,32 +181,34 @@ class Exchange(unittest.TestCase):
             self.assertEqual(f.read(), BANK + EOF_MSG)
 
     def test_the_sound_goes_out_as_ipr_pgr_and_four_apr(self):
-        unit = Unit("--seconds", "3")
+        unit = Unit()
         result = run("sound", "--out", unit.name + ":midi_in", "--set", "78=0.5")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(page_replies(result.stdout), [{"operation": "dumpCurrentToMidi", "status": "ok",
                                                         "sysexMessages": 5}])
-        unit.proc.terminate()
-        _, out, _ = unit.finish()
+        unit.wait_for(lambda lines: len([l for l in lines if l.startswith("rx ")]) >= 6, "six messages")
+        _, out, _ = unit.stop()
         self.assertEqual([l for l in out if l.startswith("rx ")], [
             "rx IPR unit=0 len=10", "rx PGR unit=0 len=11", "rx APR unit=0 len=23", "rx APR unit=0 len=23",
             "rx APR unit=0 len=56", "rx APR unit=0 len=56"])
 
     def test_a_stall_and_a_lost_ack_fail_within_seconds(self):
+        # The time-outs' exact ticks are the bulk-dump machines' unit tests; here the failure must come
+        # from them, well before the commands' own ceilings (120 s and 150 s).
         stall = Unit("--bank", write("bank2.syx", BANK), "--fault", "stall@5")
         started = time.time()
-        result = run("request", *stall.ports(), path("stalled.syx"))
+        result = run("request", *stall.ports(), "--timeout-ms", "120000", path("stalled.syx"), timeout=180)
         self.assertEqual(result.returncode, 1)
-        self.assertLess(time.time() - started, 15)
+        self.assertLess(time.time() - started, 60)
         self.assertIn("Timed out waiting for MKS-80 data (5s); partial dump discarded", result.stderr)
         self.assertFalse(os.path.exists(path("stalled.syx")))
         stall.finish()
 
         lost = Unit("--request-after", "200", "--fault", "no-ack@3")
         started = time.time()
-        result = run("dump", *lost.ports(), write("bank3.syx", BANK))
+        result = run("dump", *lost.ports(), write("bank3.syx", BANK), timeout=180)
         self.assertEqual(result.returncode, 1)
-        self.assertLess(time.time() - started, 15)
+        self.assertLess(time.time() - started, 60)
         self.assertEqual(page_replies(result.stdout)[-1]["message"], "Timed out waiting for MKS-80 acknowledgement (5s)")
         lost.finish()
 
@@ -178,14 +231,13 @@ class Exchange(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertIn(text, result.stderr)
         # A unit name that is taken, and a dump file without DAT messages.
-        unit = Unit("--seconds", "5")
+        unit = Unit()
         taken = run("simulate", "--name", unit.name, "--seconds", "1")
         self.assertEqual(taken.returncode, 1)
         self.assertIn("is taken", taken.stderr)
         no_dats = run("dump", *unit.ports(), "--wait-ms", "500", write("apr.syx", short(0x43)))
         self.assertEqual(no_dats.returncode, 2)
-        unit.proc.terminate()
-        unit.finish()
+        unit.stop()
 
     def test_the_log_shows_the_default_map_and_the_probe(self):
         run("request", "--in", "Nope:out", "--out", "Nope:in", path("none.syx"))  # one instance, at least

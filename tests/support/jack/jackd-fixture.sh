@@ -16,6 +16,9 @@ shmdir="/dev/shm/jack-$(id -u)"
 # (JACK1's default is 500). On a loaded test machine every thread can stall for hundreds of
 # milliseconds at a time (whole scheduler periods of a CPU quota): a test server waits for them.
 client_timeout_ms=10000
+# How long the server may take to come up: the wait ends as soon as it is up, so this only bounds a
+# server that never comes (a loaded machine can take seconds to start one).
+start_ceiling_s=60
 
 stop_server() {
   [ -f "$pidfile" ] || return 0
@@ -42,21 +45,21 @@ start)
   rm -rf "${shmdir:?}/$name"
   jackd -n "$name" --no-realtime -t "$client_timeout_ms" -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
   echo $! >"$pidfile"
-  # Ready once the server's socket exists and its process still runs.
-  for _ in $(seq 100); do
+  # Ready once the server's socket exists and it has its (dummy) driver, while its process still runs.
+  for _ in $(seq $((start_ceiling_s * 20))); do
     if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
       echo "jackd-fixture: jackd -n $name exited at start:" >&2
       cat "$logfile" >&2
       exit 1
     fi
-    if [ -S "$shmdir/$name/jack_0" ]; then
-      sleep 0.2
+    if [ -S "$shmdir/$name/jack_0" ] && grep -q "^creating dummy driver" "$logfile"; then
       echo "jackd-fixture: JACK server '$name' running (pid $(cat "$pidfile"))"
       exit 0
     fi
-    sleep 0.1
+    sleep 0.05
   done
-  echo "jackd-fixture: JACK server '$name' did not come up within 10 s" >&2
+  echo "jackd-fixture: JACK server '$name' did not come up within $start_ceiling_s s" >&2
+  cat "$logfile" >&2
   stop_server
   exit 1
   ;;
