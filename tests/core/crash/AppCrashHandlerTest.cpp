@@ -123,17 +123,7 @@ protected:
   }
 
   // Messages of the log lines (after the time stamp).
-  std::vector<std::string> LogMessages() const
-  {
-    std::vector<std::string> messages;
-    std::istringstream in(ReadTemp("corvel9.log"));
-    for (std::string line; std::getline(in, line);) {
-      const std::optional<std::string> message = cv9::testing::LogLineMessage(line);
-      EXPECT_TRUE(message) << "malformed line: " << line;
-      messages.push_back(message.value_or(""));
-    }
-    return messages;
-  }
+  std::vector<std::string> LogMessages() const { return cv9::testing::LogMessagesOf(ReadTemp("corvel9.log")); }
 
   std::vector<std::string> FatalLines() const
   {

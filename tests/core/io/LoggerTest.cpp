@@ -25,29 +25,9 @@
 namespace cv9 {
 namespace {
 namespace fs = std::filesystem;
+using cv9::testing::LogMessagesOf;
 using cv9::testing::SandboxFolder;
 using cv9::testing::ScopedEnv;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
-// The message part of every line (after the time stamp); fails the test on a malformed line.
-std::vector<std::string> Messages(const std::string& text)
-{
-  std::vector<std::string> out;
-  for (const std::string& line : Lines(text)) {
-    const std::optional<std::string> message = cv9::testing::LogLineMessage(line);
-    EXPECT_TRUE(message) << "malformed line: " << line;
-    out.push_back(message.value_or(""));
-  }
-  return out;
-}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -91,7 +71,7 @@ TEST_F(LoggerTest, LinesHaveTheTimeStampAndAreCutAt1023Characters)
     expected.push_back(c.expected);
   }
   const std::string text = Log();
-  EXPECT_EQ(Messages(text), expected);
+  EXPECT_EQ(LogMessagesOf(text), expected);
   EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in LF only";
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -104,7 +84,7 @@ TEST_F(LoggerTest, NumbersAreFormattedInTheCLocale)
     CV9_REQUIRE_GERMAN_LOCALE(german);
     Logger::Instance().Log("OnReset: sampleRate=%.1f gain=%f", 44100.0, 0.5);
   }
-  EXPECT_EQ(Messages(Log()).back(), "OnReset: sampleRate=44100.0 gain=0.500000");
+  EXPECT_EQ(LogMessagesOf(Log()).back(), "OnReset: sampleRate=44100.0 gain=0.500000");
 }
 
 TEST_F(LoggerTest, FollowsTheTemporaryFolderOfTheEnvironment)
@@ -135,7 +115,7 @@ TEST_F(LoggerTest, FollowsTheTemporaryFolderOfTheEnvironment)
     env.Apply("TMPDIR", value(c.tmpdir));
     Logger::Instance().Log("here");
     const fs::path path = mSandbox / c.folder / "corvel9.log";
-    EXPECT_EQ(Messages(mSandbox.ReadText(path)),
+    EXPECT_EQ(LogMessagesOf(mSandbox.ReadText(path)),
               (std::vector<std::string>{"===== Corvel-9 logger opened (" + path.string() + ") =====", "here"}));
   }
 }
@@ -153,12 +133,12 @@ TEST_F(LoggerTest, RotatesOnceOnTheFirstMessageOfARun)
   EXPECT_EQ(Prev(), "previous run\n");
   Logger::Instance().Log("two");
   EXPECT_EQ(Prev(), "previous run\n") << "a second message must not rotate again";
-  EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "one", "two"}));
+  EXPECT_EQ(LogMessagesOf(Log()), (std::vector<std::string>{Header(), "one", "two"}));
 
   test::ResetLogger(); // the next run
   Logger::Instance().Log("three");
-  EXPECT_EQ(Messages(Prev()), (std::vector<std::string>{Header(), "one", "two"}));
-  EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "three"}));
+  EXPECT_EQ(LogMessagesOf(Prev()), (std::vector<std::string>{Header(), "one", "two"}));
+  EXPECT_EQ(LogMessagesOf(Log()), (std::vector<std::string>{Header(), "three"}));
 }
 
 // Each plug-in bundle has its own logger; a host that loads both editions, or two hosts, write
@@ -174,7 +154,7 @@ TEST_F(LoggerTest, LoggersOfSeveralLibrariesShareTheLogAndRotateOnlyWhenAlone)
   instrument->Log("instrument 2");
   effect->Log("effect 2");
   EXPECT_EQ(Prev(), "previous run\n");
-  EXPECT_EQ(Messages(Log()),
+  EXPECT_EQ(LogMessagesOf(Log()),
             (std::vector<std::string>{Header(), "instrument 1", Header(), "effect 1", "instrument 2", "effect 2"}));
 
   // The effect is unloaded and loaded again while the instrument still logs.
@@ -184,7 +164,7 @@ TEST_F(LoggerTest, LoggersOfSeveralLibrariesShareTheLogAndRotateOnlyWhenAlone)
   EXPECT_EQ(Prev(), "previous run\n");
   const std::vector<std::string> run = {Header(),   "instrument 1", Header(),   "effect 1",    "instrument 2",
                                         "effect 2", Header(),       "effect 3", "instrument 3"};
-  EXPECT_EQ(Messages(Log()), run);
+  EXPECT_EQ(LogMessagesOf(Log()), run);
 
   // The host's next start: the first logger to open rotates once, the second joins.
   instrument.reset();
@@ -193,8 +173,8 @@ TEST_F(LoggerTest, LoggersOfSeveralLibrariesShareTheLogAndRotateOnlyWhenAlone)
   Logger nextEffect;
   nextInstrument.Log("next 1");
   nextEffect.Log("next 2");
-  EXPECT_EQ(Messages(Prev()), run);
-  EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "next 1", Header(), "next 2"}));
+  EXPECT_EQ(LogMessagesOf(Prev()), run);
+  EXPECT_EQ(LogMessagesOf(Log()), (std::vector<std::string>{Header(), "next 1", Header(), "next 2"}));
 }
 
 // Lets no file be opened while it lives (every descriptor number from the lowest free one on is
@@ -225,7 +205,7 @@ TEST_F(LoggerTest, AFailedOpenKeepsThePreviousRunsLogAndTheNextOpenRotates)
   mSandbox.WriteText("later/corvel9.log", "previous run\n");
   Logger::Instance().Log("first");
   EXPECT_EQ(mSandbox.ReadText("later/corvel9-prev.log"), "previous run\n");
-  const std::vector<std::string> messages = Messages(mSandbox.ReadText("later/corvel9.log"));
+  const std::vector<std::string> messages = LogMessagesOf(mSandbox.ReadText("later/corvel9.log"));
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], "first");
 
@@ -241,7 +221,7 @@ TEST_F(LoggerTest, AFailedOpenKeepsThePreviousRunsLogAndTheNextOpenRotates)
   EXPECT_EQ(Log(), "previous run\n");
   Logger::Instance().Log("first");
   EXPECT_EQ(Prev(), "previous run\n");
-  EXPECT_EQ(Messages(Log()), (std::vector<std::string>{Header(), "first"}));
+  EXPECT_EQ(LogMessagesOf(Log()), (std::vector<std::string>{Header(), "first"}));
 }
 
 TEST(LogTimestamp, IsTheLocalTimeWithMilliseconds)
