@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace cv9 {
 
@@ -19,17 +22,52 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-simdjson::dom::parser& Parser()
+// Parsers kept for reuse: their buffers are what a parse costs. A pool, not a thread-local parser:
+// a thread-local object with a destructor, made on a host's thread, keeps the plug-in's module
+// loaded for as long as that thread lives (the C library counts such destructors against the
+// module), so the host could never unload it.
+struct ParserPool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<simdjson::dom::parser>> idle;
+};
+
+ParserPool& Pool()
 {
-  thread_local simdjson::dom::parser parser = [] {
-    simdjson::dom::parser p;
-    // Without the room asked for, parse() fails and the reference reader answers.
-    const simdjson::error_code ignored = p.allocate(64 * 1024, kMaxJsonDepth);
-    (void)ignored;
-    return p;
-  }();
-  return parser;
+  static ParserPool pool;
+  return pool;
 }
+
+// One parser for one read, back to the pool afterwards (what the parser returned points into it).
+class ParserLease {
+public:
+  ParserLease()
+  {
+    {
+      std::lock_guard<std::mutex> lock(Pool().mutex);
+      if (!Pool().idle.empty()) {
+        mParser = std::move(Pool().idle.back());
+        Pool().idle.pop_back();
+      }
+    }
+    if (!mParser) {
+      mParser = std::make_unique<simdjson::dom::parser>();
+      // Without the room asked for, parse() fails and the reference reader answers.
+      const simdjson::error_code ignored = mParser->allocate(64 * 1024, kMaxJsonDepth);
+      (void)ignored;
+    }
+  }
+  ~ParserLease()
+  {
+    std::lock_guard<std::mutex> lock(Pool().mutex);
+    Pool().idle.push_back(std::move(mParser));
+  }
+  ParserLease(const ParserLease&) = delete;
+  ParserLease& operator=(const ParserLease&) = delete;
+  simdjson::dom::parser& Get() { return *mParser; }
+
+private:
+  std::unique_ptr<simdjson::dom::parser> mParser;
+};
 
 // The last member of that name, as the reference reader keeps it.
 bool LastMember(element value, std::string_view name, element& found)
@@ -74,8 +112,9 @@ std::int32_t ChoiceIndex(element params, std::string_view key, int steps)
 
 std::optional<PatchInfo> ReadPatchInfoFast(std::string_view text)
 {
+  ParserLease parser;
   element root;
-  if (Parser().parse(text.data(), text.size(), /*realloc_if_needed=*/true).get(root) != simdjson::SUCCESS)
+  if (parser.Get().parse(text.data(), text.size(), /*realloc_if_needed=*/true).get(root) != simdjson::SUCCESS)
     return ReadPatchInfoReference(text);
   if (!root.is_object())
     return std::nullopt;
