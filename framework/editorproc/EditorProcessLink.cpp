@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,10 @@ namespace {
 // Longest line taken from the editor process: a page message with a whole patch library's state
 // is far below it.
 constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+// Most that may wait to be written to it: many times a whole push of the page.
+constexpr std::size_t kMaxQueuedBytes = std::size_t{256} << 20;
+// How often a wait for the editor process looks whether it takes what waits to be written.
+constexpr int kFlushPollMs = 20;
 
 bool IsAnswerTo(const json& line, std::int64_t id)
 {
@@ -38,7 +43,9 @@ bool IsAnswerTo(const json& line, std::int64_t id)
 // One opening of the editor: the process, its connection and the remote web view on it.
 class EditorProcessLink::Session final : public IWebViewPlatform {
 public:
-  Session(EditorProcessLink& link, int fd) : mLink(link), mFd(fd), mChannel(fd), mReader(fd, kMaxLineBytes)
+  Session(EditorProcessLink& link, int fd)
+      : mLink(link), mFd(fd), mChannel([this](const std::string& line) { return Queue(line); }),
+        mReader(fd, kMaxLineBytes)
   {
     mLink.mSession = this;
   }
@@ -77,11 +84,61 @@ public:
     mView->SetBounds(x, y, width, height, scale);
   }
 
-  // Reads what is there into the queue; false once the connection has ended.
-  bool Read(int waitMs)
+  // The lines to the editor process wait in mOut until its socket takes them: the plug-in's thread
+  // never blocks on a process that is busy (starting its web view, say) or has stopped reading.
+  // One that takes no byte for the stall bound while lines wait, or lets too much pile up, is lost.
+  bool Queue(const std::string& line)
   {
     if (mEnded)
       return false;
+    if (mOut.size() - mOutSent + line.size() + 1 > kMaxQueuedBytes) {
+      End("stopped reading (too much waits for it)");
+      return false;
+    }
+    if (mOutSent == mOut.size())
+      mLastProgress = std::chrono::steady_clock::now();
+    mOut += line;
+    mOut += '\n';
+    Flush();
+    return !mEnded;
+  }
+
+  // Writes what the socket takes now, without waiting.
+  void Flush()
+  {
+    while (!mEnded && mOutSent < mOut.size()) {
+      const ssize_t n = ::send(mFd, mOut.data() + mOutSent, mOut.size() - mOutSent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        mOutSent += static_cast<std::size_t>(n);
+        mLastProgress = std::chrono::steady_clock::now();
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        End("connection failed");
+      }
+    }
+    if (mOutSent == mOut.size()) {
+      mOut.clear();
+      mOutSent = 0;
+    } else if (!mEnded &&
+               std::chrono::steady_clock::now() - mLastProgress > std::chrono::milliseconds(mLink.mWriteStallMs)) {
+      End("stopped reading");
+    }
+  }
+  bool Writing() const { return mOutSent < mOut.size(); }
+
+  // Reads what is there into the queue (writing what waits meanwhile); false once the connection
+  // has ended.
+  bool Read(int waitMs)
+  {
+    Flush();
+    if (mEnded)
+      return false;
+    // While lines wait to be written, the wait is cut short to write them on.
+    if (Writing() && (waitMs < 0 || waitMs > kFlushPollMs))
+      waitMs = kFlushPollMs;
     if (waitMs != 0)
       mReader.WaitReadable(waitMs);
     std::vector<std::string> lines;
@@ -182,12 +239,16 @@ private:
   LineReader mReader;
   std::unique_ptr<IWebViewPlatform> mView;
   std::deque<std::string> mQueue;
+  std::string mOut;
+  std::size_t mOutSent = 0;
+  std::chrono::steady_clock::time_point mLastProgress;
   std::int64_t mLastId = 0;
   int mDropsLogged = 0;
   bool mEnded = false;
 };
 
-EditorProcessLink::EditorProcessLink(Launcher launcher) : mLauncher(std::move(launcher))
+EditorProcessLink::EditorProcessLink(Launcher launcher, int writeStallMs)
+    : mLauncher(std::move(launcher)), mWriteStallMs(writeStallMs)
 {
   mClipboard.link = this;
   mDialogs.link = this;

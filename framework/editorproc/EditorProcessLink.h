@@ -12,7 +12,8 @@
 //
 // A request with an answer waits on the calling (UI) thread; while it waits, the other lines that
 // arrive are kept and handled afterwards, in order, so the editor process never blocks on a full
-// socket. UI thread only.
+// socket. Lines to the editor process are queued and written as its socket takes them (on every
+// call and every Drain), so the plug-in never blocks on it either. UI thread only.
 #pragma once
 
 #include <deque>
@@ -38,8 +39,12 @@ public:
 
   // How long a clipboard read waits for the editor process.
   static constexpr int kClipboardWaitMs = 2000;
+  // Lines to the editor process never block the plug-in's thread: they wait in the link until the
+  // process takes them. One that takes no byte of them for this long is treated as lost (logged once);
+  // a web view starting on a loaded machine may keep it from reading for seconds.
+  static constexpr int kWriteStallMs = 30000;
 
-  explicit EditorProcessLink(Launcher launcher);
+  explicit EditorProcessLink(Launcher launcher, int writeStallMs = kWriteStallMs);
   ~EditorProcessLink() override;
   EditorProcessLink(const EditorProcessLink&) = delete;
   EditorProcessLink& operator=(const EditorProcessLink&) = delete;
@@ -98,6 +103,7 @@ private:
   };
 
   Launcher mLauncher;
+  int mWriteStallMs;
   Session* mSession = nullptr;
   ClipboardLink mClipboard;
   DialogLink mDialogs;

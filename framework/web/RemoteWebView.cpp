@@ -85,7 +85,11 @@ private:
   std::map<std::int64_t, Completion> mPending;
 };
 
-RemoteWebViewChannel::RemoteWebViewChannel(int outFd) : mOutFd(outFd) {}
+RemoteWebViewChannel::RemoteWebViewChannel(int outFd)
+    : mWrite([outFd](const std::string& line) { return WriteLine(outFd, line); })
+{}
+
+RemoteWebViewChannel::RemoteWebViewChannel(std::function<bool(const std::string&)> write) : mWrite(std::move(write)) {}
 
 RemoteWebViewChannel::~RemoteWebViewChannel() = default;
 
@@ -102,7 +106,7 @@ bool RemoteWebViewChannel::Send(const json& line)
 {
   if (mBroken)
     return false;
-  if (!WriteLine(mOutFd, line.dump(-1, ' ', false, json::error_handler_t::replace)))
+  if (!mWrite(line.dump(-1, ' ', false, json::error_handler_t::replace)))
     mBroken = true;
   return !mBroken;
 }

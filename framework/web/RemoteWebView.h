@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,7 +25,10 @@ namespace iplug {
 
 class RemoteWebViewChannel {
 public:
+  // Lines go to outFd with WriteLine; or to write, which takes one line without its LF and answers
+  // false once the peer is gone.
   explicit RemoteWebViewChannel(int outFd);
+  explicit RemoteWebViewChannel(std::function<bool(const std::string&)> write);
   ~RemoteWebViewChannel();
   RemoteWebViewChannel(const RemoteWebViewChannel&) = delete;
   RemoteWebViewChannel& operator=(const RemoteWebViewChannel&) = delete;
@@ -49,7 +53,7 @@ private:
   class View;
   friend class View;
 
-  int mOutFd;
+  std::function<bool(const std::string&)> mWrite;
   bool mBroken = false;
   View* mView = nullptr;
 };

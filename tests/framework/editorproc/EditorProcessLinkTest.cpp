@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,9 @@ public:
 private:
   EditorProcessLink& mLink;
 };
+
+// Whether pid is a child of this process that has not been reaped.
+bool ChildExists(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
 // A link whose "process" is the test: editor() is the other end of the connection.
 struct StandInEditor {
@@ -214,6 +219,89 @@ TEST(EditorProcessLink, FacilitiesBecomeRequestsAndAnEndedProcessFailsThem)
   EXPECT_FALSE(e.link.Drain());
 }
 
+// An editor process that stops reading (here one that never reads): the plug-in's calls return at
+// once while what it sends waits in the link; once the process has taken nothing for the stall
+// bound, the editor counts as lost (logged once) and later lines fail at once.
+TEST(EditorProcessLink, AProcessThatStopsReadingNeverHoldsThePluginsThread)
+{
+  LogCapture log;
+  constexpr int kStallMs = 1500;
+  EditorProcessLink link(
+      [](void*, ChildProcess& child, std::string& error) -> int {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+          return -1;
+        const bool started = child.Start("/bin/sh", {"-c", "exec sleep 30"}, sv[1], {}, error);
+        ::close(sv[1]);
+        if (!started) {
+          ::close(sv[0]);
+          return -1;
+        }
+        return sv[0];
+      },
+      kStallMs);
+  RecordingClient client(link);
+  client.SetWebViewFactory(link.Factory());
+  int parent = 0;
+  ASSERT_NE(client.OpenWebView(&parent, 0, 0, 100, 100, 1.f), nullptr);
+  const pid_t pid = link.EditorPid();
+  ASSERT_GT(pid, 0);
+
+  using Clock = std::chrono::steady_clock;
+  const auto elapsedMs = [](Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+  };
+  // Far more than a socket's buffer holds.
+  const std::string script(std::size_t{2} << 20, ' ');
+  const auto start = Clock::now();
+  client.EvaluateJavaScript(script);
+  client.EvaluateJavaScript("after");
+  EXPECT_TRUE(link.Drain()) << "busy is not lost";
+  EXPECT_LT(elapsedMs(start), kStallMs) << "nothing waited for the process";
+
+  // The ticks drain the link: the process counts as lost once the bound has passed.
+  while (link.Drain() && elapsedMs(start) < 10 * kStallMs)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(link.Drain());
+  EXPECT_GE(elapsedMs(start), kStallMs);
+  EXPECT_EQ(log.CountContaining("stopped reading"), 1);
+  const auto again = Clock::now();
+  EXPECT_FALSE(link.Clipboard().WriteText("x"));
+  EXPECT_EQ(link.Clipboard().ReadText(), "") << "no wait for an answer either";
+  EXPECT_LT(elapsedMs(again), 100);
+  EXPECT_EQ(log.CountContaining("stopped reading"), 1) << "logged once";
+
+  client.CloseWebView();
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_FALSE(ChildExists(pid)) << "stopped and reaped";
+}
+
+// A process that reads, slowly: everything it is sent arrives, whole and in order.
+TEST(EditorProcessLink, LinesWaitingForABusyProcessArriveWholeAndInOrder)
+{
+  StandInEditor e;
+  ASSERT_TRUE(e.Open());
+  const std::string big(std::size_t{1} << 20, 'x');
+  for (int i = 0; i < 4; ++i)
+    e.client.EvaluateJavaScript(big + std::to_string(i));
+  EXPECT_TRUE(e.link.Clipboard().WriteText("last"));
+  std::vector<json> heard;
+  LineReader reader(e.editorFd, std::size_t{4} << 20);
+  for (int round = 0; round < 500 && (heard.empty() || heard.back()["kind"] != "clipboard-write"); ++round) {
+    std::vector<std::string> lines;
+    reader.WaitReadable(10);
+    reader.ReadAvailable(lines);
+    for (const auto& l : lines)
+      if (json line = json::parse(l); line["kind"] != "devtools")
+        heard.push_back(line);
+    e.link.Drain();
+  }
+  ASSERT_EQ(heard.size(), 5u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(heard[static_cast<std::size_t>(i)]["text"], big + std::to_string(i));
+  EXPECT_EQ(heard[4]["text"], "last");
+}
+
 TEST(EditorProcessLink, AProgramThatCannotStartLeavesNoView)
 {
   LogCapture log;
@@ -225,9 +313,6 @@ TEST(EditorProcessLink, AProgramThatCannotStartLeavesNoView)
   EXPECT_EQ(log.CountContaining("Editor process failed to start"), 1);
   EXPECT_EQ(client.OpenWebView(nullptr, 0, 0, 10, 10, 1.f), nullptr) << "no window id";
 }
-
-// Whether pid is a child of this process that has not been reaped.
-bool ChildExists(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
 TEST(ChildProcess, StopEndsAndReapsEvenAProgramThatIgnoresSigterm)
 {
