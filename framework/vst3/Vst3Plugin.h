@@ -102,6 +102,8 @@ public:
   // to its frame. ViewAttached opens the editor in the host's window (false, and nothing open,
   // when it could not); ViewRemoved closes it.
   Vst3View* View() const { return mView; }
+  // The run loop the host's context offered at initialize (its timer runs the ticks), or nullptr.
+  Steinberg::Linux::IRunLoop* HostRunLoop() const { return mRunLoop; }
   void SetView(Vst3View* view) { mView = view; }
   bool ViewAttached(void* parent);
   void ViewRemoved();

@@ -239,9 +239,11 @@ void Vst3View::WatchEditorConnection()
 {
   IVst3EditorConnection* connection = mOwner.Plug().EditorConnection();
   const int fd = connection ? connection->Descriptor() : -1;
-  if (!mRunLoop || fd < 0 || mWatch)
+  // The frame's run loop, else the one the host's context offered: both run on the host's UI thread.
+  Linux::IRunLoop* runLoop = mRunLoop ? mRunLoop : mOwner.HostRunLoop();
+  if (!runLoop || fd < 0 || mWatch)
     return;
-  auto* watch = new (std::nothrow) ConnectionWatch(mOwner.Plug(), *mRunLoop);
+  auto* watch = new (std::nothrow) ConnectionWatch(mOwner.Plug(), *runLoop);
   if (watch && !watch->Register(fd)) {
     watch->release();
     watch = nullptr;

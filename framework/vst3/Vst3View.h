@@ -2,7 +2,8 @@
 // plug-in's editor opens in). The view keeps its instance alive, takes the UI mutex on every call
 // and lets no exception out (logged in one line and answered kOutOfMemory or kInternalError). Keys
 // reach the plug-in through its page, so the view's key calls answer kResultFalse. An editor that
-// runs in a process of its own has its connection watched on the frame's run loop while attached.
+// runs in a process of its own has its connection watched while attached, on the frame's run loop
+// or else on the one the host's context offered.
 #pragma once
 
 #include <atomic>
@@ -48,7 +49,7 @@ private:
   explicit Vst3View(Vst3Plugin& owner);
   ~Vst3View();
   void SetRunLoop(Steinberg::Linux::IRunLoop* runLoop);
-  // The out-of-process editor's descriptor on the frame's run loop, while attached.
+  // The out-of-process editor's descriptor on the host's run loop, while attached.
   void WatchEditorConnection();
   void StopWatchingEditorConnection();
   class ConnectionWatch;

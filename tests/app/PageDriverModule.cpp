@@ -1,8 +1,12 @@
-// A GTK module that a test loads into the unchanged standalone program (GTK_MODULES=<this file>):
-// it waits for the program's page, then acts as the page does, posting the page's own messages
-// from inside it: a clipboard write and read, the MIDI-map "load" (whose file dialog it answers
-// with CV9_PAGE_DRIVER_MAP), and a link. It writes what it saw, one line per step, to the file
-// CV9_PAGE_DRIVER_REPORT; the test reads that, the X clipboard and the link handler's record.
+// A GTK module that a test loads into the unchanged standalone program or the VST3 editor process
+// (GTK_MODULES=<this file>): it waits for the program's page, then acts as the page does, posting
+// the page's own messages from inside it: a clipboard write and read, the MIDI-map "load" (whose
+// file dialog it answers with CV9_PAGE_DRIVER_MAP), and a link. It writes what it saw, one line
+// per step, to the file CV9_PAGE_DRIVER_REPORT; the test reads that, the X clipboard and the link
+// handler's record.
+// In the editor process the dialog is answered by the process's test-only answer option instead,
+// the "load" comes with a parameter change from the page posted right behind it (it reaches the
+// plug-in while the dialog is open), and no link is opened.
 // WebKit's processes must not load it (a sanitizer build's module cannot load into them): the
 // program's copy takes GTK_MODULES out of the environment they inherit.
 #include <gtk/gtk.h>
@@ -32,6 +36,7 @@ struct Driver {
   std::string answer;  // the last script's answer
   bool answered = false;
   int ticks = 0;
+  bool editorProcess = false; // the VST3 editor process, not the standalone program
 };
 
 Driver gDriver;
@@ -110,6 +115,12 @@ std::string PostScript(int msgTag, const std::string& text)
          std::to_string(msgTag) + ", ctrlTag: -1, data: b.length ? btoa(s) : ''}); return 'posted'; })()";
 }
 
+// A parameter change as the page makes it (a gesture of one step) on the first parameter.
+const char* kParameterScript = "(() => { const h = window.webkit.messageHandlers.callback;"
+                               " h.postMessage({msg: 'BPCFUI', paramIdx: 0});"
+                               " h.postMessage({msg: 'SPVFUI', paramIdx: 0, value: 0.25});"
+                               " h.postMessage({msg: 'EPCFUI', paramIdx: 0}); return 'posted'; })()";
+
 const char* kRecorderScript = "(() => { if (!window.__driverSeen) { window.__driverSeen = []; const receive = "
                               "window.SAMFD; window.SAMFD = function (tag, size, data) {"
                               " window.__driverSeen.push([Number(tag), data]); return receive.apply(this, arguments); "
@@ -177,6 +188,15 @@ gboolean Tick(gpointer)
       break;
     }
     Report("clipboard read " + d.answer);
+    if (d.editorProcess) {
+      // Both in one turn of the page: the change is on its way while the dialog is open.
+      Ask("(" + PostScript(218, "{\"op\":\"load\"}") + ", " + kParameterScript + ")");
+      Report("parameter posted");
+      d.answer.clear();
+      d.answered = false;
+      d.step = Step::kDialogReply;
+      break;
+    }
     Ask(PostScript(218, "{\"op\":\"load\"}"));
     d.step = Step::kDialog;
     break;
@@ -214,6 +234,11 @@ gboolean Tick(gpointer)
       break;
     }
     Report("dialog reply " + d.answer);
+    if (d.editorProcess) {
+      Report("done");
+      d.step = Step::kDone;
+      break;
+    }
     Ask(PostScript(206, kLink));
     d.step = Step::kLink;
     break;
@@ -239,9 +264,11 @@ extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***)
   const char* map = std::getenv("CV9_PAGE_DRIVER_MAP");
   // Only in the program itself (GTK may call this more than once).
   static bool started = false;
-  if (started || !report || !map || std::strncmp(program_invocation_short_name, "Corvel9", 7) != 0)
+  const bool editorProcess = std::strcmp(program_invocation_short_name, "corvel9-editor") == 0;
+  if (started || !report || !map || (!editorProcess && std::strncmp(program_invocation_short_name, "Corvel9", 7) != 0))
     return;
   started = true;
+  gDriver.editorProcess = editorProcess;
   g_unsetenv("GTK_MODULES");
   gDriver.report = report;
   gDriver.mapPath = map;

@@ -1,8 +1,12 @@
 // The bundles' editor in our own X11 host on the test's own X server: the view, the editor
-// process with the real page in the host's window, the corrections on a scaled desktop, ticks and
-// the connection on the host's run loop, and that nothing of GTK and no child stays behind.
+// process with the real page in the host's window, the page's facilities through that process,
+// the corrections on a scaled desktop (first attachment and reopening), ticks and the connection
+// on the host's run loop, and that nothing of GTK and no child stays behind.
 #include <signal.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,12 +26,46 @@ struct Edition {
   int width, height;             // a fresh instance's editor size
   int scaledWidth, scaledHeight; // the first attachment's request at 150 %
   bool resizable;
+  bool drivenPage; // the page driver runs the instrument's page's facilities in the editor process
 };
 
 const Edition kEditions[] = {
-    {"instrument", &InstrumentBinary, 1180, 760, 1770, 1140, true},
-    {"effect-only", &FxBinary, 900, 200, 1350, 300, false},
+    {"instrument", &InstrumentBinary, 1180, 760, 1770, 1140, true, true},
+    {"effect-only", &FxBinary, 900, 200, 1350, 300, false, false},
 };
+
+// What the page driver copies through the plug-in to the X clipboard.
+const char* const kDriverClipboardText = "Corvel-9 clipboard \xC3\xBC \xE2\x99\xAA";
+const char* const kMidiMap = R"({"assignments":[{"cc":74,"paramIdx":29}],"format":"com.corvel9.midi-map",)"
+                             R"("kind":"midi-map","version":1})";
+
+// The CLIPBOARD selection as another X client reads it.
+std::string ReadXClipboard()
+{
+  std::string text;
+  if (FILE* p = ::popen("xclip -o -selection clipboard 2>/dev/null", "r")) {
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+      text.append(buffer, n);
+    ::pclose(p);
+  }
+  return text;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file)
+{
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 std::string ReadLog(const std::filesystem::path& file)
 {
@@ -51,6 +89,10 @@ protected:
   }
   void TearDown() override
   {
+    // Everything of the case has been released: a host can unload the module now. (Code of ours
+    // that leaves a thread-local object with a destructor on a host's thread keeps it loaded for
+    // as long as that thread lives; the C library counts such destructors against the module.)
+    EXPECT_FALSE(MapsLibrary(GetParam().binary())) << "the module stays loaded after the host unloaded it";
     if (display) {
       SetXResources(display, "");
       CloseDisplay(display);
@@ -90,6 +132,17 @@ TEST_P(Corvel9Vst3Editor, ThePageShowsInTheHostsWindowThroughTheEditorProcess)
   EXPECT_EQ(size.getWidth(), e.width);
   EXPECT_EQ(size.getHeight(), e.height);
 
+  // The page driver goes into the editor process with the environment the plug-in passes on.
+  const std::filesystem::path report = h.sandbox.Temp() / "driver-report";
+  const std::filesystem::path map = h.sandbox.Temp() / "Live Keys.cvm";
+  if (e.drivenPage) {
+    std::ofstream(map) << kMidiMap;
+    ::setenv("GTK_MODULES", CV9_PAGE_DRIVER_MODULE, 1);
+    ::setenv("CV9_PAGE_DRIVER_REPORT", report.c_str(), 1);
+    ::setenv("CV9_PAGE_DRIVER_MAP", map.c_str(), 1);
+    ::setenv("CV9_EDITOR_TEST_DIALOG_ANSWER", map.c_str(), 1);
+  }
+
   const XWindow window = CreateHostWindow(display, e.width, e.height);
   PollRunLoop runLoop;
   X11Frame frame(display, window, &runLoop);
@@ -106,6 +159,36 @@ TEST_P(Corvel9Vst3Editor, ThePageShowsInTheHostsWindowThroughTheEditorProcess)
   std::printf("%s: the page covered the window after %.1f s\n", e.name, seconds);
   EXPECT_TRUE(shown) << "page colours on " << ColourShare(display, window, kPageColours) * 100 << " %";
   EXPECT_TRUE(frame.requests.empty()) << "no correction at scale 1";
+
+  if (e.drivenPage) {
+    // The page's facilities through the editor process: its copy reaches the X clipboard and its
+    // paste reads it back; its "load" opens a file dialog that the process's test-only option
+    // answers, and a parameter change posted while that dialog is open is handled after it and
+    // reaches the host.
+    const auto finished = [&] {
+      const auto lines = ReadLines(report);
+      return Contains(lines, "done") ||
+             std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("stuck"); });
+    };
+    EXPECT_TRUE(runLoop.RunUntil(finished, kPageTimeoutMs));
+    const auto lines = ReadLines(report);
+    for (const auto& line : lines)
+      std::printf("driver: %s\n", line.c_str());
+    EXPECT_TRUE(Contains(lines, "done"));
+    EXPECT_EQ(ReadXClipboard(), kDriverClipboardText) << "another X client reads the plug-in's copy";
+    EXPECT_TRUE(Contains(lines, std::string("clipboard read ") + kDriverClipboardText));
+    const auto reply =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("dialog reply "); });
+    ASSERT_NE(reply, lines.end()) << "the dialog's answer reached the page";
+    EXPECT_NE(reply->find(R"("status":"ok")"), std::string::npos) << *reply;
+    EXPECT_NE(reply->find(map.string()), std::string::npos) << "the path the editor process answered";
+    const auto calls = h.plug.Handler().Take();
+    const auto begin = std::find(calls.begin(), calls.end(), "begin(0)");
+    ASSERT_NE(begin, calls.end()) << "the page's parameter change reached the host";
+    ASSERT_LT(begin + 2, calls.end());
+    EXPECT_TRUE(begin[1].starts_with("perform(0,")) << begin[1];
+    EXPECT_EQ(begin[2], "end(0)");
+  }
 
   // About 50 ticks a second on the host's run loop: counted over one second. The loop fires a
   // timer late when the machine is busy (never early, never twice for one period), so the lower
@@ -177,6 +260,19 @@ TEST_P(Corvel9Vst3Editor, OnAScaledDesktopTheFirstAttachmentAsksForTheScaledSize
   EXPECT_TRUE(runLoop.RunUntil([&] { return runLoop.Handlers() == 0; }, 10000))
       << "the ended connection is no longer watched";
   EXPECT_EQ(Size(view).getWidth(), e.scaledWidth);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(ChildProcesses().empty()) << "reaped";
+
+  // Attached again to a window the host reopens at the unscaled size: a new editor process, and
+  // the reopen correction asks for the kept logical size at the desktop's scale.
+  frame.requests.clear();
+  ResizeHostWindow(display, window, e.width, e.height);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(ChildProcesses().size(), 1u);
+  EXPECT_EQ(runLoop.Handlers(), 1u);
+  EXPECT_TRUE(runLoop.RunUntil([&] { return !frame.requests.empty(); }, 5000));
+  EXPECT_EQ(frame.requests, (std::vector<std::pair<int, int>>{{e.scaledWidth, e.scaledHeight}}));
+  EXPECT_TRUE(runLoop.RunUntil([&] { return Size(view).getWidth() == e.scaledWidth; }, 5000));
   EXPECT_EQ(view->removed(), kResultOk);
   view->setFrame(nullptr);
   view->release();

@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,82 +15,6 @@
 namespace cv9::test {
 
 using namespace Steinberg;
-
-tresult PLUGIN_API PollRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
-{
-  if (!handler || fd < 0)
-    return kInvalidArgument;
-  handler->addRef();
-  mHandlers.emplace_back(handler, fd);
-  return kResultOk;
-}
-
-tresult PLUGIN_API PollRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
-{
-  const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.first == handler; });
-  if (it == mHandlers.end())
-    return kInvalidArgument;
-  mHandlers.erase(it);
-  handler->release();
-  return kResultOk;
-}
-
-tresult PLUGIN_API PollRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
-{
-  if (!handler || milliseconds == 0)
-    return kInvalidArgument;
-  handler->addRef();
-  const std::chrono::milliseconds interval(milliseconds);
-  mTimers.push_back({handler, interval, Clock::now() + interval});
-  return kResultOk;
-}
-
-tresult PLUGIN_API PollRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
-{
-  const auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
-  if (it == mTimers.end())
-    return kInvalidArgument;
-  mTimers.erase(it);
-  handler->release();
-  return kResultOk;
-}
-
-bool PollRunLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    auto now = Clock::now();
-    if (now >= deadline)
-      return false;
-    auto wake = deadline;
-    for (const Timer& t : mTimers)
-      wake = std::min(wake, t.next);
-    std::vector<pollfd> fds;
-    for (const auto& h : mHandlers)
-      fds.push_back({h.second, POLLIN, 0});
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-    ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait)));
-    // A handler may unregister itself (or another) while it runs: look each one up again.
-    for (const pollfd& p : fds) {
-      if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
-        continue;
-      const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.second == p.fd; });
-      if (it != mHandlers.end())
-        it->first->onFDIsSet(p.fd);
-    }
-    now = Clock::now();
-    for (std::size_t i = 0; i < mTimers.size(); ++i) {
-      if (mTimers[i].next > now)
-        continue;
-      // The next call one period after this one was due, or after now when it came late.
-      mTimers[i].next = std::max(mTimers[i].next + mTimers[i].interval, now);
-      ++mTimerCalls;
-      Linux::ITimerHandler* handler = mTimers[i].handler;
-      handler->onTimer();
-    }
-  }
-  return true;
-}
 
 tresult PLUGIN_API X11Frame::queryInterface(const TUID iid, void** obj)
 {

@@ -1,10 +1,8 @@
 // A small X11 host for the bundles' editor: a real X window on the test's own X server, a frame
-// that resizes that window when the plug-in asks (as a host does), and a run loop that polls the
-// registered descriptors and fires the registered timers in real time.
+// that resizes that window when the plug-in asks (as a host does), on the test host's real-time
+// run loop.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,39 +18,7 @@ namespace cv9::test {
 using XDisplay = _XDisplay;
 using XWindow = unsigned long;
 
-class PollRunLoop final : public Steinberg::Linux::IRunLoop {
-public:
-  CV9_TEST_FUNKNOWN(Steinberg::Linux::IRunLoop)
-  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                     Steinberg::Linux::FileDescriptor fd) override;
-  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
-  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
-                                              Steinberg::Linux::TimerInterval milliseconds) override;
-  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
-
-  // Serves descriptors and timers until done() or timeoutMs; true when done() became true.
-  bool RunUntil(const std::function<bool()>& done, int timeoutMs);
-  void RunFor(int ms)
-  {
-    RunUntil([] { return false; }, ms);
-  }
-
-  std::size_t Handlers() const { return mHandlers.size(); }
-  std::size_t Timers() const { return mTimers.size(); }
-  // Timer calls so far (all timers).
-  long TimerCalls() const { return mTimerCalls; }
-
-private:
-  using Clock = std::chrono::steady_clock;
-  struct Timer {
-    Steinberg::Linux::ITimerHandler* handler;
-    std::chrono::milliseconds interval;
-    Clock::time_point next;
-  };
-  std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
-  std::vector<Timer> mTimers;
-  long mTimerCalls = 0;
-};
+using iplug::test::PollRunLoop;
 
 // The host's frame: records the plug-in's resize requests and carries them out on the window.
 class X11Frame final : public Steinberg::IPlugFrame {

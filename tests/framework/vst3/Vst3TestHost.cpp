@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,12 +135,52 @@ void TestComponentHandler::Record(std::string call)
 {
   std::lock_guard<std::mutex> lock(mMutex);
   mCalls.push_back(std::move(call));
+  mThreads.push_back(std::this_thread::get_id());
 }
 
 std::vector<std::string> TestComponentHandler::Take()
 {
   std::lock_guard<std::mutex> lock(mMutex);
+  mThreads.clear();
   return std::exchange(mCalls, {});
+}
+
+std::vector<std::pair<std::string, std::thread::id>> TestComponentHandler::TakeWithThreads()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<std::pair<std::string, std::thread::id>> out;
+  for (std::size_t i = 0; i < mCalls.size(); ++i)
+    out.emplace_back(std::move(mCalls[i]), mThreads[i]);
+  mCalls.clear();
+  mThreads.clear();
+  return out;
+}
+
+tresult PLUGIN_API TestRunLoopHandlers::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+  if (!handler || fd < 0)
+    return kInvalidArgument;
+  handler->addRef();
+  mHandlers.emplace_back(handler, fd);
+  return kResultOk;
+}
+
+tresult PLUGIN_API TestRunLoopHandlers::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+  const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.first == handler; });
+  if (it == mHandlers.end())
+    return kInvalidArgument;
+  it->first->release();
+  mHandlers.erase(it);
+  return kResultOk;
+}
+
+std::vector<int> TestRunLoopHandlers::WatchedDescriptors() const
+{
+  std::vector<int> fds;
+  for (const auto& h : mHandlers)
+    fds.push_back(h.second);
+  return fds;
 }
 
 tresult PLUGIN_API TestRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
@@ -166,6 +207,63 @@ void TestRunLoop::FireTimers()
 {
   for (Linux::ITimerHandler* timer : std::vector<Linux::ITimerHandler*>(mTimers))
     timer->onTimer();
+}
+
+tresult PLUGIN_API PollRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+  if (!handler || milliseconds == 0)
+    return kInvalidArgument;
+  handler->addRef();
+  const std::chrono::milliseconds interval(milliseconds);
+  mTimers.push_back({handler, interval, Clock::now() + interval});
+  return kResultOk;
+}
+
+tresult PLUGIN_API PollRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+  const auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+  if (it == mTimers.end())
+    return kInvalidArgument;
+  mTimers.erase(it);
+  handler->release();
+  return kResultOk;
+}
+
+bool PollRunLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    auto now = Clock::now();
+    if (now >= deadline)
+      return false;
+    auto wake = deadline;
+    for (const Timer& t : mTimers)
+      wake = std::min(wake, t.next);
+    std::vector<pollfd> fds;
+    for (const auto& h : mHandlers)
+      fds.push_back({h.second, POLLIN, 0});
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+    ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait)));
+    // A handler may unregister itself (or another) while it runs: look each one up again.
+    for (const pollfd& p : fds) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      const auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](const auto& h) { return h.second == p.fd; });
+      if (it != mHandlers.end())
+        it->first->onFDIsSet(p.fd);
+    }
+    now = Clock::now();
+    for (std::size_t i = 0; i < mTimers.size(); ++i) {
+      if (mTimers[i].next > now)
+        continue;
+      // The next call one period after this one was due, or after now when it came late.
+      mTimers[i].next = std::max(mTimers[i].next + mTimers[i].interval, now);
+      ++mTimerCalls;
+      Linux::ITimerHandler* handler = mTimers[i].handler;
+      handler->onTimer();
+    }
+  }
+  return true;
 }
 
 tresult PLUGIN_API TestHostContext::queryInterface(const TUID iid, void** obj)

@@ -1,14 +1,18 @@
 // A small VST3 host for tests: loads a bundle the way a DAW does (dlopen, ModuleEntry,
 // GetPluginFactory), creates and drives instances, and implements the processing-side host
 // interfaces the SDK subset lacks (event list, parameter changes, value queues), a recording
-// component handler and a run loop whose timers the test fires by hand.
+// component handler, a run loop whose timers the test fires by hand and one that runs in real time.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -99,25 +103,35 @@ public:
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
   std::vector<std::string> Take();
+  // The same, each with the thread that made the call.
+  std::vector<std::pair<std::string, std::thread::id>> TakeWithThreads();
 
 private:
   void Record(std::string call);
   std::mutex mMutex;
   std::vector<std::string> mCalls;
+  std::vector<std::thread::id> mThreads;
 };
 
-class TestRunLoop final : public Steinberg::Linux::IRunLoop {
+// The event-handler half of the test run loops: registrations are kept; the loop decides when
+// a handler runs.
+class TestRunLoopHandlers : public Steinberg::Linux::IRunLoop {
 public:
   CV9_TEST_FUNKNOWN(Steinberg::Linux::IRunLoop)
-  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*,
-                                                     Steinberg::Linux::FileDescriptor) override
-  {
-    return Steinberg::kNotImplemented;
-  }
-  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler*) override
-  {
-    return Steinberg::kNotImplemented;
-  }
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                     Steinberg::Linux::FileDescriptor fd) override;
+  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+
+  std::size_t Handlers() const { return mHandlers.size(); }
+  // The registered event handlers' descriptors.
+  std::vector<int> WatchedDescriptors() const;
+
+protected:
+  std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
+};
+
+class TestRunLoop final : public TestRunLoopHandlers {
+public:
   Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
                                               Steinberg::Linux::TimerInterval milliseconds) override;
   Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
@@ -129,6 +143,36 @@ public:
 private:
   std::vector<Steinberg::Linux::ITimerHandler*> mTimers;
   Steinberg::Linux::TimerInterval mLastInterval = 0;
+};
+
+// A run loop that polls the registered descriptors and fires the registered timers in real time,
+// on the thread that runs it.
+class PollRunLoop final : public TestRunLoopHandlers {
+public:
+  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                              Steinberg::Linux::TimerInterval milliseconds) override;
+  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+  // Serves descriptors and timers until done() or timeoutMs; true when done() became true.
+  bool RunUntil(const std::function<bool()>& done, int timeoutMs);
+  void RunFor(int ms)
+  {
+    RunUntil([] { return false; }, ms);
+  }
+
+  std::size_t Timers() const { return mTimers.size(); }
+  // Timer calls so far (all timers).
+  long TimerCalls() const { return mTimerCalls; }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  struct Timer {
+    Steinberg::Linux::ITimerHandler* handler;
+    std::chrono::milliseconds interval;
+    Clock::time_point next;
+  };
+  std::vector<Timer> mTimers;
+  long mTimerCalls = 0;
 };
 
 // The SDK's host application, optionally offering a run loop through its context.

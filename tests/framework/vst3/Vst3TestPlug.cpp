@@ -4,9 +4,16 @@
 //   controller 119: "Mode" set to "B" outside a gesture, as a patch load would do;
 //   controller 117: every parameter re-sent to the host (DirtyParametersFromUI);
 //   controller 116: the editor asks the host for 500 x 400 (instrument);
+//   controller 115 (value 64 or more: on): every tick marks itself as a begin and end of an edit
+//   of "Cutoff" to the host, so the test sees which thread ticks and how often;
 //   SysEx in: sent back to the host on the next tick.
-// The instrument has an editor (400 x 300, 200..800 by 150..600) in a web view that shows nothing.
+// The instrument has an editor (400 x 300, 200..800 by 150..600) in a web view that shows nothing,
+// and an out-of-process editor connection on a pipe that nothing writes to (its descriptor is
+// what the host's run loop watches).
 // Its state cannot be saved while "Locked" is at 1.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -43,6 +50,32 @@ Config MakeConfig()
   return c;
 }
 
+// An editor connection with nothing on the other end.
+class PipeConnection final : public IVst3EditorConnection {
+public:
+  PipeConnection()
+  {
+    if (::pipe2(mPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      mPipe[0] = mPipe[1] = -1;
+  }
+  ~PipeConnection() override
+  {
+    for (int fd : mPipe)
+      if (fd >= 0)
+        ::close(fd);
+  }
+  int Descriptor() const override { return mPipe[0]; }
+  bool Drain() override
+  {
+    char buffer[256];
+    while (::read(mPipe[0], buffer, sizeof buffer) > 0) {}
+    return true;
+  }
+
+private:
+  int mPipe[2];
+};
+
 // A web view that shows nothing; its handle is the parent window.
 class BlankWebView final : public IWebViewPlatform {
 public:
@@ -75,6 +108,8 @@ public:
     for (int i = 0; i < kNumParams; ++i)
       GetParam(i)->SetToDefault();
     if (kInstrument)
+      SetEditorConnection(std::make_unique<PipeConnection>());
+    if (kInstrument)
       SetWebViewFactory([](IWebView&, void* parent, float, float, float, float, float) {
         return std::unique_ptr<IWebViewPlatform>(new BlankWebView(parent));
       });
@@ -104,6 +139,8 @@ public:
         mDirtyRequested.store(true);
       if (msg.mData1 == 116)
         mResizeRequested.store(true);
+      if (msg.mData1 == 115)
+        mTickProbe.store(msg.mData2 >= 64);
       break;
     default:
       break;
@@ -162,6 +199,10 @@ public:
       DirtyParametersFromUI();
     if (mResizeRequested.exchange(false))
       EditorResizeFromUI(500, 400, true);
+    if (mTickProbe.load()) {
+      BeginInformHostOfParamChangeFromUI(kCutoff);
+      EndInformHostOfParamChangeFromUI(kCutoff);
+    }
   }
 
   bool SerializeState(IByteChunk& chunk) const override
@@ -200,6 +241,7 @@ private:
   std::atomic<bool> mLoadRequested{false};
   std::atomic<bool> mDirtyRequested{false};
   std::atomic<bool> mResizeRequested{false};
+  std::atomic<bool> mTickProbe{false};
   IPlugQueue<SysExData> mSysExIn{4};
 };
 
