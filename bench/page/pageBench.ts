@@ -203,8 +203,11 @@ function bigListing(): ReturnType<typeof listing> {
   return listing(entries);
 }
 
-/** Opening the browser on 5000 patches, then one keystroke in its search field, each to the next frame. */
-async function libraryOnce(browser: Browser): Promise<{ open: number; key: number }> {
+/**
+ * Opening the browser on 5000 patches, then one keystroke in its search field: to the next frame (the
+ * field shows the letter) and to the frame that shows the results of the new search.
+ */
+async function libraryOnce(browser: Browser): Promise<{ open: number; key: number; results: number }> {
   const p = await openEditor(browser, {}, { listing: bigListing() });
   const open = await p.page.evaluate(async () => {
     const t0 = performance.now();
@@ -215,15 +218,30 @@ async function libraryOnce(browser: Browser): Promise<{ open: number; key: numbe
   await p.page.getByTestId('preset-search').waitFor();
   const key = await p.page.evaluate(async () => {
     const input = document.querySelector('[data-testid="preset-search"]') as HTMLInputElement;
+    const count = document.querySelector('[data-testid="browser-count"]')!;
+    const before = count.textContent;
+    const changed = new Promise<void>((r) =>
+      new MutationObserver(() => count.textContent !== before && r()).observe(count, {
+        subtree: true,
+        characterData: true,
+        childList: true,
+      }),
+    );
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
     const t0 = performance.now();
     setValue.call(input, input.value + 'g');
     input.dispatchEvent(new Event('input', { bubbles: true }));
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    return performance.now() - t0;
+    await nextFrame();
+    const typed = performance.now() - t0;
+    if (count.textContent === before) {
+      await changed;
+      await nextFrame();
+    }
+    return { typed, results: performance.now() - t0 };
   });
   await p.close();
-  return { open, key };
+  return { open, key: key.typed, results: key.results };
 }
 
 let browser: Browser;
@@ -255,7 +273,7 @@ it('page benchmark', async () => {
     `Start (navigation to the VCF FREQ fader showing the pushed value, press posts BPCFUI): median ${f(median(starts))} ms (runs ${starts.map(f).join(' ')}); target < 1000`,
     `Size: dist/index.html ${size} bytes (${(size / 1048576).toFixed(2)} MiB); target < 2 MiB`,
     `Drag (knob, 60 Hz, 2 s): most SPVFUI for one parameter in one frame ${median(drags.map((d) => d.perFrame))} (max of runs ${Math.max(...drags.map((d) => d.perFrame))}), target 1; dropped frames median ${median(drags.map((d) => d.dropped))} (runs ${drags.map((d) => d.dropped).join(' ')}), target 0`,
-    `Library (5000 patches): open the browser median ${f(median(libs.map((l) => l.open)))} ms; one search keystroke median ${f(median(libs.map((l) => l.key)))} ms (runs ${libs.map((l) => f(l.key)).join(' ')}), target < 50`,
+    `Library (5000 patches): open the browser median ${f(median(libs.map((l) => l.open)))} ms; one search keystroke median ${f(median(libs.map((l) => l.key)))} ms (runs ${libs.map((l) => f(l.key)).join(' ')}), target < 50; its results shown median ${f(median(libs.map((l) => l.results)))} ms (runs ${libs.map((l) => f(l.results)).join(' ')})`,
   ];
   const shown = lines.filter((l) => only === '' || l.startsWith('Size') || l.toLowerCase().startsWith(only));
   console.log(['', `Page benchmark (median of ${kRuns} runs)`, ...shown].join('\n'));

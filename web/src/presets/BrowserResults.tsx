@@ -1,10 +1,13 @@
 // The browser's results: rows in columns filled top to bottom and scrolled sideways, grouped under a
-// heading per source (one "Recent" group for the recent source).
+// heading per source (one "Recent" group for the recent source). Only the columns near the view are
+// drawn, each heading and row placed where the layout puts it.
 
 import { memo } from 'react';
 import { useT } from '../i18n/translate';
 import type { BrowserEntry } from './browserEntries';
 import type { LoadTarget } from './presetBrowserStore';
+import { kSidePadding, type ColumnItem } from './resultColumns';
+import type { ResultColumns } from './useResultColumns';
 import { ToneLoadButtons } from './ToneLoadButtons';
 import { PageButton } from '../components/PageButton';
 
@@ -17,6 +20,9 @@ export interface RowActions {
 
 interface RowProps {
   entry: BrowserEntry;
+  left: number;
+  top: number;
+  width: number;
   selected: boolean;
   current: boolean;
   favorite: boolean;
@@ -25,7 +31,8 @@ interface RowProps {
   actions: RowActions;
 }
 
-const Row = memo(function Row({ entry, selected, current, favorite, tagEdit, loadTarget, actions }: RowProps) {
+const Row = memo(function Row(props: RowProps) {
+  const { entry, selected, current, favorite, tagEdit, loadTarget, actions } = props;
   const t = useT();
   const cls = `preset-row${selected ? ' selected' : ''}${current ? ' current' : ''}`;
   const badge = entry.keyModeGroup === 'dual' ? 'D' : entry.keyModeGroup === 'split' ? 'S' : '';
@@ -36,6 +43,7 @@ const Row = memo(function Row({ entry, selected, current, favorite, tagEdit, loa
       data-testid="preset-row"
       data-path={entry.path}
       aria-selected={selected}
+      style={{ left: props.left, top: props.top, width: props.width }}
       onClick={() => actions.open(entry.path)}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -69,7 +77,7 @@ const Row = memo(function Row({ entry, selected, current, favorite, tagEdit, loa
 
 interface Props {
   results: readonly BrowserEntry[];
-  recentGroup: boolean;
+  columns: ResultColumns;
   selectedPath: string | null;
   currentPath: string | null;
   favorites: readonly string[];
@@ -78,41 +86,35 @@ interface Props {
   actions: RowActions;
 }
 
-export function groupsOf(results: readonly BrowserEntry[], recentGroup: boolean, recentLabel: string) {
-  if (recentGroup) return results.length > 0 ? [{ key: 'recent', label: recentLabel, entries: results }] : [];
-  const groups: { key: string; label: string; entries: BrowserEntry[] }[] = [];
-  for (const e of results) {
-    const last = groups.at(-1);
-    if (last && last.key === e.source.key) last.entries.push(e);
-    else groups.push({ key: e.source.key, label: e.source.label, entries: [e] });
-  }
-  return groups;
-}
-
-export const BrowserResults = memo(function BrowserResults(props: Props) {
-  const t = useT();
-  const groups = groupsOf(props.results, props.recentGroup, t('browserRecent'));
+export const BrowserResults = memo(function BrowserResults({ columns, ...props }: Props) {
+  const { groups, geometry, shown, contentWidth } = columns;
+  const place = (item: ColumnItem) => ({ left: item.column * geometry.step, top: item.top, width: geometry.width });
   return (
-    <>
-      {groups.map((g) => (
-        <div key={g.key} className="preset-group">
-          <div className="preset-group-heading">
-            {g.label} <span className="count">{g.entries.length}</span>
-          </div>
-          {g.entries.map((e) => (
-            <Row
-              key={e.path}
-              entry={e}
-              selected={e.path === props.selectedPath}
-              current={e.path === props.currentPath}
-              favorite={props.favorites.includes(e.path)}
-              tagEdit={props.tagEdit}
-              loadTarget={props.loadTarget}
-              actions={props.actions}
-            />
-          ))}
-        </div>
-      ))}
-    </>
+    <div className="preset-columns" style={{ width: contentWidth + kSidePadding }}>
+      {shown.map((item) => {
+        const g = groups[item.group];
+        if (item.kind === 'heading') {
+          return (
+            <div key={`${item.group}:${g.key}`} className="preset-group-heading" style={place(item)}>
+              {g.label} <span className="count">{g.entries.length}</span>
+            </div>
+          );
+        }
+        const e = props.results[item.index];
+        return (
+          <Row
+            key={e.path}
+            entry={e}
+            {...place(item)}
+            selected={e.path === props.selectedPath}
+            current={e.path === props.currentPath}
+            favorite={props.favorites.includes(e.path)}
+            tagEdit={props.tagEdit}
+            loadTarget={props.loadTarget}
+            actions={props.actions}
+          />
+        );
+      })}
+    </div>
   );
 });

@@ -1,7 +1,7 @@
 // The browser's side list: All, Favorites, Recent, then each source with its folders (indented by
 // depth), each with its count; a choice with no matches that is not selected is dimmed.
 
-import { memo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { Icon } from '../components/icons';
 import { useT } from '../i18n/translate';
 import { sourcesOf, withoutArtistMark, type BrowserEntry } from './browserEntries';
@@ -75,6 +75,10 @@ interface Props {
 export const BrowserSidebar = memo(function BrowserSidebar({ entries, counts, source, onSource }: Props) {
   const t = useT();
   const [expanded, setExpanded] = useState<Record<string, boolean>>({});
+  const sources = useMemo(
+    () => sourcesOf(entries).map((src) => ({ ...src, nodes: folderTree(entries, src.key) })),
+    [entries],
+  );
   const isSel = (s: FilterSource) => JSON.stringify(s) === JSON.stringify(source);
   const folders = (key: string, nodes: FolderNode[], depth: number): React.ReactNode =>
     nodes.map((n) => {
@@ -118,9 +122,8 @@ export const BrowserSidebar = memo(function BrowserSidebar({ entries, counts, so
         selected={source.kind === 'recent'}
         onClick={() => onSource({ kind: 'recent' })}
       />
-      {sourcesOf(entries).map((src) => {
+      {sources.map(({ nodes, ...src }) => {
         const s: FilterSource = { kind: 'source', key: src.key, folder: null };
-        const nodes = folderTree(entries, src.key);
         return (
           <div key={src.key} className="side-source">
             <Item

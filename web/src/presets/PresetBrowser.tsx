@@ -1,7 +1,7 @@
 // The preset browser panel: search, load target, tag editing, restore, the side list, the tag and
 // key-mode filters and the results; its keys stay on the page (data-preset-browser-keys).
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import MenuItem from '@mui/material/MenuItem';
 import Divider from '@mui/material/Divider';
 import { Icon } from '../components/icons';
@@ -15,6 +15,7 @@ import { filterCounts, isFilterActive, results as filterResults } from './browse
 import { ColumnWheel, movedIndex } from './browserKeys';
 import { BrowserResults, type RowActions } from './BrowserResults';
 import { BrowserSidebar } from './BrowserSidebar';
+import { useResultColumns } from './useResultColumns';
 import { canEditTags } from './libraryEntries';
 import { usePresetBrowserStore, type LoadTarget } from './presetBrowserStore';
 import { TagEditBar } from './TagEditBar';
@@ -58,22 +59,33 @@ export function PresetBrowser() {
   const toggleFavorite = useUiPrefsStore((p) => p.toggleFavoritePatch);
   const currentPath = useBankStore((b) => b.patch.path);
   const ctx = useMemo(() => ({ favorites, recents }), [favorites, recents]);
+  // The field follows every keystroke at once; the results (and the keys that move through them)
+  // follow the search as soon as the page has time, so typing stays fluid in a large library.
+  const filter = useDeferredValue(s.filter);
   const results = useMemo(
-    () => filterResults(entries, s.filter, ctx, s.stickyPath),
-    [entries, s.filter, ctx, s.stickyPath],
+    () => filterResults(entries, filter, ctx, s.stickyPath),
+    [entries, filter, ctx, s.stickyPath],
   );
-  const counts = useMemo(() => filterCounts(entries, s.filter, ctx), [entries, s.filter, ctx]);
+  const counts = useMemo(() => filterCounts(entries, filter, ctx), [entries, filter, ctx]);
   const listRef = useRef<HTMLDivElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const wheel = useRef(new ColumnWheel());
   const [menu, setMenu] = useState<{ path: string; x: number; y: number } | null>(null);
+  const columns = useResultColumns(listRef, results, filter.source.kind === 'recent', t('browserRecent'));
+  const { reveal } = columns;
+  const columnStep = useRef(columns.geometry.step);
+  columnStep.current = columns.geometry.step;
 
   useEffect(() => searchRef.current?.focus(), []);
-  // The selected row stays in view.
+  // The selected row stays in view (once the panel is laid out).
+  const laidOut = columns.layout.columns > 0;
+  const selectedIndex = results.findIndex((e) => e.path === s.selectedPath);
+  const revealedPath = useRef<string | null>(null);
   useEffect(() => {
-    const row = listRef.current?.querySelector('.preset-row.selected');
-    row?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }, [s.selectedPath]);
+    if (!laidOut || revealedPath.current === s.selectedPath) return;
+    revealedPath.current = s.selectedPath;
+    if (selectedIndex >= 0) reveal(selectedIndex);
+  }, [s.selectedPath, selectedIndex, laidOut, reveal]);
 
   const actions: RowActions = useMemo(
     () => ({
@@ -91,10 +103,8 @@ export function PresetBrowser() {
   );
 
   const moveBy = (key: string): boolean => {
-    const rows = [...(listRef.current?.querySelectorAll<HTMLElement>('[data-testid="preset-row"]') ?? [])];
-    const positions = rows.map((r) => ({ x: r.offsetLeft, y: r.offsetTop }));
     const current = results.findIndex((e) => e.path === s.selectedPath);
-    const next = movedIndex(key, current, results.length, positions);
+    const next = movedIndex(key, current, results.length, columns.layout.positions);
     if (next === null) return false;
     if (next !== current) s.loadPreset(results[next].path);
     return true;
@@ -130,9 +140,8 @@ export function PresetBrowser() {
     const el = listRef.current;
     if (!el || e.deltaY === 0 || Math.abs(e.deltaX) > Math.abs(e.deltaY)) return;
     e.preventDefault();
-    const columns = wheel.current.take(e.deltaY, performance.now());
-    const column = el.querySelector<HTMLElement>('.preset-group')?.offsetWidth ?? 200;
-    if (columns !== 0) el.scrollLeft += columns * column;
+    const by = wheel.current.take(e.deltaY, performance.now());
+    if (by !== 0) el.scrollLeft += by * columnStep.current;
   }, []);
   useEffect(() => {
     const el = listRef.current;
@@ -279,7 +288,7 @@ export function PresetBrowser() {
             ) : (
               <BrowserResults
                 results={results}
-                recentGroup={s.filter.source.kind === 'recent'}
+                columns={columns}
                 selectedPath={s.selectedPath}
                 currentPath={currentPath}
                 favorites={favorites}

@@ -80,16 +80,30 @@ function sourceMatches(e: BrowserEntry, s: FilterSource, ctx: MatchContext): boo
   }
 }
 
+function keyModeMatches(e: BrowserEntry, f: BrowserFilter): boolean {
+  return f.keyModes.length === 0 || (e.keyModeGroup !== null && f.keyModes.includes(e.keyModeGroup));
+}
+
+function tagsMatch(e: BrowserEntry, f: BrowserFilter): boolean {
+  if (f.untagged) return !e.isBuiltin && e.tags.length === 0;
+  return f.tags.length === 0 || f.tags.some((t) => e.tags.includes(t));
+}
+
+const queryMatches = (e: BrowserEntry, f: BrowserFilter) => queryWords(f).every((w) => e.search.includes(w));
+
 export function matches(e: BrowserEntry, f: BrowserFilter, ctx: MatchContext): boolean {
-  if (!sourceMatches(e, f.source, ctx)) return false;
-  if (f.keyModes.length > 0 && (e.keyModeGroup === null || !f.keyModes.includes(e.keyModeGroup))) return false;
-  if (f.untagged) {
-    if (e.isBuiltin || e.tags.length > 0) return false;
-  } else if (f.tags.length > 0 && !f.tags.some((t) => e.tags.includes(t))) {
-    return false;
+  return sourceMatches(e, f.source, ctx) && keyModeMatches(e, f) && tagsMatch(e, f) && queryMatches(e, f);
+}
+
+// A filter is matched against every entry of the listing: its query is split once.
+const wordsOfFilter = new WeakMap<BrowserFilter, string[]>();
+function queryWords(f: BrowserFilter): string[] {
+  let words = wordsOfFilter.get(f);
+  if (!words) {
+    words = f.query.toLowerCase().split(/\s+/).filter(Boolean);
+    wordsOfFilter.set(f, words);
   }
-  const words = f.query.toLowerCase().split(/\s+/).filter(Boolean);
-  return words.every((w) => e.search.includes(w));
+  return words;
 }
 
 /**
@@ -129,10 +143,22 @@ export interface FilterCounts {
 const bump = <K>(m: Map<K, number>, k: K) => m.set(k, (m.get(k) ?? 0) + 1);
 export const folderCountKey = (sourceKey: string, folder: string) => `${sourceKey}/${folder}`;
 
+/** The count keys of an entry's folder and of every folder above it (made once per entry). */
+const folderKeys = new WeakMap<BrowserEntry, string[]>();
+function folderKeysOf(e: BrowserEntry): string[] {
+  let keys = folderKeys.get(e);
+  if (!keys) {
+    const parts = e.folder === '' ? [] : e.folder.split('/');
+    keys = parts.map((_, i) => folderCountKey(e.source.key, parts.slice(0, i + 1).join('/')));
+    folderKeys.set(e, keys);
+  }
+  return keys;
+}
+
 /**
  * The counts beside every choice: the matches with that one choice put into the current filter (a
  * tag's count with only that tag and no "untagged", a key mode's with only that mode, a source's or
- * folder's with that source). One pass over the entries per kind of choice.
+ * folder's with that source). One pass over the entries.
  */
 export function filterCounts(entries: readonly BrowserEntry[], f: BrowserFilter, ctx: MatchContext): FilterCounts {
   const c: FilterCounts = {
@@ -145,24 +171,24 @@ export function filterCounts(entries: readonly BrowserEntry[], f: BrowserFilter,
     untagged: 0,
     keyModes: new Map(),
   };
-  const anySource = { ...f, source: { kind: 'all' } as FilterSource };
-  const anyTag = { ...f, tags: [], untagged: false };
-  const anyMode = { ...f, keyModes: [] };
+  // Each choice is tested once per entry; a count needs every other choice to match.
   for (const e of entries) {
-    if (matches(e, anySource, ctx)) {
+    if (!queryMatches(e, f)) continue;
+    const source = sourceMatches(e, f.source, ctx);
+    const tags = tagsMatch(e, f);
+    const keyMode = keyModeMatches(e, f);
+    if (tags && keyMode) {
       c.all++;
       if (ctx.favorites.includes(e.path)) c.favorites++;
       if (ctx.recents.includes(e.path)) c.recent++;
       bump(c.sources, e.source.key);
-      const parts = e.folder === '' ? [] : e.folder.split('/');
-      for (let i = 1; i <= parts.length; i++)
-        bump(c.folders, folderCountKey(e.source.key, parts.slice(0, i).join('/')));
+      for (const key of folderKeysOf(e)) bump(c.folders, key);
     }
-    if (matches(e, anyTag, ctx)) {
+    if (source && keyMode) {
       for (const t of e.tags) bump(c.tags, t);
       if (!e.isBuiltin && e.tags.length === 0) c.untagged++;
     }
-    if (e.keyModeGroup && matches(e, anyMode, ctx)) bump(c.keyModes, e.keyModeGroup);
+    if (e.keyModeGroup && source && tags) bump(c.keyModes, e.keyModeGroup);
   }
   return c;
 }

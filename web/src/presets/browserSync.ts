@@ -8,7 +8,7 @@ import { useParamStore } from '../stores/paramStore';
 import { usePresetLibraryStore } from '../stores/presetLibraryStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { onlyQueryDiffers, sanitizeFilter } from './browserFilter';
-import { sendNavScopeNow, kQueryQuietMs, type NavScope } from './navScope';
+import { sameScope, sendNavScopeNow, kQueryQuietMs, type NavScope } from './navScope';
 import {
   currentPatchPath,
   usePresetBrowserStore,
@@ -96,9 +96,11 @@ export function installBrowserStateSync(): () => void {
   };
   return usePresetBrowserStore.subscribe((s, prev) => {
     if (applyingHostState) return;
-    const a = browserStateOf(s);
-    const b = browserStateOf(prev);
-    if (JSON.stringify(a) === JSON.stringify(b)) return;
+    // The scope's paths (thousands in a large library) are compared as a list, not as text.
+    const a = { ...browserStateOf(s), navScope: null };
+    const b = { ...browserStateOf(prev), navScope: null };
+    const sameNavScope = sameScope(s.navScope, prev.navScope);
+    if (sameNavScope && JSON.stringify(a) === JSON.stringify(b)) return;
     const queryOnly =
       onlyQueryDiffers(a.filter, b.filter) &&
       JSON.stringify({ ...a, filter: null }) === JSON.stringify({ ...b, filter: null });

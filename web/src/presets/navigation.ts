@@ -17,9 +17,9 @@ export interface PatchStep {
 
 /** The scope's order, without repeats and without paths the listing no longer has. */
 function scopeList(scope: readonly string[], listed: ReadonlySet<string>): string[] {
-  const out: string[] = [];
-  for (const p of scope) if (listed.has(p) && !out.includes(p)) out.push(p);
-  return out;
+  const out = new Set<string>();
+  for (const p of scope) if (listed.has(p)) out.add(p);
+  return [...out];
 }
 
 export function patchStep(
@@ -28,21 +28,42 @@ export function patchStep(
   current: string | null,
   step: number,
 ): PatchStep {
-  const listed = new Set(entries.map((e) => e.path));
+  const { listed, folders } = listingIndex(entries);
   if (scope && current !== null) {
     const list = scopeList(scope, listed);
     const i = list.indexOf(current);
     if (i >= 0) return { mode: 'scope', target: list.length < 2 ? null : list[wrap(i + step, list.length)] };
   }
   if (current === null) return { mode: 'folder', target: null };
-  const folder = parentFolderOf(current);
-  const inFolder = entries
-    .filter((e) => parentFolderOf(e.path) === folder)
-    .map((e) => ({ name: e.name, path: e.path, isBuiltin: e.isBuiltin === true }))
-    .sort(navEntryCompare);
-  const i = inFolder.findIndex((e) => e.path === current);
+  const inFolder = folders.get(parentFolderOf(current)) ?? [];
+  const i = inFolder.indexOf(current);
   if (i < 0 || inFolder.length < 2) return { mode: 'folder', target: null };
-  return { mode: 'folder', target: inFolder[wrap(i + step, inFolder.length)].path };
+  return { mode: 'folder', target: inFolder[wrap(i + step, inFolder.length)] };
+}
+
+/** What stepping needs from a listing, made once per listing: its paths, and each folder's in stepping order. */
+interface ListingIndex {
+  listed: Set<string>;
+  folders: Map<string, string[]>;
+}
+
+const listingIndexes = new WeakMap<readonly PresetLibraryEntry[], ListingIndex>();
+
+function listingIndex(entries: readonly PresetLibraryEntry[]): ListingIndex {
+  let index = listingIndexes.get(entries);
+  if (index) return index;
+  const byFolder = new Map<string, { name: string; path: string; isBuiltin: boolean }[]>();
+  for (const e of entries) {
+    const folder = parentFolderOf(e.path);
+    const list = byFolder.get(folder) ?? byFolder.set(folder, []).get(folder)!;
+    list.push({ name: e.name, path: e.path, isBuiltin: e.isBuiltin === true });
+  }
+  const folders = new Map(
+    [...byFolder].map(([folder, list]) => [folder, list.sort(navEntryCompare).map((e) => e.path)]),
+  );
+  index = { listed: new Set(entries.map((e) => e.path)), folders };
+  listingIndexes.set(entries, index);
+  return index;
 }
 
 export interface MenuFolder {

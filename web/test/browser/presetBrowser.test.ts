@@ -68,7 +68,7 @@ describe('preset browser', () => {
 
     // A search, then ArrowDown in the field loads the first result.
     await page.getByTestId('preset-search').fill('bass');
-    expect(await rows.count()).toBe(2);
+    await expect.poll(() => rows.count()).toBe(2); // the results follow the field when the page has time
     from = await actionCount(p);
     await page.getByTestId('preset-search').press('ArrowDown');
     expect(await waitAction(p, from, 'loadPatch')).toEqual({ operation: 'loadPatch', path: 'Bass/BS Deep Floor.cvp' });
@@ -149,6 +149,71 @@ describe('preset browser', () => {
     await page.getByTestId('preset-browser').waitFor({ state: 'detached' });
     expect((await actions(p, from)).map((a) => a.operation)).toContain('discardSnapshot');
     expect(await page.locator('[data-control-id="param:upper:vcf.cutoff"]').getAttribute('aria-valuenow')).toBe('0.25');
+    expect(p.errors).toEqual([]);
+    await p.close();
+  });
+
+  it('draws only the rows near the view of 5000 patches; keys and scrolling reach the last one', async () => {
+    const name = (i: number) => `Patch ${String(i).padStart(4, '0')}`;
+    const patches = Array.from({ length: 5000 }, (_, i) => ({
+      name: name(i),
+      path: `Big/${name(i)}.cvp`,
+      isWhole: true,
+    }));
+    const last = 'Big/Patch 4999.cvp';
+    const p = await openEditor(browser, {}, { listing: { presetRoot: '/x', patches, factoryPresetsMissing: false } });
+    const { page } = p;
+    await page.getByTestId('preset-browser-button').click();
+    const rows = page.getByTestId('preset-row');
+    await rows.first().waitFor();
+    expect(await page.getByTestId('browser-count').textContent()).toBe('5001 / 5001'); // with Init
+    const bounded = async () => {
+      const n = await rows.count();
+      expect(n).toBeGreaterThan(20);
+      expect(n).toBeLessThan(300);
+    };
+    await bounded();
+    const list = page.getByTestId('browser-results');
+    const inView = (path: string) =>
+      page.evaluate((path) => {
+        const row = document.querySelector(`[data-testid="preset-row"][data-path="${path}"]`);
+        const panel = document.querySelector('[data-testid="browser-results"]')!.getBoundingClientRect();
+        const box = row?.getBoundingClientRect();
+        return !!box && box.left >= panel.left && box.right <= panel.right && box.bottom <= panel.bottom;
+      }, path);
+    const selected = () => page.locator('[data-testid="preset-row"][aria-selected="true"]').getAttribute('data-path');
+
+    // End selects (and loads) the last patch and brings its column into view; arrows move from there.
+    await list.focus();
+    let from = await actionCount(p);
+    await page.keyboard.press('End');
+    expect(await waitAction(p, from, 'loadPatch')).toEqual({ operation: 'loadPatch', path: last });
+    await expect.poll(selected).toBe(last);
+    expect(await inView(last)).toBe(true);
+    await bounded();
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(selected).toBe('Big/Patch 4998.cvp');
+    await page.keyboard.press('ArrowLeft'); // the same height in the column before
+    const rowsPerColumn = await page.evaluate(() => {
+      const panel = document.querySelector('[data-testid="browser-results"]') as HTMLElement;
+      return Math.floor((panel.clientHeight - 6) / 20);
+    });
+    await expect.poll(selected).toBe(`Big/${name(4998 - rowsPerColumn)}.cvp`);
+
+    // Home goes back to the start; scrolling the panel to its end draws the last patch again.
+    await page.keyboard.press('Home');
+    await expect.poll(selected).toBe('builtin:init');
+    expect(await inView('builtin:init')).toBe(true);
+    expect(await page.locator(`[data-path="${last}"]`).count()).toBe(0);
+    // A vertical wheel notch of 40 units scrolls sideways by one column (about 247 px at this size).
+    const box = (await list.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 40);
+    await expect.poll(() => list.evaluate((el) => el.scrollLeft)).toBeGreaterThan(200);
+    expect(await list.evaluate((el) => el.scrollLeft)).toBeLessThan(300);
+    await list.evaluate((el) => el.scrollTo({ left: el.scrollWidth }));
+    await expect.poll(() => inView(last)).toBe(true);
+    await bounded();
     expect(p.errors).toEqual([]);
     await p.close();
   });

@@ -1,16 +1,28 @@
 // The preset browser's logic: entries derived from the listing, matching, counts, the scope label and
 // its sending, stepping through patches and tones, the stored state, favourites and recents.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { MsgTag } from '../../src/bridge/msgTags';
 import { dispatchReply } from '../../src/bridge/replyDispatcher';
 import { browserEntriesOf, toBrowserEntry } from '../../src/presets/browserEntries';
 import { defaultFilter, filterCounts, results, scopeLabel, type BrowserFilter } from '../../src/presets/browserFilter';
 import { movedIndex, ColumnWheel } from '../../src/presets/browserKeys';
-import { installPresetBrowser, kRecentAfterMs, sanitizeBrowserState } from '../../src/presets/browserSync';
+import {
+  installBrowserStateSync,
+  installPresetBrowser,
+  kRecentAfterMs,
+  sanitizeBrowserState,
+} from '../../src/presets/browserSync';
 import { listingEntries } from '../../src/presets/libraryEntries';
 import { menuOrder, menuTree, patchStep, resolveFavorites, toneList, toneStep } from '../../src/presets/navigation';
 import { usePresetBrowserStore } from '../../src/presets/presetBrowserStore';
+import {
+  columnGeometry,
+  layoutColumns,
+  scrollToShow,
+  visibleItems,
+  type ColumnLayout,
+} from '../../src/presets/resultColumns';
 import { useBankStore } from '../../src/stores/bankStore';
 import { useParamStore } from '../../src/stores/paramStore';
 import { usePresetLibraryStore } from '../../src/stores/presetLibraryStore';
@@ -197,6 +209,45 @@ describe('stepping', () => {
   });
 });
 
+describe('result columns', () => {
+  const items = (l: ColumnLayout) => l.items.map((i) => `${i.kind[0]}${i.column}@${i.top}`).join(' ');
+  // A column of 100 px holds a heading and four rows, or five rows.
+  it.each([
+    ['rows go on in the next column', [6], 100, 'h0@0 r0@20 r0@40 r0@60 r0@80 r1@0 r1@20'],
+    ['a heading never ends a column alone', [3, 2], 100, 'h0@0 r0@20 r0@40 r0@60 h1@0 r1@20 r1@40'],
+    ['a panel lower than a row still takes one item per column', [1], 10, 'h0@0 r1@0'],
+    ['nothing to lay out', [], 100, ''],
+  ])('%s', (_, sizes, height, want) => {
+    expect(items(layoutColumns(sizes, height))).toBe(want);
+  });
+
+  it('gives every result its place and draws only the columns near the view', () => {
+    expect(layoutColumns([3, 2], 100).positions).toEqual([
+      { x: 0, y: 20 },
+      { x: 0, y: 40 },
+      { x: 0, y: 60 },
+      { x: 1, y: 20 },
+      { x: 1, y: 40 },
+    ]);
+    const many = layoutColumns([40], 100); // 4 rows, then 5 per column: 9 columns
+    expect(many.columns).toBe(9);
+    const columnsOf = (first: number, perView: number) => [
+      ...new Set(visibleItems(many, first, perView).map((i) => i.column)),
+    ];
+    expect(columnsOf(4, 2)).toEqual([3, 4, 5, 6, 7]); // the view's columns, a part of one more, one each side
+    expect(columnsOf(0, 2)).toEqual([0, 1, 2, 3]);
+    expect(columnsOf(20, 2)).toEqual([8]); // a list that became shorter than the scroll position
+    expect(visibleItems(layoutColumns([], 100), 0, 2)).toEqual([]);
+
+    const g = columnGeometry(984);
+    expect(g).toEqual({ perView: 4, width: 241.5, step: 247.5 });
+    expect(columnGeometry(100)).toMatchObject({ perView: 1, width: 100 });
+    expect(scrollToShow(5, 0, 984, g)).toBe(495); // from the right: its right edge at the view's
+    expect(scrollToShow(1, 495, 984, g)).toBe(247.5); // from the left
+    expect(scrollToShow(3, 495, 984, g)).toBe(495); // in view already
+  });
+});
+
 describe('browser store with the plug-in', () => {
   let host: ReturnType<typeof installFakeHost>;
   const initialBrowser = usePresetBrowserStore.getState();
@@ -236,6 +287,25 @@ describe('browser store with the plug-in', () => {
     b.setFilter({ query: 'bs x' });
     b.closeBrowser(); // flushes the pending scope
     expect(actions().map((a) => a.operation)).toEqual(['setNavScope', 'setNavScope', 'discardSnapshot']);
+  });
+
+  it('keeps its state in the plug-in: a search 300 ms after the last keystroke, any other change at once', () => {
+    onTestFinished(installBrowserStateSync());
+    const states = () => actions().filter((a) => a.operation === 'setBrowserState');
+    const b = usePresetBrowserStore.getState();
+    b.setFilter({ query: 'b' }); // each keystroke changes the scope too
+    b.setFilter({ query: 'bs' });
+    vi.advanceTimersByTime(299);
+    expect(states()).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(states()).toHaveLength(1);
+    expect(states()[0].state).toMatchObject({ filter: { query: 'bs' }, navScope: { label: '\u201cbs\u201d' } });
+    expect(states()[0].state.navScope.paths).toHaveLength(3);
+    b.setLoadTarget('upper');
+    expect(states()).toHaveLength(2);
+    expect(states()[1].state).toMatchObject({ loadTarget: 'upper' });
+    b.setLoadTarget('upper');
+    expect(states()).toHaveLength(2); // nothing changed
   });
 
   it('loads into the patch or a tone slot, edits tags of library files only, and restores', () => {
