@@ -2,7 +2,8 @@
 // effect-only edition) speaking the page bridge as JSON lines on standard input and output, so
 // that the built page can run in a browser against the real message dispatcher. Audio runs in step
 // with the clock (48 kHz, 64-frame blocks, outputs measured and discarded); the editor is open in
-// a stand-in main window. See README.md for the protocol.
+// a stand-in main window. See README.md for the protocol. For tests, --simulated-mks80 puts the
+// plug-in's MIDI ports on in-process fake ports with a simulated MKS-80 attached.
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -12,12 +13,16 @@
 #include <vector>
 
 #include "core/io/BoundedJson.h"
+#include "core/io/WholeFile.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/testhost/HeadlessHost.h"
 #include "framework/web/LineReader.h"
 #include "framework/web/RemoteWebView.h"
+#include "midi/ports/FakeMidiPorts.h"
+#include "midi/ports/MidiPortBackend.h"
 #include "tools/bridge/BridgeOptions.h"
 #include "tools/bridge/BridgePlatform.h"
+#include "tools/mks/SimOnFakePorts.h"
 
 namespace cv9::bridge {
 namespace {
@@ -58,9 +63,14 @@ std::optional<std::int64_t> IntMember(const json& line, const char* name, std::i
 
 class Session {
 public:
-  Session(const BridgeOptions& options, int inFd, int outFd)
+  Session(const BridgeOptions& options, std::optional<mks::SimOptions> unit, int inFd, int outFd)
       : mOptions(options), mChannel(outFd), mReader(inFd), mPlatform([this](json n) { mChannel.Send(n); })
   {
+    if (unit) {
+      // Before the plug-in exists: every MIDI port it opens is one of the fake system's.
+      midi::SetMidiPortBackendFactory([system = mFakeMidi] { return system->MakeBackend(); });
+      mUnit.emplace(*mFakeMidi, std::move(*unit));
+    }
     iplug::test::HeadlessHostOptions o;
     o.hostName = "standalone";
     o.sandbox = false;
@@ -84,6 +94,8 @@ public:
     if (mChannel.HasView())
       mHost->CloseEditor();
     mHost.reset();
+    if (mUnit)
+      midi::SetMidiPortBackendFactory({});
   }
 
   int Run()
@@ -114,6 +126,7 @@ public:
           next += kTickMs;
         }
       }
+      PumpUnit();
       FlushHostEvents();
     }
     return mChannel.Broken() ? 1 : 0;
@@ -123,6 +136,17 @@ private:
   Corvel9& Plug() { return mHost->GetPlug(); }
 
   void Error(const std::string& text) { mChannel.Send({{"kind", "error"}, {"text", text}}); }
+
+  // The simulated MKS-80's side: its time moves on, what it sent reaches the plug-in's input on
+  // the next tick, and each of its report lines goes out.
+  void PumpUnit()
+  {
+    if (!mUnit)
+      return;
+    mUnit->Pump();
+    for (; mUnitLinesSent < mUnit->lines.size(); ++mUnitLinesSent)
+      mChannel.Send({{"kind", "mks80"}, {"line", mUnit->lines[mUnitLinesSent]}});
+  }
 
   // Audio for ms milliseconds in 64-frame blocks, then the clock and the idle tick.
   void Advance(int ms)
@@ -314,6 +338,9 @@ private:
   }
 
   BridgeOptions mOptions;
+  std::shared_ptr<midi::FakeMidiSystem> mFakeMidi = midi::FakeMidiSystem::Make();
+  std::optional<mks::SimOnFakePorts> mUnit;
+  std::size_t mUnitLinesSent = 0;
   iplug::RemoteWebViewChannel mChannel;
   iplug::LineReader mReader;
   BridgePlatform mPlatform;
@@ -342,6 +369,25 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cv9-bridge: %s\n%s\n", error.c_str(), cv9::bridge::kBridgeUsage);
     return 2;
   }
-  cv9::bridge::Session session(*options, 0, 1);
+  if (options->help) {
+    std::printf("%s\n", cv9::bridge::kBridgeUsage);
+    return 0;
+  }
+  std::optional<cv9::mks::SimOptions> unit;
+  if (!options->simulatedMks80Bank.empty()) {
+    std::vector<std::uint8_t> bytes;
+    if (!cv9::ReadFileBytes(options->simulatedMks80Bank, bytes, error)) {
+      std::fprintf(stderr, "cv9-bridge: %s\n", error.c_str());
+      return 2;
+    }
+    unit.emplace();
+    unit->bank = cv9::mks::DatMessagesOf(bytes);
+    unit->haveBank = !unit->bank.empty();
+    if (!unit->haveBank) {
+      std::fprintf(stderr, "cv9-bridge: %s holds no DAT messages\n", options->simulatedMks80Bank.c_str());
+      return 2;
+    }
+  }
+  cv9::bridge::Session session(*options, std::move(unit), 0, 1);
   return session.Run();
 }

@@ -27,6 +27,14 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
         return std::nullopt;
       }
       options.scale = s;
+    } else if (a == "--simulated-mks80") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--simulated-mks80 needs a bank file";
+        return std::nullopt;
+      }
+      options.simulatedMks80Bank = args[++i];
+    } else if (a == "--help") {
+      options.help = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

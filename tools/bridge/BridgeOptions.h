@@ -1,5 +1,6 @@
-// cv9-bridge's command line: --manual-clock (time moves only with "advance") and --scale S (the
-// display scale of the stand-in main window).
+// cv9-bridge's command line: --manual-clock (time moves only with "advance"), --scale S (the
+// display scale of the stand-in main window), and for tests --simulated-mks80 BANK (the plug-in's
+// MIDI ports are in-process fake ports with a simulated MKS-80 on them that holds the bank BANK).
 #pragma once
 
 #include <optional>
@@ -11,9 +12,19 @@ namespace cv9::bridge {
 struct BridgeOptions {
   bool manualClock = false;
   double scale = 1.0;
+  // A .syx file whose DAT messages the simulated MKS-80 holds; empty: the real MIDI ports.
+  std::string simulatedMks80Bank;
+  bool help = false;
 };
 
-inline constexpr const char* kBridgeUsage = "usage: cv9-bridge [--manual-clock] [--scale S]   (S from 0.5 to 4)";
+inline constexpr const char* kBridgeUsage =
+    "usage: cv9-bridge [--manual-clock] [--scale S] [--simulated-mks80 BANK] [--help]\n"
+    "  --manual-clock          time moves only with \"advance\" lines (otherwise a real 20 ms tick)\n"
+    "  --scale S               display scale of the stand-in main window, 0.5 to 4 (default 1)\n"
+    "  --simulated-mks80 BANK  for tests only: the plug-in's MIDI ports are in-process fake ports, none of\n"
+    "                          the system's, with a simulated MKS-80 on \"MKS-80 In\" / \"MKS-80 Out\" that\n"
+    "                          answers a bulk-dump request with the DAT messages of BANK (a .syx file);\n"
+    "                          each of its report lines comes out as {\"kind\": \"mks80\", \"line\"}";
 
 // Nothing, with error set, for an unknown option or a bad value.
 std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& args, std::string& error);

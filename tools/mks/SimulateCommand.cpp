@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "midi/mks/SysExScan.h"
 #include "tools/mks/JackMidiClient.h"
 #include "tools/mks/SimulatedMks80.h"
 #include "tools/mks/ToolArgs.h"
@@ -84,10 +83,7 @@ int RunSimulate(const std::vector<std::string>& argv)
     std::vector<std::uint8_t> bytes;
     if (!ReadToolFile(*bank, bytes))
       return kExitBadInput;
-    forEachSysExMessage(bytes, [&](std::span<const std::uint8_t> m) {
-      if (looksLikeDat(m))
-        options.bank.emplace_back(m.begin(), m.end());
-    });
+    options.bank = DatMessagesOf(bytes);
     if (options.bank.empty()) {
       std::fprintf(stderr, "cv9-mks: %s holds no DAT messages\n", bank->c_str());
       return kExitBadInput;

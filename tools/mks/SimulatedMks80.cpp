@@ -5,6 +5,7 @@
 
 #include "midi/mks/MksBuilders.h"
 #include "midi/mks/MksParsers.h"
+#include "midi/mks/SysExScan.h"
 
 namespace cv9::mks {
 
@@ -30,6 +31,16 @@ std::string Describe(const char* direction, std::span<const std::uint8_t> m)
 }
 
 } // namespace
+
+std::vector<std::vector<std::uint8_t>> DatMessagesOf(std::span<const std::uint8_t> bytes)
+{
+  std::vector<std::vector<std::uint8_t>> dats;
+  forEachSysExMessage(bytes, [&](std::span<const std::uint8_t> m) {
+    if (looksLikeDat(m))
+      dats.emplace_back(m.begin(), m.end());
+  });
+  return dats;
+}
 
 std::optional<SimFault> ParseSimFault(const std::string& text)
 {

@@ -29,6 +29,9 @@ struct SimFault {
 // anything else.
 std::optional<SimFault> ParseSimFault(const std::string& text);
 
+// The DAT messages among the SysEx messages of a file's bytes, in order (a unit's bank).
+std::vector<std::vector<std::uint8_t>> DatMessagesOf(std::span<const std::uint8_t> bytes);
+
 struct SimOptions {
   int unit = 0;
   bool haveBank = false;

@@ -12,12 +12,13 @@
 
 #include "midi/ports/FakeMidiPorts.h"
 #include "midi/ports/MidiPortIo.h"
-#include "platform/Clock.h"
 #include "platform/fake/FakeEditorPlatform.h"
 #include "tests/core/plugin/PluginTestSupport.h"
-#include "tools/mks/SimulatedMks80.h"
+#include "tools/mks/SimOnFakePorts.h"
 
 namespace cv9::test {
+
+using mks::SimOnFakePorts;
 
 // A fake MIDI system as the process's port backend while it lives; declare it before the host.
 class FakePortsScope {
@@ -84,38 +85,5 @@ struct BasicMidiRig {
   iplug::test::FakeParent parent{1180, 760, 1.0};
 };
 using MidiRig = BasicMidiRig<>;
-
-// A simulated MKS-80 on the fake ports "MKS-80 In" (its MIDI IN: our output) and "MKS-80 Out".
-class SimOnFakePorts {
-public:
-  static constexpr const char* kUnitIn = "MKS-80 In";
-  static constexpr const char* kUnitOut = "MKS-80 Out";
-
-  SimOnFakePorts(midi::FakeMidiSystem& system, mks::SimOptions options) : mSystem(system), sim(std::move(options))
-  {
-    mSystem.AddInput(kUnitOut);
-    mSystem.AddOutput(kUnitIn);
-    mSystem.Listen(kUnitIn, [this](const midi::FakeMidiSystem::Message& m) { sim.Receive(m, platform::SteadyMs()); });
-  }
-
-  // The unit's side of one tick: its time moves on and what it sent arrives at our input.
-  void Pump()
-  {
-    sim.Tick(platform::SteadyMs());
-    for (auto& m : sim.TakeOutgoing())
-      mSystem.Deliver(kUnitOut, std::move(m));
-    for (auto& line : sim.TakeLines())
-      lines.push_back(std::move(line));
-  }
-  bool Said(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-private:
-  midi::FakeMidiSystem& mSystem;
-
-public:
-  mks::SimulatedMks80 sim;
-  // Everything the unit reported so far ("rx ...", "tx ...", "fault: ...").
-  std::vector<std::string> lines;
-};
 
 } // namespace cv9::test

@@ -1,15 +1,16 @@
 // The page's controls against the real plug-in through cv9-bridge: drags on a tone fader, a patch
 // knob, an effect knob and a selector reach the plug-in; the values survive closing and reopening the
 // editor; MIDI learn through the markers; the effect-only editor's slot knob; the patch library
-// (save, search, load, tag) through the preset browser.
+// (save, search, load, tag) through the preset browser; the MKS-80 exchange with a simulated unit.
 
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
 import { screenshot } from '../browser/harness';
 import { parseModuleId } from '../../src/params/moduleId';
-import { type BridgeSession, describeBridge } from './bridgeHarness';
+import { type BridgeSession, describeBridge, kRepoRoot } from './bridgeHarness';
 
 const control = (s: BridgeSession, id: string) => s.page.locator(`[data-control-id="${id}"]`);
 
@@ -224,8 +225,62 @@ describeBridge('page controls through cv9-bridge', (open) => {
     await s.finish();
   });
 
-  // The simulated MKS-80 answers on a JACK client of its own (cv9-mks simulate) and cv9-bridge opens
-  // the system's MIDI ports, so this step needs a JACK server beside the browser; the in-process
-  // unit on fake ports exists only inside the C++ tests.
-  it.todo('imports a 16-DAT bank from the simulated MKS-80 over JACK and sends it back (MKS-80 exchange)');
+  it('selects the MKS-80 ports, imports its bank into the library and sends it the current sound', async () => {
+    // The unit holds the shared 16-DAT bank (63 patches, the first named "12").
+    const vectors = JSON.parse(readFileSync(join(kRepoRoot, 'tests/vectors/mks80-dumps.json'), 'utf8'));
+    const bankDir = mkdtempSync(join(tmpdir(), 'cv9-mks80-'));
+    const bank = join(bankDir, 'bank.syx');
+    writeFileSync(bank, Buffer.from(vectors.dumps[0].hex.split(' ').map((h: string) => parseInt(h, 16))));
+    const s = await open({ args: ['--simulated-mks80', bank] });
+    const { page } = s;
+    const dialog = page.getByRole('dialog');
+    const menu = async (button: string, item: string | RegExp) => {
+      await page.getByTestId(button).click();
+      await page.getByRole('menuitem', { name: item }).click();
+    };
+
+    // The unit's MIDI OUT is our input, its MIDI IN our output.
+    await menu('midi-port-button', /^In/);
+    await page.getByRole('menuitem', { name: 'MKS-80 Out' }).click();
+    await menu('midi-port-button', /^Out/);
+    await page.getByRole('menuitem', { name: 'MKS-80 In' }).click();
+    await page.getByTestId('midi-port-button').click();
+    await expect.poll(() => page.getByRole('menu').innerText()).toMatch(/In\s+MKS-80 Out\s+Out\s+MKS-80 In/);
+    await page.keyboard.press('Escape');
+
+    // Import > From the MKS-80: the unit sends its bank; the patches go into a library folder.
+    let mark = s.mark();
+    await menu('sysex-import', 'From the MKS-80…');
+    await s.waitFor((l) => l.kind === 'mks80' && l.line.startsWith('rx RQF unit=0'), mark, 60000);
+    await expect.poll(() => dialog.innerText(), { timeout: 60000 }).toContain('Received 16 DAT messages');
+    const folder = join(s.root, 'documents', 'Corvel-9', 'MKS Unit Bank');
+    s.send({ kind: 'dialog-answer', path: folder });
+    await page.getByRole('button', { name: 'Patch files (.cvp)' }).click();
+    await expect.poll(() => dialog.innerText(), { timeout: 60000 }).toContain('Wrote 63 patches.');
+    expect(s.lines.filter((l) => l.kind === 'mks80' && l.line.startsWith('tx DAT unit=0'))).toHaveLength(16);
+    const files = readdirSync(folder).filter((f) => f.endsWith('.cvp'));
+    expect(files).toHaveLength(63);
+    expect(JSON.parse(readFileSync(join(folder, '12.cvp'), 'utf8'))).toMatchObject({ format: 'com.corvel9.patch' });
+    await dialog.getByRole('button').last().click();
+    // The library the page lists has them too.
+    await page.getByTestId('preset-browser-button').click();
+    await page.getByTestId('preset-search').fill('unit bank');
+    await expect.poll(() => page.getByTestId('browser-count').innerText()).toMatch(/^63 \//);
+    await page.getByTestId('browser-close').click();
+
+    // Dump > the current patch: the unit receives the whole sound, patch groups then tone groups.
+    mark = s.mark();
+    await menu('sysex-dump', 'Send the current patch');
+    const received = () => s.lines.slice(mark).filter((l) => l.kind === 'mks80' && l.line.startsWith('rx'));
+    await expect.poll(() => received().length, { timeout: 60000 }).toBe(5);
+    expect(received().map((l) => l.line)).toEqual([
+      'rx PGR unit=0 len=11',
+      'rx APR unit=0 len=23',
+      'rx APR unit=0 len=23',
+      'rx APR unit=0 len=56',
+      'rx APR unit=0 len=56',
+    ]);
+    await s.finish();
+    rmSync(bankDir, { recursive: true, force: true });
+  });
 });
