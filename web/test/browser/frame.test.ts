@@ -62,6 +62,37 @@ describe('output meter', () => {
     const right = await barPixels(page, 1, 0.5);
     expect(right.at).toEqual([0x16, 0x16, 0x16]);
     expect(right.top).toEqual([0x16, 0x16, 0x16]);
+
+    // Levels arrive many times a second while sound plays: each redraws its bar without asking
+    // the page for a layout or setting up anything anew.
+    const work = () =>
+      page.evaluate(() => {
+        const w = window as unknown as { __meterWork?: { observers: number; heights: number } };
+        if (!w.__meterWork) {
+          const work = { observers: 0, heights: 0 };
+          const Observer = window.ResizeObserver;
+          window.ResizeObserver = class extends Observer {
+            constructor(cb: ResizeObserverCallback) {
+              super(cb);
+              work.observers++;
+            }
+          };
+          const get = Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!.get!;
+          Object.defineProperty(HTMLCanvasElement.prototype, 'clientHeight', {
+            get() {
+              work.heights++;
+              return get.call(this);
+            },
+          });
+          w.__meterWork = work;
+        }
+        return { ...w.__meterWork };
+      });
+    await work();
+    for (let i = 0; i < 10; i++) await p.scvfd(kOutMeterL, -20 - i);
+    await settle(page);
+    expect(await work()).toEqual({ observers: 0, heights: 0 });
+    expect((await barPixels(page, 0, 0.5)).at).toEqual([0x16, 0x16, 0x16]); // -29 dB: below half
     expect(p.errors).toEqual([]);
     await p.close();
   });
