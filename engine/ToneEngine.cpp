@@ -15,8 +15,9 @@ namespace {
 
 double frac(double x) { return x - std::floor(x); }
 
-// The most samples between the kernel's exact control updates: about 170 us.
-int controlPeriod(double rate) { return std::clamp(static_cast<int>(std::lround(rate / 6000.0)), 1, 64); }
+// The most samples between the kernel's exact control updates: about 170 us, and at least 16 at low
+// rates. This only caps a period: how fast and how curved the values move sets each one's length.
+int controlPeriod(double rate) { return std::clamp(static_cast<int>(std::lround(rate / 6000.0)), 16, 64); }
 
 // Samples a block is rendered in (the kernel's buffers hold as many).
 constexpr int kBlockSamples = 64;

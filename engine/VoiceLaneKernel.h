@@ -462,7 +462,8 @@ private:
   void nextLength(int length, V slopeCutoff, V slope1, V slope2)
   {
     const double span = 0.5 * (length + mLastLength);
-    const V scaleK = V(1.0) / maxLike(vabs(mEnd.k), V(0.05));
+    // The feedback enters the output as 1 + k: its error counts against that.
+    const V scaleK = V(1.0) / (V(1.0) + vabs(mEnd.k));
     const V scaleC = V(1.0) / maxLike(vabs(mEnd.compensation), V(0.05));
     const V filterBend =
         maxLike(vabs(slopeCutoff - f.slopeCutoff), maxLike(vabs(mStep.k - f.slopeFeedback) * scaleK,

@@ -104,7 +104,7 @@ struct VoiceLaneConstants {
   double log2Of500 = 0.0;
   double log2Of14000 = 0.0;
   int controlPeriod = 8;          // the most samples between control updates
-  double controlTolerance = 1e-6; // the largest curvature error allowed between them, in octaves
+  double controlTolerance = 1e-5; // the largest curvature error allowed between them, in octaves
   double controlStep = 0.01;      // the largest change over one of them, in octaves
   double pitchTolerance = 1e-7;   // the same two for the oscillators' pitch
   double pitchStep = 0.001;
