@@ -6,6 +6,7 @@
 #include "app/ScreenshotPng.h"
 #include "core/plugin/Corvel9Config.h"
 #include "core/io/Logger.h"
+#include "framework/base/EntryGuard.h"
 #include "framework/web/WebKitWebView.h"
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
@@ -41,6 +42,8 @@ private:
   std::function<void()> mLoaded;
 };
 
+// Every handler GTK calls runs through the entry-point guard: an exception must not unwind through
+// GTK's C frames.
 MainWindow::MainWindow(AppHost& host, Options options) : mHost(host), mOptions(std::move(options))
 {
   mWindow = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -56,14 +59,18 @@ MainWindow::MainWindow(AppHost& host, Options options) : mHost(host), mOptions(s
   mWindowSystem = std::make_unique<MainWindowSystem>(mWindow, mEditorArea);
   mKeySink = std::make_unique<GdkKeySink>(mWindow);
   g_signal_connect(mWindow, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     static_cast<MainWindow*>(self)->Quit();
+                     iplug::RunGuarded("Standalone", "window close", [&] { static_cast<MainWindow*>(self)->Quit(); });
                      return TRUE;
                    }),
                    this);
-  g_signal_connect(mWindow, "destroy",
-                   G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<MainWindow*>(self)->OnDestroyed(); }), this);
+  g_signal_connect(mWindow, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     iplug::RunGuarded("Standalone", "window destroyed",
+                                       [&] { static_cast<MainWindow*>(self)->OnDestroyed(); });
+                   }),
+                   this);
   g_signal_connect(mEditorArea, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
-                     static_cast<MainWindow*>(self)->OnEditorAreaAllocated();
+                     iplug::RunGuarded("Standalone", "editor area resize",
+                                       [&] { static_cast<MainWindow*>(self)->OnEditorAreaAllocated(); });
                    }),
                    this);
 }
@@ -87,9 +94,14 @@ void MainWindow::BuildMenu(GtkWidget* box)
   GtkWidget* prefs = gtk_menu_item_new_with_mnemonic("_Preferences...");
   gtk_widget_add_accelerator(prefs, "activate", accel, GDK_KEY_comma, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
   GtkWidget* quit = gtk_menu_item_new_with_mnemonic("_Quit");
-  g_signal_connect_swapped(prefs, "activate",
-                           G_CALLBACK(+[](gpointer self) { static_cast<MainWindow*>(self)->Preferences(); }), this);
-  g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer self) { static_cast<MainWindow*>(self)->Quit(); }),
+  g_signal_connect_swapped(prefs, "activate", G_CALLBACK(+[](gpointer self) {
+                             iplug::RunGuarded("Standalone", "Preferences",
+                                               [&] { static_cast<MainWindow*>(self)->Preferences(); });
+                           }),
+                           this);
+  g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer self) {
+                             iplug::RunGuarded("Standalone", "Quit", [&] { static_cast<MainWindow*>(self)->Quit(); });
+                           }),
                            this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), prefs);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
@@ -119,7 +131,8 @@ void MainWindow::Open()
     mScreenshotTimer = g_timeout_add(
         100,
         +[](gpointer self) -> gboolean {
-          static_cast<MainWindow*>(self)->CheckScreenshotDue();
+          iplug::RunGuarded("Standalone", "screenshot timer",
+                            [&] { static_cast<MainWindow*>(self)->CheckScreenshotDue(); });
           return G_SOURCE_CONTINUE;
         },
         this);

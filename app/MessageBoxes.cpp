@@ -1,6 +1,8 @@
 // Non-blocking GTK message boxes.
 #include "app/MessageBoxes.h"
 
+#include "framework/base/EntryGuard.h"
+
 namespace cv9 {
 namespace {
 
@@ -28,11 +30,11 @@ GtkWidget* AskYesNo(GtkWindow* parent, const std::string& title, const std::stri
   auto* action = new std::function<void()>(std::move(onYes));
   g_signal_connect_data(
       box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-        // Copied first: destroying the box frees the stored action.
-        const std::function<void()> yes = *static_cast<std::function<void()>*>(data);
+        // Taken first: destroying the box frees the stored action.
+        std::function<void()> yes = std::move(*static_cast<std::function<void()>*>(data));
         gtk_widget_destroy(GTK_WIDGET(dialog));
         if (response == GTK_RESPONSE_YES && yes)
-          yes();
+          iplug::RunGuarded("Standalone", "message box answer", yes);
       }),
       action, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
       static_cast<GConnectFlags>(0));

@@ -2,6 +2,7 @@
 #include "app/PreferencesDialog.h"
 
 #include "app/MessageBoxes.h"
+#include "framework/base/EntryGuard.h"
 
 namespace cv9 {
 namespace {
@@ -128,15 +129,19 @@ void PreferencesDialog::ShowWarning(PortWarning warning)
     ShowMessageBox(GTK_WINDOW(mDialog), "Corvel-9", PortWarningText(warning), GTK_MESSAGE_WARNING);
 }
 
+// GTK calls these three: they run through the entry-point guard, so that no exception unwinds
+// through its C frames.
 void PreferencesDialog::OnComboChanged(GtkComboBox* widget, gpointer self)
 {
   auto* d = static_cast<PreferencesDialog*>(self);
   if (d->mFilling)
     return;
-  for (const Combo& c : d->mCombos)
-    if (c.widget == GTK_WIDGET(widget) && c.select)
-      (d->mModel.*c.select)(gtk_combo_box_get_active(widget));
-  d->Render();
+  iplug::RunGuarded("Standalone", "Preferences choice", [&] {
+    for (const Combo& c : d->mCombos)
+      if (c.widget == GTK_WIDGET(widget) && c.select)
+        (d->mModel.*c.select)(gtk_combo_box_get_active(widget));
+    d->Render();
+  });
 }
 
 void PreferencesDialog::OnOutputChanged(GtkComboBox* widget, gpointer self)
@@ -144,9 +149,11 @@ void PreferencesDialog::OnOutputChanged(GtkComboBox* widget, gpointer self)
   auto* d = static_cast<PreferencesDialog*>(self);
   if (d->mFilling)
     return;
-  const PortWarning warning = d->mModel.SelectMidiOutput(gtk_combo_box_get_active(widget));
-  d->Render();
-  d->ShowWarning(warning);
+  iplug::RunGuarded("Standalone", "Preferences MIDI output", [&] {
+    const PortWarning warning = d->mModel.SelectMidiOutput(gtk_combo_box_get_active(widget));
+    d->Render();
+    d->ShowWarning(warning);
+  });
 }
 
 void PreferencesDialog::OnInputToggled(GtkToggleButton* button, gpointer self)
@@ -154,14 +161,16 @@ void PreferencesDialog::OnInputToggled(GtkToggleButton* button, gpointer self)
   auto* d = static_cast<PreferencesDialog*>(self);
   if (d->mFilling)
     return;
-  for (std::size_t i = 0; i < d->mInputChecks.size(); ++i)
-    if (d->mInputChecks[i] == GTK_WIDGET(button)) {
-      const PortWarning warning =
-          d->mModel.SetMidiInputChecked(static_cast<int>(i), gtk_toggle_button_get_active(button));
-      d->Render();
-      d->ShowWarning(warning);
-      return;
-    }
+  iplug::RunGuarded("Standalone", "Preferences MIDI input", [&] {
+    for (std::size_t i = 0; i < d->mInputChecks.size(); ++i)
+      if (d->mInputChecks[i] == GTK_WIDGET(button)) {
+        const PortWarning warning =
+            d->mModel.SetMidiInputChecked(static_cast<int>(i), gtk_toggle_button_get_active(button));
+        d->Render();
+        d->ShowWarning(warning);
+        return;
+      }
+  });
 }
 
 bool PreferencesDialog::Run()

@@ -16,6 +16,7 @@
 #include "app/MessageBoxes.h"
 #include "core/io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
+#include "framework/base/EntryGuard.h"
 #include "framework/app/RtAudioBackend.h"
 #include "framework/plugin/MakePlug.h"
 #include "midi/ports/MidiPortBackend.h"
@@ -50,7 +51,7 @@ gboolean OnQuitSignal(gpointer data)
   auto* quit = static_cast<QuitRequest*>(data);
   quit->requested = true;
   if (quit->window)
-    quit->window->Quit();
+    iplug::RunGuarded("Standalone", "quit signal", [&] { quit->window->Quit(); });
   return G_SOURCE_CONTINUE;
 }
 
@@ -135,8 +136,10 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
             fd, G_IO_IN,
             +[](gint, GIOCondition, gpointer data) -> gboolean {
               auto* p = static_cast<Presenter*>(data);
-              if (p->instance->AcceptPresentRequest())
-                p->window->Present();
+              iplug::RunGuarded("Standalone", "second start", [&] {
+                if (p->instance->AcceptPresentRequest())
+                  p->window->Present();
+              });
               return G_SOURCE_CONTINUE;
             },
             &presenter);

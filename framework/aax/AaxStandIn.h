@@ -4,7 +4,9 @@
 // initialises it, reads and writes its parameters as normalized values, renders blocks, saves and
 // restores its state chunk, and opens the editor through the plug-in's view interface in a
 // stand-in window with a display scale, resizes that window, and answers the plug-in's resize
-// requests as a scripted host does. Every call comes from the test's one thread.
+// requests as a scripted host does. Every call comes from the test's one thread. As an adapter
+// must, it lets no exception of the plug-in through (framework/base/EntryGuard.h): a failed call
+// is logged and answered as below.
 #pragma once
 
 #include <memory>
@@ -25,7 +27,7 @@ namespace iplug {
 class AaxStandIn {
 public:
   // Creates the instance (MakePlug) and initialises it as the named host. Valid() is false when
-  // MakePlug gave nothing or no AAX instance.
+  // MakePlug gave nothing or no AAX instance, or the creation failed.
   explicit AaxStandIn(const std::string& hostName = "Pro Tools");
   ~AaxStandIn();
   AaxStandIn(const AaxStandIn&) = delete;
@@ -40,12 +42,15 @@ public:
   double GetNormalized(int paramIdx) const;
   void SetNormalized(int paramIdx, double normalized);
 
-  // --- Audio. Prepare once before rendering; Render takes one span per input channel (a missing
-  // one arrives as null) and answers the outputs, nFrames (at most maxBlock) valid samples each.
-  void Prepare(double sampleRate, int maxBlock);
+  // --- Audio. Prepare once before rendering (false when it failed: Render then leaves the
+  // plug-in alone and answers silence);
+  // Render takes one span per input channel (a missing one arrives as null) and answers the
+  // outputs, nFrames (at most maxBlock) valid samples each, silence when the plug-in failed.
+  bool Prepare(double sampleRate, int maxBlock);
   const std::vector<std::vector<sample>>& Render(int nFrames, std::span<const std::span<sample>> inputs = {});
 
-  // --- State chunk. Empty when the plug-in could not write it; SetChunk answers what it read.
+  // --- State chunk. Empty when the plug-in could not write it; SetChunk answers what it read
+  // (-1 when it failed).
   std::vector<std::uint8_t> GetChunk() const;
   int SetChunk(const std::vector<std::uint8_t>& bytes);
 
@@ -62,7 +67,7 @@ public:
   void AcceptResizes(bool accept) { mAcceptResizes = accept; }
   const std::vector<std::pair<int, int>>& ResizeRequests() const { return mResizeRequests; }
   // The plug-in's idle timer, as the host's UI thread runs it.
-  void Tick() { mPlug->OnTimer(); }
+  void Tick();
 
   test::FakeParent& Window() { return mWindow; }
   test::FakeParentWindows& Windows() { return mWindows; }
@@ -70,6 +75,8 @@ public:
   test::RecordingBinding& Binding() { return mBinding; }
 
 private:
+  void Create(const std::string& hostName);
+
   test::RecordingBinding mBinding;
   test::FakeWebView mView; // outlives the plug-in, which may hold one of its views
   test::FakeParent mWindow;
@@ -82,6 +89,7 @@ private:
   std::vector<BlockEvent> mNoEvents;
   test::HostBuffers mBuffers;
   int mMaxBlock = 0;
+  bool mPrepared = false;
 };
 
 } // namespace iplug

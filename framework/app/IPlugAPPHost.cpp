@@ -1,6 +1,7 @@
 // The standalone host's devices, settings, audio callback and timer.
 #include "framework/app/IPlugAPPHost.h"
 
+#include "framework/base/EntryGuard.h"
 #include "platform/SignalStack.h"
 
 #include <glib.h>
@@ -341,22 +342,24 @@ void IPlugAPPHost::MIDICallback(double timeStamp, const std::uint8_t* bytes, std
   (void)timeStamp;
   // The MIDI library's input thread runs our code from here on.
   cv9::platform::UseThreadSignalStack();
-  auto* host = static_cast<IPlugAPPHost*>(user);
-  std::lock_guard<std::mutex> lock(gMidiCallbackMutex);
-  if (!host || !bytes || size == 0 || host->Exiting())
-    return;
-  if (size <= 3) {
-    IMidiMsg msg;
-    msg.mStatus = bytes[0];
-    msg.mData1 = size > 1 ? bytes[1] : 0;
-    msg.mData2 = size > 2 ? bytes[2] : 0;
-    host->mMidiMsgsFromCallback.Push(msg);
-  } else if (size <= static_cast<std::size_t>(kSysExDataMaxBytes)) {
-    SysExData data;
-    data.mSize = static_cast<std::int32_t>(size);
-    std::memcpy(data.mData, bytes, size);
-    host->mSysExMsgsFromCallback.Push(data);
-  }
+  RunGuarded("Standalone", "MIDI input", [&] {
+    auto* host = static_cast<IPlugAPPHost*>(user);
+    std::lock_guard<std::mutex> lock(gMidiCallbackMutex);
+    if (!host || !bytes || size == 0 || host->Exiting())
+      return;
+    if (size <= 3) {
+      IMidiMsg msg;
+      msg.mStatus = bytes[0];
+      msg.mData1 = size > 1 ? bytes[1] : 0;
+      msg.mData2 = size > 2 ? bytes[2] : 0;
+      host->mMidiMsgsFromCallback.Push(msg);
+    } else if (size <= static_cast<std::size_t>(kSysExDataMaxBytes)) {
+      SysExData data;
+      data.mSize = static_cast<std::int32_t>(size);
+      std::memcpy(data.mData, bytes, size);
+      host->mSysExMsgsFromCallback.Push(data);
+    }
+  });
 }
 
 void IPlugAPPHost::ProcessAudio(const double* input, int nInputChannels, double* output, int nOutputChannels,
@@ -368,7 +371,11 @@ void IPlugAPPHost::ProcessAudio(const double* input, int nInputChannels, double*
     mAudioSignalStack.Use();
     mSignalStackThread = self;
   }
-  mAdapter.Process(input, nInputChannels, output, nOutputChannels, nFrames, *this);
+  // The audio thread logs nothing: a failed block is silence.
+  const GuardedFailure failure =
+      RunGuardedSilently([&] { mAdapter.Process(input, nInputChannels, output, nOutputChannels, nFrames, *this); });
+  if (failure != GuardedFailure::kNone && output)
+    std::fill(output, output + static_cast<std::ptrdiff_t>(nFrames) * nOutputChannels, 0.0);
 }
 
 void IPlugAPPHost::ProcessFixedBlock(double* const* inputs, double* const* outputs)
@@ -419,9 +426,11 @@ void IPlugAPPHost::SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size)
 
 void IPlugAPPHost::OnTimerTick()
 {
-  FlushMidiOut();
-  if (mPlug)
-    mPlug->OnTimer();
+  RunGuarded("Standalone", "idle timer", [&] {
+    FlushMidiOut();
+    if (mPlug)
+      mPlug->OnTimer();
+  });
 }
 
 void IPlugAPPHost::StartTimer()

@@ -114,7 +114,7 @@ public:
   int StreamLatency() const { return mAdapter.Latency(); }
 
   // UI thread, every kTimerPeriodMs: sends the plug-in's queued MIDI output, then the plug-in's
-  // timer (its queues and OnIdle).
+  // timer (its queues and OnIdle). Never throws: a failure is logged.
   void OnTimerTick();
   // The GLib timer that calls OnTimerTick.
   void StartTimer();

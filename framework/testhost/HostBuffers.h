@@ -2,6 +2,7 @@
 // samples for each of its outputs and a pointer for each of its inputs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     return mInputPtrs.data();
   }
   sample** Outputs() { return mOutputPtrs.data(); }
+  void Silence()
+  {
+    for (auto& channel : mOutputs)
+      std::fill(channel.begin(), channel.end(), 0.0);
+  }
   const std::vector<std::vector<sample>>& OutputChannels() const { return mOutputs; }
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/base/EntryGuard.h"
 #include "framework/base/FrameworkLog.h"
 
 namespace iplug {
@@ -44,27 +45,28 @@ void FailRequest(WebKitURISchemeRequest* request, const char* why)
   g_error_free(error);
 }
 
-// Serves a file of the folder the view loaded its page from; nothing outside that folder.
-void ServePageFile(WebKitURISchemeRequest* request, gpointer)
+// Serves a file of the folder the view loaded its page from; nothing outside that folder. Every
+// path that finishes the request ends there, so a failure before them leaves it to the caller.
+void ServePageFileOrThrow(WebKitURISchemeRequest* request)
 {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const auto* folder =
       view ? static_cast<const std::filesystem::path*>(g_object_get_data(G_OBJECT(view), kFolderKey)) : nullptr;
   const char* rawPath = webkit_uri_scheme_request_get_path(request);
-  char* decoded = rawPath ? g_uri_unescape_string(rawPath, nullptr) : nullptr;
+  const std::unique_ptr<char, decltype(&g_free)> decoded(rawPath ? g_uri_unescape_string(rawPath, nullptr) : nullptr,
+                                                         &g_free);
   if (!folder || !decoded) {
-    g_free(decoded);
     FailRequest(request, "no page folder");
     return;
   }
-  const std::filesystem::path relative = std::filesystem::path(decoded).relative_path();
-  g_free(decoded);
+  const std::filesystem::path relative = std::filesystem::path(decoded.get()).relative_path();
   for (const auto& part : relative)
     if (part == "..") {
       FailRequest(request, "outside the page folder");
       return;
     }
   const std::filesystem::path file = *folder / relative;
+  const char* mimeType = MimeType(file.filename().string());
   gchar* contents = nullptr;
   gsize length = 0;
   if (relative.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) {
@@ -72,8 +74,16 @@ void ServePageFile(WebKitURISchemeRequest* request, gpointer)
     return;
   }
   GInputStream* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), MimeType(file.filename().string()));
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mimeType);
   g_object_unref(stream);
+}
+
+// WebKit's callbacks (this one and the view's below) run through the entry-point guard: an
+// exception must not unwind through its C frames.
+void ServePageFile(WebKitURISchemeRequest* request, gpointer)
+{
+  if (RunGuarded("WebKitWebView", "page file", [&] { ServePageFileOrThrow(request); }) != GuardedFailure::kNone)
+    FailRequest(request, "internal error");
 }
 
 // One context for every view of the process: the page scheme can be registered only once per
@@ -188,7 +198,7 @@ private:
   {
     auto* view = static_cast<WebKitPlatformView*>(self);
     view->mReadySource = 0;
-    view->mClient.OnWebViewReady();
+    RunGuarded("WebKitWebView", "ready", [&] { view->mClient.OnWebViewReady(); });
     return G_SOURCE_REMOVE;
   }
 
@@ -197,7 +207,8 @@ private:
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     char* json = value ? jsc_value_to_json(value, 0) : nullptr;
     if (json)
-      static_cast<WebKitPlatformView*>(self)->mClient.OnMessageFromWebView(json);
+      RunGuarded("WebKitWebView", "page message",
+                 [&] { static_cast<WebKitPlatformView*>(self)->mClient.OnMessageFromWebView(json); });
     g_free(json);
   }
 
@@ -209,7 +220,7 @@ private:
     if (event != WEBKIT_LOAD_FINISHED)
       return;
     view->mLoading = false;
-    view->mClient.OnWebContentLoaded();
+    RunGuarded("WebKitWebView", "page loaded", [&] { view->mClient.OnWebContentLoaded(); });
   }
 
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self)
@@ -230,7 +241,7 @@ private:
       g_object_unref(value);
     // A cancelled script belongs to a view that is gone; its owner is not called back.
     if (completion && *completion && !cancelled)
-      (*completion)(json);
+      RunGuarded("WebKitWebView", "script result", [&] { (*completion)(json); });
     g_free(json);
   }
 
@@ -260,21 +271,23 @@ void OnSnapshotDone(GObject* source, GAsyncResult* result, gpointer data)
       FrameworkLog("WebKitWebView: snapshot FAILED: %s", error->message);
     g_error_free(error);
   }
-  WebViewSnapshot snapshot;
-  if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-      cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
-    cairo_surface_flush(surface);
-    snapshot.width = cairo_image_surface_get_width(surface);
-    snapshot.height = cairo_image_surface_get_height(surface);
-    snapshot.stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    if (pixels)
-      snapshot.bgra.assign(pixels, pixels + static_cast<std::size_t>(snapshot.stride) * snapshot.height);
-  }
+  RunGuarded("WebKitWebView", "snapshot", [&] {
+    WebViewSnapshot snapshot;
+    if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
+      cairo_surface_flush(surface);
+      snapshot.width = cairo_image_surface_get_width(surface);
+      snapshot.height = cairo_image_surface_get_height(surface);
+      snapshot.stride = cairo_image_surface_get_stride(surface);
+      const unsigned char* pixels = cairo_image_surface_get_data(surface);
+      if (pixels)
+        snapshot.bgra.assign(pixels, pixels + static_cast<std::size_t>(snapshot.stride) * snapshot.height);
+    }
+    if (!cancelled && request->done)
+      request->done(std::move(snapshot));
+  });
   if (surface)
     cairo_surface_destroy(surface);
-  if (!cancelled && request->done)
-    request->done(std::move(snapshot));
 }
 
 } // namespace

@@ -38,4 +38,15 @@ public:
   bool Reached() const;
 };
 
+// Calls tryNth(n) for n = 1, 2, ... up to `dense`, then for every `stride`-th n, until it answers
+// false (its nth allocation was not reached). Answers how many n it was called with that did fail.
+template <class TryNth>
+int ForEachAllocationToFail(std::size_t dense, std::size_t stride, TryNth&& tryNth)
+{
+  int failures = 0;
+  for (std::size_t n = 1; tryNth(n); n = n < dense ? n + 1 : n + stride)
+    ++failures;
+  return failures;
+}
+
 } // namespace cv9::test

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/core/plugin/StateValueBlock.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 #include "tests/support/AllocationHook.h"
 
@@ -24,8 +26,8 @@ using namespace Steinberg::Vst;
 
 // The walk over n stops at the first n the call no longer reaches. Beyond kDenseLimit only every
 // kStride-th n is tried unless CV9_FAULT_SWEEP=full (each try builds an instance).
-constexpr int kDenseLimit = 200;
-constexpr int kStride = 53;
+constexpr std::size_t kDenseLimit = 200;
+constexpr std::size_t kStride = 53;
 
 bool FullSweep()
 {
@@ -53,9 +55,6 @@ struct Instance {
   }
 };
 
-// Values at the start of the state, 8 bytes each.
-constexpr std::size_t kStateValues = 362;
-
 enum class Stage { kCreate, kInitialize, kSetupProcessing, kSetActive, kSetState };
 
 struct Fixture {
@@ -72,7 +71,7 @@ struct Fixture {
     // The value block alone. The JSON reader's documents allocate in their destructors, so a
     // failure there ends in std::terminate whatever the plug-in does: the texts stay out of the
     // walk (the state tests cover them).
-    state.resize(std::min<std::size_t>(state.size(), 8 * kStateValues));
+    state.resize(std::min<std::size_t>(state.size(), kStateValueBlockBytes));
   }
 
   tresult Create(Instance& in)
@@ -160,8 +159,8 @@ TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
                                                     {Stage::kSetActive, "setActive"},
                                                     {Stage::kSetState, "setState"}};
     for (const auto& [stage, name] : stages) {
-      int failures = 0;
-      for (std::size_t n = 1;; n = (full || n < kDenseLimit) ? n + 1 : n + kStride) {
+      const std::size_t dense = full ? std::numeric_limits<std::size_t>::max() : kDenseLimit;
+      const int failures = ForEachAllocationToFail(dense, kStride, [&](std::size_t n) {
         bool reached = false;
         tresult result = kResultOk;
         {
@@ -170,13 +169,13 @@ TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
           result = f.Run(in, stage, [&] { failure.emplace(n); });
           reached = failure && failure->Reached();
         }
-        if (!reached)
-          break;
-        ++failures;
-        EXPECT_TRUE(result == kResultOk || result == kResultTrue || result == kResultFalse || result == kOutOfMemory ||
-                    result == kInternalError)
-            << name << " with allocation " << n << " failing answered " << result;
-      }
+        if (reached) {
+          EXPECT_TRUE(result == kResultOk || result == kResultTrue || result == kResultFalse ||
+                      result == kOutOfMemory || result == kInternalError)
+              << name << " with allocation " << n << " failing answered " << result;
+        }
+        return reached;
+      });
       EXPECT_GT(failures, 0) << name << " allocates nothing?";
       RecordProperty(name, failures);
     }

@@ -286,6 +286,42 @@ TEST(IPlugAPPHost, MidiObjectsThatFailAreLoggedAndNoIoCreatesNothing)
   EXPECT_FALSE(quiet.audio.openRequest.has_value());
 }
 
+// A plug-in that throws stops at the callback that called it: the audio callback answers silence
+// and logs nothing (the audio thread never logs), the idle timer logs one line, and the next
+// calls run as before.
+TEST(IPlugAPPHost, APlugInFaultStaysInsideTheCallbackThatMetIt)
+{
+  Rig rig;
+  rig.audio.devices = {StereoDevice("system")};
+  rig.host->Init();
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  const auto allAre = [](const std::vector<double>& out, double value) {
+    return !out.empty() && std::all_of(out.begin(), out.end(), [&](double s) { return s == value; });
+  };
+  const double level = rig.plug->GetParam(kLevel)->Value();
+  ASSERT_GT(level, 0.0);
+  LogCapture log;
+
+  rig.plug->ThrowIn("ProcessBlock");
+  std::vector<double> out;
+  EXPECT_NO_THROW(out = rig.audio.Run(64));
+  EXPECT_TRUE(allAre(out, 0.0));
+  EXPECT_TRUE(log.Lines().empty());
+
+  rig.plug->ThrowIn("OnIdle");
+  EXPECT_NO_THROW(rig.host->OnTimerTick());
+  EXPECT_EQ(log.CountContaining("Standalone: idle timer failed: test fault"), 1);
+
+  rig.plug->ThrowIn("");
+  rig.plug->ClearCalls();
+  rig.host->OnTimerTick();
+  EXPECT_TRUE(allAre(rig.audio.Run(64), level));
+  const auto calls = rig.plug->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ProcessBlock(64)"), 1);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("OnIdle", 0) == 0; }),
+            1);
+}
+
 TEST(IPlugAPPHost, APortNameThatCannotBeReadIsLeftOut)
 {
   Rig rig;

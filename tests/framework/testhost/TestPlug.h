@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,14 @@ public:
   }
   const std::string& ConfigHomeAtConstruction() const { return mConfigHomeAtConstruction; }
 
+  // From now on every recorded call that starts with `callPrefix` throws "test fault" once recorded
+  // (as a plug-in with a fault would); empty: none.
+  void ThrowIn(const std::string& callPrefix)
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mThrowIn = callPrefix;
+  }
+
   // Tests that want OnIdle to note how far the page log had grown set this.
   std::function<std::size_t()> mPageLogSize = [] { return std::size_t(0); };
 
@@ -178,10 +187,13 @@ private:
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mCalls.push_back(call);
+    if (!mThrowIn.empty() && call.rfind(mThrowIn, 0) == 0)
+      throw std::runtime_error("test fault");
   }
 
   mutable std::mutex mMutex;
   std::vector<std::string> mCalls;
+  std::string mThrowIn;
   std::vector<std::uint8_t> mLastMessage;
   std::string mConfigHomeAtConstruction;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/io/Logger.h"
 #include "params/ParamIndex.h"
@@ -13,7 +14,9 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "tests/core/plugin/PluginTestSupport.h"
+#include "tests/core/plugin/StateValueBlock.h"
 #include "tests/platform/ScopedEnv.h"
+#include "tests/support/AllocationHook.h"
 
 namespace cv9::test {
 namespace {
@@ -180,6 +183,52 @@ TEST(AaxStandIn, StateAndRenderingThroughTheHost)
   AaxHost other;
   EXPECT_EQ(other.stand->SetChunk(chunk), static_cast<int>(chunk.size()));
   EXPECT_NEAR(other.stand->GetNormalized(kParamMaster), 0.5, 1e-9);
+}
+
+// Memory running out in the stand-in's creation of the instance, its preparation or a state
+// restore: no exception reaches the host, a failed creation leaves no instance behind (the
+// sanitizer build checks for leaks) and a failed preparation renders silence; afterwards a new
+// instance works. The VST3 sweep walks the plug-in's own allocations densely; this one checks the
+// stand-in's guard, so it takes every 97th allocation after the first 50.
+TEST(AaxStandIn, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
+{
+  iplug::test::TestSandbox sandbox;
+  std::vector<std::uint8_t> chunk;
+  {
+    iplug::AaxStandIn source;
+    ASSERT_TRUE(source.Valid() && source.Prepare(48000.0, 64));
+    chunk = source.GetChunk();
+  }
+  // The value block alone: the JSON reader's documents allocate in their destructors, so a failure
+  // there ends in std::terminate whatever the plug-in does (the state tests cover the texts).
+  ASSERT_GT(chunk.size(), kStateValueBlockBytes);
+  chunk.resize(kStateValueBlockBytes);
+  enum class Stage { kCreate, kPrepare, kSetChunk };
+  for (Stage stage : {Stage::kCreate, Stage::kPrepare, Stage::kSetChunk}) {
+    const int failures = ForEachAllocationToFail(50, 97, [&](std::size_t n) {
+      std::optional<ScopedAllocationFailure> failure;
+      const auto arm = [&](Stage at) {
+        if (at == stage)
+          failure.emplace(n);
+      };
+      arm(Stage::kCreate);
+      iplug::AaxStandIn stand;
+      if (!stand.Valid())
+        return failure && failure->Reached();
+      arm(Stage::kPrepare);
+      const bool prepared = stand.Prepare(48000.0, 64);
+      arm(Stage::kSetChunk);
+      stand.SetChunk(chunk);
+      for (const auto& channel : stand.Render(64))
+        for (iplug::sample s : channel)
+          EXPECT_TRUE(prepared ? std::isfinite(s) : s == 0.0);
+      return failure && failure->Reached();
+    });
+    EXPECT_GT(failures, 0) << static_cast<int>(stage);
+  }
+  iplug::AaxStandIn fresh;
+  ASSERT_TRUE(fresh.Valid() && fresh.Prepare(48000.0, 64));
+  EXPECT_EQ(fresh.SetChunk(chunk), static_cast<int>(chunk.size()));
 }
 
 } // namespace
