@@ -90,27 +90,13 @@ Vst3Factory::Vst3Factory(const Vst3ModuleDescription& d)
 
 tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj)
 {
-  if (!obj)
-    return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
-      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
-    addRef();
-    *obj = static_cast<IPluginFactory3*>(this);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
+  const bool offered = Vst3IidIsOneOf<FUnknown, IPluginFactory, IPluginFactory2, IPluginFactory3>(iid);
+  return Vst3Answer(offered ? static_cast<IPluginFactory3*>(this) : nullptr, obj);
 }
 
-uint32 PLUGIN_API Vst3Factory::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 PLUGIN_API Vst3Factory::addRef() { return mRefs.AddRef(); }
 
-uint32 PLUGIN_API Vst3Factory::release()
-{
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0)
-    delete this;
-  return left;
-}
+uint32 PLUGIN_API Vst3Factory::release() { return mRefs.Release(this); }
 
 tresult PLUGIN_API Vst3Factory::getFactoryInfo(PFactoryInfo* info)
 {

@@ -2,9 +2,8 @@
 // IPluginFactory2): the identity of Vst3ModuleDescription and instances made through MakePlug.
 #pragma once
 
-#include <atomic>
-
 #include "framework/vst3/Vst3ModuleDescription.h"
+#include "framework/vst3/Vst3RefCount.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 namespace iplug {
@@ -32,9 +31,10 @@ public:
   Steinberg::tresult PLUGIN_API setHostContext(Steinberg::FUnknown* context) override;
 
 private:
+  friend class Vst3RefCount; // deletes it with the last reference
   ~Vst3Factory() = default;
 
-  std::atomic<Steinberg::uint32> mRefCount{1};
+  Vst3RefCount mRefs;
   Steinberg::PFactoryInfo mFactoryInfo{};
   Steinberg::PClassInfo2 mClassInfo{};
   Steinberg::PClassInfoW mClassInfoW{};

@@ -27,22 +27,11 @@ public:
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
-      addRef();
-      *obj = static_cast<Linux::ITimerHandler*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    const bool offered = Vst3IidIsOneOf<FUnknown, Linux::ITimerHandler>(iid);
+    return Vst3Answer(offered ? static_cast<Linux::ITimerHandler*>(this) : nullptr, obj);
   }
-  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-  uint32 PLUGIN_API release() override
-  {
-    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-      delete this;
-    return left;
-  }
+  uint32 PLUGIN_API addRef() override { return mRefs.AddRef(); }
+  uint32 PLUGIN_API release() override { return mRefs.Release(this); }
 
   void PLUGIN_API onTimer() override
   {
@@ -58,8 +47,9 @@ public:
   void Detach() { mTarget = nullptr; }
 
 private:
+  friend class Vst3RefCount; // deletes it with the last reference
   ~Vst3RunLoopTimer() = default;
-  std::atomic<uint32> mRefCount{1};
+  Vst3RefCount mRefs;
   Vst3Tickable* mTarget;
 };
 
@@ -106,38 +96,24 @@ Vst3Plugin::~Vst3Plugin()
 
 tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
 {
-  if (!obj)
-    return kInvalidArgument;
-  auto is = [&](const FUID& other) { return FUnknownPrivate::iidEqual(iid, other); };
-  void* found = nullptr;
-  if (is(FUnknown::iid) || is(IPluginBase::iid) || is(IComponent::iid))
+  // The controller's interfaces count their references on this object.
+  FUnknown* found = nullptr;
+  if (Vst3IidIsOneOf<FUnknown, IPluginBase, IComponent>(iid))
     found = static_cast<IComponent*>(this);
-  else if (is(IAudioProcessor::iid))
+  else if (Vst3IidIsOneOf<IAudioProcessor>(iid))
     found = static_cast<IAudioProcessor*>(this);
-  else if (is(IEditController::iid))
+  else if (Vst3IidIsOneOf<IEditController>(iid))
     found = static_cast<IEditController*>(&mController);
-  else if (is(IUnitInfo::iid))
+  else if (Vst3IidIsOneOf<IUnitInfo>(iid))
     found = static_cast<IUnitInfo*>(&mController);
-  else if (is(IMidiMapping::iid) && mPlug->DoesMIDIIn())
+  else if (Vst3IidIsOneOf<IMidiMapping>(iid) && mPlug->DoesMIDIIn())
     found = static_cast<IMidiMapping*>(&mController);
-  if (!found) {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  addRef();
-  *obj = found;
-  return kResultOk;
+  return Vst3Answer(found, obj);
 }
 
-uint32 PLUGIN_API Vst3Plugin::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 PLUGIN_API Vst3Plugin::addRef() { return mRefs.AddRef(); }
 
-uint32 PLUGIN_API Vst3Plugin::release()
-{
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0)
-    delete this;
-  return left;
-}
+uint32 PLUGIN_API Vst3Plugin::release() { return mRefs.Release(this); }
 
 tresult PLUGIN_API Vst3Plugin::initialize(FUnknown* context)
 {

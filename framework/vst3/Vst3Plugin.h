@@ -12,6 +12,7 @@
 #include "framework/plugin/IHostBinding.h"
 #include "framework/vst3/Vst3Controller.h"
 #include "framework/vst3/Vst3Parameters.h"
+#include "framework/vst3/Vst3RefCount.h"
 #include "framework/vst3/Vst3UIThread.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -116,6 +117,7 @@ public:
 
 private:
   Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples);
+  friend class Vst3RefCount; // deletes it with the last reference
   ~Vst3Plugin();
 
   // The tick itself, from whichever source runs it (UI mutex held); a failure is logged.
@@ -136,7 +138,7 @@ private:
   void EmitSysExForHost(Steinberg::Vst::IEventList* out, int nFrames);
   bool RenderAudio(Steinberg::Vst::ProcessData& data, std::span<BlockEvent> events);
 
-  std::atomic<Steinberg::uint32> mRefCount{1};
+  Vst3RefCount mRefs;
   std::unique_ptr<IPlugVST3> mPlug;
   Vst3Parameters mParams;
   Vst3Controller mController{*this};

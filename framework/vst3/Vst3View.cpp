@@ -48,22 +48,11 @@ public:
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)) {
-      addRef();
-      *obj = static_cast<Linux::IEventHandler*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    const bool offered = Vst3IidIsOneOf<FUnknown, Linux::IEventHandler>(iid);
+    return Vst3Answer(offered ? static_cast<Linux::IEventHandler*>(this) : nullptr, obj);
   }
-  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-  uint32 PLUGIN_API release() override
-  {
-    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-      delete this;
-    return left;
-  }
+  uint32 PLUGIN_API addRef() override { return mRefs.AddRef(); }
+  uint32 PLUGIN_API release() override { return mRefs.Release(this); }
 
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
   {
@@ -77,9 +66,10 @@ public:
   }
 
 private:
+  friend class Vst3RefCount; // deletes it with the last reference
   ~ConnectionWatch() { mRunLoop.release(); }
 
-  std::atomic<uint32> mRefCount{1};
+  Vst3RefCount mRefs;
   IPlugVST3& mPlug;
   Linux::IRunLoop& mRunLoop;
   bool mRegistered = false;
@@ -113,24 +103,12 @@ Vst3View::~Vst3View()
 
 tresult PLUGIN_API Vst3View::queryInterface(const TUID iid, void** obj)
 {
-  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid)) {
-    addRef();
-    *obj = static_cast<IPlugView*>(this);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
+  return Vst3Answer(Vst3IidIsOneOf<FUnknown, IPlugView>(iid) ? static_cast<IPlugView*>(this) : nullptr, obj);
 }
 
-uint32 PLUGIN_API Vst3View::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 PLUGIN_API Vst3View::addRef() { return mRefs.AddRef(); }
 
-uint32 PLUGIN_API Vst3View::release()
-{
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0)
-    delete this;
-  return left;
-}
+uint32 PLUGIN_API Vst3View::release() { return mRefs.Release(this); }
 
 tresult PLUGIN_API Vst3View::isPlatformTypeSupported(FIDString type)
 {

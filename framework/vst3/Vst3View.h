@@ -6,8 +6,7 @@
 // or else on the one the host's context offered.
 #pragma once
 
-#include <atomic>
-
+#include "framework/vst3/Vst3RefCount.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace iplug {
@@ -47,6 +46,7 @@ public:
 
 private:
   explicit Vst3View(Vst3Plugin& owner);
+  friend class Vst3RefCount; // deletes it with the last reference
   ~Vst3View();
   void SetRunLoop(Steinberg::Linux::IRunLoop* runLoop);
   // The out-of-process editor's descriptor on the host's run loop, while attached.
@@ -54,7 +54,7 @@ private:
   void StopWatchingEditorConnection();
   class ConnectionWatch;
 
-  std::atomic<Steinberg::uint32> mRefCount{1};
+  Vst3RefCount mRefs;
   Vst3Plugin& mOwner;
   Steinberg::IPlugFrame* mFrame = nullptr;
   // The frame's run loop, when it offers one (a reference held).
