@@ -3,6 +3,7 @@
 // floating-point mode around each block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -212,6 +213,42 @@ TEST(Corvel9Audio, NoteQueuedBeyondTheBlockStartsAtItsFrame)
     EXPECT_GE(firstSound, 10) << oversampling;
     EXPECT_LE(firstSound, 12) << oversampling;
   }
+}
+
+// A change of the oversampling factor clears the decimators: what a loud 2x passage left in them
+// is not played out when 2x comes back after a 1x passage that fell silent (the 1x path does not
+// touch them). Empty rack and the upper tone alone: silence is what the DC blocker still lets
+// out, far below 1e-12 after a second.
+TEST(Corvel9Audio, AnOversamplingChangeClearsTheDecimators)
+{
+  const auto peak = [](const auto& out, int frames) {
+    double p = 0.0;
+    for (const auto& channel : out)
+      for (int i = 0; i < frames; ++i)
+        p = std::max(p, std::fabs(channel[static_cast<std::size_t>(i)]));
+    return p;
+  };
+  Host host(48000.0, 64);
+  for (int s = 0; s < kNumFxSlots; ++s)
+    host.SetPlain(FxTypeParam(s), 0);
+  host.SetPlain(kUpperToneBase + kToneEnv2Release, 0.0);
+  host.SetPlain(kParamOversampling, 1.0); // 2x
+  host.Process(64, std::vector<HostMidi>{{0, 0x90, 48, 127}});
+  for (int b = 0; b < 20; ++b)
+    host.Process(64);
+  ASSERT_GT(peak(host.Process(64), 64), 1e-2);
+
+  host.SetPlain(kParamOversampling, 0.0); // 1x
+  host.Process(64, std::vector<HostMidi>{{0, 0x80, 48, 0}});
+  // The voice ends and the DC blocker settles (18 Hz: within a second).
+  constexpr double kSilence = 1e-12;
+  double last = 1.0;
+  for (int b = 0; b < 1500 && last > kSilence; ++b)
+    last = peak(host.Process(64), 64);
+  ASSERT_LT(last, kSilence) << "the 1x passage never fell silent";
+
+  host.SetPlain(kParamOversampling, 1.0); // 2x again
+  EXPECT_LT(peak(host.Process(64), 64), kSilence) << "the earlier 2x passage was played out of the decimators";
 }
 
 // The rack runs once per block, then the output stage: every block size gives bit for bit what one
