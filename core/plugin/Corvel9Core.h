@@ -36,6 +36,7 @@
 #include "presets/ParamKeyTables.h"
 #include "presets/PatchNavigation.h"
 #include "editor/bridge/MsgTags.h"
+#include "editor/bridge/SettingsFiles.h"
 #include "platform/EditorPlatform.h"
 
 namespace cv9::midi {
@@ -174,8 +175,8 @@ public:
   void OnParentWindowResize(int width, int height);
   bool ConstrainEditorResize(int& width, int& height) const;
   // VST3: the logical size the next opening restores, until a host-state restore forgets it.
-  int StoredLogicalEditorWidth() const { return mStoredLogicalWidth; }
-  int StoredLogicalEditorHeight() const { return mStoredLogicalHeight; }
+  int StoredLogicalEditorWidth() const { return mStoredLogical.width; }
+  int StoredLogicalEditorHeight() const { return mStoredLogical.height; }
   bool HasStoredEditorSize() const { return mHasStoredSize; }
 
   // --- Settings files (UI thread).
@@ -189,8 +190,8 @@ public:
   void LoadWindowState();
   void NoteEditorSizeForSave(int width, int height);
   void ArmEditorResizeWatch();
-  int SavedEditorWidth() const { return mSavedEditorWidth; }
-  int SavedEditorHeight() const { return mSavedEditorHeight; }
+  int SavedEditorWidth() const { return mSavedEditorSize.width; }
+  int SavedEditorHeight() const { return mSavedEditorSize.height; }
   bool WindowStateDirty() const { return mWindowStateDirty; }
   bool ResizeWatchRunning() const { return mResizeWatchUntilMs != 0; }
 
@@ -513,27 +514,21 @@ private:
 
   // VST3 editor sizing: the logical size kept across openings, the corrections after an opening,
   // and the host window as last handled.
-  int mStoredLogicalWidth = 0;
-  int mStoredLogicalHeight = 0;
+  EditorSize mStoredLogical;
   bool mHasStoredSize = false;
   bool mAttachChecked = false;
   bool mReopenPending = false;
   bool mReopenCheckPending = false;
   bool mPreAttachPending = false;
-  int mPreAttachWidth = 0;
-  int mPreAttachHeight = 0;
-  int mLastClientWidth = 0;
-  int mLastClientHeight = 0;
+  EditorSize mPreAttach;
+  EditorSize mLastClient;
   float mLastDpiScale = 0.f;
   bool mDeferredHostResize = false;
-  int mDeferredWidth = 0;
-  int mDeferredHeight = 0;
+  EditorSize mDeferred;
 
   // Window state (milliseconds of the steady clock).
-  int mPendingEditorWidth = 0;
-  int mPendingEditorHeight = 0;
-  int mSavedEditorWidth = 0;
-  int mSavedEditorHeight = 0;
+  EditorSize mPendingEditorSize;
+  EditorSize mSavedEditorSize;
   bool mWindowStateDirty = false;
   std::int64_t mWindowStateDueMs = 0;
   std::int64_t mResizeWatchUntilMs = 0;

@@ -78,8 +78,7 @@ void Corvel9Core::LoadWindowState()
   Logger& log = Logger::Instance();
   const std::filesystem::path path = GetWindowStatePath();
   if (!PathExists(path)) {
-    mSavedEditorWidth = kEditorDefaultWidth;
-    mSavedEditorHeight = kEditorDefaultHeight;
+    mSavedEditorSize = {kEditorDefaultWidth, kEditorDefaultHeight};
     log.Log("WindowState: %s not found, using default editor size", path.c_str());
     return;
   }
@@ -94,8 +93,7 @@ void Corvel9Core::LoadWindowState()
     log.Log("WindowState: missing/invalid size keys, using default");
     return;
   }
-  mSavedEditorWidth = size->width;
-  mSavedEditorHeight = size->height;
+  mSavedEditorSize = *size;
   mPlug.SetEditorSize(size->width, size->height);
   log.Log("WindowState: seeded new-instance editor size %dx%d", size->width, size->height);
   if (mBuild.api == iplug::kAPIVST3)
@@ -106,12 +104,10 @@ void Corvel9Core::NoteEditorSizeForSave(int width, int height)
 {
   if (width <= 0 || height <= 0)
     return;
-  const bool same = mWindowStateDirty ? width == mPendingEditorWidth && height == mPendingEditorHeight
-                                      : width == mSavedEditorWidth && height == mSavedEditorHeight;
-  if (same)
+  const EditorSize size{width, height};
+  if (size == (mWindowStateDirty ? mPendingEditorSize : mSavedEditorSize))
     return;
-  mPendingEditorWidth = width;
-  mPendingEditorHeight = height;
+  mPendingEditorSize = size;
   mWindowStateDirty = true;
   mWindowStateDueMs = platform::SteadyMs() + kWindowStateSaveDelayMs;
 }
@@ -145,22 +141,21 @@ void Corvel9Core::SaveWindowStateIfDue(bool force)
 {
   if (!mWindowStateDirty || (!force && platform::SteadyMs() < mWindowStateDueMs))
     return;
-  if (mSavedEditorWidth == mPendingEditorWidth && mSavedEditorHeight == mPendingEditorHeight) {
+  if (mSavedEditorSize == mPendingEditorSize) {
     mWindowStateDirty = false;
     return;
   }
   Logger& log = Logger::Instance();
   const std::filesystem::path path = GetWindowStatePath();
   std::string error;
-  if (!WriteJsonFileAtomically(path, WindowStateDocument({mPendingEditorWidth, mPendingEditorHeight}), error)) {
+  if (!WriteJsonFileAtomically(path, WindowStateDocument(mPendingEditorSize), error)) {
     log.Log("WindowState: save failed (%s)", error.c_str());
     mWindowStateDueMs = platform::SteadyMs() + kWindowStateRetryDelayMs;
     return;
   }
   mWindowStateDirty = false;
-  mSavedEditorWidth = mPendingEditorWidth;
-  mSavedEditorHeight = mPendingEditorHeight;
-  log.Log("WindowState: saved editor size %dx%d to %s", mSavedEditorWidth, mSavedEditorHeight, path.c_str());
+  mSavedEditorSize = mPendingEditorSize;
+  log.Log("WindowState: saved editor size %dx%d to %s", mSavedEditorSize.width, mSavedEditorSize.height, path.c_str());
 }
 
 } // namespace cv9

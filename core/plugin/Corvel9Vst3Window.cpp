@@ -39,29 +39,26 @@ constexpr float kReferenceScale = 1.5f;
 void Corvel9Core::ResetStoredEditorSize()
 {
   const EditionSizes sizes = Sizes(mBuild.fxEdition);
-  mStoredLogicalWidth = sizes.defaultWidth;
-  mStoredLogicalHeight = sizes.defaultHeight;
+  mStoredLogical = {sizes.defaultWidth, sizes.defaultHeight};
   mHasStoredSize = false;
 }
 
 void Corvel9Core::StoreLogicalEditorSize(int width, int height)
 {
-  mStoredLogicalWidth = width;
-  mStoredLogicalHeight = height;
+  mStoredLogical = {width, height};
   mHasStoredSize = true;
 }
 
 void* Corvel9Core::OpenVst3Window(void* parent)
 {
-  mPlug.SetEditorSize(mStoredLogicalWidth, mStoredLogicalHeight);
+  mPlug.SetEditorSize(mStoredLogical.width, mStoredLogical.height);
   mNativeParent = parent;
   mReopenCheckPending = true;
   mReopenPending = mHasStoredSize;
   // A reopened editor gets the reopen correction instead of the first-attach one.
   if (mReopenPending)
     mAttachChecked = true;
-  mLastClientWidth = 0;
-  mLastClientHeight = 0;
+  mLastClient = {};
   mLastDpiScale = 0.f;
   void* result = mPlug.iplug::WebViewEditorDelegate::OpenWindow(parent);
   const int w = mPlug.GetEditorWidth();
@@ -79,7 +76,7 @@ void Corvel9Core::PollParentWindowSize()
   if (!mEditorPlatform.Windows().ClientSize(mNativeParent, cw, ch) || cw <= 0 || ch <= 0)
     return;
   const float s = WindowScale();
-  if (mReopenCheckPending || cw != mLastClientWidth || ch != mLastClientHeight || s != mLastDpiScale)
+  if (mReopenCheckPending || EditorSize{cw, ch} != mLastClient || s != mLastDpiScale)
     OnVst3ParentResize(cw, ch);
 }
 
@@ -90,8 +87,7 @@ void Corvel9Core::OnVst3ParentResize(int width, int height)
   if (!mNativeParent) {
     if (width > 0 && height > 0) {
       mPreAttachPending = true;
-      mPreAttachWidth = width;
-      mPreAttachHeight = height;
+      mPreAttach = {width, height};
     }
     log.Log("OnParentWindowResize[VST3]: ignoring pre-attach resize %dx%d", width, height);
     return;
@@ -134,18 +130,17 @@ void Corvel9Core::OnVst3ParentResize(int width, int height)
     const int rh = ScaleRounded(sizes.defaultHeight, kReferenceScale);
     const bool staleScaledSize =
         !mHasStoredSize && s == 1.f &&
-        ((mPreAttachPending && Near(mPreAttachWidth, rw, 8) && Near(mPreAttachHeight, rh, 8)) ||
+        ((mPreAttachPending && Near(mPreAttach.width, rw, 8) && Near(mPreAttach.height, rh, 8)) ||
          (Near(cw, rw, 24) && Near(ch, rh, 24)));
     if (reopened || staleScaledSize) {
-      const int ew = ScaleRounded(mStoredLogicalWidth, s);
-      const int eh = ScaleRounded(mStoredLogicalHeight, s);
+      const int ew = ScaleRounded(mStoredLogical.width, s);
+      const int eh = ScaleRounded(mStoredLogical.height, s);
       if (!Near(cw, ew, 4) || !Near(ch, eh, 4)) {
         log.Log(
             "OnParentWindowResize[VST3]: correcting reopened size %dx%d phys -> %dx%d phys (logical=%dx%d, DPI %.2f)",
-            cw, ch, ew, eh, mStoredLogicalWidth, mStoredLogicalHeight, s);
+            cw, ch, ew, eh, mStoredLogical.width, mStoredLogical.height, s);
         mDeferredHostResize = true;
-        mDeferredWidth = ew;
-        mDeferredHeight = eh;
+        mDeferred = {ew, eh};
         mPlug.SetEditorSize(cw, ch);
         mPlug.EditorResizeFromUI(ew, eh, true);
         return;
@@ -162,8 +157,7 @@ void Corvel9Core::OnVst3ParentResize(int width, int height)
   mPlug.SetWebViewBounds(0.f, 0.f, static_cast<float>(lw), static_cast<float>(lh), 1.f);
   mLastDpiScale = s;
   StoreLogicalEditorSize(lw, lh);
-  mLastClientWidth = cw;
-  mLastClientHeight = ch;
+  mLastClient = {cw, ch};
   mPlug.SetEditorSize(cw, ch);
   mPlug.EditorResizeFromUI(lw, lh, false);
 }
@@ -173,12 +167,12 @@ void Corvel9Core::SendDeferredHostResize()
   if (!mDeferredHostResize)
     return;
   mDeferredHostResize = false;
-  Logger::Instance().Log("OnWebContentLoaded[VST3]: deferred host resize to %dx%d phys", mDeferredWidth,
-                         mDeferredHeight);
+  Logger::Instance().Log("OnWebContentLoaded[VST3]: deferred host resize to %dx%d phys", mDeferred.width,
+                         mDeferred.height);
   int cw = 0, ch = 0;
   if (mNativeParent && mEditorPlatform.Windows().ClientSize(mNativeParent, cw, ch) && cw > 0 && ch > 0)
     mPlug.SetEditorSize(cw, ch);
-  mPlug.EditorResizeFromUI(mDeferredWidth, mDeferredHeight, true);
+  mPlug.EditorResizeFromUI(mDeferred.width, mDeferred.height, true);
 }
 
 } // namespace cv9

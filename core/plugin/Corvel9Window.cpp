@@ -153,7 +153,7 @@ void Corvel9Core::CloseWindow()
   mResizeWatchUntilMs = 0;
   mPlug.iplug::WebViewEditorDelegate::CloseWindow();
   if (mBuild.api == iplug::kAPIVST3) {
-    mPlug.SetEditorSize(mStoredLogicalWidth, mStoredLogicalHeight);
+    mPlug.SetEditorSize(mStoredLogical.width, mStoredLogical.height);
     mReopenPending = false;
     mReopenCheckPending = false;
     mDeferredHostResize = false;

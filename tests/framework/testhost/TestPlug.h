@@ -14,6 +14,7 @@
 #include "framework/plugin/MakePlug.h"
 #include "platform/CLocale.h"
 #include "tests/framework/testhost/TestPlugConfig.h"
+#include "tests/framework/testhost/TestPlugState.h"
 
 namespace iplug::test {
 
@@ -124,33 +125,10 @@ public:
         outputs[c][i] = level;
   }
 
-  // State: a marker text, then each parameter's plain value.
-  bool SerializeState(IByteChunk& chunk) const override
-  {
-    if (chunk.PutStr("test-state") == 0)
-      return false;
-    for (int i = 0; i < kNumTestParams; ++i) {
-      const double v = this->GetParam(i)->Value();
-      if (chunk.Put(&v) == 0)
-        return false;
-    }
-    return true;
-  }
+  bool SerializeState(IByteChunk& chunk) const override { return WriteTestPlugState(*this, "test-state", chunk); }
   int UnserializeState(const IByteChunk& chunk, int startPos) override
   {
-    std::string marker;
-    int pos = chunk.GetStr(marker, startPos);
-    if (pos < 0 || marker != "test-state")
-      return -1;
-    double values[kNumTestParams];
-    for (double& v : values)
-      if ((pos = chunk.Get(&v, pos)) < 0)
-        return -1;
-    for (int i = 0; i < kNumTestParams; ++i)
-      this->GetParam(i)->Set(values[i]);
-    for (int i = 0; i < kNumTestParams; ++i)
-      IPlugAPIBase::OnParamChange(i, kPresetRecall);
-    return pos;
+    return ReadTestPlugState(*this, "test-state", chunk, startPos);
   }
 
   // --- Record access (any thread).

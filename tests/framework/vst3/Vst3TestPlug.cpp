@@ -25,6 +25,7 @@
 #include "framework/vst3/Vst3ModuleDescription.h"
 #include "framework/web/IWebView.h"
 #include "tests/framework/testhost/TestPlugConfig.h"
+#include "tests/framework/testhost/TestPlugState.h"
 
 namespace {
 
@@ -207,31 +208,11 @@ public:
 
   bool SerializeState(IByteChunk& chunk) const override
   {
-    if (GetParam(kLocked)->Value() == 1.0 || chunk.PutStr("vst3-test") == 0)
-      return false;
-    for (int i = 0; i < kNumParams; ++i) {
-      const double v = GetParam(i)->Value();
-      if (chunk.Put(&v) == 0)
-        return false;
-    }
-    return true;
+    return GetParam(kLocked)->Value() != 1.0 && test::WriteTestPlugState(*this, "vst3-test", chunk);
   }
-
   int UnserializeState(const IByteChunk& chunk, int startPos) override
   {
-    std::string marker;
-    int pos = chunk.GetStr(marker, startPos);
-    if (pos < 0 || marker != "vst3-test")
-      return -1;
-    for (int i = 0; i < kNumParams && pos >= 0; ++i) {
-      double v = 0.0;
-      pos = chunk.Get(&v, pos);
-      if (pos >= 0)
-        GetParam(i)->Set(v);
-    }
-    for (int i = 0; i < kNumParams; ++i)
-      OnParamChange(i, kPresetRecall);
-    return pos;
+    return test::ReadTestPlugState(*this, "vst3-test", chunk, startPos);
   }
 
 private:
