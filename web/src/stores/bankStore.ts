@@ -446,20 +446,8 @@ export function applySnapshotBank(doc: Record<string, unknown>): void {
 
 // ---- Bank state out ----
 
-const kSentFields = [
-  'patch',
-  'upperTone',
-  'lowerTone',
-  'linkEnabled',
-  'expandedTones',
-  'loadedPerfParams',
-  'loadedPatchUpperToneParams',
-  'loadedPatchLowerToneParams',
-  'loadedUpperToneParams',
-  'loadedLowerToneParams',
-  'patchUpperTonePath',
-  'patchLowerTonePath',
-] as const;
+/** The fields whose change sends the document: an edit-target change alone sends nothing (it goes with the next one). */
+const kSentFields = kBankStateKeys.filter((k) => k !== 'editTarget');
 
 export function installBankStateSync(): () => void {
   return useBankStore.subscribe((s, prev) => {
