@@ -126,31 +126,6 @@ export interface UiPrefsState extends UiPrefs {
   hydrateFromHost(text: string): void;
 }
 
-function prefsOf(s: UiPrefsState): UiPrefs {
-  const {
-    lang,
-    flowOverlayEnabled,
-    tutorialProgress,
-    toneTabOrder,
-    knobMode,
-    presetMenuPinned,
-    favoritePatches,
-    recentPatches,
-    valueEntryMode,
-  } = s;
-  return {
-    lang,
-    flowOverlayEnabled,
-    tutorialProgress,
-    toneTabOrder,
-    knobMode,
-    presetMenuPinned,
-    favoritePatches,
-    recentPatches,
-    valueEntryMode,
-  };
-}
-
 function persist(p: UiPrefs): void {
   const text = prefsDocument(p);
   if (HostBridge.hasHostBridge()) {
@@ -173,7 +148,7 @@ export const useUiPrefsStore = create<UiPrefsState>()((set, get) => {
     const changed = (Object.keys(patch) as (keyof UiPrefs)[]).some((k) => !sameJson(s[k], patch[k]));
     if (!changed) return;
     set(patch);
-    persist(prefsOf(get()));
+    persist(get());
   };
   return {
     ...defaultPrefs(),
