@@ -116,29 +116,19 @@ describe('key forwarding', () => {
     const p = await ready();
     await p.page.keyboard.press('KeyA');
     const keys = await forwarded(p);
+    const keyA = {
+      key: 'a',
+      code: 'KeyA',
+      keyCode: 65,
+      repeat: false,
+      altKey: false,
+      ctrlKey: false,
+      shiftKey: false,
+      metaKey: false,
+    };
     expect(keys).toEqual([
-      {
-        type: 'keydown',
-        key: 'a',
-        code: 'KeyA',
-        keyCode: 65,
-        repeat: false,
-        altKey: false,
-        ctrlKey: false,
-        shiftKey: false,
-        metaKey: false,
-      },
-      {
-        type: 'keyup',
-        key: 'a',
-        code: 'KeyA',
-        keyCode: 65,
-        repeat: false,
-        altKey: false,
-        ctrlKey: false,
-        shiftKey: false,
-        metaKey: false,
-      },
+      { type: 'keydown', ...keyA },
+      { type: 'keyup', ...keyA },
     ]);
     await p.page.evaluate(() => {
       const input = document.createElement('input');
