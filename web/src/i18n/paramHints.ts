@@ -1,7 +1,19 @@
 // Hint popover texts for the tone, patch and global parameters, by parameter index.
 
 import { ParamId as P } from '../params/ParamId';
-import { hint, type HintEntry } from './hintTypes';
+import { hint, type HintEntry, type ModeRow } from './hintTypes';
+
+/** The waveforms both oscillators offer; each adds its own last choice. */
+const kOscillatorWaves: ModeRow[] = [
+  ['Triangle', 'Soft and round, few overtones.', '倍音が少なく、柔らかく丸い音です。', 'Triangle'],
+  ['Sawtooth', 'Bright and full, all overtones.', 'すべての倍音を含む、明るく豊かな音です。', 'Sawtooth'],
+  [
+    'Pulse',
+    'Reedy and nasal; its width is set by the PWM section.',
+    '鼻にかかったような音です。幅はPWMセクションで決まります。',
+    'Pulse',
+  ],
+];
 
 export const kParamHints: Record<number, HintEntry> = {
   [P.AssignMode]: hint(
@@ -160,14 +172,7 @@ export const kParamHints: Record<number, HintEntry> = {
     'VCO-1 波形',
     '1つ目のオシレーターの基本波形です。',
     [
-      ['Triangle', 'Soft and round, few overtones.', '倍音が少なく、柔らかく丸い音です。', 'Triangle'],
-      ['Sawtooth', 'Bright and full, all overtones.', 'すべての倍音を含む、明るく豊かな音です。', 'Sawtooth'],
-      [
-        'Pulse',
-        'Reedy and nasal; its width is set by the PWM section.',
-        '鼻にかかったような音です。幅はPWMセクションで決まります。',
-        'Pulse',
-      ],
+      ...kOscillatorWaves,
       [
         'Square',
         'Hollow and woody, odd overtones only.',
@@ -182,14 +187,7 @@ export const kParamHints: Record<number, HintEntry> = {
     'VCO-2 波形',
     '2つ目のオシレーターの基本波形、またはノイズです。',
     [
-      ['Triangle', 'Soft and round, few overtones.', '倍音が少なく、柔らかく丸い音です。', 'Triangle'],
-      ['Sawtooth', 'Bright and full, all overtones.', 'すべての倍音を含む、明るく豊かな音です。', 'Sawtooth'],
-      [
-        'Pulse',
-        'Reedy and nasal; its width is set by the PWM section.',
-        '鼻にかかったような音です。幅はPWMセクションで決まります。',
-        'Pulse',
-      ],
+      ...kOscillatorWaves,
       [
         'Noise',
         'Noise instead of a pitched wave, for wind and percussion.',
