@@ -57,6 +57,14 @@ const knob = (param: number, label: string, size?: number): ControlDef => ({ kin
 const selector = (param: number, label: string, extra: Partial<Extract<ControlDef, { kind: 'selector' }>> = {}) =>
   ({ kind: 'selector', param, label, ...extra }) as ControlDef;
 
+/** A module whose flow id is its clipboard kind (all but the envelopes). */
+const moduleDef = (kind: ModuleKind, title: string, controls: readonly ControlDef[]): ModuleDef => ({
+  flowId: kind,
+  title,
+  kind,
+  controls,
+});
+
 const kLfoWaves = ['Triangle', 'Sawtooth', 'SawDown', 'Square', 'Random'];
 const kVco1Waves = ['Triangle', 'Sawtooth', 'Pulse', 'Square'];
 const kVco2Waves = ['Triangle', 'Sawtooth', 'Pulse', 'Noise'];
@@ -85,100 +93,57 @@ const env = (n: 1 | 2): ModuleDef => {
 /** The tone's modules in their three rows. */
 export const kToneRows: readonly (readonly ModuleDef[])[] = [
   [
-    {
-      flowId: 'lfo-1',
-      title: 'LFO-1',
-      kind: 'lfo-1',
-      controls: [
-        fader(P.LFO1Rate, 'RATE'),
-        fader(P.LFO1Delay, 'DELAY'),
-        selector(P.LFO1Wave, 'WAVE / FORM', { icons: kLfoWaves }),
-      ],
-    },
-    {
-      flowId: 'vco-mod',
-      title: 'VCO MOD',
-      kind: 'vco-mod',
-      controls: [fader(P.VCOModLFOAmount, 'LFO-1'), fader(P.VCOModEnv1Amount, 'ENV-1')],
-    },
-    {
-      flowId: 'pwm',
-      title: 'PWM',
-      kind: 'pwm',
-      controls: [
-        fader(P.PulseWidth, 'PW'),
-        fader(P.PWMAmount, 'PWM'),
-        selector(P.PWMSource, 'SOURCE'),
-        selector(P.PWMPolarity, 'POL'),
-      ],
-    },
+    moduleDef('lfo-1', 'LFO-1', [
+      fader(P.LFO1Rate, 'RATE'),
+      fader(P.LFO1Delay, 'DELAY'),
+      selector(P.LFO1Wave, 'WAVE / FORM', { icons: kLfoWaves }),
+    ]),
+    moduleDef('vco-mod', 'VCO MOD', [fader(P.VCOModLFOAmount, 'LFO-1'), fader(P.VCOModEnv1Amount, 'ENV-1')]),
+    moduleDef('pwm', 'PWM', [
+      fader(P.PulseWidth, 'PW'),
+      fader(P.PWMAmount, 'PWM'),
+      selector(P.PWMSource, 'SOURCE'),
+      selector(P.PWMPolarity, 'POL'),
+    ]),
   ],
   [
-    {
-      flowId: 'key-follow',
-      title: 'KEY FOLLOW',
-      kind: 'key-follow',
-      controls: [fader(P.VCOKeyFollow, 'KYBD'), selector(P.VCOKeyFollowSel, 'VCO / SEL')],
-    },
-    {
-      flowId: 'vco-1',
-      title: 'VCO-1',
-      kind: 'vco-1',
-      controls: [
-        fader(P.XModManual, 'XMOD / MAN'),
-        fader(P.XModEnv1Amount, 'XMOD / ENV'),
-        selector(P.XModPolarity, 'XMOD / POL'),
-        selector(P.VCO1ModMode, 'MOD'),
-        selector(P.VCO1Range, 'RANGE'),
-        selector(P.VCO1Wave, 'WAVE / FORM', { icons: kVco1Waves }),
-      ],
-    },
-    {
-      flowId: 'vco-2',
-      title: 'VCO-2',
-      kind: 'vco-2',
-      controls: [
-        selector(P.VCO2ModMode, 'MOD'),
-        selector(P.VCO2Range, 'RANGE'),
-        knob(P.VCO2FineTune, 'TUNE', 38),
-        selector(P.VCO2Wave, 'WAVE / FORM', { icons: kVco2Waves }),
-      ],
-    },
-    {
-      flowId: 'mixer',
-      title: 'MIXER',
-      kind: 'mixer',
-      controls: [knob(P.VCOMix, 'MIX 1/2', 38), selector(P.VCOSync, 'SYNC', { row: true, notInClipboard: true })],
-    },
+    moduleDef('key-follow', 'KEY FOLLOW', [fader(P.VCOKeyFollow, 'KYBD'), selector(P.VCOKeyFollowSel, 'VCO / SEL')]),
+    moduleDef('vco-1', 'VCO-1', [
+      fader(P.XModManual, 'XMOD / MAN'),
+      fader(P.XModEnv1Amount, 'XMOD / ENV'),
+      selector(P.XModPolarity, 'XMOD / POL'),
+      selector(P.VCO1ModMode, 'MOD'),
+      selector(P.VCO1Range, 'RANGE'),
+      selector(P.VCO1Wave, 'WAVE / FORM', { icons: kVco1Waves }),
+    ]),
+    moduleDef('vco-2', 'VCO-2', [
+      selector(P.VCO2ModMode, 'MOD'),
+      selector(P.VCO2Range, 'RANGE'),
+      knob(P.VCO2FineTune, 'TUNE', 38),
+      selector(P.VCO2Wave, 'WAVE / FORM', { icons: kVco2Waves }),
+    ]),
+    moduleDef('mixer', 'MIXER', [
+      knob(P.VCOMix, 'MIX 1/2', 38),
+      selector(P.VCOSync, 'SYNC', { row: true, notInClipboard: true }),
+    ]),
   ],
   [
-    { flowId: 'hpf', title: 'HPF', kind: 'hpf', controls: [fader(P.HPFCutoff, 'FREQ')] },
-    {
-      flowId: 'vcf',
-      title: 'VCF',
-      kind: 'vcf',
-      controls: [
-        fader(P.VCFCutoff, 'FREQ'),
-        fader(P.VCFResonance, 'RES'),
-        selector(P.VCFEnvSelect, 'ENV'),
-        selector(P.VCFEnvPolarity, 'POL'),
-        fader(P.VCFEnvAmount, 'ENV'),
-        fader(P.VCFLFOAmount, 'LFO-1'),
-        fader(P.VCFKeyFollow, 'KEY / FOLLOW'),
-      ],
-    },
-    {
-      flowId: 'vca',
-      title: 'VCA',
-      kind: 'vca',
-      controls: [fader(P.VCALevel, 'ENV-2 / LEVEL'), fader(P.VCALFOAmount, 'LFO-1')],
-    },
-    {
-      flowId: 'dynamics',
-      title: 'DYNAMICS',
-      kind: 'dynamics',
-      controls: [fader(P.DynamicsTime, 'TIME'), fader(P.DynamicsLevel, 'LEVEL'), selector(P.EGReset, 'ENV / RESET')],
-    },
+    moduleDef('hpf', 'HPF', [fader(P.HPFCutoff, 'FREQ')]),
+    moduleDef('vcf', 'VCF', [
+      fader(P.VCFCutoff, 'FREQ'),
+      fader(P.VCFResonance, 'RES'),
+      selector(P.VCFEnvSelect, 'ENV'),
+      selector(P.VCFEnvPolarity, 'POL'),
+      fader(P.VCFEnvAmount, 'ENV'),
+      fader(P.VCFLFOAmount, 'LFO-1'),
+      fader(P.VCFKeyFollow, 'KEY / FOLLOW'),
+    ]),
+    moduleDef('vca', 'VCA', [fader(P.VCALevel, 'ENV-2 / LEVEL'), fader(P.VCALFOAmount, 'LFO-1')]),
+    moduleDef('dynamics', 'DYNAMICS', [
+      fader(P.DynamicsTime, 'TIME'),
+      fader(P.DynamicsLevel, 'LEVEL'),
+      selector(P.EGReset, 'ENV / RESET'),
+    ]),
     env(1),
     env(2),
   ],
@@ -186,26 +151,23 @@ export const kToneRows: readonly (readonly ModuleDef[])[] = [
 
 /** The per-tone performance block (upper patch settings; the lower tone uses its own). */
 export const kPerformanceModules: readonly ModuleDef[] = [
-  { flowId: 'oct-shift', title: 'OCT SHIFT', kind: 'oct-shift', controls: [selector(P.OctaveShift, 'SHIFT')] },
-  {
-    flowId: 'assign-mode',
-    title: 'ASSIGN MODE',
-    kind: 'assign-mode',
-    controls: [selector(P.AssignMode, 'ASSIGN'), knob(P.UnisonDetune, 'UNISON / DETUNE'), selector(P.HoldMode, 'HOLD')],
-  },
-  { flowId: 'glide', title: 'GLIDE', kind: 'glide', controls: [knob(P.PortamentoTime, 'TIME')] },
-  {
-    flowId: 'pitch-bend',
-    title: 'PITCH BEND',
-    kind: 'pitch-bend',
-    controls: [knob(P.BendRange, 'SENS'), selector(P.VCO1BendMode, 'VCO-1'), selector(P.VCO2BendMode, 'VCO-2')],
-  },
-  {
-    flowId: 'after-touch',
-    title: 'MOD & AFTER TOUCH',
-    kind: 'after-touch',
-    controls: [knob(P.AftertouchSensitivity, 'SENS'), selector(P.LFO2Mode, 'SELECT'), knob(P.LFO2Rate, 'LFO-2 / RATE')],
-  },
+  moduleDef('oct-shift', 'OCT SHIFT', [selector(P.OctaveShift, 'SHIFT')]),
+  moduleDef('assign-mode', 'ASSIGN MODE', [
+    selector(P.AssignMode, 'ASSIGN'),
+    knob(P.UnisonDetune, 'UNISON / DETUNE'),
+    selector(P.HoldMode, 'HOLD'),
+  ]),
+  moduleDef('glide', 'GLIDE', [knob(P.PortamentoTime, 'TIME')]),
+  moduleDef('pitch-bend', 'PITCH BEND', [
+    knob(P.BendRange, 'SENS'),
+    selector(P.VCO1BendMode, 'VCO-1'),
+    selector(P.VCO2BendMode, 'VCO-2'),
+  ]),
+  moduleDef('after-touch', 'MOD & AFTER TOUCH', [
+    knob(P.AftertouchSensitivity, 'SENS'),
+    selector(P.LFO2Mode, 'SELECT'),
+    knob(P.LFO2Rate, 'LFO-2 / RATE'),
+  ]),
 ];
 
 /** Key modes as the menu lists them: Whole, Dual, Split-1, Split-2. */
@@ -213,19 +175,16 @@ const kKeyModeOrder = [0, 3, 2, 1];
 
 /** The patch block; the balance label depends on the tab order and is set where it is drawn. */
 export const kPatchModules: readonly ModuleDef[] = [
-  {
-    flowId: 'master',
-    title: 'MASTER',
-    kind: 'master',
-    controls: [knob(P.MasterTune, 'TUNE'), knob(P.MasterDynamicsSens, 'DYN / SENS'), selector(P.StereoMode, 'STEREO')],
-  },
-  {
-    flowId: 'key-mode',
-    title: 'KEY MODE',
-    kind: 'key-mode',
-    controls: [selector(P.KeyMode, 'MODE', { order: kKeyModeOrder }), knob(P.SplitPoint, 'SPLIT / POINT')],
-  },
-  { flowId: 'balance', title: 'BALANCE', kind: 'balance', controls: [knob(P.Balance, 'UPPER / LOWER')] },
+  moduleDef('master', 'MASTER', [
+    knob(P.MasterTune, 'TUNE'),
+    knob(P.MasterDynamicsSens, 'DYN / SENS'),
+    selector(P.StereoMode, 'STEREO'),
+  ]),
+  moduleDef('key-mode', 'KEY MODE', [
+    selector(P.KeyMode, 'MODE', { order: kKeyModeOrder }),
+    knob(P.SplitPoint, 'SPLIT / POINT'),
+  ]),
+  moduleDef('balance', 'BALANCE', [knob(P.Balance, 'UPPER / LOWER')]),
 ];
 
 /** The modules of every kind: the tone's, the performance block's and the patch block's. */
