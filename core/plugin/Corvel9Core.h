@@ -419,6 +419,10 @@ private:
   // without a window or a size.
   float WindowScale() const;
   bool WindowLogicalSize(int& width, int& height) const;
+  // A resize of the standalone or VST3 window (width, height as the framework gave them; cw, ch the
+  // client area in physical pixels): the page gets the client size divided by the scale, noted for
+  // saving in the instrument. Returns that logical size.
+  std::pair<int, int> ShowPageAtClientSize(int width, int height, int cw, int ch, float s);
   // The format variants of the editor window.
   void* OpenAppWindow(void* parent);
   void OnAppParentResize(int width, int height);

@@ -148,13 +148,7 @@ void Corvel9Core::OnVst3ParentResize(int width, int height)
     }
   }
 
-  const int lw = Unscaled(cw, s);
-  const int lh = Unscaled(ch, s);
-  log.Log("OnParentWindowResize: arg=%dx%d, client=%dx%d phys, logical=%dx%d (DPI %.2f)", width, height, cw, ch, lw, lh,
-          s);
-  if (!mBuild.fxEdition)
-    NoteEditorSizeForSave(lw, lh);
-  mPlug.SetWebViewBounds(0.f, 0.f, static_cast<float>(lw), static_cast<float>(lh), 1.f);
+  const auto [lw, lh] = ShowPageAtClientSize(width, height, cw, ch, s);
   mLastDpiScale = s;
   StoreLogicalEditorSize(lw, lh);
   mLastClient = {cw, ch};

@@ -30,6 +30,18 @@ bool Corvel9Core::WindowLogicalSize(int& width, int& height) const
   return width > 0 && height > 0;
 }
 
+std::pair<int, int> Corvel9Core::ShowPageAtClientSize(int width, int height, int cw, int ch, float s)
+{
+  const int lw = Unscaled(cw, s);
+  const int lh = Unscaled(ch, s);
+  Logger::Instance().Log("OnParentWindowResize: arg=%dx%d, client=%dx%d phys, logical=%dx%d (DPI %.2f)", width, height,
+                         cw, ch, lw, lh, s);
+  if (!mBuild.fxEdition)
+    NoteEditorSizeForSave(lw, lh);
+  mPlug.SetWebViewBounds(0.f, 0.f, static_cast<float>(lw), static_cast<float>(lh), 1.f);
+  return {lw, lh};
+}
+
 void Corvel9Core::PushTrackingLimits()
 {
   if (mBuild.api != iplug::kAPIAPP || !mNativeParent)
@@ -128,13 +140,7 @@ void Corvel9Core::OnAppParentResize(int width, int height)
     if (reached)
       log.Log("OnParentWindowResize[APP]: init complete at %dx%d phys", tw, th);
   }
-  const int lw = Unscaled(cw, s);
-  const int lh = Unscaled(ch, s);
-  log.Log("OnParentWindowResize: arg=%dx%d, client=%dx%d phys, logical=%dx%d (DPI %.2f)", width, height, cw, ch, lw, lh,
-          s);
-  if (!mBuild.fxEdition)
-    NoteEditorSizeForSave(lw, lh);
-  mPlug.SetWebViewBounds(0.f, 0.f, static_cast<float>(lw), static_cast<float>(lh), 1.f);
+  const auto [lw, lh] = ShowPageAtClientSize(width, height, cw, ch, s);
   // The recorded editor size stays what the page last asked for; the window only shows it.
   mPlug.EditorResizeFromUI(lw, lh, false);
 }
