@@ -129,6 +129,8 @@ public:
       PumpUnit();
       FlushHostEvents();
     }
+    if (!WriteUnitRecord())
+      return 1;
     return mChannel.Broken() ? 1 : 0;
   }
 
@@ -146,6 +148,21 @@ private:
     mUnit->Pump();
     for (; mUnitLinesSent < mUnit->lines.size(); ++mUnitLinesSent)
       mChannel.Send({{"kind", "mks80"}, {"line", mUnit->lines[mUnitLinesSent]}});
+  }
+
+  // Every message the simulated unit received, one after another, to the --simulated-mks80-record file.
+  bool WriteUnitRecord() const
+  {
+    if (!mUnit || mOptions.simulatedMks80Record.empty())
+      return true;
+    std::vector<std::uint8_t> all;
+    for (const auto& m : mUnit->sim.Received())
+      all.insert(all.end(), m.begin(), m.end());
+    std::string error;
+    if (WriteFileBytes(mOptions.simulatedMks80Record, all.data(), all.size(), error))
+      return true;
+    std::fprintf(stderr, "cv9-bridge: %s\n", error.c_str());
+    return false;
   }
 
   // Audio for ms milliseconds in 64-frame blocks, then the clock and the idle tick.
@@ -309,6 +326,12 @@ private:
       if (mChannel.HasView())
         return "open-editor: the editor is open";
       mHost->OpenEditor(mHost->Parent(), false);
+      return std::nullopt;
+    }
+    if (kind == "mks80-load") {
+      if (!mUnit)
+        return "mks80-load: only with --simulated-mks80";
+      mUnit->sim.StartPanelLoad(platform::SteadyMs());
       return std::nullopt;
     }
     if (kind == "quit") {

@@ -27,18 +27,22 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
         return std::nullopt;
       }
       options.scale = s;
-    } else if (a == "--simulated-mks80") {
+    } else if (a == "--simulated-mks80" || a == "--simulated-mks80-record") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--simulated-mks80 needs a bank file";
+        error = a + (a == "--simulated-mks80" ? " needs a bank file" : " needs a file");
         return std::nullopt;
       }
-      options.simulatedMks80Bank = args[++i];
+      (a == "--simulated-mks80" ? options.simulatedMks80Bank : options.simulatedMks80Record) = args[++i];
     } else if (a == "--help") {
       options.help = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  if (!options.simulatedMks80Record.empty() && options.simulatedMks80Bank.empty()) {
+    error = "--simulated-mks80-record needs --simulated-mks80";
+    return std::nullopt;
   }
   return options;
 }

@@ -124,9 +124,7 @@ void SimulatedMks80::Tick(std::int64_t nowMs)
     mLastActivityMs = nowMs;
     std::uint8_t bytes[kFileNameMessageLength];
     if (mOptions.requestAfterMs) {
-      mState = State::kLoading;
-      mLoadCount = 0;
-      Send(Message(bytes, bytes + buildRqf(mOptions.unit, bytes, sizeof bytes)));
+      StartPanelLoad(nowMs);
     } else if (mOptions.haveBank && !mOptions.bank.empty()) {
       mState = State::kWaitingWsfAck;
       mPanelDump = true;
@@ -137,6 +135,19 @@ void SimulatedMks80::Tick(std::int64_t nowMs)
   }
   if (mState != State::kIdle && nowMs - mLastActivityMs > kNoAnswerMs)
     End(nowMs, "timeout: no answer for 5 s");
+}
+
+void SimulatedMks80::StartPanelLoad(std::int64_t nowMs)
+{
+  if (mState != State::kIdle) {
+    Line("fault: busy, the panel load did not start");
+    return;
+  }
+  mLastActivityMs = nowMs;
+  mState = State::kLoading;
+  mLoadCount = 0;
+  std::uint8_t bytes[kFileNameMessageLength];
+  Send(Message(bytes, bytes + buildRqf(mOptions.unit, bytes, sizeof bytes)));
 }
 
 void SimulatedMks80::Receive(std::span<const std::uint8_t> message, std::int64_t nowMs)

@@ -50,6 +50,8 @@ public:
 
   // Both ports have a connection now (starts the clock of requestAfterMs and sendAfterMs).
   void Connected(std::int64_t nowMs);
+  // A load started on its panel now: it sends RQF and acknowledges each good DAT and the EOF.
+  void StartPanelLoad(std::int64_t nowMs);
   void Receive(std::span<const std::uint8_t> message, std::int64_t nowMs);
   void Tick(std::int64_t nowMs);
 

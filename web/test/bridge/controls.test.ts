@@ -1,7 +1,8 @@
 // The page's controls against the real plug-in through cv9-bridge: drags on a tone fader, a patch
 // knob, an effect knob and a selector reach the plug-in; the values survive closing and reopening the
 // editor; MIDI learn through the markers; the effect-only editor's slot knob; the patch library
-// (save, search, load, tag) through the preset browser; the MKS-80 exchange with a simulated unit.
+// (save, search, load, tag) through the preset browser; the MKS-80 exchange with a simulated unit
+// (its bank imported into the library and loaded from there, the current sound and a bulk-dump file sent).
 
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -44,6 +45,18 @@ async function compareSliders(s: BridgeSession): Promise<{ id: string; page: num
     const id = (await c.getAttribute('data-control-id'))!;
     if (!id.startsWith('param:')) continue;
     out.push({ id, page: await valueNow(c), plugin: await pluginValue(s, id) });
+  }
+  return out;
+}
+
+/** The System Exclusive messages among the bytes, each from F0 to F7. */
+function sysexMessages(bytes: Buffer): Buffer[] {
+  const out: Buffer[] = [];
+  for (let start = bytes.indexOf(0xf0); start >= 0; start = bytes.indexOf(0xf0, start + 1)) {
+    const end = bytes.indexOf(0xf7, start);
+    if (end < 0) break;
+    out.push(bytes.subarray(start, end + 1));
+    start = end;
   }
   return out;
 }
@@ -225,13 +238,18 @@ describeBridge('page controls through cv9-bridge', (open) => {
     await s.finish();
   });
 
-  it('selects the MKS-80 ports, imports its bank into the library and sends it the current sound', async () => {
-    // The unit holds the shared 16-DAT bank (63 patches, the first named "12").
+  it('selects the MKS-80 ports, imports its bank into the library, loads a patch of it and sends sound and bank back', async () => {
+    // The unit holds the shared 16-DAT bank (63 patches, the first named "12"); the same bank as a
+    // MIDI file (the unit's own dump: WSF, then the DATs) is what goes back to it at the end.
     const vectors = JSON.parse(readFileSync(join(kRepoRoot, 'tests/vectors/mks80-dumps.json'), 'utf8'));
+    const bytesOf = (hex: string) => Buffer.from(hex.split(' ').map((h) => parseInt(h, 16)));
     const bankDir = mkdtempSync(join(tmpdir(), 'cv9-mks80-'));
     const bank = join(bankDir, 'bank.syx');
-    writeFileSync(bank, Buffer.from(vectors.dumps[0].hex.split(' ').map((h: string) => parseInt(h, 16))));
-    const s = await open({ args: ['--simulated-mks80', bank] });
+    const bankMid = join(bankDir, 'bank.mid');
+    const record = join(bankDir, 'received.syx');
+    writeFileSync(bank, bytesOf(vectors.dumps[0].hex));
+    writeFileSync(bankMid, bytesOf(vectors.dumps[0].backupSmfHex));
+    const s = await open({ args: ['--simulated-mks80', bank, '--simulated-mks80-record', record] });
     const { page } = s;
     const dialog = page.getByRole('dialog');
     const menu = async (button: string, item: string | RegExp) => {
@@ -266,6 +284,17 @@ describeBridge('page controls through cv9-bridge', (open) => {
     await page.getByTestId('preset-browser-button').click();
     await page.getByTestId('preset-search').fill('unit bank');
     await expect.poll(() => page.getByTestId('browser-count').innerText()).toMatch(/^63 \//);
+
+    // One written patch loads: its name in the patch bar, its tones' cutoffs in the plug-in.
+    const doc = JSON.parse(readFileSync(join(folder, '12.cvp'), 'utf8'));
+    const written = [
+      ['param:upper:vcf.cutoff', doc.patch.toneA.params['vcf.cutoff']],
+      ['param:lower:vcf.cutoff', doc.patch.toneB.params['vcf.cutoff']],
+    ] as const;
+    for (const [id, v] of written) expect(await pluginValue(s, id), id).not.toBeCloseTo(v, 3);
+    await page.locator('[data-testid="preset-row"][data-path="MKS Unit Bank/12.cvp"]').click();
+    await expect.poll(() => page.getByTestId('patch-name').innerText()).toBe('12');
+    for (const [id, v] of written) await expect.poll(() => pluginValue(s, id), { message: id }).toBeCloseTo(v, 6);
     await page.getByTestId('browser-close').click();
 
     // Dump > the current patch: the unit receives the whole sound, patch groups then tone groups.
@@ -280,7 +309,29 @@ describeBridge('page controls through cv9-bridge', (open) => {
       'rx APR unit=0 len=56',
       'rx APR unit=0 len=56',
     ]);
+    await dialog.waitFor({ state: 'detached' });
+
+    // Dump > a bulk-dump file: the page reads the bank's MIDI file, then waits until a load on the
+    // unit's panel asks for it; the unit takes one DAT per acknowledgement, then the EOF.
+    s.send({ kind: 'dialog-answer', path: bankMid });
+    await menu('sysex-dump', 'Send a bulk dump file…');
+    await expect.poll(() => dialog.innerText()).toContain('Prepare the MKS-80');
+    await dialog.getByRole('button', { name: 'Continue' }).click();
+    await expect.poll(() => dialog.innerText(), { timeout: 60000 }).toContain('Waiting for the MKS-80');
+    mark = s.mark();
+    s.send({ kind: 'mks80-load' });
+    await s.waitFor((l) => l.kind === 'mks80' && l.line === 'transfer complete', mark, 60000);
+    await expect.poll(() => dialog.innerText(), { timeout: 60000 }).toContain('Bulk dump sent');
+    const unit = s.lines.slice(mark).filter((l) => l.kind === 'mks80');
+    expect(unit.filter((l) => l.line.startsWith('fault'))).toEqual([]);
+    expect(unit.filter((l) => l.line.startsWith('rx DAT unit=0'))).toHaveLength(16);
     await s.finish();
+
+    // What the unit received from the file, byte for byte: the bank's 16 DATs in order.
+    const dats = (bytes: Buffer) => sysexMessages(bytes).filter((m) => m[2] === 0x42);
+    const sent = dats(readFileSync(record));
+    expect(sent).toHaveLength(16);
+    expect(sent).toEqual(dats(readFileSync(bank)));
     rmSync(bankDir, { recursive: true, force: true });
-  });
+  }, 180000);
 });
