@@ -51,36 +51,80 @@ void Lfo::stepGenerator()
   mHeldRandom = static_cast<double>(x) * 0x1p-31 - 1.0;
 }
 
-double Lfo::tick()
+namespace {
+
+// A periodic wave's value at phase p.
+template <LfoWave W>
+double shape(double p)
 {
-  mPreviousPhase = mPhase;
-  mPhase += wave == LfoWave::Random ? mRandomIncrement : mIncrement;
-  if (mPhase >= 1.0 || mPhase < 0.0) {
-    mPhase -= std::floor(mPhase);
-    if (wave == LfoWave::Random)
-      stepGenerator();
+  if constexpr (W == LfoWave::Triangle)
+    return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+  else if constexpr (W == LfoWave::SawUp)
+    return 2.0 * p - 1.0;
+  else if constexpr (W == LfoWave::SawDown)
+    return 1.0 - 2.0 * p;
+  else
+    return p < 0.5 ? 1.0 : -1.0;
+}
+
+} // namespace
+
+template <LfoWave W>
+void Lfo::fillWith(double* out, int n)
+{
+  double phase = mPhase, previous = mPreviousPhase;
+  for (int s = 0; s < n; ++s) {
+    previous = phase;
+    phase += mIncrement;
+    if (phase >= 1.0 || phase < 0.0)
+      phase -= std::floor(phase);
+    out[s] = shape<W>(phase);
   }
-  const double p = mPhase;
-  double v = 0.0;
+  mPhase = phase;
+  mPreviousPhase = previous;
+  mLastValue = out[n - 1];
+}
+
+void Lfo::fill(double* out, int n)
+{
+  if (n <= 0)
+    return;
   switch (wave) {
   case LfoWave::Triangle:
-    v = p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+    fillWith<LfoWave::Triangle>(out, n);
     break;
   case LfoWave::SawUp:
-    v = 2.0 * p - 1.0;
+    fillWith<LfoWave::SawUp>(out, n);
     break;
   case LfoWave::SawDown:
-    v = 1.0 - 2.0 * p;
+    fillWith<LfoWave::SawDown>(out, n);
     break;
   case LfoWave::Square:
-    v = p < 0.5 ? 1.0 : -1.0;
+    fillWith<LfoWave::Square>(out, n);
     break;
   case LfoWave::Random:
-    v = mHeldRandom;
+    for (int s = 0; s < n; ++s)
+      out[s] = tick();
     break;
   }
-  mLastValue = v;
-  return v;
+}
+
+double Lfo::tick()
+{
+  if (wave != LfoWave::Random) {
+    double v = 0.0;
+    fill(&v, 1);
+    return v;
+  }
+  // The random wave holds a new value from each wrap of its own rate.
+  mPreviousPhase = mPhase;
+  mPhase += mRandomIncrement;
+  if (mPhase >= 1.0 || mPhase < 0.0) {
+    mPhase -= std::floor(mPhase);
+    stepGenerator();
+  }
+  mLastValue = mHeldRandom;
+  return mHeldRandom;
 }
 
 void LfoFade::prepare(double sampleRate)

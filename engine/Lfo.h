@@ -24,6 +24,8 @@ public:
   void setRate(double hz);
   void setRandomRate(double hz);
   double tick();
+  // n ticks' values into out (the same values and state as n calls of tick).
+  void fill(double* out, int n);
 
   LfoWave wave = LfoWave::Triangle;
 
@@ -34,6 +36,8 @@ public:
 
 private:
   void stepGenerator();
+  template <LfoWave W>
+  void fillWith(double* out, int n);
 
   double mSampleRate = 48000.0;
   double mPhase = 0.0;

@@ -30,6 +30,9 @@ public:
   static constexpr int kMonoStackSize = 128;
 
   ToneEngine();
+  ~ToneEngine();
+  ToneEngine(const ToneEngine&) = delete;
+  ToneEngine& operator=(const ToneEngine&) = delete;
 
   void prepare(double sampleRate);
   void reset();
@@ -40,8 +43,8 @@ public:
   // these are safe only on the thread that renders, or while no thread renders (the plug-in applies
   // parameter changes made on other threads on the audio thread, at the start of its next block).
   // Debug and sanitizer builds stop the program, naming the fault, at such a call made while another
-  // thread renders. allNotesOff, setHoldMode, setPolyphony and setAssignMode are posted and may come
-  // from any thread.
+  // thread renders (renderTones counts as rendering both engines). allNotesOff, setHoldMode,
+  // setPolyphony and setAssignMode are posted and may come from any thread.
 
   // Audio thread.
   void noteOn(int note, double velocity);
@@ -50,6 +53,13 @@ public:
   // Renders samples at the internal rate into out; noise holds the shared noise source's sample for
   // each (nullptr: silence). Notes and settings change between calls, never within one.
   void renderBlock(const double* noise, double* out, int samples);
+  // Renders both tones, as two renderBlock calls would (within the kernel's tolerance): where every
+  // sounding voice of both sits in the first half of its lane group and both tones' lane settings
+  // agree, the lower tone's voices render in the second halves of the upper tone's groups, so that a
+  // few voices per tone fill the lanes instead of leaving half of them empty. Rendering either
+  // engine alone, or reading or changing a voice of either, ends the sharing.
+  static void renderTones(ToneEngine& upper, ToneEngine& lower, const double* noise, double* upperOut, double* lowerOut,
+                          int samples);
   double renderSample(double noise)
   {
     double out = 0.0;
@@ -163,6 +173,8 @@ public:
   int monoStackCount() const { return mMonoCount; }
   int lastMonoNote() const { return mLastMonoNote; }
   int activeVoiceCount() const;
+  // Whether this engine's voices render in lane groups shared with the other tone.
+  bool sharesLanes() const { return mGuest != nullptr || mHost != nullptr; }
   const Lfo& lfo() const { return mLfo; }
   const Lfo& lfo2() const { return mLfo2; }
   double sampleRate() const { return mSampleRate; }
@@ -174,9 +186,19 @@ private:
     if (mPending.load(std::memory_order_relaxed))
       applyPendingRequests();
   }
+  void renderAlone(const double* noise, double* out, int samples);
   void renderReference(const double* noise, double* out, int samples);
-  void renderLanes(const double* noise, double* out, int samples);
+  void renderLanes(const double* noise, double* out, ToneEngine* guest, double* guestOut, int samples);
+  void visitIdleVoices();
   void enterLanes();
+  // Both LFOs over the block and a control period after it, and where they bend (added to breaks).
+  void advanceLfos(int samples, double* lfo, double* lfo2, std::uint64_t* breaks);
+  // The sum of lanes from .. to - 1 of the kernel's output through the output filter.
+  void mixLanes(const double* sums, int width, int from, int to, double* out, int samples);
+  void laneFellSilent(int i, const VoiceLaneState& state, int slot);
+  bool canShareLanesWith(const ToneEngine& guest) const;
+  void takeGuest(ToneEngine& guest);
+  bool renderShared(ToneEngine& guest, const double* noise, double* out, double* guestOut, int samples);
   void voiceFellSilent(int i);
   // Hands the voices whose state the lanes hold back to the voices (before anything else reads or
   // changes a voice).
@@ -185,7 +207,7 @@ private:
 #if defined(CV9_ENGINE_THREAD_CHECKS)
     checkRenderingThread();
 #endif
-    if (mLive != 0)
+    if (mLive != 0 || mGuest != nullptr || mHost != nullptr)
       settleLiveVoices();
   }
 #if defined(CV9_ENGINE_THREAD_CHECKS)
@@ -224,6 +246,10 @@ private:
   // Voices whose per-sample state the lanes hold, each lane group's shared settings, and the groups
   // that voices entered since their last block.
   mutable std::uint32_t mLive = 0;
+  // Lane groups shared by both tones (renderTones): on the host, the engine whose voices hold the
+  // second half of its groups; on that guest, the host (its mLive then counts its voices there).
+  mutable ToneEngine* mGuest = nullptr;
+  mutable ToneEngine* mHost = nullptr;
   std::array<VoiceLaneConfig, kNumVoices> mGroupConfig{};
   std::uint32_t mFreshGroups = 0;
   VoiceLaneConstants mLaneConstants;

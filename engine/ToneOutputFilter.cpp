@@ -1,6 +1,8 @@
 // Output filter design.
 #include "engine/ToneOutputFilter.h"
 
+#include <algorithm>
+
 namespace cv9::dsp {
 
 void ToneOutputFilter::design(double sampleRate)
@@ -14,6 +16,22 @@ void ToneOutputFilter::design(double sampleRate)
   for (int i = 0; i < 4; ++i)
     designBiquad(mSections[3 + i], BiquadType::LowPass, lowpass, 0.0, qs[i], rate);
   reset();
+}
+
+void ToneOutputFilter::processBlock(double* io, int n)
+{
+  if (n <= 0 || (mSilent && std::all_of(io, io + n, [](double x) { return x == 0.0; })))
+    return;
+  const bool zeroIn = io[n - 1] == 0.0;
+  std::array<Biquad, 7> sections = mSections;
+  for (int s = 0; s < n; ++s) {
+    double x = io[s];
+    for (Biquad& b : sections)
+      x = b.process(x);
+    io[s] = x;
+  }
+  mSections = sections;
+  mSilent = zeroIn && statesAreZero();
 }
 
 void ToneOutputFilter::reset()

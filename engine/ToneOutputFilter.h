@@ -28,6 +28,9 @@ public:
     return x;
   }
 
+  // Filters n samples in place, as process does each (the sections' state kept in locals meanwhile).
+  void processBlock(double* io, int n);
+
   const std::array<Biquad, 7>& sections() const { return mSections; }
 
 private:

@@ -49,6 +49,8 @@ public:
   {
     f.load(st, first);
     live = V::maskFromBits(liveBits);
+    if (in.partnerLfo != nullptr)
+      mPartnerLanes = V::maskFromBits(((1 << V::kWidth) - 1) & ~((1 << (V::kWidth / 2)) - 1));
     deriveSteps();
     if (fresh) {
       periods.length[first] = periods.done[first] = 0;
@@ -158,6 +160,12 @@ private:
   {
     for (EnvelopeLanes<V>* e : {&env1, &env1f, &env2, &env2f})
       e->deriveStep();
+  }
+
+  // An LFO's value at sample b in each lane (the partner engine's in its lanes).
+  V lfoAt(const double* own, const double* partner, int b) const
+  {
+    return partner != nullptr ? select(mPartnerLanes, V(partner[b]), V(own[b])) : V(own[b]);
   }
 
   // Bits s .. s + 63 of the LFOs' bends.
@@ -377,7 +385,7 @@ private:
   {
     const double steps = 1.0 / length;
     mBendLimit = std::numeric_limits<double>::infinity();
-    const V lfo = V(in.lfo[b]);
+    const V lfo = lfoAt(in.lfo, in.partnerLfo, b);
     const V fade = any(!mFadeFull) ? select(mFadeFull, V(1.0), f.fadeLevel) : V(1.0);
     const V lf = fade * lfo;
     const V g = (f.glideCurrent - f.glideTarget) / V(12.0);
@@ -400,7 +408,8 @@ private:
       }
     }
     const V vm = lf * f.vcoModLfo + m * f.vcoModEnv1;
-    const V at = cfg.aftertouchMode == 0 ? f.pressure * f.aftertouchSens * V(2.0) * V(in.lfo2[b]) : V(0.0);
+    const V at =
+        cfg.aftertouchMode == 0 ? f.pressure * f.aftertouchSens * V(2.0) * lfoAt(in.lfo2, in.partnerLfo2, b) : V(0.0);
     const V oct1 = (f.vco1ModSign * vm + at) / V(12.0) + f.bend * f.vco1BendFactor / V(12.0) + g + f.vco1Drift;
     const V oct2 = (f.vco2ModSign * vm + at) / V(12.0) + f.bend * f.vco2BendFactor / V(12.0) + g + f.vco2Drift;
 
@@ -853,6 +862,8 @@ private:
   bool fresh;
   LaneFields<V> f;
   M live;
+  // The lanes of the partner engine's voices (the second half, when the block names its LFOs).
+  M mPartnerLanes = V::maskFromBits(0);
   EnvelopeLanes<V> env1 = CV9_ENVELOPE_LANES(f, env1);
   EnvelopeLanes<V> env1f = CV9_ENVELOPE_LANES(f, env1Filter);
   EnvelopeLanes<V> env2 = CV9_ENVELOPE_LANES(f, env2);
@@ -899,11 +910,15 @@ int renderGroup(VoiceLaneStore& store, const VoiceLaneConfig& config, const Voic
 
 template <class V>
 void settleGroup(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
-                 const double* lfo, int first, int live)
+                 const double* lfo, const double* partnerLfo, int first, int live)
 {
   VoiceLaneBlock block;
   block.lfo = lfo;
   block.lfo2 = lfo + 1;
+  if (partnerLfo != nullptr) {
+    block.partnerLfo = partnerLfo;
+    block.partnerLfo2 = partnerLfo + 1;
+  }
   GroupKernel<V> kernel(store, config, constants, block, first, live, false);
   kernel.settle();
 }

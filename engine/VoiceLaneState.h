@@ -108,6 +108,8 @@ struct VoiceLaneConstants {
   double controlStep = 0.01;      // the largest change over one of them, in octaves
   double pitchTolerance = 1e-7;   // the same two for the oscillators' pitch
   double pitchStep = 0.001;
+
+  bool operator==(const VoiceLaneConstants&) const = default;
 };
 
 // The most samples one control period spans.
@@ -144,12 +146,16 @@ struct alignas(64) VoiceLanePeriods {
 // kLaneMaxPeriod + 1 samples after the block (a period that starts in the block may end after it);
 // the samples after which an LFO bends (bit s of breaks[s / 64]: its step from sample s differs from
 // its step into s), up to kLaneMaxPeriod samples after the block.
+// With partner LFOs, the second half of each group's lanes holds the other engine's voices, which
+// read those instead (the breaks are then both engines' together).
 struct VoiceLaneBlock {
   const double* noise = nullptr;
   const double* lfo = nullptr;
   const double* lfo2 = nullptr;
   int samples = 0;
   std::uint64_t breaks[2] = {0, 0};
+  const double* partnerLfo = nullptr;
+  const double* partnerLfo2 = nullptr;
 };
 
 // The lane state with the period in flight of each group and the state at that period's start.
@@ -173,12 +179,13 @@ int renderVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config,
 
 // Ends the period in flight of a lane group where its rendering stopped, before the voices leave
 // the lanes: the control state becomes the exact one at that sample (lfo: both LFOs' values at the
-// last sample rendered), the audio state stays as rendered.
+// last sample rendered; partnerLfo: the same of the engine whose voices hold the second half of the
+// lanes, or nullptr), the audio state stays as rendered.
 void settleVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
-                            const double* lfo, int first, int live);
+                            const double* lfo, const double* partnerLfo, int first, int live);
 void settleVoiceLanesAvx2(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
-                          const double* lfo, int first, int live);
+                          const double* lfo, const double* partnerLfo, int first, int live);
 void settleVoiceLanesAvx512(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
-                            const double* lfo, int first, int live);
+                            const double* lfo, const double* partnerLfo, int first, int live);
 
 } // namespace cv9::dsp

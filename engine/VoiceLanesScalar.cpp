@@ -11,9 +11,9 @@ int renderVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config,
 }
 
 void settleVoiceLanesScalar(VoiceLaneStore& store, const VoiceLaneConfig& config, const VoiceLaneConstants& constants,
-                            const double* lfo, int first, int live)
+                            const double* lfo, const double* partnerLfo, int first, int live)
 {
-  lanes::settleGroup<simd::Vec1>(store, config, constants, lfo, first, live);
+  lanes::settleGroup<simd::Vec1>(store, config, constants, lfo, partnerLfo, first, live);
 }
 
 } // namespace cv9::dsp

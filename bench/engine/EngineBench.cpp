@@ -118,8 +118,7 @@ public:
       const int samples = run * mOversampling;
       for (int k = 0; k < samples; ++k)
         mNoiseBuffer[k] = 0.0;
-      mUpper->renderBlock(mNoiseBuffer, mUpperBuffer, samples);
-      mLower->renderBlock(mNoiseBuffer, mLowerBuffer, samples);
+      ToneEngine::renderTones(*mUpper, *mLower, mNoiseBuffer, mUpperBuffer, mLowerBuffer, samples);
       for (int i = 0, k = 0; i < run; ++i) {
         for (int j = 0; j < mOversampling; ++j, ++k)
           left[j] = right[j] = mUpperBuffer[k] + mLowerBuffer[k];

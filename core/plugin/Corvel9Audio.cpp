@@ -186,8 +186,7 @@ void Corvel9Core::RenderTones(iplug::sample** outputs, int nFrames)
     const int samples = (end - i) * factor;
     for (int k = 0; k < samples; ++k)
       noiseRun[k] = noise ? mNoiseOsc.tick() : 0.0;
-    mUpperEngine.renderBlock(noiseRun, upperRun, samples);
-    mLowerEngine.renderBlock(noiseRun, lowerRun, samples);
+    dsp::ToneEngine::renderTones(mUpperEngine, mLowerEngine, noiseRun, upperRun, lowerRun, samples);
 
     for (int k = 0; i < end; ++i) {
       const double b = mBalanceSmoother.Next();

@@ -91,10 +91,17 @@ inline std::vector<double> playEngines(const std::vector<dsp::ToneEngine*>& engi
     for (int k = 0; k < samples; ++k)
       noiseBuffer[static_cast<std::size_t>(k)] = noiseNeeded ? noise.tick() : 0.0;
     std::fill(sum.begin(), sum.end(), 0.0);
-    for (dsp::ToneEngine* e : engines) {
-      e->renderBlock(noiseBuffer.data(), buffer.data(), samples);
+    if (engines.size() == 2) {
+      // Two tones render together, as the plug-in renders them.
+      dsp::ToneEngine::renderTones(*engines[0], *engines[1], noiseBuffer.data(), sum.data(), buffer.data(), samples);
       for (int k = 0; k < samples; ++k)
         sum[static_cast<std::size_t>(k)] += buffer[static_cast<std::size_t>(k)];
+    } else {
+      for (dsp::ToneEngine* e : engines) {
+        e->renderBlock(noiseBuffer.data(), buffer.data(), samples);
+        for (int k = 0; k < samples; ++k)
+          sum[static_cast<std::size_t>(k)] += buffer[static_cast<std::size_t>(k)];
+      }
     }
     for (int k = 0; frame < runEnd; ++frame, k += oversampling)
       out[static_cast<std::size_t>(frame)] = decimator.process(sum.data() + k, oversampling);
