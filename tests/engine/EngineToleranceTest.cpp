@@ -39,7 +39,7 @@ using Settings = cv9::test::EngineSettings;
 //   to the spectrum in its twin with the loop opened (sync 2->1).
 enum class Form { Waveform, Spectrum, Chaotic };
 
-enum class Playing { Chords, HeldNote, GlidingStack };
+enum class Playing { Chords, FewVoices, HeldNote, GlidingStack };
 
 struct TolerancePatch {
   const char* name;
@@ -96,6 +96,18 @@ const std::vector<TolerancePatch>& patches()
        0.0},
       {"sweep", kSweep, {}, Playing::Chords, Form::Waveform, -60.0},
       {"envmod", kEnvMod, {}, Playing::Chords, Form::Waveform, -60.0},
+      // Four voices per tone with short releases (ENV2's, the filter copy's): about every other
+      // chord, both tones' voices share lane groups.
+      {"sweep, four voices",
+       [] {
+         Settings s = kSweep;
+         s.insert(s.end(), {{47, 0.2}, {41, 0.2}});
+         return s;
+       }(),
+       {},
+       Playing::FewVoices,
+       Form::Waveform,
+       -60.0},
       {"self-oscillating", {{29, 0.5}, {30, 1.0}}, {}, Playing::HeldNote, Form::Spectrum, 0.0},
       // Cross-mod at full and sync at its last setting, 2->1 (VCO1 reset by VCO2: no loop).
       {"cross-mod and sync at full", {{59, 1.0}, {62, 1.0}, {29, 0.7}}, {}, Playing::Chords, Form::Waveform, -60.0},
@@ -116,6 +128,13 @@ std::vector<Note> performanceFor(Playing playing)
     for (int c = 0; c < static_cast<int>(kSeconds * 4); ++c)
       for (int i = 0; i < 6; ++i)
         notes.push_back({0.25 * c, 36 + (i * 61 / 6 + c * 5) % 61, 0.5 + 0.02 * i, 0.25});
+    break;
+  case Playing::FewVoices:
+    // Four notes at a time, released early enough to fall silent before the next ones: each tone's
+    // voices stay in the first half of a lane group, so the tones share their groups.
+    for (int c = 0; c < static_cast<int>(kSeconds * 4); ++c)
+      for (int i = 0; i < 4; ++i)
+        notes.push_back({0.25 * c, 36 + (i * 61 / 4 + c * 5) % 61, 0.5 + 0.05 * i, 0.15});
     break;
   case Playing::HeldNote:
     notes.push_back({0.0, 48, 0.8, kSeconds});
