@@ -320,7 +320,9 @@ TEST(ChildProcess, StopEndsAndReapsEvenAProgramThatIgnoresSigterm)
     const char* script;
     bool needsKill;
   };
-  for (const Case& c : {Case{"exit 0", false}, Case{"sleep 30", false}, Case{"trap '' TERM; sleep 30", true}}) {
+  // exec: the program itself is the child, so no orphan outlives the test holding its output open.
+  for (const Case& c :
+       {Case{"exit 0", false}, Case{"exec sleep 30", false}, Case{"trap '' TERM; exec sleep 30", true}}) {
     SCOPED_TRACE(c.script);
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
