@@ -223,8 +223,9 @@ void ToneEngine::renderReference(const double* noise, double* out, int samples)
           mVisit &= ~(1u << i);
       }
     }
-    out[s] = mOutputFilter.process(sum);
+    out[s] = sum;
   }
+  mOutputFilter.processBlock(out, samples);
 }
 
 void ToneEngine::visitIdleVoices()
@@ -255,7 +256,7 @@ void ToneEngine::enterLanes()
     const int i = std::countr_zero(bits);
     const int group = i / width;
     mVoices[static_cast<std::size_t>(i)].laneConfig(config);
-    const std::uint32_t members = (width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u)) << (group * width);
+    const std::uint32_t members = groupMaskOf(width) << (group * width);
     if ((mLive & members) != 0 && !(config == mGroupConfig[static_cast<std::size_t>(group)])) {
       entering |= mLive;
       settleLiveVoices();

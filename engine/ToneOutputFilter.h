@@ -16,20 +16,14 @@ public:
   void design(double sampleRate);
   void reset();
 
+  // Filters n samples in place (the sections' state kept in locals meanwhile). Silence in, silence
+  // held in every state: the output is 0, so idle engines skip the sections.
+  void processBlock(double* io, int n);
   double process(double x)
   {
-    // Silence in, silence held in every state: the output is 0, so idle engines skip the sections.
-    if (x == 0.0 && mSilent)
-      return 0.0;
-    const bool zeroIn = x == 0.0;
-    for (Biquad& s : mSections)
-      x = s.process(x);
-    mSilent = zeroIn && statesAreZero();
+    processBlock(&x, 1);
     return x;
   }
-
-  // Filters n samples in place, as process does each (the sections' state kept in locals meanwhile).
-  void processBlock(double* io, int n);
 
   const std::array<Biquad, 7>& sections() const { return mSections; }
 
