@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/WholeFile.h"
 #include "framework/base/FrameworkLog.h"
 
 namespace cv9 {

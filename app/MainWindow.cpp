@@ -5,7 +5,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/ScreenshotPng.h"
 #include "core/plugin/Corvel9Config.h"
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "framework/base/EntryGuard.h"
 #include "framework/web/WebKitWebView.h"
 #include "platform/CLocale.h"

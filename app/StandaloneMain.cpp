@@ -14,7 +14,7 @@
 #include "app/AppSettingsFile.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "framework/base/EntryGuard.h"
 #include "framework/app/RtAudioBackend.h"

@@ -2,10 +2,10 @@
 // mutex between the instances of this process, and no-replace installs for every new file.
 #include "presets/FactoryPresets.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "platform/Folders.h"
 #include "presets/PatchPaths.h"
 #include "presets/PatchTags.h"

@@ -1,7 +1,7 @@
 // Writing and reading patch documents.
 #include "presets/PatchDocument.h"
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Patch file writers.
 #include "presets/PatchFiles.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/WholeFile.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 #include "presets/PatchTags.h"

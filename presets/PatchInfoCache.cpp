@@ -1,8 +1,8 @@
 // The patch-information cache.
 #include "presets/PatchInfoCache.h"
 
-#include "core/io/BoundedJson.h"
-#include "core/io/WholeFile.h"
+#include "io/BoundedJson.h"
+#include "io/WholeFile.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 

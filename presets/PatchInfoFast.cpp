@@ -3,7 +3,7 @@
 // rules: the last of two equal member names counts, nesting beyond the bound is unparsable, and any
 // text simdjson refuses (a byte-order mark, integers beyond 64 bits, ...) goes to the reference
 // reader, which decides.
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchInfoCache.h"
 

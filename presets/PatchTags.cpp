@@ -1,9 +1,9 @@
 // Tag rules and the patch facts of the listing.
 #include "presets/PatchTags.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/BoundedJson.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedJson.h"
+#include "io/WholeFile.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 

@@ -1,7 +1,7 @@
 // The library scan and the listing.
 #include "presets/PresetLibrary.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "platform/Folders.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchDocument.h"

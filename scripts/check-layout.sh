@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks that dependencies between the top-level folders point one way: the DSP, parameter, engine
 # and rack code include nothing bound to the framework or the platform, the engine and the rack do
-# not include each other, MIDI and patch code use only the file functions of core/, and only the
-# plug-in's own builds, tools, benchmarks and tests include the plug-in class; local time is read
-# through the platform layer only. Exits 1 on a breach.
+# not include each other, the file functions of io/ stand on the platform layer alone, MIDI and patch
+# code include nothing of core/, and only the plug-in's own builds, tools, benchmarks and tests
+# include the plug-in class; local time is read through the platform layer only. Exits 1 on a breach.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -24,8 +24,9 @@ breach "engine fx dsp params" "core/|framework/|platform/" "engine/, fx/, dsp/ a
 breach "fx" "engine/" "fx/ includes the voice engine"
 breach "engine" "fx/" "engine/ includes the effects rack"
 breach "dsp params" "engine/|fx/|midi/|presets/|editor/" "dsp/ and params/ include code that depends on them"
-breach "midi presets" "core/(plugin|iparams|crash)/|framework/|editor/" "midi/ and presets/ include the plug-in, its framework or the editor"
-breach "core/io" "midi/|presets/|core/plugin/|core/iparams/" "core/io includes code that depends on it"
+breach "midi presets" "core/|framework/|editor/" "midi/ and presets/ include the plug-in, its framework or the editor"
+breach "io" "core/|framework/|engine/|fx/|midi/|presets/|editor/" "io/ includes code that depends on it"
+breach "framework" "core/|params/|dsp/|engine/|fx/|midi/|presets/|editor/" "framework/ includes product code (it stands on platform/ and io/ only)"
 
 outside="$(git ls-files | grep -E '\.(h|hpp|cpp|cc)$' | grep -vE '^(core|tools|bench|tests|formats|app|editions)/' || true)"
 if [ -n "$outside" ]; then

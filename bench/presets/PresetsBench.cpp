@@ -5,7 +5,7 @@
 // tagged. "cold" empties the patch-information cache before each listing, "warm" lists with it
 // filled. Cases: Presets/Listing/{cold,warm}/5000, counter ms (milliseconds per listing).
 #include "core/plugin/Corvel9.h"
-#include "core/io/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "framework/testhost/FakeParent.h"
 #include "framework/testhost/TestSandbox.h"
 #include "framework/plugin/MakePlug.h"

@@ -2,7 +2,7 @@
 // pure-call hook, all ending in one dump writer that runs at most once per process.
 #include "core/crash/AppCrashHandler.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "platform/Folders.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 // locale, so a German desktop writes the same bytes.
 #include "core/iparams/ParamDumps.h"
 
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "params/ParamIndex.h"
 #include "fx/layout/FxKnobLayout.h"
 #include "platform/CLocale.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "platform/Environment.h"
 

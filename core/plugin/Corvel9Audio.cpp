@@ -11,7 +11,7 @@
 #define CV9_HAS_MXCSR 1
 #endif
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "params/ParamIndex.h"
 
 namespace cv9 {

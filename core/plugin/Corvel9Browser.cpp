@@ -3,7 +3,7 @@
 #include "core/plugin/Corvel9Config.h"
 #include "core/plugin/Corvel9Core.h"
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 #include "presets/PresetLibrary.h"

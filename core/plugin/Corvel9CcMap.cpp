@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "params/ParamIndex.h"
 #include "midi/ccmap/KnobModes.h"
 #include "midi/ccmap/MidiLearn.h"

@@ -11,7 +11,7 @@
 
 #include "core/crash/AppCrashHandler.h"
 #include "midi/ports/MidiPortIo.h"
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/iparams/ParamDeclarations.h"
 #include "core/iparams/ParamDumps.h"
 #include "params/ParamDescriptor.h"

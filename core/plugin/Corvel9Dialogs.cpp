@@ -1,7 +1,7 @@
 // File and folder dialogs for the page's operations, modal to the editor's window.
 #include "core/plugin/Corvel9Core.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "platform/FileDialogType.h"
 
 namespace cv9 {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "params/ParamIndex.h"
 
 namespace cv9 {

@@ -1,8 +1,8 @@
 // Keys the page forwards to the host window, and the clipboard the page uses through the plug-in.
 #include "core/plugin/Corvel9Core.h"
 
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
 #include "platform/KeyForward.h"
 
 namespace cv9 {

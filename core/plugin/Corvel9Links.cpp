@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "editor/bridge/PageLinks.h"
 
 namespace cv9 {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
-#include "core/io/OperationResult.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
+#include "io/OperationResult.h"
 #include "editor/bridge/SettingsFiles.h"
 
 namespace cv9 {

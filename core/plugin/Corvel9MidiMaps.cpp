@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "core/plugin/Corvel9Config.h"
 #include "midi/maps/MidiMapDocument.h"
 #include "params/ParamIndex.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "midi/ports/MidiPortIo.h"
 #include "midi/ports/MidiStackProbe.h"
 #include "platform/Folders.h"

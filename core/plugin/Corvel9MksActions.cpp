@@ -7,9 +7,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "framework/base/Base64.h"
 #include "midi/mks/BulkDumpSmf.h"
 #include "platform/Clock.h"

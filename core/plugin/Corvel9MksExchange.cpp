@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "core/io/Logger.h"
-#include "core/io/OperationResult.h"
+#include "io/Logger.h"
+#include "io/OperationResult.h"
 #include "midi/mks/MksParsers.h"
 #include "midi/ports/MidiPortIo.h"
 #include "platform/Clock.h"

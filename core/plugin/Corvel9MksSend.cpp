@@ -2,7 +2,7 @@
 // page edit, and the whole current sound.
 #include "core/plugin/Corvel9Core.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/MksValueGetters.h"
 #include "midi/mks/MksBuilders.h"
 #include "midi/ports/MidiPortIo.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "params/ParamIndex.h"
 #include "presets/PatchDocument.h"
 

@@ -8,10 +8,10 @@
 
 #include <array>
 
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
-#include "core/io/OperationResult.h"
-#include "core/io/WholeFile.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
+#include "io/OperationResult.h"
+#include "io/WholeFile.h"
 #include "platform/FileDialogType.h"
 #include "platform/Folders.h"
 #include "presets/FactoryPresets.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9Config.h"
 #include "params/ParamIndex.h"
 

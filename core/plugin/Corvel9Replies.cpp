@@ -4,8 +4,8 @@
 
 #include <exception>
 
-#include "core/io/Logger.h"
-#include "core/io/OperationResult.h"
+#include "io/Logger.h"
+#include "io/OperationResult.h"
 
 namespace cv9 {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <system_error>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/BoundedJson.h"
-#include "core/io/Logger.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedJson.h"
+#include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "editor/bridge/SettingsFiles.h"
 #include "platform/Clock.h"
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "editor/bridge/SettingsFiles.h"
 #include "params/ParamIndex.h"
 #include "presets/ParamKeyTables.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "core/plugin/EditorScale.h"
 #include "editor/bridge/SettingsFiles.h"

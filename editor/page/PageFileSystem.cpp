@@ -1,7 +1,7 @@
 // The page loader's file operations on the real disk.
 #include "editor/page/PageFileSystem.h"
 
-#include "core/io/WholeFile.h"
+#include "io/WholeFile.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 // The page loader: hashed cached copy, string fallback, relative fallback.
 #include "editor/page/PageLoader.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "framework/web/IWebView.h"
 #include "platform/Folders.h"
 #include "web/resource/IndexHtmlResource.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/editorproc/EditorProcessLink.h"
 #include "platform/xcb/XcbWindowSystem.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "framework/base/FrameworkLog.h"
 #include "framework/web/LineReader.h"
 #include "framework/web/RemoteWebView.h"

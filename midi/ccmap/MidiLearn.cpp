@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 
 #include "params/ParamIndex.h"
 

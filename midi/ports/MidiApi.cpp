@@ -1,7 +1,7 @@
 // The MIDI API choice.
 #include "midi/ports/MidiApi.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 
 namespace cv9::midi {
 

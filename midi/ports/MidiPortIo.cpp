@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 
 namespace cv9::midi {
 

@@ -1,7 +1,7 @@
 // The MIDI stack probe.
 #include "midi/ports/MidiStackProbe.h"
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 
 namespace cv9::midi {
 

@@ -3,8 +3,8 @@
 // anything the installer could not install as it is: another kind of file, a path that is not UTF-8
 // or holds ':', '\' or "..", a .cvp that is not a patch document of kind "patch", a .cvm that is
 // not JSON. README.md files are ignored. The output is rewritten only when it changes.
-#include "core/io/BoundedJson.h"
-#include "core/io/WholeFile.h"
+#include "io/BoundedJson.h"
+#include "io/WholeFile.h"
 #include "presets/PatchDocument.h"
 #include "presets/Utf8Text.h"
 

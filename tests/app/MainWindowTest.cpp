@@ -15,7 +15,7 @@
 #include "app/MainWindow.h"
 #include "app/PreferencesDialog.h"
 #include "app/ScreenshotPng.h"
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9Core.h"
 #include "framework/plugin/MakePlug.h"
 #include "platform/Folders.h"

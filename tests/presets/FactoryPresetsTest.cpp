@@ -1,8 +1,8 @@
 // The factory installer on a small fixture table (a nested folder, a map, a tagged patch): what an
 // empty library, user files, a folder in a file's place, old manifests, a forced run, a held lock
 // and a second process do; and the built-in table as the build made it.
-#include "core/io/AtomicFile.h"
-#include "core/io/BoundedJson.h"
+#include "io/AtomicFile.h"
+#include "io/BoundedJson.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"

@@ -1,6 +1,6 @@
 // Patch documents: the key tables, the written document, the value and member readers, how a
 // document is recognised, and the built-in Init document.
-#include "core/io/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchTags.h"
 

@@ -1,6 +1,6 @@
 // Tags in documents and files, the tag carry-over of a save, the factory tag merge, and the
 // patch-information cache (reread only on a change of size or write time; misses remembered).
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "presets/PatchInfoCache.h"
 #include "presets/PatchTags.h"
 #include "tests/presets/PresetsTestSupport.h"

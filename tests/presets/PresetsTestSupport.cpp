@@ -1,8 +1,8 @@
 #include "tests/presets/PresetsTestSupport.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/Logger.h"
-#include "tests/core/io/LogLine.h"
+#include "io/AtomicFile.h"
+#include "io/Logger.h"
+#include "tests/io/LogLine.h"
 
 #include <fstream>
 #include <sstream>

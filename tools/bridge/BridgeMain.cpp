@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/BoundedJson.h"
-#include "core/io/WholeFile.h"
+#include "io/BoundedJson.h"
+#include "io/WholeFile.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/testhost/HeadlessHost.h"
 #include "framework/web/LineReader.h"

@@ -2,8 +2,8 @@
 // runs for the page, so what the tool writes, applies and lists is what the product does.
 #include "tools/patch/PatchCommands.h"
 
-#include "core/io/AtomicFile.h"
-#include "core/io/WholeFile.h"
+#include "io/AtomicFile.h"
+#include "io/WholeFile.h"
 #include "core/plugin/Corvel9.h"
 #include "core/plugin/Corvel9Config.h"
 #include "framework/plugin/MakePlug.h"

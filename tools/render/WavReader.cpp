@@ -1,7 +1,7 @@
 // Reads a WAV file (integer PCM or float, mono or stereo) into two channels of doubles.
 #include "tools/render/WavReader.h"
 
-#include "core/io/WholeFile.h"
+#include "io/WholeFile.h"
 
 #include <algorithm>
 #include <cmath>

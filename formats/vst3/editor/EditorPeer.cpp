@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 #include "framework/web/LineReader.h"
 #include "framework/web/WebKitWebView.h"
 

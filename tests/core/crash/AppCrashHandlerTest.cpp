@@ -1,9 +1,9 @@
 // Fatal-error handling, in child processes (death tests): one "FATAL" line and one dump per
 // process for every way to die, the dump's content, and the line without a dump or a log.
 #include "core/crash/AppCrashHandler.h"
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "platform/SignalStack.h"
-#include "tests/core/io/LogLine.h"
+#include "tests/io/LogLine.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
 

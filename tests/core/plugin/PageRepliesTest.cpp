@@ -3,7 +3,7 @@
 // and dialogs over the scripted stand-in.
 #include <gtest/gtest.h>
 
-#include "core/io/OperationResult.h"
+#include "io/OperationResult.h"
 #include "platform/fake/FakeEditorPlatform.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "core/plugin/Corvel9.h"
 #include "framework/testhost/HeadlessHost.h"
-#include "tests/core/io/LogLine.h"
+#include "tests/io/LogLine.h"
 
 namespace cv9::test {
 

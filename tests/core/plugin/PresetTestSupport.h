@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/io/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 

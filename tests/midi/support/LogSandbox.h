@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "framework/testhost/TestSandbox.h"
-#include "tests/core/io/LogLine.h"
+#include "tests/io/LogLine.h"
 
 namespace cv9::testing {
 

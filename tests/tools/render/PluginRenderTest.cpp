@@ -3,7 +3,7 @@
 // through the effect-only edition; and the effects options.
 #include "fx/dsp/EffectType.h"
 #include "params/ParamIndex.h"
-#include "core/io/WholeFile.h"
+#include "io/WholeFile.h"
 #include "tools/render/FxRenderOptions.h"
 #include "tools/render/NoteScript.h"
 #include "tools/render/PluginRenderer.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 #include "params/ParamIndex.h"
 #include "framework/aax/AaxStandIn.h"
 #include "framework/testhost/TestSandbox.h"

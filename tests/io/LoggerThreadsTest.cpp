@@ -1,6 +1,6 @@
 // Two threads logging at once produce whole lines, each thread's lines in its own order.
-#include "core/io/Logger.h"
-#include "tests/core/io/LogLine.h"
+#include "io/Logger.h"
+#include "tests/io/LogLine.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
 

@@ -1,4 +1,4 @@
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 
 namespace cv9 {
 

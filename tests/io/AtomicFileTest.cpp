@@ -1,7 +1,7 @@
 // The atomic writers: a replaced file is the new one in full or the old one byte for byte (also on
 // a disk that fills up part-way), a no-replace install never touches an existing file, read-only
 // files are refused, permission bits are kept, and no temporary folder survives a call.
-#include "core/io/AtomicFile.h"
+#include "io/AtomicFile.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/SandboxFolder.h"
 

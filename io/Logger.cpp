@@ -1,5 +1,5 @@
 // The log file: appended to by every logger, rotated once per start by a logger that has it alone.
-#include "core/io/Logger.h"
+#include "io/Logger.h"
 
 #include "platform/CLocale.h"
 #include "platform/Clock.h"

@@ -1,5 +1,5 @@
 // Operation replies.
-#include "core/io/OperationResult.h"
+#include "io/OperationResult.h"
 
 #include <string>
 

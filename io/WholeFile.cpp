@@ -1,8 +1,8 @@
 // Whole-file functions: readers on POSIX descriptors (so only regular files are read), writers on
 // the standard library's streams.
-#include "core/io/WholeFile.h"
+#include "io/WholeFile.h"
 
-#include "core/io/BoundedJson.h"
+#include "io/BoundedJson.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Atomic file writers on POSIX calls: renameat2(RENAME_NOREPLACE) (or link and unlink where the
 // file system refuses the flag) for a move that must not replace, rename(2) after fsync for one that
 // replaces. std::filesystem::rename would replace silently, so it is not used here.
-#include "core/io/AtomicFile.h"
+#include "io/AtomicFile.h"
 
 #include <fcntl.h>
 #include <stdio.h>

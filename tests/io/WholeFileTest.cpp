@@ -1,7 +1,7 @@
 // Whole-file reading and writing: round trips, the JSON file layout, created folders, every
 // failure text (also for non-ASCII paths), outputs left alone on failure, and a bounded fuzz of
 // the JSON reader.
-#include "core/io/WholeFile.h"
+#include "io/WholeFile.h"
 #include "tests/platform/SandboxFolder.h"
 
 #include <gtest/gtest.h>

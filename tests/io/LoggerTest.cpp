@@ -1,7 +1,7 @@
 // The log file: where it goes, the line format and cut, the local-time stamp, and the rotation to
 // "corvel9-prev.log" once per run that never loses the previous run's log.
-#include "core/io/Logger.h"
-#include "tests/core/io/LogLine.h"
+#include "io/Logger.h"
+#include "tests/io/LogLine.h"
 #include "tests/platform/SandboxFolder.h"
 #include "tests/platform/ScopedEnv.h"
 #include "tests/support/GermanLocale.h"

@@ -1,6 +1,6 @@
 // The bounded JSON reader: what parses, what is refused, and that a refusal changes nothing.
-#include "core/io/BoundedJson.h"
-#include "core/io/WholeFile.h"
+#include "io/BoundedJson.h"
+#include "io/WholeFile.h"
 #include "tests/platform/SandboxFolder.h"
 
 #include <gtest/gtest.h>
