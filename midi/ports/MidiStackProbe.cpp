@@ -3,6 +3,8 @@
 
 #include "io/Logger.h"
 
+#include <atomic>
+
 namespace cv9::midi {
 
 void ProbeMidiStack(const MidiSystemInfo& info, const std::function<void(const std::string&)>& line)
@@ -39,8 +41,15 @@ void ProbeMidiStack(const MidiSystemInfo& info, const std::function<void(const s
        " (CV9_MIDI_API=" + (setting.empty() ? "auto" : setting) + ")");
 }
 
+namespace {
+std::atomic<int> gProbesRun{0};
+} // namespace
+
+int MidiStackProbesRun() { return gProbesRun.load(); }
+
 void ProbeMidiStack()
 {
+  ++gProbesRun;
   ProbeMidiStack(SystemMidiInfo(), [](const std::string& text) { Logger::Instance().Log("%s", text.c_str()); });
 }
 

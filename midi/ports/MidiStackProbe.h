@@ -16,4 +16,7 @@ void ProbeMidiStack(const MidiSystemInfo& info, const std::function<void(const s
 // The same for this machine, into the log.
 void ProbeMidiStack();
 
+// How many times this process has written the probe for this machine (tests check "once").
+int MidiStackProbesRun();
+
 } // namespace cv9::midi

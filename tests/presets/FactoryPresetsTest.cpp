@@ -8,6 +8,7 @@
 #include "presets/PatchPaths.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/presets/PresetsTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -267,12 +268,11 @@ TEST_F(FactoryPresetsTest, AnyManifestTextIsReadSafely)
 
 TEST(FactoryTable, TheBuiltInTableHoldsEveryFactoryFileOnce)
 {
-  const char* source = std::getenv("CV9_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
+  const fs::path factory = cv9::test::SourceDir() / "resources/factory";
   std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(source) / "resources/factory"))
+  for (const auto& entry : fs::recursive_directory_iterator(factory))
     if (entry.is_regular_file() && entry.path().filename() != "README.md")
-      files.insert(entry.path().lexically_relative(fs::path(source) / "resources/factory").generic_string());
+      files.insert(entry.path().lexically_relative(factory).generic_string());
   std::set<std::string> rows;
   for (const FactoryPreset& row : kFactoryPresets) {
     EXPECT_TRUE(IsLibraryRelativePath(row.relativePath)) << row.relativePath;

@@ -1,6 +1,7 @@
 // Patch stepping: the folder order of the browser (the page's shared vectors), stepping inside a
 // scope or a folder, wrapping.
 #include "presets/PatchNavigation.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,9 +23,7 @@ NavEntry FromJson(const nlohmann::json& e) { return {e["path"], e["name"], e["is
 // The folder order is shared with the page's previous/next buttons: both test the same vectors.
 TEST(PatchNavigation, FolderOrderAgreesWithThePage)
 {
-  const char* source = std::getenv("CV9_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::ifstream in(std::filesystem::path(source) / "tests/vectors/nav-entry-less.json");
+  std::ifstream in(cv9::test::SourceDir() / "tests/vectors/nav-entry-less.json");
   const nlohmann::json vectors = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(vectors.is_object());
   ASSERT_FALSE(vectors["cases"].empty());

@@ -3,6 +3,7 @@
 
 #include "framework/base/Base64.h"
 #include "framework/base/IByteChunk.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,8 +16,7 @@ namespace {
 
 nlohmann::json Vectors(const char* name)
 {
-  const char* root = std::getenv("CV9_SOURCE_DIR");
-  std::ifstream in(std::filesystem::path(root ? root : ".") / "tests/vectors" / name);
+  std::ifstream in(cv9::test::SourceDir() / "tests/vectors" / name);
   return nlohmann::json::parse(in, nullptr, false);
 }
 

@@ -13,6 +13,7 @@
 #include "core/crash/AppCrashHandler.h"
 #include "params/ParamIndex.h"
 #include "editor/page/PageLoader.h"
+#include "midi/ports/MidiStackProbe.h"
 #include "platform/Folders.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 
@@ -76,6 +77,7 @@ TEST(Corvel9Construction, LogsItselfAndSetsUpTheProcessOnce)
 {
   // Another test of this program may have set the process up already.
   const bool installedBefore = AppCrashHandler::DumpPath()[0] != '\0';
+  const bool probedBefore = midi::MidiStackProbesRun() > 0;
   Host first(Host::Unprepared{});
   {
     // A second instance in the same process (the log is the same file).
@@ -109,7 +111,8 @@ TEST(Corvel9Construction, LogsItselfAndSetsUpTheProcessOnce)
     return std::count_if(log.begin(), log.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
   };
   const auto probes = count("MidiStack: RtMidi ");
-  EXPECT_LE(probes, 1);
+  EXPECT_EQ(probes, probedBefore ? 0 : 1);
+  EXPECT_EQ(midi::MidiStackProbesRun(), 1);
   for (const char* line : {"MidiStack: Linux ", "MidiStack: ALSA sequencer: ", "MidiStack: JACK server '",
                            "MidiStack: RtMidi 5.0.0, compiled APIs: alsa, jack", "MidiStack: hardware MIDI ports use "})
     EXPECT_EQ(count(line), probes) << line;

@@ -1,6 +1,7 @@
 // The page loader: hash, cached copy in the settings folder, and the string and relative fallbacks.
 
 #include "editor/page/PageLoader.h"
+#include "tests/support/SourceTree.h"
 
 #include "framework/web/IWebView.h"
 #include "web/resource/IndexHtmlResource.h"
@@ -106,8 +107,7 @@ std::filesystem::path CopyPath(const Bytes& page) { return kSettings / "web" / C
 
 nlohmann::json Vectors()
 {
-  const char* root = std::getenv("CV9_SOURCE_DIR");
-  std::ifstream in(std::filesystem::path(root ? root : ".") / "tests/vectors/page-hash.json");
+  std::ifstream in(cv9::test::SourceDir() / "tests/vectors/page-hash.json");
   return nlohmann::json::parse(in, nullptr, false);
 }
 

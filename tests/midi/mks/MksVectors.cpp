@@ -1,5 +1,6 @@
 // Reads the shared MKS-80 message and dump vectors once per test program.
 #include "tests/midi/mks/MksVectors.h"
+#include "tests/support/SourceTree.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,7 @@ namespace {
 
 nlohmann::json loadVectors(const char* name)
 {
-  const char* root = std::getenv("CV9_SOURCE_DIR");
-  if (root == nullptr || *root == '\0')
-    throw std::runtime_error("CV9_SOURCE_DIR is not set");
-  const std::string path = std::string(root) + "/tests/vectors/" + name;
+  const std::string path = (cv9::test::SourceDir() / "tests/vectors" / name).string();
   std::ifstream in(path);
   if (!in)
     throw std::runtime_error("cannot open " + path);

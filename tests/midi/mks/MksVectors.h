@@ -9,7 +9,7 @@
 
 namespace cv9::mks::test {
 
-// The parsed vector files; fail the calling test when CV9_SOURCE_DIR or the file is missing.
+// The parsed vector files; fail the calling test when the file is missing.
 const nlohmann::json& mksVectors();     // tests/vectors/mks80-messages.json
 const nlohmann::json& mksDumpVectors(); // tests/vectors/mks80-dumps.json
 

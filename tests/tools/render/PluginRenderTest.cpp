@@ -7,6 +7,7 @@
 #include "tools/render/FxRenderOptions.h"
 #include "tools/render/NoteScript.h"
 #include "tools/render/PluginRenderer.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +143,8 @@ TEST(PluginRender, TheDemoPhrasePeaksBetweenMinusSixAndMinusOneDbfs)
 {
   // The run command's demo, rendered as it renders it (the default patch, its own length): loud
   // enough to hear, with headroom to full scale.
-  const char* source = std::getenv("CV9_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   std::string script, error;
-  ASSERT_TRUE(ReadTextFile(std::string(source) + "/tools/render/demo-notes.txt", script));
+  ASSERT_TRUE(ReadTextFile((cv9::test::SourceDir() / "tools/render/demo-notes.txt").string(), script));
   Performance demo;
   ASSERT_TRUE(parseNoteScript(script, demo, error)) << error;
   const StereoAudio out = renderInstrument(demo, defaultRenderSeconds(demo), RenderSetup{});
