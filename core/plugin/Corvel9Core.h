@@ -314,8 +314,9 @@ public:
   bool PushHandshakeReply(const HandshakeReply& reply) { return mHandshakeReplyQueue.Push(reply); }
 
 protected:
-  // --- Steps that later subsystems fill or extend. Those with an empty body do nothing and log
-  // nothing yet.
+  // --- Steps of the constructor, the parameter path and the idle tick. They are virtual so that
+  // tests can record their order or stand in for the hardware; the plug-in class in each build
+  // loads the page (LoadEditorPage).
   // Constructor: MIDI stack probe (once per process), default MIDI map, UI preferences, knob mode
   // from them, standalone MIDI ports, saved editor size; the editor-init function loads the page.
   virtual void RunMidiStackProbe();
@@ -346,7 +347,7 @@ protected:
   // Host state: the names of the hardware ports that are open now (empty when closed).
   virtual void OpenMidiPortNames(std::string& inName, std::string& outName) const;
 
-  // --- Page operations that other subsystems own; the defaults stand in until they do.
+  // --- Page operations of the MIDI ports (virtual so that tests can stand in for the hardware).
   // A MidiPortSelect payload {"direction", "name"}: opens or closes that port, then answers with
   // the port list and tells the host the state changed, whatever the text.
   virtual void MidiPortSelect(std::string_view json);
