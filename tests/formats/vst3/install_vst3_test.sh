@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/install-vst3.sh into a private home: both bundles land in ~/.vst3 with their entry points,
-# no debug sections, smaller than the build's copy, and the install says each size. How much smaller
+# no debug sections in the library or the editor program beside it, smaller than the build's copy,
+# and the install says each size. How much smaller
 # depends on the build (a plain build loses nine tenths, a sanitizer build's code stays large), so
 # the size check only asks that the debug information is gone from the file, not a ratio.
 set -euo pipefail
@@ -19,10 +20,12 @@ for bundle in Corvel9 Corvel9FX; do
     status=1
     continue
   fi
-  if readelf -S "$so" | grep -q '\.debug_'; then
-    echo "FAIL: $so carries debug sections"
-    status=1
-  fi
+  for file in "$so" "$home/.vst3/$bundle.vst3/Contents/x86_64-linux/corvel9-editor"; do
+    if [ ! -f "$file" ] || readelf -S "$file" | grep -q '\.debug_'; then
+      echo "FAIL: $file is missing or carries debug sections"
+      status=1
+    fi
+  done
   for symbol in GetPluginFactory ModuleEntry ModuleExit; do
     nm -D --defined-only "$so" | grep -qw "$symbol" || { echo "FAIL: $so lost $symbol"; status=1; }
   done
