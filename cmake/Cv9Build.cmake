@@ -47,10 +47,9 @@ endif()
 function(cv9_test_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main pthread)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} cv9_test_source_tree GTest::gtest GTest::gmock GTest::gtest_main
+                                        pthread)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # tests/support/SourceTree.h: the tree a test program finds when run without ctest.
-  target_compile_definitions(${name} PRIVATE CV9_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   cv9_warnings(${name})
 endfunction()
 function(cv9_test name)

@@ -3,16 +3,10 @@
 // run by hand from any folder finds its files too.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace cv9::test {
 
-inline std::filesystem::path SourceDir()
-{
-  if (const char* env = std::getenv("CV9_SOURCE_DIR"); env != nullptr && *env != '\0')
-    return env;
-  return CV9_TEST_SOURCE_DIR;
-}
+std::filesystem::path SourceDir();
 
 } // namespace cv9::test
