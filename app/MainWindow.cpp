@@ -8,19 +8,23 @@
 #include "io/Logger.h"
 #include "framework/base/EntryGuard.h"
 #include "framework/web/WebKitWebView.h"
+#include "framework/web/WebViewEditorDelegate.h"
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+
+#include <cstdlib>
 
 namespace cv9 {
 
 namespace {
 
-// True once the page shows its editor: its root holds something other than the blank frame it
-// shows until it knows the edition.
+// How many value readouts the page shows: none until its root holds the editor (not the blank frame
+// it shows until it knows the edition) and the editor has the plug-in's parameters and values.
 constexpr const char* kPageShownScript =
     "(() => { const r = document.getElementById('root'); "
-    "return !!r && r.childElementCount > 0 && !r.querySelector('[data-testid=\"blank-frame\"]'); })()";
+    "if (!r || r.childElementCount === 0 || r.querySelector('[data-testid=\"blank-frame\"]')) return 0; "
+    "return r.querySelectorAll('[data-testid^=\"readout-\"]').length; })()";
 
 } // namespace
 
@@ -115,7 +119,9 @@ void MainWindow::Open()
 {
   iplug::IPlugAPP& plug = *mHost.GetPlug();
   mPageObserver = std::make_unique<PageObserver>(plug, [this] { mPageLoaded = true; });
-  iplug::WebViewFactory webkit = iplug::MakeWebKitWebViewFactory();
+  iplug::WebKitViewOptions options;
+  options.pageReadyScript = iplug::kEditorPageReadyScript;
+  iplug::WebViewFactory webkit = iplug::MakeWebKitWebViewFactory(std::move(options));
   plug.SetWebViewFactory([this, webkit](iplug::IWebView&, void* parent, float x, float y, float w, float h,
                                         float scale) { return webkit(*mPageObserver, parent, x, y, w, h, scale); });
   mViewHandle = plug.OpenWindow(mEditorArea);
@@ -170,8 +176,11 @@ void MainWindow::CheckScreenshotDue()
     mAskingPage = true;
     mHost.GetPlug()->EvaluateJavaScript(kPageShownScript, [this](const char* json) {
       mAskingPage = false;
-      if (json && std::string(json) == "true" && mPageShownMs == 0)
+      const int readouts = json ? std::atoi(json) : 0;
+      if (readouts > 0 && mPageShownMs == 0) {
         mPageShownMs = platform::SteadyMs();
+        Logger::Instance().Log("Screenshot: the page shows its values (%d readouts)", readouts);
+      }
     });
   }
   const bool windowShown = now - mOpenedMs >= kScreenshotDelayMs;

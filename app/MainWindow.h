@@ -26,7 +26,8 @@ class MainWindow {
 public:
   static constexpr const char* kTitle = "Corvel-9";
   // The automatic screenshot: this long after the window opened and after the page showed its
-  // editor, and at the latest after kScreenshotLatestMs (whatever shows then). The page takes
+  // editor with the plug-in's values (logged as "Screenshot: the page shows its values"), and at
+  // the latest after kScreenshotLatestMs (whatever shows then). The page takes
   // seconds after it has loaded and received its state to build its editor.
   static constexpr int kScreenshotDelayMs = 500;
   static constexpr int kScreenshotLatestMs = 30000;

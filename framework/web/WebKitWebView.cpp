@@ -18,6 +18,9 @@ constexpr const char* kMessageHandler = "callback";
 // Keys of the per-view data kept on the WebKitWebView object.
 constexpr const char* kFolderKey = "iplug-page-folder";
 constexpr const char* kViewKey = "iplug-platform-view";
+// How often and how long a finished load asks the page whether it is ready.
+constexpr guint kPageReadyPollMs = 20;
+constexpr int kPageReadyMaxAsks = 500;
 
 const char* MimeType(const std::string& name)
 {
@@ -129,6 +132,8 @@ public:
   {
     if (mReadySource)
       g_source_remove(mReadySource);
+    if (mPageReadySource)
+      g_source_remove(mPageReadySource);
     g_cancellable_cancel(mCancellable);
     g_object_unref(mCancellable);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(mView);
@@ -159,13 +164,13 @@ public:
     char* escaped = g_uri_escape_string(file.filename().c_str(), nullptr, FALSE);
     const std::string uri = std::string(kWebKitPageScheme) + "://page/" + escaped;
     g_free(escaped);
-    mLoading = true;
+    BeginLoad();
     webkit_web_view_load_uri(mView, uri.c_str());
   }
 
   void LoadHTML(const std::string& html) override
   {
-    mLoading = true;
+    BeginLoad();
     webkit_web_view_load_html(mView, html.c_str(), nullptr);
   }
 
@@ -216,11 +221,81 @@ private:
   {
     auto* view = static_cast<WebKitPlatformView*>(self);
     if (event == WEBKIT_LOAD_STARTED)
-      view->mLoading = true;
+      view->BeginLoad();
     if (event != WEBKIT_LOAD_FINISHED)
       return;
-    view->mLoading = false;
-    RunGuarded("WebKitWebView", "page loaded", [&] { view->mClient.OnWebContentLoaded(); });
+    if (view->mOptions.pageReadyScript.empty()) {
+      view->PageLoaded();
+      return;
+    }
+    view->mPageReadyAsks = 0;
+    view->AskPageReady();
+  }
+
+  // A new load: whatever an earlier one was waiting for no longer counts.
+  void BeginLoad()
+  {
+    mLoading = true;
+    ++mLoadNumber;
+    if (mPageReadySource) {
+      g_source_remove(mPageReadySource);
+      mPageReadySource = 0;
+    }
+  }
+
+  void PageLoaded()
+  {
+    mLoading = false;
+    RunGuarded("WebKitWebView", "page loaded", [&] { mClient.OnWebContentLoaded(); });
+  }
+
+  struct PageReadyAsk {
+    WebKitPlatformView* view;
+    unsigned loadNumber;
+  };
+
+  void AskPageReady()
+  {
+    ++mPageReadyAsks;
+    const std::string& script = mOptions.pageReadyScript;
+    webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        mCancellable, &OnPageReadyAnswer, new PageReadyAsk{this, mLoadNumber});
+  }
+
+  static void OnPageReadyAnswer(GObject* source, GAsyncResult* result, gpointer data)
+  {
+    std::unique_ptr<PageReadyAsk> ask(static_cast<PageReadyAsk*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error)
+      g_error_free(error);
+    const bool ready = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value)
+      g_object_unref(value);
+    // A cancelled question belongs to a view that is gone; a newer load asks again itself.
+    WebKitPlatformView* view = ask->view;
+    if (cancelled || ask->loadNumber != view->mLoadNumber || !view->mLoading)
+      return;
+    if (ready) {
+      view->PageLoaded();
+      return;
+    }
+    if (view->mPageReadyAsks >= kPageReadyMaxAsks) {
+      FrameworkLog("WebKitWebView: the page was not ready %d ms after its load; going on without it",
+                   static_cast<int>(kPageReadyPollMs) * kPageReadyMaxAsks);
+      view->PageLoaded();
+      return;
+    }
+    view->mPageReadySource = g_timeout_add(kPageReadyPollMs, &OnPageReadyRetry, view);
+  }
+
+  static gboolean OnPageReadyRetry(gpointer self)
+  {
+    auto* view = static_cast<WebKitPlatformView*>(self);
+    view->mPageReadySource = 0;
+    RunGuarded("WebKitWebView", "page ready", [&] { view->AskPageReady(); });
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self)
@@ -252,8 +327,11 @@ private:
   WebKitWebView* mView = nullptr;
   guint mReadySource = 0;
   bool mDevTools = false;
-  // From a load's start to its end (also a failed one).
+  // From a load's start until the page counts as loaded (also after a failed load).
   bool mLoading = false;
+  unsigned mLoadNumber = 0;
+  guint mPageReadySource = 0;
+  int mPageReadyAsks = 0;
 };
 
 struct SnapshotRequest {

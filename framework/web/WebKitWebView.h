@@ -3,12 +3,15 @@
 // container given as the editor's parent and fills it; the page's folder is served under a custom
 // URI scheme, registered as secure and CORS-enabled; the page posts to the message handler
 // "callback". Scripts sent while a page is loading are dropped (their completion gets nothing):
-// the page has not defined what they call yet, and it gets its state once it has loaded. UI
-// thread (the GTK main thread) only.
+// the page has not defined what they call yet, and it gets its state once it has loaded. A page
+// counts as loaded once its load has finished and, when the options name one, its ready script
+// answers true: WebKit may report a finished load before the page's scripts have run. UI thread
+// (the GTK main thread) only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/web/IWebView.h"
@@ -24,6 +27,11 @@ struct WebKitViewOptions {
   // by the GDK scale factor, so that a host that scales its own windows gets a page of the right
   // size.
   std::function<double(void* parentWidget)> dpiScale;
+  // A script that answers true once the page can take its owner's calls (for an editor, that it
+  // has defined the functions the editor delegate calls). After a finished load the view asks it
+  // every 20 ms, at most 10 s (then it logs and goes on), before the owner hears the page loaded.
+  // Empty: the finished load is enough.
+  std::string pageReadyScript;
 };
 
 // The factory to hand to IWebView::SetWebViewFactory. pParent must be a GtkContainer.

@@ -11,6 +11,11 @@
 
 namespace iplug {
 
+// True once a page has defined every function the delegate calls in it: what a web view waits for
+// before it tells the delegate the page has loaded (WebKitViewOptions::pageReadyScript).
+inline constexpr const char* kEditorPageReadyScript =
+    "['SPVFD', 'SCVFD', 'SCMFD', 'SAMFD', 'SMMFD'].every(f => typeof window[f] === 'function')";
+
 class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
 public:
   explicit WebViewEditorDelegate(int nParams);

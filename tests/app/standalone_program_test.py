@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """The standalone programs as a user starts them, under a private X server, each run in a sandboxed
-home: the screenshot option (size, opacity, the page's colours; exit codes 0 and 3), a start
-without a display (exit 1), the single-instance rule with real processes (a second start, the other
+home: the screenshot option (size, opacity, the page's colours, the plug-in's values on the page;
+exit codes 0 and 3), the page's state pushed once at its load at every start, a start without a
+display (exit 1), the single-instance rule with real processes (a second start, the other
 edition beside it, a restart after kill -9), options that are ignored, SIGTERM, and the editor's
 clipboard, file dialog and links reached from the page.
 
 Usage: standalone_program_test.py BUILD_APP_DIR [CASE]...   (DISPLAY set by the runner)
-Cases: screenshot-instrument, screenshot-fx, exit-codes, single-instance, editor-platform (all when
-none is named; editor-platform needs CV9_PAGE_DRIVER_MODULE, the page driver's GTK module).
+Cases: screenshot-instrument, screenshot-fx, first-push, exit-codes, single-instance, editor-platform
+(all when none is named; editor-platform needs CV9_PAGE_DRIVER_MODULE, the page driver's GTK module).
 """
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -75,15 +77,15 @@ def read_png(path):
 PAGE_LATE = "Screenshot: the page had not shown its editor"
 
 
-def check_screenshot(app_dir, program, size):
+def check_screenshot(app_dir, program, size, min_readouts):
     """A machine under heavy load can start the web process too late for the program's deadline;
     the program says so in its log, and such a run is repeated (three runs at the most)."""
     for attempt in range(3):
-        if run_screenshot(app_dir, program, size, last=attempt == 2):
+        if run_screenshot(app_dir, program, size, min_readouts, last=attempt == 2):
             return
 
 
-def run_screenshot(app_dir, program, size, last):
+def run_screenshot(app_dir, program, size, min_readouts, last):
     box = sandbox()
     # GTK takes the process locale from the environment; the program's numbers stay C-locale.
     box.env["LC_ALL"] = "de_DE.UTF-8"
@@ -109,9 +111,28 @@ def run_screenshot(app_dir, program, size, last):
     print("%s: %dx%d in %.1f s, page colours on %.0f %%" % (program, width, height, took, 100 * share))
     check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
     log = box.log()
+    shown = re.search(r"Screenshot: the page shows its values \((\d+) readouts\)", log)
+    check(shown is not None and int(shown.group(1)) >= min_readouts,
+          "%s: the picture's page showed no values of the plug-in (%s)" % (program, shown and shown.group(0)), box)
     check("InitMidi: OK" not in log and "InitMidi: RtMidiIn" not in log, program + ": --screenshot opened MIDI")
     check("(DPI 1.00)" in log and "(DPI 1,00)" not in log, program + ": the log's fractions are not C-locale", box)
     return True
+
+
+def check_first_push(app_dir, starts=6):
+    """The page gets the plug-in's state once, at its load, at every start: WebKit may report the load
+    before the page's script has defined its receivers, and a push then would be lost until the page
+    asks again ("RequestInit") a second and a half later."""
+    for start in range(starts):
+        box = sandbox()
+        proc = subprocess.run([os.path.join(app_dir, "Corvel9"), "--screenshot", box.path("shot.png")],
+                              env=box.env, timeout=90)
+        check(proc.returncode == 0, "start %d: Corvel9 --screenshot ended with %d" % (start, proc.returncode), box)
+        log = box.log()
+        pushes = log.count("OnWebContentLoaded")
+        check(pushes == 1 and "RequestInit" not in log and "Can't find variable" not in log,
+              "start %d: %d pushes at load, the page asked again: %s" % (start, pushes, "RequestInit" in log), box)
+    print("first push: %d starts, each page took its state at its load" % starts)
 
 
 def check_failed_screenshot_and_no_display(app_dir):
@@ -236,8 +257,9 @@ def check_editor_platform(app_dir):
 
 
 CASES = {
-    "screenshot-instrument": lambda app: check_screenshot(app, "Corvel9", (1180, 760)),
-    "screenshot-fx": lambda app: check_screenshot(app, "Corvel9FX", (900, 200)),
+    "screenshot-instrument": lambda app: check_screenshot(app, "Corvel9", (1180, 760), 20),
+    "screenshot-fx": lambda app: check_screenshot(app, "Corvel9FX", (900, 200), 1),
+    "first-push": check_first_push,
     "exit-codes": check_failed_screenshot_and_no_display,
     "single-instance": check_single_instance,
     "editor-platform": check_editor_platform,

@@ -71,15 +71,15 @@ struct Editor {
   int height = 0;
 };
 
-// The parent's size; false when it is gone.
-bool ParentSize(Editor& e, int& width, int& height)
+// A window's size as the X server has it; false when the window is gone.
+bool WindowSize(Editor& e, Window window, int& width, int& height)
 {
   Display* x = GDK_DISPLAY_XDISPLAY(e.display);
   Window root = 0;
   int px = 0, py = 0;
   unsigned int w = 0, h = 0, border = 0, depth = 0;
   gdk_x11_display_error_trap_push(e.display);
-  const Status ok = XGetGeometry(x, e.parent, &root, &px, &py, &w, &h, &border, &depth);
+  const Status ok = XGetGeometry(x, window, &root, &px, &py, &w, &h, &border, &depth);
   const int error = gdk_x11_display_error_trap_pop(e.display);
   if (!ok || error)
     return false;
@@ -87,6 +87,8 @@ bool ParentSize(Editor& e, int& width, int& height)
   height = static_cast<int>(h);
   return true;
 }
+
+bool ParentSize(Editor& e, int& width, int& height) { return WindowSize(e, e.parent, width, height); }
 
 gboolean OnReadable(GIOChannel*, GIOCondition, gpointer data)
 {
@@ -105,7 +107,9 @@ gboolean OnReadable(GIOChannel*, GIOCondition, gpointer data)
   return G_SOURCE_CONTINUE;
 }
 
-// Hosts are not XEMBED embedders: the plug follows the parent's size itself.
+// Hosts are not XEMBED embedders: the plug follows the parent's size itself. Its real size (the X
+// server's) is compared at every poll, not only the size last asked for: GTK can drop a resize that
+// overtakes the one before, and the next poll asks again.
 gboolean OnWatchParent(gpointer data)
 {
   auto& e = *static_cast<Editor*>(data);
@@ -115,11 +119,15 @@ gboolean OnWatchParent(gpointer data)
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }
-  if (w != e.width || h != e.height) {
+  GdkWindow* window = gtk_widget_get_window(e.plug);
+  int realW = w, realH = h;
+  if (window && !WindowSize(e, gdk_x11_window_get_xid(window), realW, realH))
+    realW = realH = -1;
+  if (w != e.width || h != e.height || realW != w || realH != h) {
     e.width = w;
     e.height = h;
     gtk_window_resize(GTK_WINDOW(e.plug), w, h);
-    if (GdkWindow* window = gtk_widget_get_window(e.plug))
+    if (window)
       gdk_window_move_resize(window, 0, 0, w, h);
   }
   return G_SOURCE_CONTINUE;

@@ -11,6 +11,7 @@
 #include "io/BoundedJson.h"
 #include "framework/web/LineReader.h"
 #include "framework/web/WebKitWebView.h"
+#include "framework/web/WebViewEditorDelegate.h"
 
 namespace cv9::editorproc {
 
@@ -94,6 +95,7 @@ bool EditorPeer::Open(double dpiScale)
     const int gdkScale = std::max(1, gtk_widget_get_scale_factor(static_cast<GtkWidget*>(parent)));
     return mDpiScale * gdkScale / webKitZoom;
   };
+  options.pageReadyScript = iplug::kEditorPageReadyScript;
   SetWebViewFactory(iplug::MakeWebKitWebViewFactory(options));
   return OpenWebView(mPlug, 0.f, 0.f, 0.f, 0.f, 1.f) != nullptr;
 }

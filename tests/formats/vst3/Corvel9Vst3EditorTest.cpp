@@ -207,6 +207,31 @@ TEST_P(Corvel9Vst3Editor, ThePageShowsInTheHostsWindowThroughTheEditorProcess)
     ViewRect r(0, 0, 1300, 820);
     view->onSize(&r);
     EXPECT_TRUE(runLoop.RunUntil([&] { return Size(view).getWidth() == 1300 && Size(view).getHeight() == 820; }, 2000));
+
+    // Growing and shrinking in a row, slowly (each resize settles first) and quickly (a resize
+    // every 20 ms): the embedded editor window ends at the host's size every time, also when a
+    // resize overtook the one before.
+    const auto embeddedIs = [&](int w, int h) {
+      int ew = 0, eh = 0;
+      return EmbeddedWindowSize(display, window, ew, eh) && ew == w && eh == h;
+    };
+    for (const int pauseMs : {-1, 20}) {
+      int missed = 0;
+      for (int i = 0; i < 20; ++i) {
+        const int w = i % 2 ? e.width + 40 + 7 * i : e.width - 30 + 3 * i;
+        const int h = i % 2 ? e.height + 30 + 5 * i : e.height - 20 + 2 * i;
+        ResizeHostWindow(display, window, w, h);
+        ViewRect next(0, 0, w, h);
+        view->onSize(&next);
+        if (pauseMs < 0)
+          missed += !runLoop.RunUntil([&] { return embeddedIs(w, h); }, 3000);
+        else
+          runLoop.RunFor(pauseMs);
+      }
+      const int lastW = e.width + 40 + 7 * 19, lastH = e.height + 30 + 5 * 19;
+      missed += !runLoop.RunUntil([&] { return embeddedIs(lastW, lastH); }, 3000);
+      EXPECT_EQ(missed, 0) << (pauseMs < 0 ? "slow" : "quick") << " resizes the editor window did not follow";
+    }
   }
 
   EXPECT_FALSE(MapsLibrary("libgtk-3")) << "GTK stays in the editor process";

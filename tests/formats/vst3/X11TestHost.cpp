@@ -63,6 +63,25 @@ void DestroyHostWindow(XDisplay* display, XWindow window)
   XSync(display, False);
 }
 
+bool EmbeddedWindowSize(XDisplay* display, XWindow window, int& width, int& height)
+{
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count))
+    return false;
+  const Window child = count == 1 ? children[0] : 0;
+  if (children)
+    XFree(children);
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!child || !XGetGeometry(display, child, &root, &x, &y, &w, &h, &border, &depth))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
 void SetXResources(Display* display, const std::string& resources)
 {
   const Window root = DefaultRootWindow(display);

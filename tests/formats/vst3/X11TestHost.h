@@ -45,6 +45,9 @@ XDisplay* OpenDisplay();
 void CloseDisplay(XDisplay* display);
 void ResizeHostWindow(XDisplay* display, XWindow window, int width, int height);
 void DestroyHostWindow(XDisplay* display, XWindow window);
+// The real size of the window's only child (what an editor embedded in it shows); false when it
+// has none or more than one.
+bool EmbeddedWindowSize(XDisplay* display, XWindow window, int& width, int& height);
 // The root window's X resources (what xrdb writes); "" removes them.
 void SetXResources(XDisplay* display, const std::string& resources);
 // The share of the window's pixels within 10 of one of the colours (0xRRGGBB).

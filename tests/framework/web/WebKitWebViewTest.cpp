@@ -80,7 +80,7 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
 {
   RecordingView view;
   double dpi = 1.5;
-  view.SetWebViewFactory(MakeWebKitWebViewFactory({[&dpi](void*) { return dpi; }}));
+  view.SetWebViewFactory(MakeWebKitWebViewFactory({[&dpi](void*) { return dpi; }, {}}));
   ScriptResult early;
   view.SetEditorInitFunc([&view, &early] {
     view.LoadHTML("<html><body style='margin:0;background:#606F77'><script>"
@@ -155,6 +155,40 @@ TEST_F(WebKitWebViewTest, ThePageAndThePlugInTalkBothWays)
   RunUntil([] { return false; }, std::chrono::milliseconds(600));
   EXPECT_FALSE(lateCall);
   EXPECT_EQ(gtk_container_get_children(GTK_CONTAINER(sBox)), nullptr) << "the view left its parent";
+}
+
+// WebKit may report a finished load before the page's scripts have defined what its owner calls;
+// with a ready script the owner hears of the load only once they are there, at every load.
+TEST_F(WebKitWebViewTest, TheOwnerHearsOfALoadOnceThePageIsReady)
+{
+  class ReadyCheckingView : public RecordingView {
+  public:
+    void OnWebContentLoaded() override
+    {
+      RecordingView::OnWebContentLoaded();
+      EvaluateJavaScript("typeof window.receiver",
+                         [this](const char* json) { answers.emplace_back(json ? json : ""); });
+    }
+    std::vector<std::string> answers;
+  };
+  ReadyCheckingView view;
+  WebKitViewOptions options;
+  options.pageReadyScript = "typeof window.receiver === 'function'";
+  view.SetWebViewFactory(MakeWebKitWebViewFactory(options));
+  // The receiver appears 300 ms after the load has finished.
+  const std::string page = "<html><body><script>"
+                           "addEventListener('load', () => setTimeout(() => { window.receiver = () => 1; }, 300));"
+                           "</script></body></html>";
+  view.SetEditorInitFunc([&] { view.LoadHTML(page.c_str()); });
+  ASSERT_NE(view.Open(sBox), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return view.answers.size() == 1; }));
+  // A second load of the same page waits again; nothing is told twice.
+  view.LoadHTML(page.c_str());
+  ASSERT_TRUE(RunUntil([&] { return view.answers.size() == 2; }));
+  RunUntil([] { return false; }, std::chrono::milliseconds(400));
+  EXPECT_EQ(view.loaded, 2);
+  EXPECT_EQ(view.answers, (std::vector<std::string>{"\"function\"", "\"function\""}));
+  view.CloseWebView();
 }
 
 TEST_F(WebKitWebViewTest, AFileIsServedWithItsFolderAndNothingOutsideIt)
