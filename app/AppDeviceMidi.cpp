@@ -1,20 +1,11 @@
 // The device MIDI factory of the standalone program.
 #include "app/AppDeviceMidi.h"
 
-#include <vector>
-
 #include "framework/app/RtMidiDevices.h"
 #include "midi/ports/MidiApi.h"
 #include "midi/ports/MidiPortIo.h"
 
 namespace cv9 {
-
-bool IsOwnDevicePort(const std::string& portName)
-{
-  static const std::vector<std::string> kOwnClients = {midi::MidiPortIo::kClientName, midi::MidiPortIo::kJackClientName,
-                                                       "RtMidi Input Client", "RtMidi Output Client"};
-  return midi::MidiPortIo::IsOwnPort(portName, kOwnClients);
-}
 
 std::unique_ptr<iplug::IMidiDeviceFactory> MakeDeviceMidi()
 {
@@ -22,7 +13,11 @@ std::unique_ptr<iplug::IMidiDeviceFactory> MakeDeviceMidi()
   const iplug::EMidiApi api = choice.api == midi::MidiApi::kAlsa   ? iplug::EMidiApi::kAlsa
                               : choice.api == midi::MidiApi::kJack ? iplug::EMidiApi::kJack
                                                                    : iplug::EMidiApi::kNone;
-  return iplug::CreateRtMidiDeviceFactory(api, choice.reason, &IsOwnDevicePort);
+  // The same rule as the MKS-80 port lists, so that no input ever listens to the program's own
+  // output (the plug-in passes its MIDI input on to it) and no list offers our own ports.
+  return iplug::CreateRtMidiDeviceFactory(api, choice.reason, [api = choice.api](const std::string& name) {
+    return midi::MidiPortIo::IsOwnPort(api, name);
+  });
 }
 
 } // namespace cv9

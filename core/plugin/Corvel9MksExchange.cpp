@@ -151,7 +151,10 @@ void Corvel9Core::DirectSysEx(const std::uint8_t* bytes, int length)
     case mks::Opcode::Ack:
     case mks::Opcode::Err:
     case mks::Opcode::Rjc:
-      if (mDumpSender.Sending())
+      // Each transfer that runs takes the report: the sender for any of the three, the receiver an
+      // RJC (an ERR while receiving answers nothing of ours that could be resent).
+      if (mDumpSender.Sending() ||
+          (frame.opcode == kRjc && (mDumpReceiver.Receiving() || mDumpReceiver.AwaitingResponse())))
         mHandshakeQueue.Push(ItemOf(frame, false));
       else if (frame.opcode != kAck)
         LogDropped(mks::FormatLine("DirectSysEx: %s received outside transfer (unit=%d), ignored",
@@ -196,6 +199,11 @@ void Corvel9Core::RunBulkDumpExchange()
     case mks::Opcode::Dat:
     case mks::Opcode::Eof:
       mDumpReceiver.OnItem(item, now);
+      break;
+    case mks::Opcode::Rjc:
+      // The unit runs one transfer at a time and its RJC does not say which: whatever runs ends.
+      mDumpReceiver.OnItem(item, now);
+      mDumpSender.OnItem(item, now);
       break;
     default:
       mDumpSender.OnItem(item, now);

@@ -424,9 +424,25 @@ void IPlugAPPHost::SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size)
   }
 }
 
+void IPlugAPPHost::CheckStreamLoss()
+{
+  // RtAudio closes a JACK stream itself when the server shuts the client down, and says so only on
+  // standard error: a stream we opened and did not close is gone, and the program would idle
+  // silently.
+  if (mStreamSampleRate == 0 || !mAudio || mAudio->IsStreamOpen())
+    return;
+  FrameworkLog("Audio: the %s stream to '%s' ended by itself (its server went away); Apply in Preferences opens "
+               "it again",
+               AudioDriverTypeName(mActiveState.mAudioDriverType), mActiveState.mAudioOutDev.c_str());
+  mStreamSampleRate = 0;
+  mStreamBufferFrames = 0;
+  OnAudioSettingsError();
+}
+
 void IPlugAPPHost::OnTimerTick()
 {
   RunGuarded("Standalone", "idle timer", [&] {
+    CheckStreamLoss();
     FlushMidiOut();
     if (mPlug)
       mPlug->OnTimer();

@@ -113,8 +113,9 @@ public:
   unsigned StreamBufferFrames() const { return mStreamBufferFrames; }
   int StreamLatency() const { return mAdapter.Latency(); }
 
-  // UI thread, every kTimerPeriodMs: sends the plug-in's queued MIDI output, then the plug-in's
-  // timer (its queues and OnIdle). Never throws: a failure is logged.
+  // UI thread, every kTimerPeriodMs: notices a stream that ended without us (its server went away:
+  // logged once and told through OnAudioSettingsError), sends the plug-in's queued MIDI output,
+  // then runs the plug-in's timer (its queues and OnIdle). Never throws: a failure is logged.
   void OnTimerTick();
   // The GLib timer that calls OnTimerTick.
   void StartTimer();
@@ -167,6 +168,7 @@ private:
   int DefaultAudioDevice(ERoute direction) const;
   bool ResolveAudioDevice(std::string& name, ERoute direction, int& index);
   void SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size);
+  void CheckStreamLoss();
 
   // Declared first so that the plug-in is deleted last.
   std::unique_ptr<IPlugAPP> mPlug;

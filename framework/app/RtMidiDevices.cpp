@@ -2,6 +2,8 @@
 // them per port); the port lists hide what the program asks to hide.
 #include "framework/app/RtMidiDevices.h"
 
+#include "platform/midi/OwnMidiPorts.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <stdexcept>
@@ -39,15 +41,35 @@ unsigned VisibleCount(Rt& rt, const HidePort& hide)
   return visible;
 }
 
+cv9::platform::MidiSystem OwnSystem(RtMidi::Api api)
+{
+  return api == RtMidi::LINUX_ALSA ? cv9::platform::MidiSystem::kAlsa : cv9::platform::MidiSystem::kJack;
+}
+
+// Opens port `visible` of the shown list and notes our end of the connection as the process's own.
+template <class Rt>
+void OpenNoted(Rt& rt, const HidePort& hide, unsigned visible, const std::string& name,
+               cv9::platform::OwnMidiPortNote& note)
+{
+  const unsigned real = RealPort(rt, hide, visible);
+  const std::string target = rt.getPortName(real);
+  rt.openPort(real, name);
+  note.Opened(name, target);
+}
+
 class RtInPort : public IMidiInPort {
 public:
   RtInPort(RtMidi::Api api, const std::string& client, unsigned queue, HidePort hide)
-      : mRt(api, client, queue), mHide(std::move(hide))
+      : mRt(api, client, queue), mHide(std::move(hide)), mOwn(OwnSystem(api), client)
   {}
   unsigned PortCount() override { return VisibleCount(mRt, mHide); }
   std::string PortName(unsigned port) override { return mRt.getPortName(RealPort(mRt, mHide, port)); }
-  void OpenPort(unsigned port, const std::string& name) override { mRt.openPort(RealPort(mRt, mHide, port), name); }
-  void ClosePort() override { mRt.closePort(); }
+  void OpenPort(unsigned port, const std::string& name) override { OpenNoted(mRt, mHide, port, name, mOwn); }
+  void ClosePort() override
+  {
+    mRt.closePort();
+    mOwn.Closed();
+  }
   bool IsPortOpen() const override { return const_cast<RtMidiIn&>(mRt).isPortOpen(); }
   void SetCallback(Callback callback, void* user) override
   {
@@ -68,23 +90,31 @@ private:
 
   RtMidiIn mRt;
   HidePort mHide;
+  cv9::platform::OwnMidiPortNote mOwn;
   Callback mCallback = nullptr;
   void* mUser = nullptr;
 };
 
 class RtOutPort : public IMidiOutPort {
 public:
-  RtOutPort(RtMidi::Api api, const std::string& client, HidePort hide) : mRt(api, client), mHide(std::move(hide)) {}
+  RtOutPort(RtMidi::Api api, const std::string& client, HidePort hide)
+      : mRt(api, client), mHide(std::move(hide)), mOwn(OwnSystem(api), client)
+  {}
   unsigned PortCount() override { return VisibleCount(mRt, mHide); }
   std::string PortName(unsigned port) override { return mRt.getPortName(RealPort(mRt, mHide, port)); }
-  void OpenPort(unsigned port, const std::string& name) override { mRt.openPort(RealPort(mRt, mHide, port), name); }
-  void ClosePort() override { mRt.closePort(); }
+  void OpenPort(unsigned port, const std::string& name) override { OpenNoted(mRt, mHide, port, name, mOwn); }
+  void ClosePort() override
+  {
+    mRt.closePort();
+    mOwn.Closed();
+  }
   bool IsPortOpen() const override { return const_cast<RtMidiOut&>(mRt).isPortOpen(); }
   void SendMessage(const std::uint8_t* bytes, std::size_t size) override { mRt.sendMessage(bytes, size); }
 
 private:
   RtMidiOut mRt;
   HidePort mHide;
+  cv9::platform::OwnMidiPortNote mOwn;
 };
 
 class RtMidiDeviceFactory : public IMidiDeviceFactory {

@@ -58,6 +58,9 @@ void BulkDumpReceiver::OnItem(const HandshakeItem& item, std::int64_t nowMs)
   case Opcode::Eof:
     OnEof();
     break;
+  case Opcode::Rjc:
+    OnRefused(item.unit);
+    break;
   default:
     break;
   }
@@ -106,6 +109,17 @@ void BulkDumpReceiver::OnEof()
   EndReceive();
   if (requested)
     mOut.ReplyToPage({kRequestOperation, "error", "MKS-80 sent an empty dump", std::nullopt, {}});
+}
+
+void BulkDumpReceiver::OnRefused(int unit)
+{
+  if (!Receiving() && !AwaitingResponse())
+    return;
+  // A unit with its memory protected refuses our request, and a unit that got our ERR for a bad DAT
+  // discontinues: either way no more data comes, so waiting for the time-out only hides the cause.
+  mOut.Log(FormatLine("MksBulkDump: RJC from the unit (unit=%d) after %d DATs, receive discarded", unit & 0x0F,
+                      mReceivedDatCount));
+  Fail(kRefusedMessage);
 }
 
 void BulkDumpReceiver::Finish()

@@ -14,6 +14,10 @@ namespace cv9::mks {
 
 class BulkDumpReceiver {
 public:
+  // The page's answer when the unit refuses a transfer (RJC); the page shows its own text for it.
+  static constexpr const char* kRefusedMessage =
+      "MKS-80 refused the transfer; check its memory protect and MIDI settings";
+
   // The unit's whole memory: 64 sets of 62 bytes in 16 DATs.
   static constexpr int kUnitMemoryDats = 16;
   // A receive that would pass this many DATs (four times the memory) is abandoned.
@@ -23,7 +27,8 @@ public:
 
   // "requestMksBulkDump": waits for the first answer and sends an RQF for unit 0.
   void Request(std::int64_t nowMs);
-  // One WSF, DAT or EOF of this tick (anything else is ignored).
+  // One WSF, DAT, EOF or RJC of this tick (anything else is ignored). An RJC ends a running receive
+  // at once: the unit has discontinued the transfer and sends nothing more.
   void OnItem(const HandshakeItem& item, std::int64_t nowMs);
   // After the tick's items: a dump finished in this tick is stored and announced, then the
   // time-outs run.
@@ -43,6 +48,7 @@ private:
   void EndReceive();
   void OnDat(const HandshakeItem& item, std::int64_t nowMs);
   void OnEof();
+  void OnRefused(int unit);
   void Finish();
   void Fail(const char* message);
 

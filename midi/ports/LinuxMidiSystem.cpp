@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/Environment.h"
+#include "platform/midi/QuietJack.h"
 
 namespace cv9::midi {
 
@@ -19,30 +20,6 @@ namespace {
 constexpr const char* kAlsaSeqDevice = "/dev/snd/seq";
 // Where JACK1 (Debian's build) keeps the socket of a running server: <tmpdir>/jack-<uid>/<name>.
 constexpr const char* kJackTmpDir = "/dev/shm";
-
-void Silent(const char*) {}
-
-// libjack prints "Cannot connect to server socket" and the like through these two callbacks; they
-// are process-wide, so the previous ones come back when the probe is done.
-class QuietJack {
-public:
-  QuietJack() : mError(jack_error_callback), mInfo(jack_info_callback)
-  {
-    jack_set_error_function(Silent);
-    jack_set_info_function(Silent);
-  }
-  ~QuietJack()
-  {
-    jack_set_error_function(mError);
-    jack_set_info_function(mInfo);
-  }
-  QuietJack(const QuietJack&) = delete;
-  QuietJack& operator=(const QuietJack&) = delete;
-
-private:
-  void (*mError)(const char*);
-  void (*mInfo)(const char*);
-};
 
 class LinuxMidiSystem final : public MidiSystemInfo {
 public:
@@ -79,7 +56,7 @@ public:
         std::filesystem::path(kJackTmpDir) / ("jack-" + std::to_string(getuid())) / status.name / "jack_0";
     if (!std::filesystem::exists(socket, ec))
       return status;
-    QuietJack quiet;
+    platform::QuietJack quiet;
     jack_status_t js{};
     jack_client_t* client = jack_client_open(
         "Corvel-9-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &js, status.name.c_str());

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "io/Logger.h"
+#include "platform/midi/OwnMidiPorts.h"
 
 namespace cv9::midi {
 
@@ -37,12 +38,11 @@ auto CreateSide(const char* library, Create&& create) -> decltype(create())
 
 } // namespace
 
-MidiPortIo::MidiPortIo(std::vector<std::string> ownClients) : MidiPortIo(MakeMidiPortBackend(), std::move(ownClients))
-{}
+MidiPortIo::MidiPortIo() : MidiPortIo(MakeMidiPortBackend()) {}
 
-MidiPortIo::MidiPortIo(std::unique_ptr<MidiPortBackend> backend, std::vector<std::string> ownClients)
-    : mOwnClients(std::move(ownClients)), mInSide{"in", "RtMidiIn", &gCurrentInName, nullptr, {}, false},
-      mOutSide{"out", "RtMidiOut", &gCurrentOutName, nullptr, {}, false}
+MidiPortIo::MidiPortIo(std::unique_ptr<MidiPortBackend> backend)
+    : mInSide{"in", "RtMidiIn", &gCurrentInName, nullptr, {}, false}, mOutSide{"out",   "RtMidiOut", &gCurrentOutName,
+                                                                               nullptr, {},          false}
 {
   if (backend) {
     mApi = backend->Api();
@@ -78,17 +78,15 @@ std::string MidiPortIo::basePortName(std::string_view name)
   return std::string(number || address ? name.substr(0, blank) : name);
 }
 
-bool MidiPortIo::IsOwnPort(std::string_view portName, const std::vector<std::string>& ownClients)
+bool MidiPortIo::IsOwnPort(MidiApi api, std::string_view portName)
 {
   const std::string_view client = portName.substr(0, portName.find(':'));
-  for (const std::string& own : ownClients) {
-    if (client == own)
-      return true;
-    if (client.size() > own.size() + 1 && client.substr(0, own.size()) == own && client[own.size()] == '-' &&
-        AllDigits(client.substr(own.size() + 1)))
-      return true;
-  }
-  return false;
+  if (platform::IsClientNamed(client, kClientName) || platform::IsClientNamed(client, kJackClientName))
+    return true;
+  if (api == MidiApi::kNone)
+    return false;
+  return platform::IsOwnMidiPort(api == MidiApi::kAlsa ? platform::MidiSystem::kAlsa : platform::MidiSystem::kJack,
+                                 portName);
 }
 
 bool MidiPortIo::openIn(const std::string& name) { return Open(mInSide, name); }
@@ -201,7 +199,7 @@ std::vector<std::string> MidiPortIo::List(const Side& side) const
     const unsigned count = side.port->PortCount();
     for (unsigned i = 0; i < count; ++i) {
       std::string name = side.port->PortName(i);
-      if (!IsOwnPort(name, mOwnClients))
+      if (!IsOwnPort(mApi, name))
         names.push_back(std::move(name));
     }
   } catch (...) {
@@ -217,7 +215,7 @@ int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string&
     std::vector<std::string> names(count);
     for (unsigned i = 0; i < count; ++i) {
       names[i] = side.port->PortName(i);
-      if (names[i] == name && !IsOwnPort(names[i], mOwnClients)) {
+      if (names[i] == name && !IsOwnPort(mApi, names[i])) {
         found = names[i];
         return static_cast<int>(i);
       }
@@ -226,7 +224,7 @@ int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string&
     int match = -1;
     int matches = 0;
     for (unsigned i = 0; i < count; ++i) {
-      if (!IsOwnPort(names[i], mOwnClients) && basePortName(names[i]) == base) {
+      if (!IsOwnPort(mApi, names[i]) && basePortName(names[i]) == base) {
         match = static_cast<int>(i);
         ++matches;
       }

@@ -23,12 +23,9 @@ public:
   static constexpr const char* kJackClientName = "Corvel-9 MIDI";
   static constexpr unsigned kInputQueueLimit = 100;
 
-  // `ownClients`: client names whose ports are left out of the lists and never opened, because on
-  // Linux the program's own connection ports appear in the system's lists and choosing one would
-  // loop an output into an input. A name also covers its "-NN" forms.
-  explicit MidiPortIo(std::vector<std::string> ownClients = {kClientName, kJackClientName});
-  MidiPortIo(std::unique_ptr<MidiPortBackend> backend,
-             std::vector<std::string> ownClients = {kClientName, kJackClientName});
+  // The ports of our own process are left out of the lists and never opened (IsOwnPort).
+  MidiPortIo();
+  explicit MidiPortIo(std::unique_ptr<MidiPortBackend> backend);
   ~MidiPortIo();
   MidiPortIo(const MidiPortIo&) = delete;
   MidiPortIo& operator=(const MidiPortIo&) = delete;
@@ -64,8 +61,13 @@ public:
   // The name without its trailing port number: without a last word of digits ("USB MIDI 2" ->
   // "USB MIDI") or of the sequencer address "C:P" that ALSA appends ("Keys 24:0" -> "Keys").
   static std::string basePortName(std::string_view name);
-  // Whether `portName` belongs to one of the clients (the text before the first ':').
-  static bool IsOwnPort(std::string_view portName, const std::vector<std::string>& ownClients);
+  // The one rule of every MIDI port list of the program (these lists and the standalone program's
+  // devices): whether `portName`, as `api` lists it, is a port of our own process. On Linux the
+  // program's own connection ports appear in the system's lists, and choosing one would loop an
+  // output into our own input. Ours are the ports the system says belong to this process (see
+  // platform/midi/OwnMidiPorts.h), and by name every port of a client "Corvel-9" or
+  // "Corvel-9 MIDI" (or their "-NN" forms), which only our port objects use.
+  static bool IsOwnPort(MidiApi api, std::string_view portName);
 
 private:
   // What the two directions share: the same steps run on either.
@@ -89,7 +91,6 @@ private:
   bool Guarded(Side& side, const char* what, F&& f);
 
   MidiApi mApi = MidiApi::kNone;
-  std::vector<std::string> mOwnClients;
   std::unique_ptr<MidiInSide> mIn;
   std::unique_ptr<MidiOutSide> mOut;
   Side mInSide;

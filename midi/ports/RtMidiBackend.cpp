@@ -2,6 +2,7 @@
 #include "midi/ports/MidiPortBackend.h"
 
 #include "midi/ports/MidiInputQueue.h"
+#include "platform/midi/OwnMidiPorts.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -13,23 +14,40 @@ namespace {
 template <class Base, class RtObject>
 class RtMidiSide : public Base {
 public:
-  explicit RtMidiSide(std::unique_ptr<RtObject> object) : mObject(std::move(object)) {}
+  RtMidiSide(std::unique_ptr<RtObject> object, MidiApi api, std::string clientName)
+      : mObject(std::move(object)), mOwnPorts(OwnSystem(api), std::move(clientName))
+  {}
   unsigned PortCount() override { return mObject->getPortCount(); }
   std::string PortName(unsigned index) override { return mObject->getPortName(index); }
-  void OpenPort(unsigned index, const std::string& portName) override { mObject->openPort(index, portName); }
-  void ClosePort() override { mObject->closePort(); }
+  void OpenPort(unsigned index, const std::string& portName) override
+  {
+    const std::string target = mObject->getPortName(index);
+    mObject->openPort(index, portName);
+    mOwnPorts.Opened(portName, target);
+  }
+  void ClosePort() override
+  {
+    mObject->closePort();
+    mOwnPorts.Closed();
+  }
   bool IsPortOpen() override { return mObject->isPortOpen(); }
 
 protected:
+  static platform::MidiSystem OwnSystem(MidiApi api)
+  {
+    return api == MidiApi::kAlsa ? platform::MidiSystem::kAlsa : platform::MidiSystem::kJack;
+  }
+
   std::unique_ptr<RtObject> mObject;
+  platform::OwnMidiPortNote mOwnPorts;
 };
 
 // What arrives is handed over by the library's input thread through our own ring (not the
 // library's queue), so that the thread runs our callback: it takes an alternate signal stack there.
 class RtMidiInSide final : public RtMidiSide<MidiInSide, RtMidiIn> {
 public:
-  RtMidiInSide(std::unique_ptr<RtMidiIn> object, unsigned queueLimit)
-      : RtMidiSide(std::move(object)), mQueue(queueLimit)
+  RtMidiInSide(std::unique_ptr<RtMidiIn> object, MidiApi api, std::string clientName, unsigned queueLimit)
+      : RtMidiSide(std::move(object), api, std::move(clientName)), mQueue(queueLimit)
   {
     mObject->setCallback(&OnInputThreadMessage, &mQueue);
   }
@@ -59,14 +77,15 @@ public:
       throw std::runtime_error(mReason);
     auto in = std::make_unique<RtMidiIn>(ToRtMidiApi(mApi), clientName, queueLimit);
     in->ignoreTypes(false, true, true);
-    return std::make_unique<RtMidiInSide>(std::move(in), queueLimit);
+    return std::make_unique<RtMidiInSide>(std::move(in), mApi, clientName, queueLimit);
   }
 
   std::unique_ptr<MidiOutSide> CreateOut(const std::string& clientName) override
   {
     if (mApi == MidiApi::kNone)
       throw std::runtime_error(mReason);
-    return std::make_unique<RtMidiOutSide>(std::make_unique<RtMidiOut>(ToRtMidiApi(mApi), clientName));
+    return std::make_unique<RtMidiOutSide>(std::make_unique<RtMidiOut>(ToRtMidiApi(mApi), clientName), mApi,
+                                           clientName);
   }
 
 private:

@@ -2,7 +2,6 @@
 // fallbacks to "off" and the port numbers.
 #include <gtest/gtest.h>
 
-#include "app/AppDeviceMidi.h"
 #include "app/MidiInputNames.h"
 #include "tests/app/AppTestRig.h"
 #include "tests/framework/web/LogCapture.h"
@@ -26,23 +25,6 @@ TEST(MidiInputNames, SplitAndJoin)
   EXPECT_EQ(JoinMidiInputNames({}), "off");
   EXPECT_EQ(JoinMidiInputNames({"a"}), "a");
   EXPECT_EQ(JoinMidiInputNames({"a", "b c"}), "a\tb c");
-}
-
-TEST(AppDeviceMidi, TheProgramsOwnPortsAreNotDevices)
-{
-  struct Case {
-    const char* port;
-    bool own;
-  };
-  const Case cases[] = {{"RtMidi Output Client:RtMidi Output", true},
-                        {"RtMidi Input Client-01:RtMidi Input", true},
-                        {"Corvel-9:MKS-80 out", true},
-                        {"Corvel-9-02:MKS-80 out", true},
-                        {"Corvel-9 FX:out", false},
-                        {"Keys:out", false},
-                        {"RtMidi Output Client 2:port", false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(IsOwnDevicePort(c.port), c.own) << c.port;
 }
 
 TEST(AppHostMidi, StoredInputsOpenMergedAndAMissingOneIsSkipped)

@@ -182,7 +182,9 @@ def check_single_instance(app_dir):
     first.wait()
     os.remove(box.path("tmp", "corvel9.log"))
     again = subprocess.Popen([corvel9, "--no-io"], env=box.env)
-    check(box.wait_log(RUNNING), "no new start after kill -9 (exit code %s)" % again.poll(), box)
+    # A start that ends (no display, a lock still held) fails at once, not after the whole wait.
+    wait_until(lambda: RUNNING in box.log() or again.poll() is not None)
+    check(RUNNING in box.log(), "no new start after kill -9 (exit code %s)" % again.poll(), box)
     check(again.poll() is None, "the new start ended with %s" % again.returncode)
     stop(again, "Corvel9")
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "framework/base/Base64.h"
+#include "midi/mks/DatFrames.h"
+#include "midi/mks/MksParsers.h"
 #include "midi/ports/MidiApi.h"
 #include "midi/ports/MidiPortIo.h"
 #include "tools/mks/ToolArgs.h"
@@ -139,6 +141,22 @@ int RunDump(const std::vector<std::string>& argv)
       file.insert(file.end(), m.begin(), m.end());
   }
 
+  // Every DAT is checked before any port opens: a damaged one would be refused by the unit halfway,
+  // after the DATs before it were already stored in its memory.
+  const std::vector<DatFrameRef> frames = FindDatFrames(file);
+  if (frames.empty()) {
+    std::fprintf(stderr, "cv9-mks: %s holds no DAT messages\n", args.Positionals()[0].c_str());
+    return kExitBadInput;
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const HandshakeFrame dat = parseHandshake(file.data() + frames[i].offset, frames[i].length);
+    if (!dat.ok) {
+      std::fprintf(stderr, "cv9-mks: %s: DAT %zu of %zu is damaged (%s); nothing was sent\n",
+                   args.Positionals()[0].c_str(), i + 1, frames.size(), dat.error);
+      return kExitBadInput;
+    }
+  }
+
   // Armed before the ports open: a unit that asks as soon as it sees the connection finds the file
   // waiting.
   ToolPlugin tool;
@@ -159,12 +177,11 @@ int RunDump(const std::vector<std::string>& argv)
   tool.Drain();
   if (!outcome)
     return kExitFailed;
-  if (outcome->value("message", "") == "No MKS-80 DAT frames found in payload") {
-    std::fprintf(stderr, "cv9-mks: %s holds no DAT messages\n", args.Positionals()[0].c_str());
-    return kExitBadInput;
-  }
   if (outcome->value("status", "") != "ok") {
-    std::fprintf(stderr, "cv9-mks: the dump was not sent (%s)\n", outcome->value("status", "").c_str());
+    const std::string why = outcome->value("message", "");
+    std::fprintf(stderr, "cv9-mks: the dump was not sent (%s); the unit acknowledged %d of %zu DATs\n",
+                 why.empty() ? outcome->value("status", "").c_str() : why.c_str(), outcome->value("datMessages", 0),
+                 frames.size());
     return kExitFailed;
   }
   return kExitOk;

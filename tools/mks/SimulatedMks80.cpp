@@ -236,6 +236,12 @@ void SimulatedMks80::OnHandshake(std::uint8_t code, std::span<const std::uint8_t
     if (mState == State::kLoading)
       OnDatWhileLoading(message, nowMs);
     return;
+  case Opcode::Wsf:
+    // It loads only what its own panel asked for (RQF): a dump offered to it is refused, and the
+    // sender hears so at once instead of waiting for an acknowledgement that never comes.
+    SendShort(kRjc);
+    Line("rejected: WSF (it loads only after its own RQF)");
+    return;
   case Opcode::Err:
     if (mState == State::kSending && mNextDat > 0) {
       if (mResends >= kMaxResends) {

@@ -7,7 +7,8 @@
 // EOF itself and waits for the final ACK). Triggered after its ports are connected it can also
 // start a load from its panel (RQF, then it acknowledges each good DAT and the EOF) or a dump from
 // its panel (WSF, then its bank one DAT per ACK, then EOF). IPR, APR and PGR are recorded, not
-// applied. Messages for another unit are ignored, as a unit set to another channel does.
+// applied. A WSF (a dump offered to it) is answered with RJC, as a unit that cannot take it does.
+// Messages for another unit are ignored, as a unit set to another channel does.
 #pragma once
 
 #include <cstdint>

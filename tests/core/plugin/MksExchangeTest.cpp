@@ -145,6 +145,16 @@ TEST(Corvel9MksExchange, Scenarios)
        {RequestError("Timed out waiting for MKS-80 response (5s)")},
        {},
        nullptr},
+      {"a unit that refuses the request (RJC): the error at once, nothing stored",
+       mks::SimOptions{},
+       Start::kRequest,
+       200,
+       {RequestError("MKS-80 refused the transfer; check its memory protect and MIDI settings")},
+       {"MksBulkDump: RJC from the unit (unit=0) after 0 DATs, receive discarded"},
+       [](ExchangeRig& r) {
+         EXPECT_TRUE(r.host.P().StoredMksDump().empty());
+         EXPECT_TRUE(r.unit.Said("rejected: no bank to send"));
+       }},
       {"a unit that stalls after 5 DATs",
        with(bank(16), [&](auto& o) { o.faults = {fault(SimFault::kStall, 5)}; }),
        Start::kRequest,
@@ -211,6 +221,22 @@ TEST(Corvel9MksExchange, Scenarios)
   }
 }
 
+// The simulated unit loads only after its own RQF: a dump offered to it is refused at once, idle or
+// busy, so that a sender hears why instead of waiting for an acknowledgement.
+TEST(SimulatedMks80, RefusesADumpOfferedWithWsf)
+{
+  mks::SimOptions loading;
+  loading.requestAfterMs = 0;
+  for (mks::SimOptions options : {mks::SimOptions{}, loading}) {
+    mks::SimulatedMks80 sim(options);
+    sim.Connected(0);
+    sim.Tick(0);
+    sim.TakeOutgoing();
+    sim.Receive(Wsf(), 10);
+    EXPECT_EQ(sim.TakeOutgoing(), std::vector<Bytes>{kRjc});
+  }
+}
+
 TEST(Corvel9MksExchange, AWsfStartsAFreshDumpAndAnEmptyOneAnswersOnlyARequest)
 {
   ExchangeRig rig;
@@ -238,7 +264,10 @@ TEST(Corvel9MksExchange, AWsfStartsAFreshDumpAndAnEmptyOneAnswersOnlyARequest)
 // More than 5000 ms: nothing at 5000, the answer at 5001.
 TEST(Corvel9MksExchange, TimeOutsFireJustAfterFiveSeconds)
 {
-  ExchangeRig rig;
+  // A unit that never answers a request (one without a bank would refuse it at once).
+  mks::SimOptions silent;
+  silent.faults = {{mks::SimFault::kSilent, 0}};
+  ExchangeRig rig(silent);
   auto& p = rig.host.P();
   const auto idleAt = [&](std::int64_t ms) {
     platform::test::SetSteadyMs(ms);

@@ -120,6 +120,8 @@ public:
 
   AudioBackendFactory Factory();
   bool Open() const { return mSink != nullptr; }
+  // The server went away: the stream is closed without the host asking.
+  void Lose() { mSink = nullptr; }
   // One callback of nFrames with the given device input (channels one after the other); returns
   // the device output, nOutputs channels one after the other.
   std::vector<double> Run(int nFrames, const std::vector<double>& input = {});

@@ -158,6 +158,31 @@ TEST(IPlugAPPHost, TheInstrumentOpensNoInputAndNoDeviceIsAnError)
   EXPECT_EQ(log.CountContaining("TryToChangeAudio: FAILED to open JACK 'system' at 48000 Hz: server gone"), 1);
 }
 
+TEST(IPlugAPPHost, AStreamThatEndsByItselfIsLoggedAndToldOnceUntilApplied)
+{
+  Rig rig(true);
+  rig.audio.devices = {StereoDevice("system")};
+  rig.host->Init();
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  LogCapture log;
+  rig.host->OnTimerTick();
+  EXPECT_EQ(rig.host->audioErrors, 0) << "a running stream is not a loss";
+
+  rig.audio.Lose();
+  rig.host->OnTimerTick();
+  rig.host->OnTimerTick();
+  EXPECT_EQ(log.CountContaining("Audio: the JACK stream to 'system' ended by itself (its server went away)"), 1);
+  EXPECT_EQ(rig.host->audioErrors, 1);
+  EXPECT_EQ(rig.host->StreamSampleRate(), 0u);
+
+  // Apply opens it again; closing it on purpose is no loss.
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  rig.host->CloseAudio();
+  rig.host->OnTimerTick();
+  EXPECT_EQ(rig.host->audioErrors, 1);
+  EXPECT_EQ(log.CountContaining("ended by itself"), 1);
+}
+
 TEST(IPlugAPPHost, MidiCallbackLengthsAndFullRings)
 {
   Rig rig;

@@ -163,6 +163,8 @@ TEST(BulkDumpReceiver, TransitionsAndTimeOuts)
   const std::string kNoAnswer = "page requestMksBulkDump error Timed out waiting for MKS-80 response (5s)";
   const std::string kStalled = "page requestMksBulkDump error Timed out waiting for MKS-80 data (5s); partial dump "
                                "discarded";
+  const std::string kRefused = "page requestMksBulkDump error MKS-80 refused the transfer; check its memory protect "
+                               "and MIDI settings";
   const std::string kRqf = "unit RQF 0";
   const std::string kRqfLog = "log requestMksBulkDump: sent RQF (13 bytes)";
   std::vector<Step> sixteen = {Request(0)};
@@ -207,9 +209,21 @@ TEST(BulkDumpReceiver, TransitionsAndTimeOuts)
        Join({PanelDump(10, 65, 3), {Tick(10), At(20, Opcode::Eof, 3), Tick(99999)}}),
        {"log MksBulkDump: dump too long (more than 64 DATs), discarded",
         "page requestMksBulkDump error MKS-80 dump too long (more than 64 DATs); discarded", "reply RJC 3"}},
-      {"items that are not the receiver's are ignored",
+      {"items that are not the receiver's, and an RJC outside a receive, are ignored",
        {At(0, Opcode::Ack), At(0, Opcode::Rqf), At(0, Opcode::Err), At(0, Opcode::Rjc), Tick(0), Tick(99999)},
        {}},
+      {"an ERR during a receive changes nothing",
+       Join({PanelDump(10, 2), {At(10, Opcode::Err), At(10, Opcode::Eof), Tick(10)}}),
+       {"at 10", "page mksBulkDumpAvailable ok 2"}},
+      {"an RJC answering our request ends the wait at once",
+       {Request(0), At(40, Opcode::Rjc, 0), Tick(40), Tick(99999)},
+       {kRqf, kRqfLog, "log MksBulkDump: RJC from the unit (unit=0) after 0 DATs, receive discarded", kRefused}},
+      {"an RJC during a receive discards its DATs; the EOF after it finishes nothing",
+       Join({PanelDump(10, 2, 4), {At(20, Opcode::Rjc, 4), At(20, Opcode::Eof, 4), Tick(20), Tick(99999)}}),
+       {"log MksBulkDump: RJC from the unit (unit=4) after 2 DATs, receive discarded", kRefused}},
+      {"an RJC during a requested dump, after a DAT we answered with ERR",
+       {Request(0), At(30, Opcode::Dat, 0, 1), At(60, Opcode::Rjc, 0), Tick(60), Tick(99999)},
+       {kRqf, kRqfLog, "log MksBulkDump: RJC from the unit (unit=0) after 1 DATs, receive discarded", kRefused}},
   };
   RunCases<BulkDumpReceiver>(cases);
 }
@@ -228,8 +242,9 @@ TEST(BulkDumpReceiver, StoresTheDatsAsTheyCameUntilTheFormatChoiceTakesThem)
   EXPECT_EQ(receiver.StoredDump(), expected);
   EXPECT_EQ(receiver.StoredDatCount(), 2);
 
-  // A stall or an abandoned dump later does not touch what is stored.
+  // A stall, an abandoned or a refused dump later does not touch what is stored.
   RunScript(receiver, out, {At(10, Opcode::Wsf), At(10, Opcode::Dat, 0, 9), Tick(5011)});
+  RunScript(receiver, out, {At(6000, Opcode::Wsf), At(6000, Opcode::Dat, 0, 9), At(6000, Opcode::Rjc), Tick(6000)});
   EXPECT_EQ(receiver.StoredDump(), expected);
 
   int count = 0;

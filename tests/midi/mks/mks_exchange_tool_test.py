@@ -210,10 +210,29 @@ class Exchange(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertLess(time.time() - started, 60)
         self.assertEqual(page_replies(result.stdout)[-1]["message"], "Timed out waiting for MKS-80 acknowledgement (5s)")
+        self.assertIn("the dump was not sent (Timed out waiting for MKS-80 acknowledgement (5s)); the unit "
+                      "acknowledged 2 of 16 DATs", result.stderr)
         lost.finish()
+
+    def test_a_refusing_unit_ends_the_request_at_once(self):
+        # A unit without a bank to give answers our RQF with RJC, as one with its memory protected
+        # does: the refusal ends the request, well before the 5 s wait for an answer would.
+        unit = Unit()
+        started = time.time()
+        result = run("request", *unit.ports(), "--timeout-ms", "120000", path("refused.syx"), timeout=180)
+        elapsed = time.time() - started
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("MKS-80 refused the transfer; check its memory protect and MIDI settings", result.stderr)
+        self.assertLess(elapsed, 5)
+        self.assertFalse(os.path.exists(path("refused.syx")))
+        code, out, _ = unit.finish()
+        self.assertIn("rejected: no bank to send", out)
 
     def test_exit_codes_for_bad_arguments_input_and_environment(self):
         elsewhere = dict(ENV, JACK_DEFAULT_SERVER="cv9-no-such-server", CV9_MIDI_API="jack")
+        # One data byte of DAT 3 flipped: refused before the (missing) ports are even looked at.
+        damaged = bytearray(BANK)
+        damaged[2 * 255 + 10] ^= 0x01
         cases = [
             (["request", "--in", "x", "out.syx"], None, 2, "request needs"),
             (["sound", "--out", "x", "--set", "999=0.5"], None, 2, "bad --set"),
@@ -221,6 +240,10 @@ class Exchange(unittest.TestCase):
             (["simulate", "--name", "S", "--bank", path("missing.syx")], None, 2, "cannot open"),
             (["dump", "--in", "a", "--out", "b", path("missing.syx")], None, 2, "cannot open"),
             (["dump", "--in", "a", "--out", "b", write("junk.mid", b"MThd\x00")], None, 2, "junk.mid"),
+            (["dump", "--in", "Nope:out", "--out", "Nope:in", write("bad3.syx", bytes(damaged))], None, 2,
+             "bad3.syx: DAT 3 of 16 is damaged (DAT checksum mismatch); nothing was sent"),
+            (["dump", "--in", "Nope:out", "--out", "Nope:in", write("apr.syx", short(0x43))], None, 2,
+             "apr.syx holds no DAT messages"),
             (["ports"], elsewhere, 1, "no MIDI API (JACK server 'cv9-no-such-server': not running)"),
             (["simulate", "--name", "S"], elsewhere, 1, "JACK server not running"),
             (["request", "--in", "Nope:out", "--out", "Nope:in", path("x.syx")], None, 1, "did not open"),
@@ -230,13 +253,11 @@ class Exchange(unittest.TestCase):
                 result = run(*args, env=env)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertIn(text, result.stderr)
-        # A unit name that is taken, and a dump file without DAT messages.
+        # A unit name that is taken.
         unit = Unit()
         taken = run("simulate", "--name", unit.name, "--seconds", "1")
         self.assertEqual(taken.returncode, 1)
         self.assertIn("is taken", taken.stderr)
-        no_dats = run("dump", *unit.ports(), "--wait-ms", "500", write("apr.syx", short(0x43)))
-        self.assertEqual(no_dats.returncode, 2)
         unit.stop()
 
     def test_the_log_shows_the_default_map_and_the_probe(self):

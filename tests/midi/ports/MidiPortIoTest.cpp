@@ -36,14 +36,28 @@ TEST(MidiPortNames, BaseNameAndOwnPorts)
   for (const auto& [name, base] : bases)
     EXPECT_EQ(MidiPortIo::basePortName(name), base) << name;
 
-  const std::vector<std::string> own = {"Corvel-9"};
-  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9:Sim:Keys 2", own));
-  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9-01:Keys", own));
-  EXPECT_TRUE(MidiPortIo::IsOwnPort("Corvel-9", own));
-  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-9-probe:x", own));
-  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-90:x", own));
-  EXPECT_FALSE(MidiPortIo::IsOwnPort("Sim:Corvel-9", own));
-  EXPECT_FALSE(MidiPortIo::IsOwnPort("Corvel-9-:x", own));
+  // By name: only the clients that no one but our port objects uses. Other programs on RtMidi's
+  // default names are not ours (the JACK test shows ours of those names hidden by identity).
+  struct Own {
+    const char* port;
+    bool own;
+  };
+  const Own names[] = {{"Corvel-9:Sim:Keys 2", true},
+                       {"Corvel-9-01:Keys", true},
+                       {"Corvel-9", true},
+                       {"Corvel-9 MIDI:in", true},
+                       {"Corvel-9 MIDI-02:out", true},
+                       {"Corvel-9-probe:x", false},
+                       {"Corvel-90:x", false},
+                       {"Sim:Corvel-9", false},
+                       {"Corvel-9-:x", false},
+                       {"Corvel-9 FX:out", false},
+                       {"RtMidi Output Client:RtMidi Output", false},
+                       {"RtMidi Input Client-01:RtMidi Input", false}};
+  for (const Own& c : names) {
+    EXPECT_EQ(MidiPortIo::IsOwnPort(MidiApi::kNone, c.port), c.own) << c.port;
+    EXPECT_EQ(MidiPortIo::IsOwnPort(MidiApi::kJack, c.port), c.own) << c.port;
+  }
 }
 
 TEST_F(MidiPortIoTest, BaseNameFindsOneDeviceAndRefusesToChooseBetweenTwo)

@@ -2,7 +2,9 @@
 # Runs a command against a private X server (Xvfb, 1920x1200, 24 bits), as `xvfb-run -a` does,
 # but lets the server pick a free display number itself (-displayfd), so that tests started in
 # parallel never race for one. The server is ended by its process id when the command ends; the
-# command's exit code is returned.
+# command's exit code is returned. It never resets (-noreset): by default an X server resets when
+# its last client leaves, and a program that connects during the reset (a restart right after a
+# kill, while the killed program's web process is still leaving) fails to open the display.
 set -uo pipefail
 if [ "$#" -eq 0 ]; then
   echo "usage: run-with-display.sh COMMAND [ARG]..." >&2
@@ -11,7 +13,7 @@ fi
 dir="$(mktemp -d)"
 fifo="$dir/display"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$fifo" 2>"$dir/xvfb.log" &
 xvfb=$!
 display=""
 read -r -t 30 display <"$fifo" || true

@@ -205,6 +205,10 @@ export const kDictionary = {
     en: 'The MKS-80 stopped answering. Check the MIDI ports and cables, then try again.',
     ja: 'MKS-80からの応答が途絶えました。MIDIポートとケーブルを確認して、もう一度お試しください。',
   },
+  mksBulkDumpRefusedMessage: {
+    en: 'The MKS-80 refused the transfer. Check that its memory protect is off and its MIDI settings (unit number, exclusive on), then try again.',
+    ja: 'MKS-80が転送を拒否しました。メモリープロテクトがオフになっていること、MIDI設定（ユニット番号、エクスクルーシブ受信）を確認して、もう一度お試しください。',
+  },
   mksBulkDumpFailedFallback: {
     en: 'The bulk dump could not be completed.',
     ja: 'バルクダンプを完了できませんでした。',

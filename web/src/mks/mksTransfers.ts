@@ -190,10 +190,12 @@ export function onMksReply(reply: OperationReply): boolean {
     if (status === 'error') {
       closeWaiting('unit');
       const m = text(reply.message);
-      info(
-        'mksBulkDumpErrorTitle',
-        /timed out/i.test(m) ? t('mksBulkDumpTimeoutMessage') : m || t('mksBulkDumpFailedFallback'),
-      );
+      const known = /timed out/i.test(m)
+        ? t('mksBulkDumpTimeoutMessage')
+        : /refused/i.test(m)
+          ? t('mksBulkDumpRefusedMessage')
+          : '';
+      info('mksBulkDumpErrorTitle', known || m || t('mksBulkDumpFailedFallback'));
     }
     return true;
   }

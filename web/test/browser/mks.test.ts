@@ -123,16 +123,17 @@ describe('MKS-80 transfers', () => {
     expect(await dialogText(page)).toContain('/x/MKS-80-Backup.mid');
     await closeDialog(page);
 
-    // A unit that does not answer.
-    await menu(page, 'sysex-import', 'From the MKS-80…');
-    await reply(p, {
-      operation: 'requestMksBulkDump',
-      status: 'error',
-      message: 'Timed out waiting for MKS-80 response (5s)',
-    });
-    await page.getByRole('dialog').getByText('stopped answering').waitFor();
-    expect(await page.getByRole('dialog').count()).toBe(1); // the waiting dialog is gone
-    await closeDialog(page);
+    // A unit that does not answer, and one that refuses (its memory protect on): the page's own texts.
+    for (const [message, shown] of [
+      ['Timed out waiting for MKS-80 response (5s)', 'stopped answering'],
+      ['MKS-80 refused the transfer; check its memory protect and MIDI settings', 'memory protect is off'],
+    ]) {
+      await menu(page, 'sysex-import', 'From the MKS-80…');
+      await reply(p, { operation: 'requestMksBulkDump', status: 'error', message });
+      await page.getByRole('dialog').getByText(shown).waitFor();
+      expect(await page.getByRole('dialog').count()).toBe(1); // the waiting dialog is gone
+      await closeDialog(page);
+    }
     expect(p.errors).toEqual([]);
     await p.close();
   });
