@@ -29,18 +29,14 @@ std::optional<std::string> AppSettingsFile::ReadText()
   const fs::path path = Path();
   if (!fs::exists(path, ec))
     return std::nullopt;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxBytes) {
-    FrameworkLog("settings.ini: %s is not readable or larger than %ju bytes, defaults used", path.c_str(),
-                 static_cast<std::uintmax_t>(kMaxBytes));
+  // A larger file is not a settings file of ours.
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadFileBytes(path, bytes, error, kSettingsFileCap)) {
+    FrameworkLog("settings.ini: %s, defaults used", error.c_str());
     return std::nullopt;
   }
-  std::string text;
-  if (!ReadTextFile(path, text)) {
-    FrameworkLog("settings.ini: FAILED to read %s, defaults used", path.c_str());
-    return std::nullopt;
-  }
-  return text;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 bool AppSettingsFile::WriteText(const std::string& text)

@@ -1,5 +1,5 @@
 // "settings.ini" on disk, in the device-settings folder of the program's bundle name. Reads are
-// bounded, writes replace the file atomically; failures are logged and change nothing.
+// bounded (kSettingsFileCap: a larger file gives the defaults), writes replace the file atomically; failures are logged and change nothing.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +11,6 @@ namespace cv9 {
 class AppSettingsFile : public iplug::IAppSettingsStore {
 public:
   static constexpr const char* kFileName = "settings.ini";
-  // A larger file is not a settings file of ours; its defaults are taken.
-  static constexpr std::uintmax_t kMaxBytes = 1 << 20;
-
   explicit AppSettingsFile(std::filesystem::path folder) : mFolder(std::move(folder)) {}
 
   bool PrepareFolder() override;

@@ -30,12 +30,12 @@ bool Fail(std::string& error, const char* prefix, const fs::path& path)
   return false;
 }
 
-enum class ReadResult { Ok, OpenFailed, SizeFailed, ReadFailed };
+enum class ReadResult { Ok, OpenFailed, NotRegular, SizeFailed, TooLarge, ReadFailed };
 
-// Reads a whole regular file into a byte container. Opened without blocking, so a FIFO is refused
-// before anything waits on it.
+// Reads a whole regular file of at most `cap` bytes into a byte container. Opened without
+// blocking, so a FIFO is refused before anything waits on it.
 template <typename Bytes>
-ReadResult ReadRegularFile(const fs::path& path, Bytes& out)
+ReadResult ReadRegularFile(const fs::path& path, Bytes& out, std::size_t cap)
 {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
@@ -48,7 +48,9 @@ ReadResult ReadRegularFile(const fs::path& path, Bytes& out)
   if (::fstat(fd, &st) != 0)
     return ReadResult::SizeFailed;
   if (!S_ISREG(st.st_mode))
-    return ReadResult::OpenFailed;
+    return ReadResult::NotRegular;
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > cap)
+    return ReadResult::TooLarge;
   try {
     Bytes data;
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -74,6 +76,8 @@ ReadResult ReadRegularFile(const fs::path& path, Bytes& out)
         return ReadResult::ReadFailed;
       if (n == 0)
         break;
+      if (static_cast<std::size_t>(n) > cap - data.size())
+        return ReadResult::TooLarge;
       data.insert(data.end(), more, more + n);
     }
     out = std::move(data);
@@ -89,8 +93,12 @@ bool FailRead(ReadResult result, std::string& error, const fs::path& path)
   switch (result) {
   case ReadResult::OpenFailed:
     return Fail(error, "Failed to open file: ", path);
+  case ReadResult::NotRegular:
+    return Fail(error, "Not a regular file: ", path);
   case ReadResult::SizeFailed:
     return Fail(error, "Failed to get file size: ", path);
+  case ReadResult::TooLarge:
+    return Fail(error, "File too large: ", path);
   default:
     return Fail(error, "Failed to read file: ", path);
   }
@@ -98,18 +106,21 @@ bool FailRead(ReadResult result, std::string& error, const fs::path& path)
 
 } // namespace
 
-bool ReadFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error)
+bool ReadFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error, std::size_t cap)
 {
-  const ReadResult result = ReadRegularFile(path, bytes);
+  const ReadResult result = ReadRegularFile(path, bytes, cap);
   return result == ReadResult::Ok || FailRead(result, error, path);
 }
 
-bool ReadTextFile(const fs::path& path, std::string& text) { return ReadRegularFile(path, text) == ReadResult::Ok; }
+bool ReadTextFile(const fs::path& path, std::string& text, std::size_t cap)
+{
+  return ReadRegularFile(path, text, cap) == ReadResult::Ok;
+}
 
-bool ReadJsonFile(const fs::path& path, nlohmann::json& json, std::string& error)
+bool ReadJsonFile(const fs::path& path, nlohmann::json& json, std::string& error, std::size_t cap)
 {
   std::string text;
-  const ReadResult result = ReadRegularFile(path, text);
+  const ReadResult result = ReadRegularFile(path, text, cap);
   if (result != ReadResult::Ok)
     return FailRead(result, error, path);
   if (!ParseJsonBounded(text, json))

@@ -24,7 +24,7 @@ bool ReadLoadDocument(const std::string& path, const fs::path& file, bool resolv
     error = "Invalid patch path";
     return false;
   }
-  if (!ReadJsonFile(file, loaded.document, error))
+  if (!ReadJsonFile(file, loaded.document, error, kPatchDocumentCap))
     return false;
   loaded.name = PatchDisplayName(PathText(file));
   loaded.ref = {{"name", loaded.name}, {"path", path}};
@@ -38,12 +38,14 @@ bool SavePatchDocument(const fs::path& path, const nlohmann::json& document, std
   return WriteJsonFileAtomically(path, copy, error);
 }
 
-bool WritePatchFileInFolder(const fs::path& folder, std::string_view name, const nlohmann::json& document)
+bool WritePatchFileInFolder(const fs::path& folder, std::string_view name, const nlohmann::json& document,
+                            std::string& error)
 {
   const std::string fileName = SanitizePatchFileName(name);
-  if (fileName.empty())
+  if (fileName.empty()) {
+    error = "Invalid patch name: " + std::string(name);
     return false;
-  std::string error;
+  }
   return SavePatchDocument(folder / (fileName + ".cvp"), document, error);
 }
 

@@ -28,7 +28,9 @@ bool ReadLoadDocument(const std::string& path, const std::filesystem::path& file
 bool SavePatchDocument(const std::filesystem::path& path, const nlohmann::json& document, std::string& error);
 
 // Writes `document` as <folder>/<SanitizePatchFileName(name)>.cvp (".cvp" is always appended);
-// false without writing when the sanitised name is empty.
-bool WritePatchFileInFolder(const std::filesystem::path& folder, std::string_view name, const nlohmann::json& document);
+// false without writing when the sanitised name is empty ("Invalid patch name: <name>"), else false
+// with SavePatchDocument's message when the save fails.
+bool WritePatchFileInFolder(const std::filesystem::path& folder, std::string_view name, const nlohmann::json& document,
+                            std::string& error);
 
 } // namespace cv9

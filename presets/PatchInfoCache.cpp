@@ -31,7 +31,7 @@ std::optional<PatchInfo> PatchInfoCache::Read(const fs::path& path)
 {
   mReads.fetch_add(1, std::memory_order_relaxed);
   std::string text;
-  if (!ReadTextFile(path, text))
+  if (!ReadTextFile(path, text, kPatchDocumentCap))
     return std::nullopt;
   return ReadPatchInfoFast(text);
 }

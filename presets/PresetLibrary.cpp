@@ -2,6 +2,7 @@
 #include "presets/PresetLibrary.h"
 
 #include "io/Logger.h"
+#include "io/WholeFile.h"
 #include "platform/Folders.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchDocument.h"
@@ -34,18 +35,22 @@ FileStamp StampOf(const struct stat& st)
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-// Logs a name that is not UTF-8 once per relative path in this process.
-void LogSkippedName(const std::string& relativePath)
+// Logs why a file was skipped, once per line in this process: listings repeat.
+void LogSkippedOnce(const std::string& line)
 {
   static std::mutex mutex;
   static std::unordered_set<std::string> logged;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!logged.insert(relativePath).second)
+    if (!logged.insert(line).second)
       return;
   }
-  Logger::Instance().Log("PresetLibrary: skipped a name that is not UTF-8: %s",
-                         EscapeInvalidUtf8(relativePath).c_str());
+  Logger::Instance().Log("PresetLibrary: %s", line.c_str());
+}
+
+void LogSkippedName(const std::string& relativePath)
+{
+  LogSkippedOnce("skipped a name that is not UTF-8: " + EscapeInvalidUtf8(relativePath));
 }
 
 struct QueuedFolder {
@@ -172,6 +177,10 @@ std::vector<LibraryEntry> BuildEntries(const fs::path& root)
   std::vector<LibraryEntry> entries;
   entries.reserve(records.size());
   for (const PresetFileRecord& record : records) {
+    if (record.stamp.size > kPatchDocumentCap) {
+      LogSkippedOnce("skipped, File too large: " + EscapeInvalidUtf8(PathText(record.fullPath)));
+      continue;
+    }
     LibraryEntry entry;
     entry.name = PatchDisplayName(record.relativePath);
     entry.path = record.relativePath;

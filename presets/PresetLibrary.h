@@ -69,7 +69,8 @@ bool MarkFolderVisited(VisitedFolders& visited, const FolderId& folder);
 // The patch files below the root, breadth first. Names that are not UTF-8 are skipped (a folder is
 // not entered) and logged once per path per process.
 std::vector<PresetFileRecord> ScanFolder(const std::filesystem::path& root);
-// The entries of the patch files below the root (patch facts from the cache), sorted by path.
+// The entries of the patch files below the root (patch facts from the cache), sorted by path. A
+// file larger than kPatchDocumentCap is skipped (logged once: "File too large: <path>").
 std::vector<LibraryEntry> BuildEntries(const std::filesystem::path& root);
 // The same as the JSON array the page gets.
 nlohmann::json BuildPatchList(const std::filesystem::path& root);

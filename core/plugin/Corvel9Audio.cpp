@@ -216,10 +216,13 @@ void Corvel9Core::TakeEffectInput(iplug::sample** inputs, iplug::sample** output
   DrainMidiEvents(nFrames - 1);
   const iplug::sample* inL = inputs ? inputs[0] : nullptr;
   const iplug::sample* inR = inputs && inputs[1] ? inputs[1] : inL;
-  // Frame by frame, so that inputs and outputs may be the same buffers.
+  // Frame by frame, so that inputs and outputs may be the same buffers. A sample that is not a
+  // number (or infinite) counts as silence: in a feedback path or filter state it would never
+  // leave again, and every later block would be lost with it.
+  const auto finiteOrSilence = [](double x) { return std::isfinite(x) ? x : 0.0; };
   for (int i = 0; i < nFrames; ++i) {
-    const double left = inL ? inL[i] : 0.0;
-    const double right = inR ? inR[i] : 0.0;
+    const double left = inL ? finiteOrSilence(inL[i]) : 0.0;
+    const double right = inR ? finiteOrSilence(inR[i]) : 0.0;
     outputs[0][i] = left;
     outputs[1][i] = right;
   }

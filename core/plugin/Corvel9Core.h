@@ -593,6 +593,9 @@ private:
   // The open dialog for a dump file, then the file's bytes; false when answered (cancelled or error).
   bool OpenDumpFile(const char* operation, std::string& path, std::vector<std::uint8_t>& bytes);
   void ImportMksDump();
+  // Writes the page's decoded patches into the import's folder (IsImportFolderAllowed). Nothing
+  // written: status "error" with the first writer's message; else "ok" with "patchesWritten",
+  // "patchesFailed" and "firstError". Each failed patch is logged once.
   void BulkImportComplete(const nlohmann::json& request);
   void ExportCurrentAsMid(const nlohmann::json& request);
   void DumpCurrentToMidi();
@@ -607,6 +610,8 @@ private:
   ExchangeSink mExchangeSink{*this};
   mks::BulkDumpReceiver mDumpReceiver{mExchangeSink};
   mks::BulkDumpSender mDumpSender{mExchangeSink};
+  // The folder the last import's folder dialog returned; the next "bulkImportComplete" takes it.
+  std::string mImportFolder;
   int mDroppedLogCount = 0;
   bool mFirstIprAprLogged = false;
   bool mFirstHostSysExLogged = false;

@@ -13,6 +13,7 @@
 #include "params/ParamIndex.h"
 #include "platform/FileDialogType.h"
 #include "platform/Folders.h"
+#include "presets/PresetLibrary.h"
 
 namespace cv9 {
 
@@ -53,7 +54,7 @@ void Corvel9Core::SendMidiMapResult(const char* op, const char* status, const st
 void Corvel9Core::MidiMapSave()
 {
   std::string path;
-  if (!RunFileDialog(platform::kFileDialogMidiMap, true, platform::LibraryFolder().string(), "MidiMap", path)) {
+  if (!RunFileDialog(platform::kFileDialogMidiMap, true, PresetLibrary::RootFolder().string(), "MidiMap", path)) {
     SendMidiMapResult("save", "cancel", "", "");
     return;
   }
@@ -69,13 +70,13 @@ void Corvel9Core::MidiMapSave()
 void Corvel9Core::MidiMapLoad()
 {
   std::string path;
-  if (!RunFileDialog(platform::kFileDialogMidiMap, false, platform::LibraryFolder().string(), "", path)) {
+  if (!RunFileDialog(platform::kFileDialogMidiMap, false, PresetLibrary::RootFolder().string(), "", path)) {
     SendMidiMapResult("load", "cancel", "", "");
     return;
   }
   nlohmann::json doc;
   std::string error;
-  if (!ReadJsonFile(path, doc, error)) {
+  if (!ReadJsonFile(path, doc, error, kMidiMapCap)) {
     SendMidiMapResult("load", "error", error.empty() ? "Failed to read file" : error, "");
     return;
   }
@@ -114,7 +115,7 @@ void Corvel9Core::LoadDefaultMidiMap()
   Logger& log = Logger::Instance();
   nlohmann::json doc;
   std::string error;
-  if (!ReadJsonFile(path, doc, error)) {
+  if (!ReadJsonFile(path, doc, error, kMidiMapCap)) {
     log.Log("MidiMap: default map load failed (%s)", error.c_str());
     return;
   }

@@ -110,7 +110,7 @@ void Corvel9Core::LoadStandaloneMidiPorts()
     return;
   nlohmann::json doc;
   std::string error;
-  if (!ReadJsonFile(path, doc, error) || !doc.is_object()) {
+  if (!ReadJsonFile(path, doc, error, kSettingsFileCap) || !doc.is_object()) {
     Logger::Instance().Log("StandaloneMidi: load failed/invalid (%s)", error.c_str());
     return;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "io/AtomicFile.h"
 #include "io/Logger.h"
@@ -15,7 +16,10 @@
 #include "platform/Clock.h"
 #include "platform/FileDialogType.h"
 #include "platform/Folders.h"
+#include "presets/PatchDocument.h"
 #include "presets/PatchFiles.h"
+#include "presets/PatchPaths.h"
+#include "presets/PresetLibrary.h"
 
 namespace cv9 {
 
@@ -25,7 +29,8 @@ using json = nlohmann::json;
 
 constexpr const char* kReceivedDumpName = "MKS-80 MIDI dump";
 
-std::string LibraryFolderText() { return platform::LibraryFolder().string(); }
+// The start folder of the dialogs: the library root, created when missing.
+std::string LibraryFolderText() { return PresetLibrary::RootFolder().string(); }
 
 std::string TextField(const json& request, const char* key, const std::string& fallback = {})
 {
@@ -65,6 +70,30 @@ bool WriteUserFile(const std::string& path, const std::vector<std::uint8_t>& byt
 }
 
 std::string Base64Of(const std::vector<std::uint8_t>& bytes) { return iplug::Base64Encode(bytes.data(), bytes.size()); }
+
+// Where a bulk import may write: the folder the plug-in's dialog returned for this import, or a
+// folder inside the library (an absolute path without NUL whose resolved form lies below the root).
+// Anything else the page sends could name any folder of the system.
+bool IsImportFolderAllowed(const std::string& folder, const std::string& chosen, std::string& why)
+{
+  if (folder.find('\0') != std::string::npos) {
+    why = "Invalid import folder";
+    return false;
+  }
+  if (!chosen.empty() && folder == chosen)
+    return true;
+  namespace fs = std::filesystem;
+  const fs::path path(folder);
+  const fs::path root = PresetLibrary::RootFolder();
+  fs::path relative;
+  std::error_code pathError;
+  std::error_code rootError;
+  const bool isRoot = fs::weakly_canonical(path, pathError) == fs::weakly_canonical(root, rootError);
+  if (path.is_absolute() && (RelativeToLibraryRoot(path, root, relative) || (isRoot && !pathError && !rootError)))
+    return true;
+  why = "Import folder is outside the library: " + folder;
+  return false;
+}
 
 } // namespace
 
@@ -122,6 +151,7 @@ void Corvel9Core::DispatchMksDumpAsPatches(const std::vector<std::uint8_t>& dump
     ReplyMksOperation("importMksDump", "cancelled", "");
     return;
   }
+  mImportFolder = folder;
   ReplyMksOperation("importMksDump", "ok", "",
                     {{"data", Base64Of(dump)},
                      {"patchFolderPath", folder},
@@ -163,7 +193,7 @@ bool Corvel9Core::OpenDumpFile(const char* operation, std::string& path, std::ve
     return false;
   }
   std::string error;
-  if (!ReadFileBytes(path, bytes, error)) {
+  if (!ReadFileBytes(path, bytes, error, kSysExFileCap)) {
     ReplyMksOperation(operation, "error", error);
     return false;
   }
@@ -182,6 +212,7 @@ void Corvel9Core::ImportMksDump()
     ReplyMksOperation(op, "cancelled", "");
     return;
   }
+  mImportFolder = folder;
   ReplyMksOperation(op, "ok", "",
                     {{"data", Base64Of(bytes)},
                      {"patchFolderPath", folder},
@@ -257,23 +288,56 @@ void Corvel9Core::DumpMidFileStart(const json& request)
 
 void Corvel9Core::BulkImportComplete(const json& request)
 {
+  const char* op = "bulkImportComplete";
+  // The folder chosen for this import is good for this answer only.
+  const std::string chosen = std::exchange(mImportFolder, {});
   const std::string folder = TextField(request, "patchFolderPath");
   if (folder.empty()) {
-    ReplyMksOperation("bulkImportComplete", "error", "patchFolderPath is empty");
+    ReplyMksOperation(op, "error", "patchFolderPath is empty");
+    return;
+  }
+  if (std::string why; !IsImportFolderAllowed(folder, chosen, why)) {
+    ReplyMksOperation(op, "error", why);
+    return;
+  }
+  // Every element is checked before anything is written.
+  const json empty = json::array();
+  const auto list = request.find("patches");
+  const json& patches = list != request.end() && list->is_array() ? *list : empty;
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const json& patch = patches[i];
+    const auto document = patch.is_object() ? patch.find("document") : patch.end();
+    if (!patch.is_object() || document == patch.end() || !IsLoadablePatch(*document)) {
+      ReplyMksOperation(op, "error", "Patch " + std::to_string(i + 1) + " is not a patch document");
+      return;
+    }
+  }
+  if (patches.empty()) {
+    ReplyMksOperation(op, "error", "No patches to import");
     return;
   }
   int written = 0;
-  const auto patches = request.find("patches");
-  if (patches != request.end() && patches->is_array())
-    for (const json& patch : *patches) {
-      if (!patch.is_object())
-        continue;
-      const auto document = patch.find("document");
-      if (WritePatchFileInFolder(std::filesystem::path(folder), TextField(patch, "name"),
-                                 document != patch.end() ? *document : json()))
-        ++written;
+  int failed = 0;
+  std::string firstError;
+  for (const json& patch : patches) {
+    std::string error;
+    if (WritePatchFileInFolder(std::filesystem::path(folder), TextField(patch, "name"), patch.at("document"), error)) {
+      ++written;
+      continue;
     }
-  ReplyMksOperation("bulkImportComplete", "ok", "", {{"patchesWritten", written}, {"patchDir", folder}});
+    ++failed;
+    Logger::Instance().Log("bulkImportComplete: %s", error.c_str());
+    if (firstError.empty())
+      firstError = error;
+  }
+  const json counts = {{"patchesWritten", written}, {"patchesFailed", failed}, {"patchDir", folder}};
+  if (written == 0) {
+    ReplyMksOperation(op, "error", firstError, counts);
+    return;
+  }
+  json fields = counts;
+  fields["firstError"] = firstError;
+  ReplyMksOperation(op, "ok", "", std::move(fields));
   SendPresetLibrary();
 }
 

@@ -241,7 +241,7 @@ void Corvel9Core::PresetReadPatchDocuments(const json& request, const fs::path& 
       std::string error;
       if (path == kInitPatchPath)
         entry["document"] = InitDocument();
-      else if (ResolvePresetPath(path, root, file) && ReadJsonFile(file, document, error))
+      else if (ResolvePresetPath(path, root, file) && ReadJsonFile(file, document, error, kPatchDocumentCap))
         entry["document"] = std::move(document);
       documents.push_back(std::move(entry));
     }

@@ -44,7 +44,7 @@ void Corvel9Core::LoadUIPrefs()
   }
   nlohmann::json prefs;
   std::string error;
-  if (!ReadJsonFile(path, prefs, error)) {
+  if (!ReadJsonFile(path, prefs, error, kSettingsFileCap)) {
     log.Log("UIPrefs: load failed (%s)", error.c_str());
     return;
   }
@@ -84,7 +84,7 @@ void Corvel9Core::LoadWindowState()
   }
   nlohmann::json doc;
   std::string error;
-  if (!ReadJsonFile(path, doc, error) || !doc.is_object()) {
+  if (!ReadJsonFile(path, doc, error, kSettingsFileCap) || !doc.is_object()) {
     log.Log("WindowState: load failed/invalid (%s)", error.c_str());
     return;
   }

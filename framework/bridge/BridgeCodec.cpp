@@ -152,6 +152,8 @@ const char* PageMsgErrorText(EPageMsgError error)
     return "data is not valid Base64";
   case EPageMsgError::kMidiOutOfRange:
     return "MIDI bytes out of range";
+  case EPageMsgError::kTooLarge:
+    return "message too large";
   }
   return "unknown error";
 }
@@ -159,6 +161,10 @@ const char* PageMsgErrorText(EPageMsgError error)
 PageMsgDecodeResult DecodePageMsg(std::string_view json, int nParams)
 {
   PageMsgDecodeResult result;
+  if (json.size() > kMaxPageMsgBytes) {
+    result.error = EPageMsgError::kTooLarge;
+    return result;
+  }
   const Json obj = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
   if (obj.is_discarded()) {
     result.error = EPageMsgError::kNotJson;

@@ -3,6 +3,7 @@
 // no exceptions; numbers always in the C locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,9 +32,14 @@ enum class EPageMsgError {
   kParamIdxOutOfRange, // paramIdx outside 0..nParams-1
   kValueNotFinite,     // SPVFUI value NaN, infinite or null (the page's JSON for NaN)
   kBadBase64,          // SAMFUI data that is not canonical padded Base64
-  kMidiOutOfRange      // status outside 0x80..0xFF or a data byte outside 0..127
+  kMidiOutOfRange,     // status outside 0x80..0xFF or a data byte outside 0..127
+  kTooLarge            // longer than kMaxPageMsgBytes: refused before it is parsed
 };
-constexpr int kNumPageMsgErrors = 9;
+constexpr int kNumPageMsgErrors = 10;
+
+// The size cap of one page message (its JSON text). The largest real ones, a bulk import of 64
+// patch documents or a dump file to send, stay below 8 MB with their Base64.
+constexpr std::size_t kMaxPageMsgBytes = std::size_t{32} << 20;
 
 // Short fixed name of an error kind for log lines, e.g. "paramIdx out of range".
 const char* PageMsgErrorText(EPageMsgError error);

@@ -7,6 +7,7 @@
 
 #include "app/AppCommandLine.h"
 #include "app/AppSettingsFile.h"
+#include "io/WholeFile.h"
 #include "app/ScreenshotPng.h"
 #include "tests/framework/web/LogCapture.h"
 #include "tests/platform/SandboxFolder.h"
@@ -49,10 +50,10 @@ TEST(AppSettingsFile, ANewFolderIsCreatedAndTheFileReplacedWhole)
   EXPECT_EQ(file.ReadText().value_or(""), "[audio]\ndriver=1\n");
   EXPECT_EQ(file.Path(), sandbox / "state/Corvel-9/settings.ini");
 
-  sandbox.WriteText("state/Corvel-9/settings.ini", std::string(AppSettingsFile::kMaxBytes + 1, ';'));
+  sandbox.WriteText("state/Corvel-9/settings.ini", std::string(kSettingsFileCap + 1, ';'));
   iplug::test::LogCapture log;
   EXPECT_FALSE(file.ReadText().has_value());
-  EXPECT_EQ(log.CountContaining("larger than 1048576 bytes"), 1);
+  EXPECT_EQ(log.CountContaining("settings.ini: File too large: " + file.Path().string() + ", defaults used"), 1);
 
   AppSettingsFile blocked(sandbox / "state/Corvel-9/settings.ini/inside");
   EXPECT_FALSE(blocked.WriteText("x"));

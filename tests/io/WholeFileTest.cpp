@@ -100,8 +100,9 @@ TEST_F(WholeFileTest, ReadFailuresNameThePathAndLeaveTheOutputAlone)
   const std::vector<Case> cases = {
       {mSandbox / "missing.json", "Failed to open file: ", "Failed to open file: "},
       {mSandbox / u8"Ordner ä/日本語.json", "Failed to open file: ", "Failed to open file: "},
-      {mSandbox / "folder.json", "Failed to open file: ", "Failed to open file: "},
-      {mSandbox / "pipe.json", "Failed to open file: ", "Failed to open file: "},
+      {mSandbox / "folder.json", "Not a regular file: ", "Not a regular file: "},
+      {mSandbox / "pipe.json", "Not a regular file: ", "Not a regular file: "},
+      {"/dev/zero", "Not a regular file: ", "Not a regular file: "}, // would never end
       {mSandbox / "empty.json", nullptr, "Failed to parse JSON: "},
       {mSandbox / "open.json", nullptr, "Failed to parse JSON: "},
       {mSandbox / "trailing.json", nullptr, "Failed to parse JSON: "},
@@ -136,6 +137,39 @@ TEST_F(WholeFileTest, ReadFailuresNameThePathAndLeaveTheOutputAlone)
   json value;
   ReadJsonFile(mSandbox / u8"Ordner ä/日本語.json", value, error);
   EXPECT_EQ(error, "Failed to open file: " + mSandbox.Path().string() + "/Ordner ä/日本語.json");
+}
+
+// A file above the cap is refused from its size alone: a sparse file of 4 GB costs nothing to
+// refuse; at the cap it is read.
+TEST_F(WholeFileTest, AFileAboveItsCapIsRefusedBeforeItIsRead)
+{
+  mSandbox.WriteText("at-cap.json", "[1, 2]");
+  mSandbox.WriteText("above-cap.json", "[1, 23]");
+  mSandbox.WriteText("huge.json", "");
+  fs::resize_file(mSandbox / "huge.json", std::uintmax_t{4} << 30);
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(ReadFileBytes(mSandbox / "at-cap.json", bytes, error, 6)) << error;
+  json value;
+  EXPECT_TRUE(ReadJsonFile(mSandbox / "at-cap.json", value, error, 6)) << error;
+  EXPECT_EQ(value, json::array({1, 2}));
+  for (const char* name : {"above-cap.json", "huge.json"}) {
+    const fs::path path = mSandbox / name;
+    const std::size_t cap = 6;
+    bytes = {7};
+    EXPECT_FALSE(ReadFileBytes(path, bytes, error, cap));
+    EXPECT_EQ(error, "File too large: " + Utf8(path));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{7});
+    error.clear();
+    EXPECT_FALSE(ReadJsonFile(path, value, error, cap));
+    EXPECT_EQ(error, "File too large: " + Utf8(path));
+    std::string text = "kept";
+    EXPECT_FALSE(ReadTextFile(path, text, cap));
+    EXPECT_EQ(text, "kept");
+  }
+  // The default cap of our own files holds the huge one off too.
+  EXPECT_FALSE(ReadFileBytes(mSandbox / "huge.json", bytes, error));
+  EXPECT_EQ(error, "File too large: " + Utf8(mSandbox / "huge.json"));
 }
 
 TEST_F(WholeFileTest, WriteFailuresNameThePathAndChangeNothing)

@@ -2,6 +2,7 @@
 // names that are not UTF-8, an unreadable root, a failed factory synchronisation, and the directly
 // written message against the JSON library's own text.
 #include "presets/PresetLibrary.h"
+#include "io/WholeFile.h"
 #include "presets/FactoryTable.h"
 #include "presets/PatchPaths.h"
 #include "tests/presets/PresetsTestSupport.h"
@@ -161,6 +162,18 @@ TEST_F(PresetLibraryTest, NamesThatAreNotUtf8AreSkippedAndLoggedOnce)
   EXPECT_EQ(LogCount("PresetLibrary: skipped a name that is not UTF-8: bad\\xFF.cvp"), 1u);
   EXPECT_EQ(LogCount("PresetLibrary: skipped a name that is not UTF-8: dir\\xFE"), 1u);
   EXPECT_EQ(LogCount("PresetLibrary: skipped"), 2u);
+}
+
+TEST_F(PresetLibraryTest, FilesAboveThePatchCapAreSkippedAndLoggedOnce)
+{
+  mSandbox.WriteText("documents/Corvel-9/huge.cvp", "{}");
+  mSandbox.WriteText("documents/Corvel-9/at cap.cvp", "{}");
+  fs::resize_file(mRoot / "huge.cvp", kPatchDocumentCap + 1); // sparse: costs no disk
+  fs::resize_file(mRoot / "at cap.cvp", kPatchDocumentCap);
+  EXPECT_EQ(Paths(UserEntries(List())), (std::vector<std::string>{"at cap.cvp", "builtin:init"}));
+  List();
+  EXPECT_EQ(LogCount("PresetLibrary: skipped, File too large: " + (mRoot / "huge.cvp").string()), 1u);
+  EXPECT_EQ(LogCount("PresetLibrary: skipped"), 1u);
 }
 
 TEST(LibraryMessage, TheDirectTextIsTheJsonLibrarysCompactText)

@@ -399,7 +399,7 @@ int main(int argc, char** argv)
   std::optional<cv9::mks::SimOptions> unit;
   if (!options->simulatedMks80Bank.empty()) {
     std::vector<std::uint8_t> bytes;
-    if (!cv9::ReadFileBytes(options->simulatedMks80Bank, bytes, error)) {
+    if (!cv9::ReadFileBytes(options->simulatedMks80Bank, bytes, error, cv9::kSysExFileCap)) {
       std::fprintf(stderr, "cv9-bridge: %s\n", error.c_str());
       return 2;
     }

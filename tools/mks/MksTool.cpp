@@ -2,11 +2,8 @@
 // lists the hardware MIDI ports, simulates an MKS-80 on JACK, and runs the plug-in's MKS-80
 // operations on the hardware ports (ToolCommands.h). Bad input is reported on stderr with exit code 2.
 //   cv9-mks smf IN.syx OUT.mid   cv9-mks parse IN.syx
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,13 +143,8 @@ int smfCommand(const char* inPath, const char* outPath)
     std::fprintf(stderr, "cv9-mks: Failed to build SMF\n");
     return kBadInput;
   }
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(smf.data()), static_cast<std::streamsize>(smf.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cv9-mks: cannot write %s: %s\n", outPath, std::strerror(errno));
+  if (!WriteToolFile(outPath, smf))
     return kBadInput;
-  }
   std::printf("wrote %zu bytes (%d DAT messages) to %s\n", smf.size(), datCount, outPath);
   return 0;
 }

@@ -18,9 +18,9 @@ int RunRequest(const std::vector<std::string>& args);
 int RunDump(const std::vector<std::string>& args);
 int RunSound(const std::vector<std::string>& args);
 
-// Reads a whole file; false with a message on stderr.
+// Reads a whole regular file of at most kSysExFileCap bytes; false with a message on stderr.
 bool ReadToolFile(const std::string& path, std::vector<std::uint8_t>& bytes);
-// Writes a whole file; false with a message on stderr.
+// Replaces a whole file through a temporary file and a rename; false with a message on stderr.
 bool WriteToolFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 } // namespace cv9::mks

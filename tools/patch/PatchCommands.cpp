@@ -7,6 +7,7 @@
 #include "core/plugin/Corvel9.h"
 #include "core/plugin/Corvel9Config.h"
 #include "framework/plugin/MakePlug.h"
+#include "midi/ccmap/MidiLearn.h"
 #include "params/ParamIndex.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchDocument.h"
@@ -107,6 +108,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error)
         error = std::string("--cc wants TARGET=CC with TARGET 0..188 and CC 0..127: ") + argv[i];
         return false;
       }
+      // The tones' reserved slots are no parameters: MIDI learn never maps them, nor does the map.
+      if (!IsLearnTarget(cc.first)) {
+        error = std::string("--cc ") + argv[i] + ": parameter " + std::to_string(cc.first) +
+                " is reserved and cannot take a controller";
+        return false;
+      }
       args.ccs.push_back(cc);
     } else if (arg == "--load") {
       args.load = argv[++i];
@@ -201,10 +208,12 @@ int RunInstall(const Arguments& args)
       const std::string ext = it->path().extension().string();
       if (!it->is_regular_file(ec) || (ext != ".cvp" && ext != ".cvm"))
         continue;
-      std::string text;
-      if (!ReadTextFile(it->path(), text))
-        return Fail("cannot read " + it->path().string());
-      files.emplace_back(it->path().lexically_relative(args.from).generic_string(), std::move(text));
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!ReadFileBytes(it->path(), bytes, error, ext == ".cvp" ? kPatchDocumentCap : kMidiMapCap))
+        return Fail(error);
+      files.emplace_back(it->path().lexically_relative(args.from).generic_string(),
+                         std::string(bytes.begin(), bytes.end()));
     }
     if (ec)
       return Fail(args.from + ": " + ec.message());

@@ -79,8 +79,12 @@ bool readMidiFile(std::span<const std::uint8_t> bytes, Performance& out, std::st
     error = format > 1 ? "MIDI file format 2 is not supported" : "bad MIDI file header";
     return false;
   }
-  if (division & 0x8000u || division == 0) {
+  if (division & 0x8000u) {
     error = "SMPTE time division is not supported";
+    return false;
+  }
+  if (division == 0) {
+    error = "bad MIDI file header: a time division of 0 ticks per quarter note";
     return false;
   }
   r.skip(headerLength - 6);

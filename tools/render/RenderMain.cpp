@@ -8,10 +8,10 @@
 #include "tools/render/WavReader.h"
 #include "tools/render/WavWriter.h"
 
+#include "io/WholeFile.h"
+
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,17 +21,6 @@ int fail(const std::string& message)
 {
   std::fprintf(stderr, "cv9-render: %s\n", message.c_str());
   return 2;
-}
-
-bool readFile(const std::string& path, std::string& bytes)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  bytes = ss.str();
-  return !in.bad();
 }
 
 // Writes the audio and says what was written, with its peak.
@@ -84,15 +73,14 @@ int main(int argc, char** argv)
     return writeOutput(options.outPath, renderEffects(input, setup));
   }
 
-  const std::string& path = options.notesPath.empty() ? options.midiPath : options.notesPath;
-  std::string bytes;
-  if (!readFile(path, bytes))
-    return fail("cannot read \"" + path + "\"");
+  const bool midi = options.notesPath.empty();
+  const std::string& path = midi ? options.midiPath : options.notesPath;
+  std::vector<std::uint8_t> bytes;
+  if (!cv9::ReadFileBytes(path, bytes, error, midi ? cv9::kMidiFileCap : cv9::kNoteScriptCap))
+    return fail(error);
   Performance performance;
-  const bool parsed = options.notesPath.empty()
-                          ? readMidiFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                         performance, error)
-                          : parseNoteScript(bytes, performance, error);
+  const bool parsed = midi ? readMidiFile(bytes, performance, error)
+                           : parseNoteScript(std::string(bytes.begin(), bytes.end()), performance, error);
   if (!parsed)
     return fail(path + ": " + error);
 

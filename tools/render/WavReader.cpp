@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace cv9::render {
@@ -21,6 +22,16 @@ std::uint32_t le32(const std::uint8_t* p)
 }
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// A chunk's four-letter name, with '?' for bytes that are not printable.
+std::string chunkName(const std::uint8_t* chunk)
+{
+  std::string name(reinterpret_cast<const char*>(chunk), 4);
+  for (char& c : name)
+    if (c < 0x20 || c > 0x7E)
+      c = '?';
+  return name;
+}
 
 double sampleAt(const std::uint8_t* p, std::uint16_t format, int bits)
 {
@@ -91,8 +102,11 @@ bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::
       haveData = true;
       break;
     }
-    if (size > available)
-      break;
+    if (size > available) {
+      error = "the \"" + chunkName(chunk) + "\" chunk at byte " + std::to_string(pos) + " claims " +
+              std::to_string(size) + " bytes, more than the file holds";
+      return false;
+    }
     pos += 8 + size + (size & 1);
   }
   if (!haveFormat || !haveData) {
@@ -115,6 +129,10 @@ bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::
   }
   const std::size_t frameBytes = static_cast<std::size_t>(channels) * (bits / 8);
   const std::size_t frames = data.size() / frameBytes;
+  if (frames > kMaxWavFrames) {
+    error = "the audio lasts " + std::to_string(frames) + " frames, more than " + std::to_string(kMaxWavFrames);
+    return false;
+  }
   StereoAudio out;
   out.sampleRate = static_cast<int>(rate);
   out.left.resize(frames);
@@ -127,6 +145,12 @@ bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::
       error = "sample " + std::to_string(i) + " is not a finite number";
       return false;
     }
+    if (std::fabs(l) > kMaxWavSample || std::fabs(r) > kMaxWavSample) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", std::fabs(l) > kMaxWavSample ? l : r);
+      error = "sample " + std::to_string(i) + " is " + value + ", beyond the range -1000..1000";
+      return false;
+    }
     out.left[i] = l;
     out.right[i] = r;
   }
@@ -137,7 +161,7 @@ bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::
 bool readWavFile(const std::string& path, StereoAudio& audio, std::string& error)
 {
   std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error))
+  if (!ReadFileBytes(path, bytes, error, kWavFileCap))
     return false;
   if (!parseWavFile(bytes, audio, error)) {
     error = path + ": " + error;

@@ -15,7 +15,16 @@ struct StereoAudio {
   std::vector<double> right;
 };
 
-// Parses the bytes of a whole file; false with a message (and audio unchanged) on anything else.
+// The longest input the renderer takes: 600 s at 48 kHz, as long as its longest render. With
+// kWavFileCap (io/WholeFile.h) on the file, the converted audio never exceeds about 460 MB.
+inline constexpr std::size_t kMaxWavFrames = 28'800'000;
+// The largest sample magnitude taken: 60 dB above full scale. Far beyond any recording, and far
+// below where the effects and the 32-bit float output would overflow.
+inline constexpr double kMaxWavSample = 1000.0;
+
+// Parses the bytes of a whole file; false with a message (and audio unchanged) on anything else:
+// a chunk other than "data" longer than the file, more than kMaxWavFrames frames, a sample that is
+// not a finite number or beyond kMaxWavSample.
 bool parseWavFile(std::span<const std::uint8_t> bytes, StereoAudio& audio, std::string& error);
 
 bool readWavFile(const std::string& path, StereoAudio& audio, std::string& error);

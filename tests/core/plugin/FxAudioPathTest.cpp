@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "params/ParamIndex.h"
@@ -126,6 +127,29 @@ TEST(FxAudioPath, ChangingASlotsEffectDucksFor10Ms)
   };
   EXPECT_LT(ErrorAgainstReference(out, kDcPole, 1.0, duck), 1e-12);
   EXPECT_GT(ErrorAgainstReference(out, kDcPole, 1.0, [](long) { return 1.0; }), 0.1) << "the duck shows";
+}
+
+// Samples that are not numbers count as silence: the default chain (its delays and reverb hold
+// state) gives exactly what it gives for zeros there, then goes on as if they had been zeros.
+TEST(FxAudioPath, NonFiniteInputCountsAsSilence)
+{
+  Host poisoned(kRate, kBlock), silent(kRate, kBlock);
+  std::vector<sample> bad(kBlock), zeros(kBlock, 0.0);
+  for (int i = 0; i < kBlock; ++i)
+    bad[static_cast<std::size_t>(i)] = i % 3 == 0   ? std::numeric_limits<double>::quiet_NaN()
+                                       : i % 3 == 1 ? std::numeric_limits<double>::infinity()
+                                                    : -std::numeric_limits<double>::infinity();
+  RenderSignal(poisoned, 0, 8, true);
+  RenderSignal(silent, 0, 8, true);
+  std::vector<std::span<sample>> badInputs{std::span<sample>(bad), std::span<sample>(bad)};
+  std::vector<std::span<sample>> zeroInputs{std::span<sample>(zeros), std::span<sample>(zeros)};
+  const auto a = poisoned.Process(kBlock, {}, {}, {}, badInputs);
+  const auto b = silent.Process(kBlock, {}, {}, {}, zeroInputs);
+  EXPECT_EQ(a, b);
+  const auto later = RenderSignal(poisoned, 9 * kBlock, 40, true);
+  EXPECT_EQ(later, RenderSignal(silent, 9 * kBlock, 40, true));
+  EXPECT_TRUE(std::all_of(later[0].begin(), later[0].end(), [](sample x) { return std::isfinite(x); }));
+  EXPECT_GT(*std::max_element(later[0].begin(), later[0].end()), 0.01);
 }
 
 } // namespace

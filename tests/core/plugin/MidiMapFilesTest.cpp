@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "io/WholeFile.h"
 #include "midi/maps/MidiMapDocument.h"
 #include "params/ParamIndex.h"
 #include "platform/Folders.h"
@@ -154,6 +155,20 @@ TEST(Corvel9MidiMapFiles, LoadReplacesTheMapOnlyWithARecognisedDocument)
     // A successful load shows the new map on the page.
     EXPECT_EQ(rig.host.Page().Messages(kMsgTagMidiLearnState).size(), expected["status"] == "ok" ? 1u : 0u);
   }
+
+  // A map padded beyond its cap is refused before it is read.
+  MapRig rig;
+  rig.host.P().SetParamCc(3, 9);
+  const fs::path path = rig.Folder() / "huge.cvm";
+  std::string padded = R"({"kind":"midi-map","assignments":[{"paramIdx":5,"cc":1}]})";
+  padded.append(kMidiMapCap + 1 - padded.size(), ' ');
+  WriteText(path, padded);
+  rig.dialogs.QueueAnswer(path.string());
+  rig.host.P().Request(R"({"op":"load"})");
+  EXPECT_EQ(rig.LastResult(),
+            (json{{"op", "load"}, {"status", "error"}, {"message", "File too large: " + path.string()}}));
+  EXPECT_EQ(rig.Cc(3), 9);
+  EXPECT_EQ(rig.Cc(5), -1);
 }
 
 // The factory set's two controller maps, loaded as a user loads them: the single map puts the
@@ -238,6 +253,7 @@ TEST(Corvel9MidiMapFiles, SaveAppendsTheExtensionOnlyToANameWithout)
   EXPECT_EQ(request.type, platform::kFileDialogMidiMap);
   EXPECT_EQ(request.name, "MidiMap.cvm");
   EXPECT_EQ(request.initialFolder, platform::LibraryFolder().string());
+  EXPECT_TRUE(fs::is_directory(request.initialFolder)) << "the dialog starts in a folder that exists";
   EXPECT_FALSE(fs::exists(rig.Folder() / "notes.txt.cvm"));
 }
 

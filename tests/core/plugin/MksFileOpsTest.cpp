@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "io/WholeFile.h"
 #include "midi/mks/BulkDumpSmf.h"
 #include "platform/Folders.h"
+#include "presets/PatchDocument.h"
 #include "tests/core/plugin/MksExchangeTestSupport.h"
 #include "tests/platform/ChildProcess.h"
 
@@ -83,6 +85,7 @@ TEST(Corvel9MksFiles, TheMidChoiceSavesTheReceivedDumpAsAMidiFile)
   EXPECT_TRUE(request.save);
   EXPECT_EQ(request.type, platform::kFileDialogMksDump);
   EXPECT_EQ(request.initialFolder, platform::LibraryFolder().string());
+  EXPECT_TRUE(fs::is_directory(request.initialFolder)) << "the dialog starts in a folder that exists";
   // "MKS-80-Backup-YYYYmmdd-HHMMSS.mid"
   const std::string& name = request.name;
   const auto digits = [&](std::size_t from, std::size_t n) {
@@ -182,6 +185,17 @@ TEST(Corvel9MksFiles, ImportingAndLoadingDumpFiles)
     EXPECT_EQ(r["status"], "error");
     EXPECT_NE(r["message"].get<std::string>().find("missing.syx"), std::string::npos) << r.dump();
   }
+
+  // A dump file above its cap is refused before it is read (sparse: it costs no disk).
+  const fs::path huge = rig.Folder() / "huge.syx";
+  WriteBytes(huge, file);
+  fs::resize_file(huge, kSysExFileCap + 1);
+  for (const char* op : {"importMksDump", "loadMksMidForDump"}) {
+    rig.host.Page().Clear();
+    rig.dialogs.QueueAnswer(huge.string());
+    p.Action(op);
+    EXPECT_EQ(rig.Json(), std::vector<json>{Reply(op, "error", {{"message", "File too large: " + huge.string()}})});
+  }
 }
 
 TEST(Corvel9MksFiles, TheCurrentSoundIsSavedAsThePageBuiltIt)
@@ -256,49 +270,131 @@ TEST(Corvel9MksFiles, TheSendTakesRawDatMessagesOnly)
   EXPECT_TRUE(rig.Logged("dumpMidFileStart: armed 3 DAT frames, awaiting RQF"));
 }
 
-TEST(Corvel9MksFiles, BulkImportWritesEachPatchItCanAndNeedsAFolder)
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+json Element(const std::string& name, const json& document = InitDocument())
+{
+  return {{"name", name}, {"document", document}};
+}
+
+// The folder must be the one the plug-in's dialog chose for this import, or lie inside the library;
+// every element must carry a patch document. Anything else writes nothing.
+TEST(Corvel9MksFiles, BulkImportWritesOnlyPatchDocumentsIntoTheChosenFolderOrTheLibrary)
 {
   FileRig rig;
   auto& p = rig.host.P();
-  p.Action("bulkImportComplete", {{"patches", json::array()}});
-  EXPECT_EQ(rig.Json(),
-            std::vector<json>{Reply("bulkImportComplete", "error", {{"message", "patchFolderPath is empty"}})});
-
-  // Patches without a usable name, and elements that are not patches, are not written; a missing
-  // or non-array list counts as empty.
-  const fs::path folder = rig.Folder() / "MKS80 import";
-  const json documentA = {{"format", "test"}, {"value", 1}};
-  const json documentB = {{"format", "test"}, {"value", 2}};
-  const struct {
-    json patches;
-    int written;
-  } cases[] = {
-      {json::array({{{"name", "Brass A"}, {"document", documentA}},
-                    {{"name", ""}, {"document", documentB}},
-                    {{"document", documentB}},
-                    3,
-                    {{"name", "Strings/B"}, {"document", documentB}}}),
-       2},
-      {json("not a list"), 0},
-      {json(), 0},
-  };
-  for (const auto& c : cases) {
+  const fs::path library = platform::LibraryFolder();
+  const fs::path chosen = rig.Folder() / "chosen";
+  const json patches = json::array({Element("Brass A"), Element("Strings/B")});
+  const auto import = [&](const std::string& folder, const json& list) {
     rig.host.Page().Clear();
-    json request = {{"patchFolderPath", folder.string()}, {"sourceName", "MKS80"}};
-    if (!c.patches.is_null())
-      request["patches"] = c.patches;
-    p.Action("bulkImportComplete", request);
-    EXPECT_EQ(rig.Json(), std::vector<json>{Reply("bulkImportComplete", "ok",
-                                                  {{"patchesWritten", c.written}, {"patchDir", folder.string()}})});
+    p.Action("bulkImportComplete", {{"patchFolderPath", folder}, {"sourceName", "MKS80"}, {"patches", list}});
+    return rig.Json().at(0);
+  };
+  const std::string outside = "Import folder is outside the library: ";
+  const struct {
+    std::string folder;
+    std::string message;
+  } refused[] = {
+      {"", "patchFolderPath is empty"},
+      {"../../outside-import", outside + "../../outside-import"},
+      {"outside-import", outside + "outside-import"},
+      {chosen.string(), outside + chosen.string()}, // no dialog chose it
+      {(library / ".." / "outside-import").string(), outside + (library / ".." / "outside-import").string()},
+      {(library / "MKS").string() + std::string("\0x", 2), "Invalid import folder"},
+  };
+  // Relative folders would be taken from the working folder: one inside the sandbox.
+  const fs::path work = rig.Folder() / "a/b/work";
+  fs::create_directories(work);
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  for (const auto& c : refused)
+    EXPECT_EQ(import(c.folder, patches), Reply("bulkImportComplete", "error", {{"message", c.message}})) << c.folder;
+  fs::current_path(previous);
+  EXPECT_FALSE(fs::exists(work / "outside-import"));
+  EXPECT_FALSE(fs::exists(rig.Folder() / "a/outside-import"));
+  EXPECT_FALSE(fs::exists(library.parent_path() / "outside-import"));
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_FALSE(fs::exists(library / "MKS"));
+
+  const json badElements[] = {
+      json::array({Element("A"), 3}),
+      json::array({Element("A"), {{"name", "B"}, {"document", 5}}}),
+      json::array({Element("A"), {{"name", "B"}}}),
+      json::array({Element("A"), Element("B", {{"format", "test"}, {"value", 1}})}),
+      json::array({Element("A"), Element("B", {{"format", "com.corvel9.patch"}, {"kind", "tone"}})}),
+  };
+  for (const json& list : badElements)
+    EXPECT_EQ(import((library / "MKS").string(), list),
+              Reply("bulkImportComplete", "error", {{"message", "Patch 2 is not a patch document"}}))
+        << list.dump();
+  EXPECT_FALSE(fs::exists(library / "MKS"));
+
+  // The folder the import's dialog returned, once; folders inside the library, the root too.
+  rig.Receive(2);
+  rig.dialogs.QueueAnswer(chosen.string());
+  p.Action("mksBulkDumpFormatChoice", {{"choice", "patchTone"}});
+  const json written = {{"patchesWritten", 2}, {"patchesFailed", 0}, {"firstError", ""}};
+  for (const fs::path& folder : {chosen, library / "MKS", library}) {
+    json reply = Reply("bulkImportComplete", "ok", written);
+    reply["patchDir"] = folder.string();
+    EXPECT_EQ(import(folder.string(), patches), reply);
+    // (The library root also gets the factory set with the listing sent after the import.)
+    EXPECT_TRUE(fs::exists(folder / "StringsB.cvp")) << folder;
+    EXPECT_EQ(json::parse(ReadBytes(folder / "Brass A.cvp")), InitDocument());
   }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    files.push_back(entry.path().filename().string());
-  std::sort(files.begin(), files.end());
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0], "Brass A.cvp");
-  EXPECT_EQ(json::parse(ReadBytes(folder / files[0])), documentA);
-  EXPECT_EQ(json::parse(ReadBytes(folder / files[1])), documentB);
+  EXPECT_EQ(import(chosen.string(), patches),
+            Reply("bulkImportComplete", "error", {{"message", outside + chosen.string()}}));
+}
+
+// Some patches written: "ok" with the count, how many failed and the first reason; none written:
+// "error" with the first reason. Each failure is logged once.
+TEST(Corvel9MksFiles, BulkImportSaysWhatItCouldNotWrite)
+{
+  FileRig rig;
+  auto& p = rig.host.P();
+  const fs::path folder = platform::LibraryFolder() / "MKS";
+  const std::string tooLong(300, 'x');
+  const json request = {{"patchFolderPath", folder.string()},
+                        {"patches", json::array({Element(tooLong), Element("Brass A"), Element("?")})}};
+  p.Action("bulkImportComplete", request);
+  json reply = rig.Json().at(0);
+  const std::string firstError = reply.value("firstError", "");
+  EXPECT_EQ(firstError.rfind("Failed to write file: " + (folder / (tooLong + ".cvp")).string(), 0), 0u) << firstError;
+  EXPECT_EQ(
+      reply,
+      Reply("bulkImportComplete", "ok",
+            {{"patchesWritten", 1}, {"patchesFailed", 2}, {"firstError", firstError}, {"patchDir", folder.string()}}));
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Brass A.cvp"});
+  const auto log = rig.host.LogMessages();
+  for (const std::string& line :
+       {"bulkImportComplete: " + firstError, std::string("bulkImportComplete: Invalid patch name: ?")})
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
+
+  // A full disk: not one patch fits, and nothing is left behind.
+  fs::remove_all(folder);
+  testing::ChildProcess child(
+      [&] {
+        p.Action("bulkImportComplete",
+                 {{"patchFolderPath", folder.string()}, {"patches", json::array({Element("A"), Element("B")})}});
+        return rig.Json().back().dump();
+      },
+      64);
+  reply = json::parse(child.Wait());
+  const std::string message = reply.value("message", "");
+  EXPECT_EQ(message.rfind("Failed to write file: " + (folder / "A.cvp").string(), 0), 0u) << reply.dump();
+  EXPECT_EQ(reply,
+            Reply("bulkImportComplete", "error",
+                  {{"message", message}, {"patchesWritten", 0}, {"patchesFailed", 2}, {"patchDir", folder.string()}}));
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
 }
 
 // A disk that fills up while the file is written: the earlier file stays byte for byte.

@@ -3,10 +3,12 @@
 // scripted stand-in; and that a failed operation changes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
+#include "io/WholeFile.h"
 #include "platform/FileDialogType.h"
 #include "platform/fake/FakeEditorPlatform.h"
 #include "presets/FactoryTable.h"
@@ -98,6 +100,9 @@ TEST(PresetActions, LoadingPatchesAndTones)
   host.WritePatch("Pad/Glass.cvp", PatchDocument(0.4));
   host.WritePatch("tone.cvp", PatchDocument(0.0, "tone"));
   host.WriteLibraryFile("broken.cvp", "{ not json");
+  // A valid document padded beyond the cap (sparse: it costs no disk).
+  host.WritePatch("huge.cvp", PatchDocument(0.9));
+  std::filesystem::resize_file(host.Library() / "huge.cvp", kPatchDocumentCap + 1);
   host.P().SetBankStateJson("{}");
   const std::vector<double> start = host.Values();
 
@@ -107,6 +112,7 @@ TEST(PresetActions, LoadingPatchesAndTones)
       {"tone.cvp", "Not a Corvel-9 patch file"},
       {"missing.cvp", "Failed to open file: " + root + "/missing.cvp"},
       {"broken.cvp", "Failed to parse JSON: " + root + "/broken.cvp"},
+      {"huge.cvp", "File too large: " + root + "/huge.cvp"},
       {"../outside.cvp", "Invalid patch path"},
       {root + "/Pad/Glass.cvp", "Invalid patch path"},
       {"", "Invalid patch path"},

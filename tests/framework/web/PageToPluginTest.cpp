@@ -91,6 +91,10 @@ TEST_F(PageToPlugin, RejectedMessagesReachNothingAndAreLoggedOncePerKind)
     const char* json;
     EPageMsgError error;
   };
+  // A valid message padded beyond the cap: refused for its size alone.
+  std::string padded = R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})";
+  padded.append(kMaxPageMsgBytes + 1 - padded.size(), ' ');
+  const char* tooLarge = padded.c_str();
   const Case cases[] = {
       {"not json at all", EPageMsgError::kNotJson},
       {"[1,2]", EPageMsgError::kNotObject},
@@ -105,6 +109,7 @@ TEST_F(PageToPlugin, RejectedMessagesReachNothingAndAreLoggedOncePerKind)
       {R"({"msg":"SAMFUI","msgTag":202,"ctrlTag":-1,"data":"AQ=D"})", EPageMsgError::kBadBase64},
       {R"({"msg":"SMMFUI","statusByte":127,"dataByte1":0,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
       {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":128,"dataByte2":0})", EPageMsgError::kMidiOutOfRange},
+      {tooLarge, EPageMsgError::kTooLarge},
   };
 
   const std::vector<double> before = {mHost.GetPlug().GetParam(0)->Value(), mHost.GetPlug().GetParam(1)->Value()};

@@ -74,7 +74,7 @@ class SmfCommand(unittest.TestCase):
         bad_checksum = write("bad.syx", dat(0, 0, checksum=0x11))
         no_dat = write("nodat.syx", short(0x43, 0))
         cases = [
-            (["smf", os.path.join(WORK, "missing.syx"), os.path.join(WORK, "x.mid")], "cannot open"),
+            (["smf", os.path.join(WORK, "missing.syx"), os.path.join(WORK, "x.mid")], "Failed to open file"),
             (["smf", bad_checksum, os.path.join(WORK, "x.mid")], "DAT checksum mismatch"),
             (["smf", no_dat, os.path.join(WORK, "x.mid")], "no DAT message"),
             (["smf", write("ok.syx", dat(0, 0)), os.path.join(WORK, "no-such-dir", "x.mid")],

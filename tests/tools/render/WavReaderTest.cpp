@@ -81,6 +81,9 @@ TEST(WavReader, RejectsWhatItCannotRead)
       {"three channels", wav(1, 3, 48000, 16, {0, 0, 0, 0, 0, 0})},
       {"rate 1000", wav(1, 1, 1000, 16, {0, 0})},
       {"NaN sample", wav(3, 1, 48000, 32, bytesOf<float>({std::numeric_limits<float>::quiet_NaN()}))},
+      {"a sample of 1e300", wav(3, 2, 48000, 64, bytesOf<double>({0.5, 1e300}))},
+      {"a sample of -1000.5", wav(3, 1, 48000, 32, bytesOf<float>({-1000.5f}))},
+      {"one frame too many", wav(1, 1, 48000, 16, std::vector<std::uint8_t>((kMaxWavFrames + 1) * 2, 0))},
   };
   for (const Case& c : cases) {
     StereoAudio audio;

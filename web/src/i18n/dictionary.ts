@@ -143,6 +143,11 @@ export const kDictionary = {
     en: 'Wrote {p} patches.\nFolder: {patchDir}',
     ja: '{p} 個のパッチを書き出しました。\nフォルダー：{patchDir}',
   },
+  sysexImportPartialTitle: { en: 'Import partly done', ja: 'インポートは一部だけ完了しました' },
+  sysexImportPartialContent: {
+    en: 'Wrote {p} patches; {f} could not be written.\nFirst error: {err}\nFolder: {patchDir}',
+    ja: '{p} 個のパッチを書き出しましたが、{f} 個は書き込めませんでした。\n最初のエラー：{err}\nフォルダー：{patchDir}',
+  },
   sysexExportErrorTitle: { en: 'Export failed', ja: 'エクスポートに失敗しました' },
   sysexExportEncodeFailed: { en: 'Encoding failed: {err}', ja: 'エンコードに失敗しました：{err}' },
   sysexExportFailedFallback: {

@@ -214,10 +214,14 @@ export function onMksReply(reply: OperationReply): boolean {
       if (status !== 'ok') info('sysexImportErrorTitle', messageOr(reply, 'sysexImportWriteFailed'));
       else {
         action('refreshLibrary');
-        info(
-          'sysexImportCompleteTitle',
-          t('sysexImportCompleteContent', { p: Number(reply.patchesWritten) || 0, patchDir: text(reply.patchDir) }),
-        );
+        const written = { p: Number(reply.patchesWritten) || 0, patchDir: text(reply.patchDir) };
+        const failed = Number(reply.patchesFailed) || 0;
+        if (failed > 0)
+          info(
+            'sysexImportPartialTitle',
+            t('sysexImportPartialContent', { ...written, f: failed, err: text(reply.firstError) }),
+          );
+        else info('sysexImportCompleteTitle', t('sysexImportCompleteContent', written));
       }
       break;
     case 'exportCurrentAsMid':

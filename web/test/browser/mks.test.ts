@@ -92,6 +92,30 @@ describe('MKS-80 transfers', () => {
     expect(await nextAction(p, from, 'refreshLibrary')).toEqual({ operation: 'refreshLibrary' });
     await closeDialog(page);
 
+    // Some patches not written: how many, and the first reason; none written: the reason alone.
+    await reply(p, {
+      operation: 'bulkImportComplete',
+      status: 'ok',
+      patchesWritten: 17,
+      patchesFailed: 4,
+      firstError: 'Failed to write file: /lib/MKS/12.cvp (No space left on device)',
+      patchDir: '/lib/MKS',
+    });
+    expect(await dialogText(page)).toContain('Wrote 17 patches; 4 could not be written.');
+    expect(await dialogText(page)).toContain('First error: Failed to write file: /lib/MKS/12.cvp (No space left');
+    await closeDialog(page);
+    await reply(p, {
+      operation: 'bulkImportComplete',
+      status: 'error',
+      message: 'Failed to write file: /lib/MKS/12.cvp (Read-only file system)',
+      patchesWritten: 0,
+      patchesFailed: 63,
+      patchDir: '/lib/MKS',
+    });
+    expect(await dialogText(page)).toContain('Import failed');
+    expect(await dialogText(page)).toContain('(Read-only file system)');
+    await closeDialog(page);
+
     // A file without a bulk dump says why.
     await reply(p, {
       operation: 'importMksDump',
