@@ -6,6 +6,7 @@ import { readoutText, useReadout } from '../components/ParamReadout';
 import { kSyncDivisions } from '../params/paramDisplay';
 import { displayOf, type Readout } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
+import { useControlName } from './controlName';
 import { useDragControl } from './useDragControl';
 import { useSyncedIndex } from './useSyncedIndex';
 import { openValueEntry, paramEntrySpec, type EntrySpec } from './valueEntry';
@@ -38,6 +39,7 @@ export function useParamControl(o: ParamControlOptions) {
   const edited = useSyncedIndex(index);
   const synced = edited !== index;
   const registered = useParamStore((s) => s.metas[index] !== undefined);
+  const name = useControlName(label);
   const value = useParamStore((s) => s.values[edited] ?? 0);
   const off = o.disabled || !registered;
   const shownByRules = useReadout(custom ? -1 : index, o.decimals);
@@ -63,7 +65,7 @@ export function useParamControl(o: ParamControlOptions) {
     ref: drag.ref,
     'data-control-id': o.controlId,
     role: 'slider',
-    'aria-label': label,
+    'aria-label': name,
     'aria-valuemin': 0,
     'aria-valuemax': 1,
     'aria-valuenow': value,
