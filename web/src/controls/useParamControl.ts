@@ -2,8 +2,10 @@
 // readout, disabled state and the drag handling with the value entry on a double click. Effect
 // knobs and the patch volume bring their own readout, steps, reset value and typed entry.
 
+import { useMemo } from 'react';
 import { readoutText, useReadout } from '../components/ParamReadout';
 import { kSyncDivisions } from '../params/paramDisplay';
+import { widestReadout, widestRuleReadout } from '../params/readoutWidth';
 import { displayOf, type Readout } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
 import { useControlName } from './controlName';
@@ -44,6 +46,16 @@ export function useParamControl(o: ParamControlOptions) {
   const off = o.disabled || !registered;
   const shownByRules = useReadout(custom ? -1 : index, o.decimals);
   const readout = custom ? custom.readout(value) : shownByRules;
+  // A control's custom display stays the same while it is mounted (effect knobs remount with their type).
+  const readoutChars = useMemo(
+    () =>
+      !registered
+        ? 0
+        : custom
+          ? widestReadout(index, (v) => custom.readout(v).text)
+          : widestRuleReadout(index, useParamStore.getState().metas, o.decimals),
+    [index, registered, o.decimals],
+  );
   const openEntry = () => {
     const spec = custom ? custom.entry?.() : paramEntrySpec(index, label.replace(' / ', ' '), inverted);
     if (spec) void openValueEntry(spec);
@@ -77,5 +89,5 @@ export function useParamControl(o: ParamControlOptions) {
     onPointerCancel: drag.onPointerCancel,
   };
   const bipolar = custom ? custom.bipolar : !synced && displayOf(index)?.bipolar === true;
-  return { value, readout, disabled: off, bipolar, sliderProps };
+  return { value, readout, readoutChars, disabled: off, bipolar, sliderProps };
 }
