@@ -82,9 +82,9 @@ function labelSize(text: string, family: string): { width: number; height: numbe
   return { width: measureContext.measureText(text).width + 4, height: kLabelFont.px + 4 };
 }
 
-/** Every readout and control label on the page, padded, relative to the overlay. */
-function textBoxes(origin: DOMRect): Box[] {
-  return [...document.querySelectorAll('.readout, .control-label')].flatMap((el) => {
+/** The elements matching `selector` on the page, padded, relative to the overlay. */
+function textBoxes(origin: DOMRect, selector: string): Box[] {
+  return [...document.querySelectorAll(selector)].flatMap((el) => {
     const r = el.getBoundingClientRect();
     return r.width > 0 && r.height > 0
       ? [
@@ -108,7 +108,9 @@ function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[], label: 
       ? { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height }
       : null;
   };
-  const texts = textBoxes(origin);
+  // Lines pass behind readouts and control labels; labels also keep off the choices' names.
+  const texts = textBoxes(origin, '.readout, .control-label');
+  const labelTexts = [...texts, ...textBoxes(origin, '.choice')];
   const area = { left: 0, top: 0, width: origin.width, height: origin.height };
   const family = getComputedStyle(svg).fontFamily;
   const taken: Box[] = [];
@@ -124,7 +126,7 @@ function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[], label: 
     const text = label(edge);
     if (text) {
       const size = labelSize(text, family);
-      at = placeLabel(line, labelAt, size, [...texts, ...taken], area);
+      at = placeLabel(line, labelAt, size, [...labelTexts, ...taken], area);
       if (at) taken.push({ left: at.x - size.width / 2, top: at.y - size.height / 2, ...size });
     }
     return [{ edge, line, parts, arrow, label: at }];
