@@ -4,8 +4,12 @@
 import { kSyncDivisions, kSyncOfRate } from './paramDisplay';
 import { formatReadout, type ParamSnapshot } from './valueDisplay';
 
-/** Enough points that every change in the number of digits of a curve is met. */
-const kSamples = 400;
+/**
+ * Points sampled over the range: a readout's length changes only where a digit, a sign or a "k" comes
+ * or goes, and stays changed over a stretch far wider than a step; the ends are always sampled. Few
+ * enough to cost the first mount a few milliseconds.
+ */
+const kSamples = 160;
 
 /** The most characters `textAt` gives over 0..1 (a tempo-synced rate also shows its divisions). */
 export function widestReadout(index: number, textAt: (normalized: number) => string): number {
