@@ -53,7 +53,7 @@ function PresetRow({ entry, at }: { entry: PresetLibraryEntry; at: MenuAt }) {
 }
 
 /** How long the pointer rests on a folder before it opens (about what desktop menus wait). */
-export const kFolderOpenDelayMs = 250;
+const kFolderOpenDelayMs = 250;
 /** Space kept between the menu and the window's edges. */
 const kEdge = 8;
 /** Below the anchor at least this much height (or half the window); else the menu moves up to get it. */
@@ -63,7 +63,7 @@ const kMinWidth = 540;
 /** Kept free under the columns for the scroll bar the menu shows when its columns are wider than it. */
 const kScrollbarRoom = 16;
 
-export interface MenuPlace {
+interface MenuPlace {
   top: number;
   left: number;
   maxHeight: number;
@@ -71,7 +71,7 @@ export interface MenuPlace {
 }
 
 /** Where the menu opens under an anchor, and the most it may take there. */
-export function menuPlace(anchor: DOMRect, viewWidth: number, viewHeight: number): MenuPlace {
+function menuPlace(anchor: DOMRect, viewWidth: number, viewHeight: number): MenuPlace {
   const wantHeight = Math.min(kMinHeight, viewHeight / 2);
   const top =
     viewHeight - kEdge - anchor.bottom >= wantHeight ? anchor.bottom : Math.max(kEdge, viewHeight - kEdge - wantHeight);
