@@ -7,7 +7,13 @@ import DialogActions from '@mui/material/DialogActions';
 import DialogContent from '@mui/material/DialogContent';
 import DialogTitle from '@mui/material/DialogTitle';
 import TextField from '@mui/material/TextField';
-import { checkDialogInput, closeDialog, useDialogStore, type DialogButton } from '../stores/dialogStore';
+import {
+  checkDialogInput,
+  closeDialog,
+  setDialogInputText,
+  useDialogStore,
+  type DialogButton,
+} from '../stores/dialogStore';
 import { useViewportStore } from '../stores/viewportStore';
 
 const kDefaultPrimary: DialogButton = { text: 'OK', variant: 'contained' };
@@ -16,22 +22,22 @@ const kCompactBelowHeight = 300;
 /** A text that does not fit scrolls inside a box at least this tall (three lines). */
 const kMinContentHeight = 60;
 
-/** Enter on a focused button is that button's own; elsewhere in the dialog it acts as the primary button. */
+/**
+ * Enter on a focused button of the dialog's actions is that button's own; anywhere else in the dialog
+ * (the field, the dialog itself, a switch beside the field) it acts as the primary button.
+ */
 export function enterActsAsPrimary(target: EventTarget | null): boolean {
-  return !(target instanceof Element && target.closest('button') !== null);
+  return !(target instanceof Element && target.closest('[data-dialog-action]') !== null);
 }
 
 export function GlobalDialog() {
   const entry = useDialogStore((s) => s.current);
   const compact = useViewportStore((s) => s.viewportHeight < kCompactBelowHeight);
   const request = entry?.request;
-  const [text, setText] = useState('');
+  const text = useDialogStore((s) => s.inputText);
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    setText(request?.input?.defaultValue ?? '');
-    setError(null);
-  }, [request]);
+  useEffect(() => setError(null), [request]);
 
   if (!request) return null;
   const primary = request.primaryButton ?? kDefaultPrimary;
@@ -52,6 +58,7 @@ export function GlobalDialog() {
       variant={b.variant ?? 'text'}
       size={compact ? 'small' : 'medium'}
       onClick={onClick}
+      data-dialog-action
     >
       {b.text}
     </Button>
@@ -85,7 +92,7 @@ export function GlobalDialog() {
             margin="dense"
             size={compact ? 'small' : 'medium'}
             value={text}
-            onChange={(e) => setText(e.target.value)}
+            onChange={(e) => setDialogInputText(e.target.value)}
             label={request.input.label}
             placeholder={request.input.placeholder}
             type={request.input.type}

@@ -3,6 +3,7 @@
 import { useState, type ReactNode } from 'react';
 import { hintFor } from '../i18n/hints';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
+import { useViewportStore } from '../stores/viewportStore';
 import { PagePopover } from './Overlays';
 import { WaveIcon } from './WaveIcon';
 
@@ -11,8 +12,12 @@ interface Props {
   children: ReactNode;
 }
 
+/** Below this window height (the effect-only editor is 200 px tall) a hint spreads sideways to fit. */
+const kWideBelowHeight = 300;
+
 export function HintLabel({ hint, children }: Props) {
   const lang = useUiPrefsStore((s) => s.lang);
+  const wide = useViewportStore((s) => s.viewportHeight < kWideBelowHeight);
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const entry = hintFor(hint, lang);
   if (!entry) return <span>{children}</span>;
@@ -32,7 +37,11 @@ export function HintLabel({ hint, children }: Props) {
           onClose={close}
           anchorOrigin={{ vertical: 'bottom', horizontal: 'left' }}
           slotProps={{
-            paper: { onClick: close, style: { maxWidth: 380, padding: 12 }, 'data-testid': 'hint-popover' } as object,
+            paper: {
+              onClick: close,
+              style: wide ? { maxWidth: 'calc(100vw - 32px)', padding: '6px 10px' } : { maxWidth: 380, padding: 12 },
+              'data-testid': 'hint-popover',
+            } as object,
           }}
         >
           <div style={{ fontWeight: 600, marginBottom: 4 }}>{entry.fullName}</div>
@@ -42,9 +51,9 @@ export function HintLabel({ hint, children }: Props) {
             </p>
           ))}
           {entry.modes && (
-            <ul style={{ margin: '4px 0', paddingLeft: 16 }}>
+            <ul style={{ margin: '4px 0', paddingLeft: 16, ...(wide ? { columns: '3 220px', columnGap: 24 } : {}) }}>
               {entry.modes.map((m) => (
-                <li key={m.label}>
+                <li key={m.label} style={{ breakInside: 'avoid' }}>
                   {m.icon && <WaveIcon name={m.icon} />}
                   <strong>{m.label}</strong>: {m.desc}
                 </li>

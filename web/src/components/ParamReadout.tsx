@@ -37,10 +37,12 @@ interface ViewProps {
   /** Number and unit on two lines, for narrow columns. */
   stacked?: boolean;
   className?: string;
+  /** Keeps the readout this many characters wide, so its control does not change width. */
+  minChars?: number;
 }
 
 /** A readout already computed by its control (which also needs it for `aria-valuetext`). */
-export function ReadoutView({ index, readout, stacked, className }: ViewProps) {
+export function ReadoutView({ index, readout, stacked, className, minChars }: ViewProps) {
   const cls = className ? `readout ${className}` : 'readout';
   if (!readout)
     return (
@@ -49,7 +51,11 @@ export function ReadoutView({ index, readout, stacked, className }: ViewProps) {
       </span>
     );
   return (
-    <span data-testid={`readout-${index}`} className={cls} style={{ fontFamily: kMonoFont }}>
+    <span
+      data-testid={`readout-${index}`}
+      className={cls}
+      style={{ fontFamily: kMonoFont, minWidth: minChars ? `${minChars}ch` : undefined }}
+    >
       {readout.text}
       {readout.unit && <span style={stacked ? { display: 'block' } : undefined}> {readout.unit}</span>}
     </span>

@@ -22,6 +22,7 @@ export function ResizeGrip() {
 
   return (
     <div
+      data-testid="resize-grip"
       title={t('resize')}
       style={{
         position: 'fixed',

@@ -27,7 +27,7 @@ const kThumbPx = 8;
 
 export const Fader = memo(function Fader(props: FaderProps) {
   const { index, label, hint, controlId, syncControlId, marks } = props;
-  const { value, readout, disabled, bipolar, sliderProps } = useParamControl({
+  const { value, readout, readoutChars, disabled, bipolar, sliderProps } = useParamControl({
     index,
     label,
     travelPx: (el) => el.clientHeight - kThumbPx,
@@ -59,7 +59,7 @@ export const Fader = memo(function Fader(props: FaderProps) {
         </div>
       </div>
       {kSyncOfRate[index] && <SyncButton index={index} controlId={syncControlId} disabled={disabled} />}
-      <ReadoutView index={index} readout={readout} stacked className="control-readout" />
+      <ReadoutView index={index} readout={readout} stacked className="control-readout" minChars={readoutChars} />
       {props.children}
     </div>
   );

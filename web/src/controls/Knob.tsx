@@ -34,7 +34,7 @@ const kDefaultSize = 34;
 export const Knob = memo(function Knob(props: KnobProps) {
   const { index, label, hint, controlId, size = kDefaultSize, inverted = false, narrowDecimals, narrow } = props;
   const decimals = narrow ? narrowDecimals : undefined;
-  const { value, readout, disabled, bipolar, sliderProps } = useParamControl({
+  const { value, readout, readoutChars, disabled, bipolar, sliderProps } = useParamControl({
     index,
     label,
     travelPx: () => kKnobTravelPx,
@@ -68,7 +68,7 @@ export const Knob = memo(function Knob(props: KnobProps) {
         </svg>
       </div>
       {kSyncOfRate[index] && <SyncButton index={index} controlId={props.syncControlId} disabled={disabled} />}
-      <ReadoutView index={index} readout={readout} stacked className="control-readout" />
+      <ReadoutView index={index} readout={readout} stacked className="control-readout" minChars={readoutChars} />
     </div>
   );
 });

@@ -1,5 +1,6 @@
 // A segmented switch (oversampling, polyphony): one button per choice; a change is one gesture.
 
+import { useControlName } from './controlName';
 import { memo } from 'react';
 import { choiceIndex, choiceLabelsOf } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
@@ -14,6 +15,7 @@ interface Props {
 }
 
 export const Segmented = memo(function Segmented({ index, label, controlId }: Props) {
+  const name = useControlName(label);
   const labels = choiceLabelsOf(index) ?? [];
   const n = labels.length;
   const registered = useParamStore((s) => s.metas[index] !== undefined);
@@ -23,7 +25,7 @@ export const Segmented = memo(function Segmented({ index, label, controlId }: Pr
     <div
       ref={ref}
       role="radiogroup"
-      aria-label={label}
+      aria-label={name}
       aria-disabled={registered ? undefined : 'true'}
       data-control-id={controlId}
       className="segmented"

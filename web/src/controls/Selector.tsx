@@ -1,6 +1,7 @@
 // A selector of labelled choices (a rotary switch's positions): a click sets index / (n - 1) as one
 // gesture, the wheel moves one choice per notch (down = next), Ctrl/Meta-click returns to the default.
 
+import { useControlName } from './controlName';
 import { memo, useRef } from 'react';
 import { WaveIcon } from '../components/WaveIcon';
 import { choiceIndex, choiceLabelsOf } from '../params/valueDisplay';
@@ -27,6 +28,7 @@ export interface SelectorProps {
 
 export const Selector = memo(function Selector(props: SelectorProps) {
   const { index, label, hint, controlId, order, icons, row } = props;
+  const name = useControlName(label);
   const labels = choiceLabelsOf(index) ?? [];
   const n = labels.length;
   const registered = useParamStore((s) => s.metas[index] !== undefined);
@@ -52,7 +54,7 @@ export const Selector = memo(function Selector(props: SelectorProps) {
       <div
         ref={ref}
         role="radiogroup"
-        aria-label={label}
+        aria-label={name}
         aria-disabled={disabled ? 'true' : undefined}
         data-control-id={controlId}
         className={row ? 'selector-choices row' : 'selector-choices'}

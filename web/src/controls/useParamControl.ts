@@ -2,10 +2,13 @@
 // readout, disabled state and the drag handling with the value entry on a double click. Effect
 // knobs and the patch volume bring their own readout, steps, reset value and typed entry.
 
+import { useMemo } from 'react';
 import { readoutText, useReadout } from '../components/ParamReadout';
 import { kSyncDivisions } from '../params/paramDisplay';
+import { widestReadout, widestRuleReadout } from '../params/readoutWidth';
 import { displayOf, type Readout } from '../params/valueDisplay';
 import { useParamStore } from '../stores/paramStore';
+import { useControlName } from './controlName';
 import { useDragControl } from './useDragControl';
 import { useSyncedIndex } from './useSyncedIndex';
 import { openValueEntry, paramEntrySpec, type EntrySpec } from './valueEntry';
@@ -38,10 +41,21 @@ export function useParamControl(o: ParamControlOptions) {
   const edited = useSyncedIndex(index);
   const synced = edited !== index;
   const registered = useParamStore((s) => s.metas[index] !== undefined);
+  const name = useControlName(label);
   const value = useParamStore((s) => s.values[edited] ?? 0);
   const off = o.disabled || !registered;
   const shownByRules = useReadout(custom ? -1 : index, o.decimals);
   const readout = custom ? custom.readout(value) : shownByRules;
+  // A control's custom display stays the same while it is mounted (effect knobs remount with their type).
+  const readoutChars = useMemo(
+    () =>
+      !registered
+        ? 0
+        : custom
+          ? widestReadout(index, (v) => custom.readout(v).text)
+          : widestRuleReadout(index, useParamStore.getState().metas, o.decimals),
+    [index, registered, o.decimals],
+  );
   const openEntry = () => {
     const spec = custom ? custom.entry?.() : paramEntrySpec(index, label.replace(' / ', ' '), inverted);
     if (spec) void openValueEntry(spec);
@@ -63,7 +77,7 @@ export function useParamControl(o: ParamControlOptions) {
     ref: drag.ref,
     'data-control-id': o.controlId,
     role: 'slider',
-    'aria-label': label,
+    'aria-label': name,
     'aria-valuemin': 0,
     'aria-valuemax': 1,
     'aria-valuenow': value,
@@ -75,5 +89,5 @@ export function useParamControl(o: ParamControlOptions) {
     onPointerCancel: drag.onPointerCancel,
   };
   const bipolar = custom ? custom.bipolar : !synced && displayOf(index)?.bipolar === true;
-  return { value, readout, disabled: off, bipolar, sliderProps };
+  return { value, readout, readoutChars, disabled: off, bipolar, sliderProps };
 }

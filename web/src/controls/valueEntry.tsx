@@ -5,7 +5,7 @@ import ToggleButton from '@mui/material/ToggleButton';
 import ToggleButtonGroup from '@mui/material/ToggleButtonGroup';
 import { t, useT } from '../i18n/translate';
 import { entryModeFor, formatReadout, parseValueEntry, unitHint, type ValueEntryMode } from '../params/valueDisplay';
-import { showDialog } from '../stores/dialogStore';
+import { setDialogInputText, showDialog } from '../stores/dialogStore';
 import { useMeterStore } from '../stores/meterStore';
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
@@ -28,10 +28,20 @@ export interface EntrySpec {
 const currentMode = (spec: EntrySpec): ValueEntryMode =>
   spec.rawOnly ? 'raw' : useUiPrefsStore.getState().valueEntryMode;
 
-function EntryModeLine({ spec }: { spec: EntrySpec }) {
+/** A new mode shows the current value in it, and the field takes the keys again. */
+function switchMode(spec: EntrySpec, mode: ValueEntryMode, from: HTMLElement, onShown: (text: string) => void): void {
+  useUiPrefsStore.getState().setValueEntryMode(mode);
+  const text = spec.defaultText(mode);
+  onShown(text);
+  setDialogInputText(text);
+  const field = from.closest('[role="dialog"]')?.querySelector('input');
+  field?.focus();
+  field?.select();
+}
+
+function EntryModeLine({ spec, onShown }: { spec: EntrySpec; onShown: (text: string) => void }) {
   const tr = useT();
   const preferred = useUiPrefsStore((s) => s.valueEntryMode);
-  const setMode = useUiPrefsStore((s) => s.setValueEntryMode);
   const mode = spec.rawOnly ? 'raw' : preferred;
   const hint = mode === 'panel' ? '0-100' : spec.rawHint;
   return (
@@ -41,7 +51,7 @@ function EntryModeLine({ spec }: { spec: EntrySpec }) {
           size="small"
           exclusive
           value={mode}
-          onChange={(_, v: ValueEntryMode | null) => v && setMode(v)}
+          onChange={(e, v: ValueEntryMode | null) => v && switchMode(spec, v, e.currentTarget, onShown)}
         >
           <ToggleButton value="panel" data-testid="entry-mode-panel" sx={{ py: 0.25 }}>
             {tr('valueEntryPanel')}
@@ -57,18 +67,23 @@ function EntryModeLine({ spec }: { spec: EntrySpec }) {
 }
 
 export async function openValueEntry(spec: EntrySpec): Promise<void> {
+  // The text the field offers in the current mode: confirmed as it is, it changes nothing (a rounded
+  // number read back would move the value).
+  let shown = spec.defaultText(currentMode(spec));
+  const untouched = (s: string) => s.trim() === shown.trim();
   const text = await showDialog({
     title: spec.title,
     content: '',
     input: {
-      defaultValue: spec.defaultText(currentMode(spec)),
-      validate: (s) => (spec.parse(s, currentMode(spec)) === 'invalid' ? t('valueEntryInvalid') : null),
+      defaultValue: shown,
+      validate: (s) =>
+        !untouched(s) && spec.parse(s, currentMode(spec)) === 'invalid' ? t('valueEntryInvalid') : null,
     },
-    extra: <EntryModeLine spec={spec} />,
+    extra: <EntryModeLine spec={spec} onShown={(s) => (shown = s)} />,
     primaryButton: { text: t('dialogOk'), variant: 'contained' },
     secondaryButton: { text: t('dialogCancel') },
   });
-  if (text === null || text === t('dialogCancel')) return;
+  if (text === null || text === t('dialogCancel') || untouched(text)) return;
   const value = spec.parse(text, currentMode(spec));
   if (typeof value === 'number') spec.commit(value);
 }

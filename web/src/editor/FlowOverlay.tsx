@@ -1,6 +1,7 @@
 // The signal-flow overlay: while it is on, hovering a module panel draws the edges that touch it and
 // carry signal (with arrow heads and labels), and resting on one of its controls for a moment dims
-// every module that is neither it nor a neighbour.
+// every module that is neither it nor a neighbour. Lines pass behind the readouts and control labels
+// and labels sit clear of them, so what a user adjusts stays readable.
 
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { useRegistryRevision } from '../controls/elementRegistry';
@@ -8,7 +9,8 @@ import { useT } from '../i18n/translate';
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { useViewportStore } from '../stores/viewportStore';
-import { activeFlowEdges, edgeSegment, flowNeighbours, type FlowEdge, type Segment } from './flowGraph';
+import { arrowBox, boxesOverlap, clearParts, placeLabel, type Part } from './flowClearance';
+import { activeFlowEdges, edgeSegment, flowNeighbours, type Box, type FlowEdge, type Segment } from './flowGraph';
 import { useFlowStore } from './flowStore';
 
 /** How long a control must be under the pointer before the modules around it dim. */
@@ -61,10 +63,44 @@ function useFlowHover(enabled: boolean): void {
 interface Drawn {
   edge: FlowEdge;
   line: Segment;
+  parts: Part[];
+  /** The arrow head, unless it would cover a text. */
+  arrow: boolean;
+  label: { x: number; y: number } | null;
+}
+
+/** Room kept around a text the overlay leaves clear. */
+const kTextPad = 2;
+const kLabelFont = { px: 10, weight: 500 };
+
+let measureContext: CanvasRenderingContext2D | null = null;
+function labelSize(text: string, family: string): { width: number; height: number } {
+  measureContext ??= document.createElement('canvas').getContext('2d');
+  if (!measureContext) return { width: text.length * kLabelFont.px * 0.6, height: kLabelFont.px + 4 };
+  measureContext.font = `${kLabelFont.weight} ${kLabelFont.px}px ${family}`;
+  // The halo (a 3 px stroke) widens the drawn text by its half on each side.
+  return { width: measureContext.measureText(text).width + 4, height: kLabelFont.px + 4 };
+}
+
+/** The elements matching `selector` on the page, padded, relative to the overlay. */
+function textBoxes(origin: DOMRect, selector: string): Box[] {
+  return [...document.querySelectorAll(selector)].flatMap((el) => {
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && r.height > 0
+      ? [
+          {
+            left: r.left - origin.left - kTextPad,
+            top: r.top - origin.top - kTextPad,
+            width: r.width + 2 * kTextPad,
+            height: r.height + 2 * kTextPad,
+          },
+        ]
+      : [];
+  });
 }
 
 /** Labels sit towards the far end from the hovered module, where lines that share it have parted. */
-function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[]): Drawn[] {
+function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[], label: (e: FlowEdge) => string): Drawn[] {
   const origin = svg.getBoundingClientRect();
   const box = (id: string) => {
     const r = document.querySelector(`[data-flow-id="${id}"]`)?.getBoundingClientRect();
@@ -72,12 +108,35 @@ function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[]): Drawn[
       ? { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height }
       : null;
   };
+  // Lines pass behind readouts and control labels; labels also keep off the choices' names.
+  const texts = textBoxes(origin, '.readout, .control-label');
+  const labelTexts = [...texts, ...textBoxes(origin, '.choice')];
+  const area = { left: 0, top: 0, width: origin.width, height: origin.height };
+  const family = getComputedStyle(svg).fontFamily;
+  const taken: Box[] = [];
   return edges.flatMap((edge) => {
     const from = box(edge.from);
     const to = box(edge.to);
+    if (!from || !to) return [];
     const labelAt = edge.from === hovered ? 0.65 : 0.35;
-    return from && to ? [{ edge, line: edgeSegment(from, to, edge.offset ?? 0, edge.from, edge.to, labelAt) }] : [];
+    const line = edgeSegment(from, to, edge.offset ?? 0, edge.from, edge.to);
+    const parts = clearParts(line, texts);
+    const arrow = parts.at(-1)?.[1] === 1 && !texts.some((t) => boxesOverlap(t, arrowBox(line)));
+    let at: Drawn['label'] = null;
+    const text = label(edge);
+    if (text) {
+      const size = labelSize(text, family);
+      at = placeLabel(line, labelAt, size, [...labelTexts, ...taken], area);
+      if (at) taken.push({ left: at.x - size.width / 2, top: at.y - size.height / 2, ...size });
+    }
+    return [{ edge, line, parts, arrow, label: at }];
   });
+}
+
+/** The drawn parts of a line as one path, so the arrow head sits at the end of its last part. */
+function pathOf(s: Segment, parts: Part[]): string {
+  const at = (t: number) => `${s.x1 + (s.x2 - s.x1) * t} ${s.y1 + (s.y2 - s.y1) * t}`;
+  return parts.map(([a, b]) => `M${at(a)}L${at(b)}`).join('');
 }
 
 function Arrow({ id, color }: { id: string; color: string }) {
@@ -91,6 +150,7 @@ function Arrow({ id, color }: { id: string; color: string }) {
 export function FlowOverlay() {
   const t = useT();
   const enabled = useUiPrefsStore((s) => s.flowOverlayEnabled);
+  const lang = useUiPrefsStore((s) => s.lang);
   useFlowHover(enabled);
   const hovered = useFlowStore((s) => s.hovered);
   // The ids of the edges that carry signal now; a string, so the overlay follows only real changes.
@@ -110,8 +170,10 @@ export function FlowOverlay() {
   useLayoutEffect(() => {
     const values = useParamStore.getState().values;
     useFlowStore.setState({ near: hovered ? flowNeighbours(hovered, values) : [] });
-    setDrawn(svg && hovered ? measure(svg, hovered, activeFlowEdges(hovered, values)) : []);
-  }, [svg, hovered, edgeKey, revision, width, height]);
+    const label = (e: FlowEdge) => (e.label ? t(e.label) : '');
+    setDrawn(svg && hovered ? measure(svg, hovered, activeFlowEdges(hovered, values), label) : []);
+    // `t` is new on every render; the language it stands for is the dependency.
+  }, [svg, hovered, edgeKey, revision, width, height, lang]);
 
   if (!enabled) return null;
   return (
@@ -120,20 +182,20 @@ export function FlowOverlay() {
         <Arrow id="flow-arrow-audio" color={kEdgeColor.audio} />
         <Arrow id="flow-arrow-mod" color={kEdgeColor.mod} />
       </defs>
-      {drawn.map(({ edge, line }) => (
+      {drawn.map(({ edge, line, parts, arrow, label }) => (
         <g key={`${edge.id} ${edge.type}`} data-edge={edge.id} data-edge-type={edge.type}>
-          <line
-            x1={line.x1}
-            y1={line.y1}
-            x2={line.x2}
-            y2={line.y2}
-            stroke={kEdgeColor[edge.type]}
-            strokeWidth={2}
-            strokeDasharray={edge.type === 'sync' ? '5 3' : undefined}
-            markerEnd={`url(#flow-arrow-${edge.type === 'audio' ? 'audio' : 'mod'})`}
-          />
-          {edge.label && (
-            <text x={line.labelX} y={line.labelY} className="flow-label">
+          {parts.length > 0 && (
+            <path
+              d={pathOf(line, parts)}
+              fill="none"
+              stroke={kEdgeColor[edge.type]}
+              strokeWidth={2}
+              strokeDasharray={edge.type === 'sync' ? '5 3' : undefined}
+              markerEnd={arrow ? `url(#flow-arrow-${edge.type === 'audio' ? 'audio' : 'mod'})` : undefined}
+            />
+          )}
+          {edge.label && label && (
+            <text x={label.x} y={label.y} className="flow-label">
               {t(edge.label)}
             </text>
           )}

@@ -1,9 +1,9 @@
 // The effect-only editor: 900 x 200, header with the logo and "FX", the effect chain with the hint
-// switch beside it, the master volume and the meter with narrow bars.
+// switch beside it, the master volume and the meter with narrow bars. Its size is fixed, so it has no
+// resize grip.
 
 import { kProductName } from '../site';
 import { LanguageSwitch } from '../components/LanguageSwitch';
-import { ResizeGrip } from '../components/ResizeGrip';
 import { OutputMeter } from '../meter/OutputMeter';
 import { EffectChain } from '../fx/EffectChain';
 import { MasterVolume } from './Footer';
@@ -29,7 +29,6 @@ export function FxEditor() {
         <MasterVolume />
         <OutputMeter barWidth={8} />
       </div>
-      <ResizeGrip />
     </div>
   );
 }

@@ -2,6 +2,8 @@
 // (on the tone that carries it) with the patch block.
 
 import { memo } from 'react';
+import { ControlNameContext } from '../controls/controlName';
+import { useT } from '../i18n/translate';
 import type { ToneSide } from '../params/moduleId';
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
@@ -16,6 +18,10 @@ const ModuleView = memo(function ModuleView({ def, side, block }: { def: ModuleD
   const params = def.controls.flatMap((c) => (c.kind === 'envelope' ? [] : [c.param]));
   const allDisabled = useParamStore((s) => params.every((p) => isDisabledBySetting(p, side, s.values)));
   const upperFirst = useUiPrefsStore((s) => s.toneTabOrder[0] === 'upper');
+  const t = useT();
+  // The patch block belongs to no tone.
+  const where =
+    block === 'patch' ? def.title : `${t(side === 'upper' ? 'toneNameUpper' : 'toneNameLower')} ${def.title}`;
   const balance =
     def.kind === 'balance'
       ? { label: upperFirst ? 'UPPER / LOWER' : 'LOWER / UPPER', inverted: upperFirst }
@@ -28,9 +34,11 @@ const ModuleView = memo(function ModuleView({ def, side, block }: { def: ModuleD
       disabled={allDisabled}
       tools={<ModuleClipboard def={def} side={side} block={block} />}
     >
-      {def.controls.map((c, i) => (
-        <ToneControl key={i} def={c} side={side} block={block} balance={balance} />
-      ))}
+      <ControlNameContext.Provider value={where}>
+        {def.controls.map((c, i) => (
+          <ToneControl key={i} def={c} side={side} block={block} balance={balance} />
+        ))}
+      </ControlNameContext.Provider>
     </ModulePanel>
   );
 });

@@ -132,13 +132,7 @@ export interface Segment {
   y1: number;
   x2: number;
   y2: number;
-  /** Where the label is centred: on the line, pushed further out for a line shifted sideways. */
-  labelX: number;
-  labelY: number;
 }
-
-/** How much further out than its line a shifted edge's label sits, so neighbouring labels part. */
-const kLabelPushPx = 6;
 
 /** How far from a panel's centre a line ends, as a share of its half size: arrows meet inside the panel. */
 const kEndInset = 0.45;
@@ -159,9 +153,9 @@ function leaveInset(b: Box, x: number, y: number, dx: number, dy: number): [numb
 /**
  * The line drawn for an edge: between the two panels' centres, shifted sideways by `offset` (the
  * side is fixed by the pair of ids, so opposite directions shift apart), from where it leaves the
- * source's centre region to where it enters the target's. The label sits at `labelAt` along the line.
+ * source's centre region to where it enters the target's.
  */
-export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, toId: string, labelAt = 0.5): Segment {
+export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, toId: string): Segment {
   const ax = from.left + from.width / 2;
   const ay = from.top + from.height / 2;
   const bx = to.left + to.width / 2;
@@ -174,13 +168,5 @@ export function edgeSegment(from: Box, to: Box, offset: number, fromId: string, 
   const ny = ux * offset * sign;
   const [x1, y1] = leaveInset(from, ax + nx, ay + ny, ux, uy);
   const [x2, y2] = leaveInset(to, bx + nx, by + ny, -ux, -uy);
-  const push = offset === 0 ? 0 : kLabelPushPx / Math.abs(offset);
-  return {
-    x1,
-    y1,
-    x2,
-    y2,
-    labelX: x1 + (x2 - x1) * labelAt + nx * push,
-    labelY: y1 + (y2 - y1) * labelAt + ny * push,
-  };
+  return { x1, y1, x2, y2 };
 }

@@ -16,6 +16,7 @@ import { useParamStore } from '../stores/paramStore';
 import { chooseType, selectSlot } from './chainActions';
 import { useFxChainStore } from './fxChainStore';
 import { PageButton } from '../components/PageButton';
+import { useT } from '../i18n/translate';
 import { kFirstSlotFlowId } from '../editor/flowGraph';
 
 /** The type menu's rows are this tall; the menu is moved up to fit the window. */
@@ -45,6 +46,7 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
   const bypass = useParamStore((s) => Math.round(s.values[slotBypassIndex(slot)] ?? 0) === 1);
   const selected = useFxChainStore((s) => s.selected === slot);
   const transitions = useFxChainStore((s) => s.transitions);
+  const t = useT();
   const [menuAt, setMenuAt] = useState<{ top: number; left: number; rows: number } | null>(null);
   const typeRef = useRegisteredRef(effectTypeModuleId(slot));
   const bypassRef = useRegisteredRef(effectBypassModuleId(slot));
@@ -81,6 +83,7 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
         className="icon-button"
         data-control-id={effectTypeModuleId(slot)}
         aria-haspopup="menu"
+        aria-label={t('fxTypeButton', { n: slot + 1 })}
         onClick={(e) => {
           const r = e.currentTarget.closest('[data-testid="fx-slot"]')!.getBoundingClientRect();
           const { top, rows } = typeMenuLayout(r.top, window.innerHeight);
@@ -93,8 +96,8 @@ export const SlotTile = memo(function SlotTile({ slot }: { slot: number }) {
         ref={bypassRef}
         className={bypass ? 'fx-bypass' : 'fx-bypass on'}
         data-control-id={effectBypassModuleId(slot)}
-        aria-pressed={!bypass}
-        aria-label="bypass"
+        aria-pressed={bypass}
+        aria-label={t('fxBypassButton', { n: slot + 1 })}
         onClick={() => {
           commitValue(slotBypassIndex(slot), bypass ? 0 : 1);
           selectSlot(slot);

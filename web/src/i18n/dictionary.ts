@@ -198,6 +198,10 @@ export const kDictionary = {
     en: 'Start a bulk dump on the MKS-80 now. Its data will be received here.',
     ja: 'MKS-80でバルクダンプを開始してください。データはここで受信します。',
   },
+  mksChoosePortsFirst: {
+    en: 'Choose the MIDI ports the MKS-80 is connected to first.',
+    ja: '先にMKS-80をつないだMIDIポートを選んでください。',
+  },
   mksBulkDumpReceivedTitle: { en: 'Bulk dump received', ja: 'バルクダンプを受信しました' },
   mksBulkDumpReceivedContent: {
     en: 'Received {n} DAT messages from MKS-80. Choose how to save:',

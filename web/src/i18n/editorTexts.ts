@@ -5,6 +5,10 @@ import type { Text } from './textTypes';
 
 export const kEditorTexts = {
   toneTabEdit: { en: 'Edit', ja: '編集中' },
+  toneNameUpper: { en: 'Upper', ja: 'アッパー' },
+  toneNameLower: { en: 'Lower', ja: 'ロワー' },
+  fxTypeButton: { en: 'Effect type of slot {n}', ja: 'スロット{n}のエフェクトタイプ' },
+  fxBypassButton: { en: 'Bypass slot {n}', ja: 'スロット{n}をバイパス' },
   linkTones: { en: 'Link Upper/Lower', ja: 'アッパー/ロワーをリンク' },
   unlinkTones: { en: 'Unlink Upper/Lower', ja: 'アッパー/ロワーのリンクを解除' },
   expandTonesButton: { en: 'Expand tones', ja: '両トーンを表示' },

@@ -1,5 +1,7 @@
 // The MKS-80 transfers of the SYSEX panel: the actions its menus send and every reply with its
-// dialog. Waiting and choice dialogs are kept when another dialog replaces them for a moment.
+// dialog. Waiting and choice dialogs are kept when another dialog replaces them for a moment. An
+// operation the user cancelled answers later (the unit's time-out, or its data after all): that reply
+// shows nothing, only a line on the console.
 
 import { createElement } from 'react';
 import CircularProgress from '@mui/material/CircularProgress';
@@ -10,6 +12,7 @@ import type { TextKey } from '../i18n/dictionary';
 import { t } from '../i18n/translate';
 import { useBankStore } from '../stores/bankStore';
 import { showDialog, withdrawDialog, type DialogRequest } from '../stores/dialogStore';
+import { useMidiPortStore } from '../stores/midiStores';
 import { useParamStore } from '../stores/paramStore';
 import { onReadPatchDocuments } from './bankBuild';
 import { decodeDump, noPatchesMessage } from './dumpDecoder';
@@ -23,42 +26,61 @@ const messageOr = (reply: OperationReply, fallback: TextKey) => text(reply.messa
 const info = (title: TextKey, content: string) =>
   void showDialog({ title: t(title), content, primaryButton: { text: t('dialogOk'), variant: 'contained' } });
 
-/** A waiting dialog with a spinner; Cancel only closes it (or does what `onCancel` adds). */
-function waiting(title: TextKey, content: TextKey, onCancel?: () => void): DialogRequest {
+/** A waiting dialog with a spinner; Cancel closes it and calls `onCancel`. */
+function waiting(title: TextKey, content: string, onCancel: () => void): DialogRequest {
   const request: DialogRequest = {
     title: t(title),
     content: createElement(
       'div',
-      { style: { display: 'flex', gap: 16, alignItems: 'center' } },
+      { style: { display: 'flex', gap: 16, alignItems: 'center', whiteSpace: 'pre-line' } },
       createElement(CircularProgress, { size: 24 }),
-      t(content),
+      content,
     ),
     primaryButton: { text: t('dialogCancel'), variant: 'outlined' },
     keepWhenReplaced: true,
   };
   void showDialog(request).then((r) => {
-    if (r === t('dialogCancel')) onCancel?.();
+    if (r === t('dialogCancel')) onCancel();
   });
   return request;
 }
 
+type Waiting = 'unit' | 'send';
 let waitingForUnit: DialogRequest | null = null;
 let waitingForSend: DialogRequest | null = null;
-const closeWaiting = (which: 'unit' | 'send') => {
+const closeWaiting = (which: Waiting) => {
   const r = which === 'unit' ? waitingForUnit : waitingForSend;
   if (r) withdrawDialog(r);
   if (which === 'unit') waitingForUnit = null;
   else waitingForSend = null;
 };
 
+/** The waits the user cancelled, until the plug-in's last word on them or a new request. */
+const cancelled = new Set<Waiting>();
+function cancel(which: Waiting): void {
+  cancelled.add(which);
+  if (which === 'unit') waitingForUnit = null;
+  else waitingForSend = null;
+}
+/** True (and logged) for the reply that ends a wait the user cancelled. */
+function endsCancelled(which: Waiting, reply: OperationReply): boolean {
+  if (!cancelled.delete(which)) return false;
+  console.info(`[mks] ${reply.operation} after Cancel, not shown:`, reply.status, text(reply.message));
+  return true;
+}
+
 // ---- menu actions ----
 
 export const importFromFile = () => action('importMksDump');
 
 export function importFromHardware(): void {
+  cancelled.delete('unit');
   action('requestMksBulkDump');
   closeWaiting('unit');
-  waitingForUnit = waiting('mksBulkDumpWaitingTitle', 'mksBulkDumpWaitingContent');
+  // Without an input port nothing can arrive: say so at once, not only when the unit stays silent.
+  const noPort = useMidiPortStore.getState().selectedIn === '';
+  const content = t('mksBulkDumpWaitingContent') + (noPort ? `\n\n${t('mksChoosePortsFirst')}` : '');
+  waitingForUnit = waiting('mksBulkDumpWaitingTitle', content, () => cancel('unit'));
 }
 
 export function exportCurrentPatch(): void {
@@ -146,7 +168,11 @@ async function sendFileDump(reply: OperationReply): Promise<void> {
     sourceName: text(reply.sourceName) || 'MKS-80 dump',
   });
   closeWaiting('send');
-  waitingForSend = waiting('dumpMidFileWaitingTitle', 'dumpMidFileWaitingContent', () => action('dumpMidFileCancel'));
+  cancelled.delete('send');
+  waitingForSend = waiting('dumpMidFileWaitingTitle', t('dumpMidFileWaitingContent'), () => {
+    cancel('send');
+    action('dumpMidFileCancel');
+  });
 }
 
 async function askFormat(reply: OperationReply): Promise<void> {
@@ -183,11 +209,13 @@ export function onMksReply(reply: OperationReply): boolean {
   if (!kOperations.has(reply.operation)) return false;
   const { status } = reply;
   if (reply.operation === 'mksBulkDumpAvailable') {
-    void askFormat(reply);
+    // The plug-in holds the received dump until it hears a choice: a cancelled import drops it.
+    if (endsCancelled('unit', reply)) action('mksBulkDumpFormatChoice', { choice: 'cancel' });
+    else void askFormat(reply);
     return true;
   }
   if (reply.operation === 'requestMksBulkDump') {
-    if (status === 'error') {
+    if (status === 'error' && !endsCancelled('unit', reply)) {
       closeWaiting('unit');
       const m = text(reply.message);
       const known = /timed out/i.test(m)
@@ -203,7 +231,10 @@ export function onMksReply(reply: OperationReply): boolean {
     onReadPatchDocuments(reply);
     return true;
   }
-  if (reply.operation === 'dumpMidFileStart') closeWaiting('send');
+  if (reply.operation === 'dumpMidFileStart') {
+    closeWaiting('send');
+    if (endsCancelled('send', reply)) return true;
+  }
   if (status === 'cancelled') return true;
   switch (reply.operation) {
     case 'importMksDump':

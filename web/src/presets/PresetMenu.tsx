@@ -1,8 +1,13 @@
 // The cascading preset menu under the patch name (or a folder of its path) and the tone menus under
 // the tone names: columns of folders (first, by name) and patches (in listing order), the artists'
 // folders in a block of their own; in a tone menu each patch offers its tones.
+//
+// The menu never moves under a still pointer: its place and size are fixed from the space at its
+// anchor when it opens, so a taller or wider folder scrolls inside the menu instead of shifting it.
+// A folder opens on a click, or when the pointer rests on it, so a pointer on its way to an open
+// column does not switch to the folders it crosses.
 
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { PagePopover } from '../components/Overlays';
 import { Icon } from '../components/icons';
 import { useT } from '../i18n/translate';
@@ -47,15 +52,47 @@ function PresetRow({ entry, at }: { entry: PresetLibraryEntry; at: MenuAt }) {
   );
 }
 
+/** How long the pointer rests on a folder before it opens (about what desktop menus wait). */
+const kFolderOpenDelayMs = 250;
+/** Space kept between the menu and the window's edges. */
+const kEdge = 8;
+/** Below the anchor at least this much height (or half the window); else the menu moves up to get it. */
+const kMinHeight = 320;
+/** Room for about three columns; a menu anchored closer to the right edge moves left to get it. */
+const kMinWidth = 540;
+/** Kept free under the columns for the scroll bar the menu shows when its columns are wider than it. */
+const kScrollbarRoom = 16;
+
+interface MenuPlace {
+  top: number;
+  left: number;
+  maxHeight: number;
+  maxWidth: number;
+}
+
+/** Where the menu opens under an anchor, and the most it may take there. */
+function menuPlace(anchor: DOMRect, viewWidth: number, viewHeight: number): MenuPlace {
+  const wantHeight = Math.min(kMinHeight, viewHeight / 2);
+  const top =
+    viewHeight - kEdge - anchor.bottom >= wantHeight ? anchor.bottom : Math.max(kEdge, viewHeight - kEdge - wantHeight);
+  const wantWidth = Math.min(kMinWidth, viewWidth - 2 * kEdge);
+  const left = Math.max(kEdge, Math.min(anchor.left, viewWidth - kEdge - wantWidth));
+  return { top, left, maxHeight: viewHeight - kEdge - top, maxWidth: viewWidth - kEdge - left };
+}
+
 function FolderItem({
   folder,
   open,
   onOpen,
+  onRest,
+  onLeave,
   label,
 }: {
   folder: MenuFolder;
   open: boolean;
   onOpen: () => void;
+  onRest: () => void;
+  onLeave: () => void;
   label?: string;
 }) {
   return (
@@ -66,7 +103,8 @@ function FolderItem({
       aria-expanded={open}
       className={open ? 'menu-item folder open' : 'menu-item folder'}
       onClick={onOpen}
-      onMouseEnter={onOpen}
+      onMouseEnter={onRest}
+      onMouseLeave={onLeave}
     >
       <span className="menu-item-text">{label ?? folder.name}</span>
       <Icon name="next" size={10} />
@@ -85,21 +123,55 @@ function MenuBody({ anchor, at }: { anchor: HTMLElement; at: MenuAt }) {
     { folders: tree.folders, artists: tree.artists, presets: tree.presets },
     ...opened.map((f) => ({ folders: f.folders, artists: [] as MenuFolder[], presets: f.presets })),
   ];
-  const openAt = (depth: number, folder: MenuFolder) => setOpened([...opened.slice(0, depth), folder]);
+  const openAt = (depth: number, folder: MenuFolder) => {
+    cancelRest();
+    setOpened((was) => [...was.slice(0, depth), folder]);
+  };
+  const resting = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const cancelRest = () => {
+    if (resting.current !== null) clearTimeout(resting.current);
+    resting.current = null;
+  };
+  const restOn = (depth: number, folder: MenuFolder) => {
+    cancelRest();
+    if (opened[depth] !== folder) resting.current = setTimeout(() => openAt(depth, folder), kFolderOpenDelayMs);
+  };
+  useEffect(() => cancelRest, []);
+  const [place] = useState(() => menuPlace(anchor.getBoundingClientRect(), window.innerWidth, window.innerHeight));
   const onlyInit = patches.length <= 1;
+  const folderItem = (depth: number, f: MenuFolder, label?: string) => (
+    <FolderItem
+      key={f.path}
+      folder={f}
+      label={label}
+      open={opened[depth] === f}
+      onOpen={() => openAt(depth, f)}
+      onRest={() => restOn(depth, f)}
+      onLeave={cancelRest}
+    />
+  );
 
   return (
     <PagePopover
       kind="menu"
       open
       onClose={close}
-      anchorEl={anchor}
-      anchorOrigin={{ vertical: 'bottom', horizontal: 'left' }}
-      slotProps={{ paper: { className: 'preset-menu' } as object }}
+      anchorReference="anchorPosition"
+      anchorPosition={{ top: place.top, left: place.left }}
+      marginThreshold={kEdge}
+      slotProps={{
+        paper: { className: 'preset-menu', style: { maxHeight: place.maxHeight, maxWidth: place.maxWidth } } as object,
+      }}
     >
       <div className="preset-menu-columns">
         {columns.map((col, depth) => (
-          <div key={depth} role="menu" className="preset-menu-column" data-testid="preset-menu-column">
+          <div
+            key={depth}
+            role="menu"
+            className="preset-menu-column"
+            data-testid="preset-menu-column"
+            style={{ maxHeight: place.maxHeight - kScrollbarRoom }}
+          >
             {depth === 0 && at.kind === 'tone' && (
               <>
                 <PageButton
@@ -113,19 +185,9 @@ function MenuBody({ anchor, at }: { anchor: HTMLElement; at: MenuAt }) {
                 <div className="menu-divider" role="separator" />
               </>
             )}
-            {col.folders.map((f) => (
-              <FolderItem key={f.path} folder={f} open={opened[depth] === f} onOpen={() => openAt(depth, f)} />
-            ))}
+            {col.folders.map((f) => folderItem(depth, f))}
             {col.artists.length > 0 && <div className="menu-divider" role="separator" />}
-            {col.artists.map((f) => (
-              <FolderItem
-                key={f.path}
-                folder={f}
-                label={withoutArtistMark(f.name)}
-                open={opened[depth] === f}
-                onOpen={() => openAt(depth, f)}
-              />
-            ))}
+            {col.artists.map((f) => folderItem(depth, f, withoutArtistMark(f.name)))}
             {col.artists.length > 0 && col.presets.length > 0 && <div className="menu-divider" role="separator" />}
             {col.presets.map((e) => (
               <PresetRow key={e.path} entry={e} at={at} />

@@ -44,9 +44,18 @@ interface Entry {
 export interface DialogState {
   current: Entry | null;
   deferred: Entry[];
+  /** The text of the current request's input field; it starts as the request's default. */
+  inputText: string;
 }
 
-export const useDialogStore = create<DialogState>()(() => ({ current: null, deferred: [] }));
+export const useDialogStore = create<DialogState>()(() => ({ current: null, deferred: [], inputText: '' }));
+
+const startText = (e: Entry | null) => e?.request.input?.defaultValue ?? '';
+
+/** Sets the text of the shown input field (typing, or its owner offering another text). */
+export function setDialogInputText(text: string): void {
+  useDialogStore.setState({ inputText: text });
+}
 
 /** Opens the global dialog; resolves with the button text, the input text, or null when dismissed or replaced. */
 export function showDialog(request: DialogRequest): Promise<string | null> {
@@ -54,10 +63,10 @@ export function showDialog(request: DialogRequest): Promise<string | null> {
     const { current, deferred } = useDialogStore.getState();
     const next = { request, resolve };
     if (current && current.request.keepWhenReplaced) {
-      useDialogStore.setState({ current: next, deferred: [...deferred, current] });
+      useDialogStore.setState({ current: next, deferred: [...deferred, current], inputText: startText(next) });
       return;
     }
-    useDialogStore.setState({ current: next });
+    useDialogStore.setState({ current: next, inputText: startText(next) });
     current?.resolve(null);
   });
 }
@@ -67,7 +76,7 @@ export function closeDialog(result: string | null): void {
   const { current, deferred } = useDialogStore.getState();
   if (!current) return;
   const back = deferred[deferred.length - 1] ?? null;
-  useDialogStore.setState({ current: back, deferred: deferred.slice(0, -1) });
+  useDialogStore.setState({ current: back, deferred: deferred.slice(0, -1), inputText: startText(back) });
   current.resolve(result);
 }
 

@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { ParamId as P } from '../../src/params/ParamId';
-import { launchBrowser, type TestPage } from './harness';
+import { launchBrowser, settle, type TestPage } from './harness';
 import { openEditor } from './initialPush';
 
 let browser: Browser;
@@ -19,6 +19,48 @@ const edges = (p: TestPage) =>
   p.page.$$eval('[data-testid="flow-overlay"] [data-edge]', (els) =>
     els.map((e) => e.getAttribute('data-edge')!).sort(),
   );
+/** Overlay lines and labels that cross a readout or a control label, as readable lines. */
+const coveredTexts = (p: TestPage) =>
+  p.page.evaluate(() => {
+    const found: string[] = [];
+    const texts = [...document.querySelectorAll('.readout, .control-label')]
+      .map((e) => ({ e, r: e.getBoundingClientRect() }))
+      .filter(({ r }) => r.width > 0 && r.height > 0);
+    const svg = document.querySelector('[data-testid="flow-overlay"]')!.getBoundingClientRect();
+    // Whether the segment crosses the rectangle (Liang-Barsky).
+    const crosses = (x1: number, y1: number, x2: number, y2: number, r: DOMRect) => {
+      let t0 = 0;
+      let t1 = 1;
+      const sides: [number, number][] = [
+        [x1 - x2, x1 - r.left],
+        [x2 - x1, r.right - x1],
+        [y1 - y2, y1 - r.top],
+        [y2 - y1, r.bottom - y1],
+      ];
+      for (const [d, q] of sides) {
+        if (d === 0) {
+          if (q < 0) return false;
+        } else if (d < 0) t0 = Math.max(t0, q / d);
+        else t1 = Math.min(t1, q / d);
+      }
+      return t0 < t1;
+    };
+    for (const path of document.querySelectorAll('[data-testid="flow-overlay"] [data-edge] path')) {
+      const n = (path.getAttribute('d') ?? '').match(/-?[\d.]+(e-?\d+)?/g)!.map(Number);
+      for (let i = 0; i + 3 < n.length; i += 4)
+        for (const { e, r } of texts)
+          if (crosses(svg.left + n[i], svg.top + n[i + 1], svg.left + n[i + 2], svg.top + n[i + 3], r))
+            found.push(`line ${path.parentElement!.getAttribute('data-edge')} over "${e.textContent}"`);
+    }
+    for (const label of document.querySelectorAll('[data-testid="flow-overlay"] text')) {
+      const b = label.getBoundingClientRect();
+      for (const { e, r } of texts)
+        if (b.left < r.right && r.left < b.right && b.top < r.bottom && r.top < b.bottom)
+          found.push(`label "${label.textContent}" over "${e.textContent}"`);
+    }
+    return found;
+  });
+
 const opacity = (p: TestPage, flowId: string) =>
   p.page.$eval(`[data-flow-id="${flowId}"]`, (e) => getComputedStyle(e).opacity);
 
@@ -37,7 +79,7 @@ describe('signal-flow overlay', () => {
       ]);
     const hpf = p.page.locator('[data-edge="upper:hpf->upper:vcf"]');
     expect(await hpf.getAttribute('data-edge-type')).toBe('audio');
-    expect(await hpf.locator('line').getAttribute('marker-end')).toBe('url(#flow-arrow-audio)');
+    expect(await hpf.locator('path').getAttribute('marker-end')).toBe('url(#flow-arrow-audio)');
     expect(await p.page.locator('[data-edge="upper:env-1->upper:vcf"] text').textContent()).toBe(
       'VCF env select = ENV-1',
     );
@@ -92,4 +134,40 @@ describe('signal-flow overlay', () => {
     expect(p.errors).toEqual([]);
     await p.close();
   });
+
+  for (const lang of ['en', 'ja'])
+    it(`keeps lines and labels off every readout and control label during a drag (${lang})`, async () => {
+      const p = await openEditor(browser, { lang: lang === 'ja' ? 'ja-JP' : 'en-US' }, { prefs: { lang } });
+      const { page } = p;
+      await p.spvfd(P.VCOSync, 1);
+      await p.spvfd(P.VCFEnvSelect, 1);
+      const ids = [
+        'param:glide',
+        'param:upper:vco-mod.xmod-manual',
+        'param:upper:vcf.cutoff',
+        'param:upper:vco-2.fine-tune',
+        'param:upper:env-1.attack',
+        'param:upper:lfo-1.rate',
+        'param:upper:vca.level',
+      ];
+      const problems: string[] = [];
+      for (const id of ids) {
+        const control = page.locator(`[data-control-id="${id}"]`);
+        const box = (await control.boundingBox())!;
+        const x = box.x + box.width / 2;
+        const y = box.y + box.height / 2;
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+        for (let i = 1; i <= 6; i++) {
+          await page.mouse.move(x, y - i * 8);
+          await settle(page);
+          problems.push(...(await coveredTexts(p)).map((s) => `${id}: ${s}`));
+        }
+        expect(await page.locator('[data-testid="flow-overlay"] [data-edge]').count(), id).toBeGreaterThan(0);
+        await page.mouse.up();
+      }
+      expect(problems).toEqual([]);
+      expect(p.errors).toEqual([]);
+      await p.close();
+    });
 });

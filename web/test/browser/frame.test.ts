@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser, settle } from './harness';
+import { ParamId as P } from '../../src/params/ParamId';
 import { checkLayout } from './layout';
 import { openEditor, Tag } from './initialPush';
 
@@ -212,6 +213,26 @@ describe('effect-only editor', () => {
       expect(await page.getByTestId(id).count(), id).toBe(0);
     expect(await page.getByTestId('credit-link').count()).toBe(1);
     expect(await checkLayout(page)).toEqual([]);
+    // The window cannot be resized: no grip.
+    expect(await page.getByTestId('resize-grip').count()).toBe(0);
+
+    // Every hint of the effects' first knobs (the mode lists) shows whole, in both languages.
+    const cut: string[] = [];
+    for (const lang of ['en', 'ja']) {
+      await page.getByTestId(`lang-${lang}`).click();
+      for (let type = 1; type <= 15; type++) {
+        await p.spvfd(P.Slot1Type, type / 15);
+        const label = page.locator('[data-testid="fx-knobs"] .hint-label').first();
+        if ((await label.count()) === 0) continue;
+        await label.click();
+        const hint = page.getByTestId('hint-popover');
+        const [scroll, client] = await hint.evaluate((e) => [e.scrollHeight, e.clientHeight]);
+        if (scroll > client + 1) cut.push(`${lang} type ${type}: ${scroll} px in ${client} px`);
+        await page.keyboard.press('Escape');
+        await hint.waitFor({ state: 'detached' });
+      }
+    }
+    expect(cut).toEqual([]);
     expect(p.errors).toEqual([]);
     await p.close();
   });

@@ -52,3 +52,47 @@ export function checkLayout(page: Page): Promise<string[]> {
     return problems;
   });
 }
+
+/**
+ * Problems of reach, as readable lines: a control (or an option of it) whose centre hit-tests to
+ * another element, that leaves its module, or whose label or readout is cut off.
+ */
+export function checkReach(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const problems: string[] = [];
+    const tol = 0.5;
+    const inside = (r: DOMRect, box: DOMRect) =>
+      r.left >= box.left - tol && r.top >= box.top - tol && r.right <= box.right + tol && r.bottom <= box.bottom + tol;
+    const rect = (r: DOMRect) => JSON.stringify([r.left, r.top, r.right, r.bottom].map(Math.round));
+    for (const el of document.querySelectorAll('.module [data-control-id]')) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) continue;
+      const id = el.getAttribute('data-control-id');
+      const module = el.closest('.module')!;
+      const box = module.getBoundingClientRect();
+      const where = `${id} in ${module.getAttribute('data-flow-id')}`;
+      if (!inside(r, box)) problems.push(`leaves its module: ${where} ${rect(r)} / ${rect(box)}`);
+      const parts = [el, ...el.querySelectorAll('[role="radio"], button')];
+      for (const part of parts) {
+        const p = part.getBoundingClientRect();
+        if (p.width === 0) continue;
+        const x = p.left + p.width / 2;
+        const y = p.top + p.height / 2;
+        const hit = document.elementFromPoint(x, y);
+        if (!hit || !part.contains(hit))
+          problems.push(`centre not reached: ${where} "${part.textContent}" hits ${hit?.className ?? 'nothing'}`);
+        if (!inside(p, box)) problems.push(`leaves its module: ${where} "${part.textContent}"`);
+      }
+      const control = el.closest('.control') ?? el;
+      for (const text of control.querySelectorAll('.control-label, .control-readout, .control-readout *')) {
+        const t = text as HTMLElement;
+        const tr = t.getBoundingClientRect();
+        if (tr.width === 0) continue;
+        if (!inside(tr, box)) problems.push(`text leaves its module: ${where} "${t.textContent}"`);
+        if (t.scrollWidth > t.clientWidth + 1 && getComputedStyle(t).overflow !== 'visible')
+          problems.push(`text cut off: ${where} "${t.textContent}"`);
+      }
+    }
+    return problems;
+  });
+}

@@ -162,6 +162,63 @@ describe('MKS-80 transfers', () => {
     await p.close();
   });
 
+  it('shows nothing for what answers after Cancel, and asks for the ports when none is chosen', async () => {
+    const p = await openEditor(browser);
+    const { page } = p;
+    const timedOut = { operation: 'requestMksBulkDump', status: 'error', message: 'Timed out (5s)' };
+    const cancel = () => page.getByRole('dialog').getByRole('button', { name: 'Cancel' }).click();
+
+    // No input port: the waiting dialog says to choose the ports. Cancel, then the unit's time-out.
+    await menu(page, 'sysex-import', 'From the MKS-80…');
+    expect(await dialogText(page)).toContain('Choose the MIDI ports the MKS-80 is connected to first.');
+    await cancel();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await reply(p, timedOut);
+    await page.waitForTimeout(200);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(p.console.some((l) => l.includes('requestMksBulkDump after Cancel'))).toBe(true);
+
+    // A new request after a cancel works: its time-out is shown.
+    await p.samfd(
+      Tag.MidiPortList,
+      JSON.stringify({ inputs: ['A'], outputs: ['B'], selectedIn: 'A', selectedOut: 'B' }),
+    );
+    await menu(page, 'sysex-import', 'From the MKS-80…');
+    expect(await dialogText(page)).not.toContain('Choose the MIDI ports');
+    await reply(p, timedOut);
+    await page.getByRole('dialog').getByText('stopped answering').waitFor();
+    await closeDialog(page);
+
+    // A dump that arrives after Cancel is declined without a question; the next one is asked about.
+    let from = await count(p);
+    await menu(page, 'sysex-import', 'From the MKS-80…');
+    await cancel();
+    await reply(p, { operation: 'mksBulkDumpAvailable', status: 'ok', datMessages: 16 });
+    expect(await nextAction(p, from, 'mksBulkDumpFormatChoice')).toEqual({
+      operation: 'mksBulkDumpFormatChoice',
+      choice: 'cancel',
+    });
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    from = await count(p);
+    await menu(page, 'sysex-import', 'From the MKS-80…');
+    await reply(p, { operation: 'mksBulkDumpAvailable', status: 'ok', datMessages: 16 });
+    expect(await dialogText(page)).toContain('Received 16 DAT messages');
+    await closeDialog(page);
+
+    // Sending a file: Cancel sends "dumpMidFileCancel"; the unit's late answer shows nothing.
+    from = await count(p);
+    const dat = datMessage(0, new Uint8Array(248).fill(1));
+    await reply(p, { operation: 'loadMksMidForDump', status: 'ok', data: b64(datSmf([dat])), sourceName: 'one.mid' });
+    await nextAction(p, from, 'dumpMidFileStart');
+    await cancel();
+    await nextAction(p, from, 'dumpMidFileCancel');
+    await reply(p, { operation: 'dumpMidFileStart', status: 'error', message: 'Timed out' });
+    await page.waitForTimeout(200);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(p.errors).toEqual([]);
+    await p.close();
+  });
+
   it('sends a dump file (asking first about wrong checksums), the current patch, and a bank', async () => {
     const p = await openEditor(browser);
     const { page } = p;

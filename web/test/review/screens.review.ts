@@ -215,15 +215,22 @@ const kScenes: Scene[] = [
     { name: 'licences', size, setup: click('credit-link') },
     { name: 'version-warning', size, version: '1.0.20' },
   ]),
-  {
+  // The smallest expanded window, the size Expand makes from the default one, and a larger one.
+  ...(
+    [
+      [910, 1000],
+      [1180, 1000],
+      [1400, 1100],
+    ] as [number, number][]
+  ).map((size): Scene => ({
     name: 'expanded',
-    size: [910, 1000],
+    size,
     setup: async (p) => {
       await click('expand-toggle')(p);
       // Off the panels, so the signal-flow overlay draws nothing.
       await p.page.mouse.move(2, 2);
     },
-  },
+  })),
   {
     name: 'flow-vco-sync',
     size: kDefault,
