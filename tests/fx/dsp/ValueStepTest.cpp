@@ -12,9 +12,9 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
-constexpr size_t kChange = 19200;   // 0.4 s in: chorus lines, reverb and delay are running
-constexpr size_t kWindow = 2400;    // 50 ms
-constexpr size_t kAfter = 14400;    // where the settled signal after the change is measured
+constexpr size_t kChange = 19200; // 0.4 s in: chorus lines, reverb and delay are running
+constexpr size_t kWindow = 2400;  // 50 ms
+constexpr size_t kAfter = 14400;  // where the settled signal after the change is measured
 constexpr size_t kFrames = kChange + kAfter + kWindow;
 
 // The largest steps of both sides: before the change, within 50 ms of it, and of the settled
@@ -57,8 +57,8 @@ TEST(EffectValues, SteppingAnyValueMidToneMakesNoStepOfItsOwn)
   // its read tap: it crossfades the old and the new tap over 20 ms itself. No row is left out.
   auto rack = std::make_unique<EffectRack>();
   rack->prepare(kRate);
-  const char* names[] = {"Off",    "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay",        "Phaser",
-                         "Flanger", "EQ",          "Compressor",    "Distortion",     "Reverb",       "Pitch Chorus"};
+  const char* names[] = {"Off",     "Synth Chorus", "Studio Chorus", "Digital Chorus", "Delay",  "Phaser",
+                         "Flanger", "EQ",           "Compressor",    "Distortion",     "Reverb", "Pitch Chorus"};
   for (int type = kFxSynthChorus; type <= kFxPitchChorus; ++type) {
     for (int index = 0; index < 8; ++index) {
       const Steps s = measure(*rack, type, index);
