@@ -236,8 +236,8 @@ void Corvel9Core::ProcessOutputStage(double* left, double* right, int nFrames)
     right[i] *= v;
   }
 
-  // Slot changes posted since the last block take effect in the rack's first step, and a duck
-  // posted with them starts here too.
+  // Slot changes posted since the last block are taken in the rack's first step (each slot fades
+  // its own switches), and a duck posted with a patch starts here too.
   TakeOutputDuckRequest();
   mRack.processBlock(left, right, nFrames);
 

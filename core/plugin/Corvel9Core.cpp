@@ -285,7 +285,8 @@ void Corvel9Core::ApplyFxSlotParam(int paramIdx)
   }
   const double t = std::trunc(Plain(paramIdx));
   const int type = t >= 1.0 && t <= 12.0 ? static_cast<int>(t) : 0;
-  requestOutputDuck(0.01);
+  // The slot fades itself out, switches and fades the new effect in; the rest of the output
+  // keeps sounding.
   mRack.setSlotType(slot, type);
   if (dsp::FxSlot* s = mRack.slot(slot))
     s->resetActive();

@@ -18,7 +18,9 @@ void Delay::prepare(double sampleRate)
     mLineR.resize(mLength, 0.0);
   }
   mFadeLength = std::max(1, static_cast<int>(0.02 * mSampleRate));
+  mRoutingStep = 1.0 / std::max(1.0, 0.01 * mSampleRate);
   mCurrentDelay = targetDelay();
+  mTargetWaiting = false;
   mOutput.toneCoeff = 1.0;
   reset();
 }
@@ -28,10 +30,15 @@ void Delay::reset()
   // Only the first mLength elements are ever read.
   std::fill(mLineL.begin(), mLineL.begin() + mLength, 0.0);
   std::fill(mLineR.begin(), mLineR.begin() + mLength, 0.0);
+  if (mTargetWaiting)
+    mCurrentDelay = mWaitingDelay;
+  mTargetWaiting = false;
   mPreviousDelay = mCurrentDelay;
   mWrite = 0;
   mToneL = mToneR = 0.0;
   mFadePos = mFadeLength;
+  mRouting = mPingPong;
+  mLinesEmpty = true;
 }
 
 double Delay::targetDelay() const
@@ -50,6 +57,23 @@ double Delay::targetDelay() const
 void Delay::retarget()
 {
   const double target = targetDelay();
+  if (mFadePos == 0 && mFadeLength >= 1) {
+    // Nothing of the crossfade is heard yet: the new target takes the place of the one it was
+    // going to, and the tap heard now fades out.
+    mCurrentDelay = target;
+    return;
+  }
+  if (mFadePos < mFadeLength) {
+    // Dropping the tap that is fading out would jump: the newest target waits for the end.
+    mWaitingDelay = target;
+    mTargetWaiting = true;
+    return;
+  }
+  startCrossfade(target);
+}
+
+void Delay::startCrossfade(double target)
+{
   if (mFadeLength >= 1 && std::abs(target - mCurrentDelay) < 1.0)
     return;
   mPreviousDelay = mCurrentDelay;
@@ -77,6 +101,8 @@ void Delay::setParam(int index, double value)
     break;
   case 3:
     mPingPong = fx::roundEnum(x, 0, 1);
+    if (mLinesEmpty)
+      mRouting = mPingPong;
     break;
   case 4:
     mFeedback = 0.95 * x;
@@ -125,7 +151,10 @@ void Delay::process(double& left, double& right)
     const double c = fx::fastCos(t), s = fx::fastSin(t);
     readL = read(mLineL, mPreviousDelay) * c + read(mLineL, mCurrentDelay) * s;
     readR = read(mLineR, mPreviousDelay) * c + read(mLineR, mCurrentDelay) * s;
-    ++mFadePos;
+    if (++mFadePos == mFadeLength && mTargetWaiting) {
+      mTargetWaiting = false;
+      startCrossfade(mWaitingDelay);
+    }
   } else {
     readL = read(mLineL, mCurrentDelay);
     readR = read(mLineR, mCurrentDelay);
@@ -134,14 +163,24 @@ void Delay::process(double& left, double& right)
   const double mono = (left + right) * 0.5;
   mToneL += (readL - mToneL) * mOutput.toneCoeff;
   mToneR += (readR - mToneR) * mOutput.toneCoeff;
-  if (mPingPong == 0) {
-    mLineL[mWrite] = mono + mToneL * mFeedback;
-    mLineR[mWrite] = mono + mToneR * mFeedback;
+  if (mRouting == mPingPong) {
+    if (mPingPong == 0) {
+      mLineL[mWrite] = mono + mToneL * mFeedback;
+      mLineR[mWrite] = mono + mToneR * mFeedback;
+    } else {
+      mLineL[mWrite] = mono + mToneR * mFeedback;
+      mLineR[mWrite] = mToneL * mFeedback;
+    }
   } else {
-    mLineL[mWrite] = mono + mToneR * mFeedback;
-    mLineR[mWrite] = mToneL * mFeedback;
+    // Between the routings the lines take a blend of both, so the repeats do not step.
+    mRouting = mPingPong > mRouting ? std::min(mRouting + mRoutingStep, 1.0) : std::max(mRouting - mRoutingStep, 0.0);
+    const double monoL = mono + mToneL * mFeedback, monoR = mono + mToneR * mFeedback;
+    const double pingL = mono + mToneR * mFeedback, pingR = mToneL * mFeedback;
+    mLineL[mWrite] = monoL + (pingL - monoL) * mRouting;
+    mLineR[mWrite] = monoR + (pingR - monoR) * mRouting;
   }
   mWrite = mWrite + 1 == mLength ? 0 : mWrite + 1;
+  mLinesEmpty = false;
 
   mOutput.mixInto(readL, readR, left, right);
 }

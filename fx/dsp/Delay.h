@@ -1,5 +1,6 @@
 // Stereo echo of up to 2.5 s: synced or free time, filtered feedback, mono or ping-pong routing,
-// width and an equal-power mix; time changes crossfade the reads over 20 ms.
+// width and an equal-power mix; time changes crossfade the reads over 20 ms (a time that arrives
+// during a crossfade waits for its end), a routing change blends the routings over 10 ms.
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
@@ -23,6 +24,7 @@ public:
 private:
   double targetDelay() const;
   void retarget();
+  void startCrossfade(double target);
   double read(const std::vector<double>& line, double delay) const;
 
   double mSampleRate = 48000.0;
@@ -40,6 +42,11 @@ private:
   fx::WetOutput mOutput;
   double mCurrentDelay = 0.0, mPreviousDelay = 0.0;
   int mFadePos = 0, mFadeLength = 0;
+  double mWaitingDelay = 0.0; // the newest target while a crossfade runs
+  bool mTargetWaiting = false;
+  double mRouting = 0.0; // 0 mono, 1 ping-pong; follows mPingPong
+  double mRoutingStep = 1.0;
+  bool mLinesEmpty = true; // nothing written since the reset: a routing change takes effect at once
 };
 
 } // namespace cv9::dsp

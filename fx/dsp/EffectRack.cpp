@@ -1,4 +1,4 @@
-// The five-slot effects chain with posted changes.
+// The five-slot effects chain with posted changes; each slot fades its own switches.
 #include "fx/dsp/EffectRack.h"
 
 namespace cv9::dsp {
@@ -62,22 +62,22 @@ void EffectRack::setBypass(int slot, bool on)
   if (!validSlot(slot))
     return;
   const uint8_t was = mBypass[slot].exchange(on ? 1 : 0, std::memory_order_acq_rel);
-  // Only the step into bypass resets; the reset lands even if bypass is switched off again
-  // before the audio thread gets to it.
+  // Only the step into bypass resets, after the slot has faded out; the reset lands even if
+  // bypass is switched off again before the fade ends.
   if (on && was == 0)
-    mSlots[slot]->resetActive();
+    mSlots[slot]->postBypassReset();
 }
 
 void EffectRack::prepare(double sampleRate)
 {
-  for (FxSlot* s : mSlots)
-    s->prepareAll(sampleRate);
+  for (int i = 0; i < kSlotCount; ++i)
+    mSlots[i]->prepareAll(sampleRate, bypassed(i));
 }
 
 void EffectRack::resetAllEffects()
 {
-  for (FxSlot* s : mSlots)
-    s->resetAll();
+  for (int i = 0; i < kSlotCount; ++i)
+    mSlots[i]->resetAll(bypassed(i));
 }
 
 void EffectRack::resetActiveEffects()
@@ -88,39 +88,27 @@ void EffectRack::resetActiveEffects()
 
 void EffectRack::applyPending()
 {
-  for (FxSlot* s : mSlots) {
-    if (s->hasPending())
-      s->applyPending();
-  }
+  for (int i = 0; i < kSlotCount; ++i)
+    mSlots[i]->settle(bypassed(i));
 }
 
 void EffectRack::setTempo(double bpm)
 {
   applyPending();
   for (FxSlot* s : mSlots) {
+    if (bpm > 0.0)
+      s->mTempo = bpm;
     if (s->mActive != nullptr)
       s->mActive->setTempo(bpm);
   }
 }
 
-void EffectRack::process(double& left, double& right)
-{
-  applyPending();
-  for (int i = 0; i < kSlotCount; ++i) {
-    EffectBase* e = mSlots[i]->mActive;
-    if (e != nullptr && mBypass[i].load(std::memory_order_relaxed) == 0)
-      e->process(left, right);
-  }
-}
+void EffectRack::process(double& left, double& right) { processBlock(&left, &right, 1); }
 
 void EffectRack::processBlock(double* left, double* right, int frames)
 {
-  applyPending();
-  for (int i = 0; i < kSlotCount; ++i) {
-    EffectBase* e = mSlots[i]->mActive;
-    if (e != nullptr && mBypass[i].load(std::memory_order_relaxed) == 0)
-      e->processBlock(left, right, frames);
-  }
+  for (int i = 0; i < kSlotCount; ++i)
+    mSlots[i]->process(left, right, frames, bypassed(i));
 }
 
 Arpeggiator* EffectRack::findArpeggiator()
@@ -128,7 +116,7 @@ Arpeggiator* EffectRack::findArpeggiator()
   applyPending();
   for (int i = 0; i < kSlotCount; ++i) {
     FxSlot* s = mSlots[i];
-    if (s->mActive == &s->mArpeggiator && mBypass[i].load(std::memory_order_relaxed) == 0)
+    if (s->mActive == &s->mArpeggiator && !bypassed(i))
       return &s->mArpeggiator;
   }
   return nullptr;

@@ -1,7 +1,9 @@
 // The five-slot effects chain. Type, value, bypass and reset requests may come from any thread:
-// they are posted and carried out on the audio thread before the next frame it processes
-// (process, processBlock, setTempo and findArpeggiator all do that first). prepare and
-// resetAllEffects run while no audio is processed. The slots live on the heap (about 43 MB).
+// they are posted and taken by the audio thread before the next frame it processes (process,
+// processBlock, setTempo and findArpeggiator all do that first), which carries them out through
+// the slot's fades (FxSlot.h): a type change or bypass takes effect after a 10 ms fade-out of the
+// slot. prepare and resetAllEffects run while no audio is processed and carry out everything at
+// once. The slots live on the heap (about 43 MB).
 #pragma once
 
 #include "fx/dsp/FxSlot.h"

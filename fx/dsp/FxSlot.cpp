@@ -1,7 +1,42 @@
-// One slot of the effects rack: every instance, the selected type, posted changes.
+// One slot of the effects rack: every instance, the selected type, posted changes and the fades
+// and glides that carry them out without a step.
 #include "fx/dsp/FxSlot.h"
 
+#include "fx/dsp/FxMath.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 namespace cv9::dsp {
+
+namespace {
+
+// How a heard instance takes a new value, per type and value: 'G' glides to it; a digit n: the
+// value picks one of n structures (entry round((n - 1) x)), and a change of entry dips the slot;
+// 'D' moves a long delay tap, so any change dips the slot (a glide would sweep the pitch); 'S' sets
+// it at once (the effect crossfades it itself, or the value does nothing).
+constexpr const char* kValueChange[16] = {
+    "SSSSSSSS", // Off
+    "23GGSSSS", // Synth Chorus: model, mode, width, amount
+    "4GSSSSSS", // Studio Chorus: mode, width
+    "GGGGG4GS", // Digital Chorus: rate, depth, width, feedback, mix, voices, detune
+    "SSSSGGGG", // Delay: mode, division, time, ping-pong (all its own), feedback, tone, width, mix
+    "GGG4G2GG", // Phaser: rate, depth, feedback, sections, centre, stereo, mix, sharpness
+    "GGGG2G22", // Flanger: rate, depth, feedback, manual, stereo, mix, colour, through zero
+    "GGGGGGSS", // EQ: low, mid and high gain and corner
+    "GGGGG4GS", // Compressor: threshold, ratio, attack, release, mix, mode, knee
+    "5GGGSSSS", // Distortion: curve, drive, output, mix
+    "SDGGGGGG", // Reverb: mode (its own crossfade), pre-delay, decay, damping, diffusion, tone, width, mix
+    "GGDDGGGG", // Pitch Chorus: pitch A and B, delay A and B, depth, rate, feedback, mix
+    "SSSSSSSS", // Arpeggiator
+    "SSSSSSSS", "SSSSSSSS", "SSSSSSSS"};
+
+char changeKind(uint8_t type, int index) { return type < 16 ? kValueChange[type][index] : 'S'; }
+
+int entryOf(double value, int entries) { return fx::roundEnum((entries - 1) * fx::clamp01(value), 0, entries - 1); }
+
+} // namespace
 
 EffectBase* FxSlot::effectForType(int type)
 {
@@ -53,27 +88,203 @@ void FxSlot::postValue(int index, double value)
   mPending.fetch_or(1u << index, std::memory_order_acq_rel);
 }
 
-void FxSlot::applyPending()
+void FxSlot::postBypassReset() { mPending.fetch_or(kBypassResetBit, std::memory_order_acq_rel); }
+
+double FxSlot::framesFor(double seconds) const { return std::max(1.0, seconds * mSampleRate); }
+
+bool FxSlot::heard() const { return mRunning && mActive != &mArpeggiator && mLevel > 0.0; }
+
+void FxSlot::take()
 {
   const uint32_t bits = mPending.exchange(0, std::memory_order_acq_rel);
-  if (bits == 0)
-    return;
   if (bits & kTypeBit)
-    mActive = effectForType(mType.load(std::memory_order_acquire));
-  if (mActive == nullptr)
+    mDeferred &= ~uint32_t{kValueBits}; // values waiting for the old type
+  mDeferred |= bits;
+}
+
+void FxSlot::settle(bool bypassed)
+{
+  take();
+  if (!heard()) {
+    carryOut(bypassed);
     return;
-  if (bits & kResetBit)
-    mActive->reset();
-  for (int i = 0; i < kValueCount; ++i) {
-    if (bits & (1u << i))
-      mActive->setParam(i, mValues[i].load(std::memory_order_relaxed));
+  }
+  const bool switching = bypassed || (mDeferred & (kTypeBit | kResetBit | kBypassResetBit)) != 0;
+  if (!switching) {
+    for (uint32_t v = mDeferred & kValueBits; v != 0; v &= v - 1) {
+      const int i = std::countr_zero(v);
+      const double value = mValues[i].load(std::memory_order_relaxed);
+      if (dips(i, value))
+        continue;
+      applyValue(i, value, changeKind(mActiveType, i) == 'G');
+      mDeferred &= ~(1u << i);
+    }
+    if ((mDeferred & kValueBits) == 0)
+      return;
+  }
+  const double step = 1.0 / framesFor(switching ? kSwitchFadeSeconds : kDipFadeSeconds);
+  mFadeStep = mFade == Fade::Out ? std::max(mFadeStep, step) : step;
+  mFade = Fade::Out;
+}
+
+void FxSlot::carryOut(bool bypassed)
+{
+  const uint32_t bits = mDeferred;
+  mDeferred = 0;
+  const bool wasRunning = mRunning;
+  if (bits & kTypeBit) {
+    mActiveType = mType.load(std::memory_order_acquire);
+    mActive = effectForType(mActiveType);
+    mAppliedKnown = 0;
+    mGliding = 0;
+  }
+  if (mActive != nullptr) {
+    finishGlides();
+    if (bits & (kResetBit | kBypassResetBit))
+      mActive->reset();
+    for (uint32_t v = bits & kValueBits; v != 0; v &= v - 1) {
+      const int i = std::countr_zero(v);
+      applyValue(i, mValues[i].load(std::memory_order_relaxed), false);
+    }
+    // A new instance hears the host tempo now, not a block later.
+    if ((bits & kTypeBit) && mTempo > 0.0)
+      mActive->setTempo(mTempo);
+  }
+  mRunning = mActive != nullptr && !bypassed;
+  if (!mRunning) {
+    mLevel = 0.0;
+    mFade = Fade::None;
+    return;
+  }
+  if (!wasRunning || (bits & (kTypeBit | kResetBit | kBypassResetBit)) != 0)
+    startRunning(kSwitchFadeSeconds, true);
+  else if (mFade == Fade::Out) // the bottom of a dip: the lines hold the signal, and keep taking it
+    startRunning(kDipFadeSeconds, false);
+}
+
+void FxSlot::startRunning(double fadeSeconds, bool inputFades)
+{
+  mInputFades = inputFades;
+  if (mActive == &mArpeggiator) { // shapes no sound: nothing to fade
+    mLevel = 1.0;
+    mFade = Fade::None;
+    return;
+  }
+  // The instance is ready here (every instance is built and prepared up front); one that was not
+  // would hold the level at 0 until it is, then fade in.
+  mLevel = 0.0;
+  mFade = Fade::In;
+  mFadeStep = 1.0 / framesFor(fadeSeconds);
+}
+
+bool FxSlot::dips(int index, double value) const
+{
+  const char kind = changeKind(mActiveType, index);
+  if (kind != 'D' && (kind < '2' || kind > '9'))
+    return false;
+  if ((mAppliedKnown & (1u << index)) == 0)
+    return true;
+  if (kind == 'D')
+    return value != mApplied[index];
+  const int entries = kind - '0';
+  return entryOf(value, entries) != entryOf(mApplied[index], entries);
+}
+
+void FxSlot::applyValue(int index, double value, bool glide)
+{
+  const uint32_t bit = 1u << index;
+  if (glide && (mAppliedKnown & bit) && value != mApplied[index] && std::isfinite(value) &&
+      std::isfinite(mApplied[index])) {
+    mGlideTarget[index] = value;
+    mGlideStep[index] = std::abs(value - mApplied[index]) / framesFor(kGlideSeconds);
+    mGliding |= bit;
+    return;
+  }
+  mActive->setParam(index, value);
+  mApplied[index] = value;
+  mAppliedKnown |= bit;
+  mGliding &= ~bit;
+}
+
+void FxSlot::advanceGlides()
+{
+  for (uint32_t v = mGliding; v != 0; v &= v - 1) {
+    const int i = std::countr_zero(v);
+    const double target = mGlideTarget[i];
+    double& a = mApplied[i];
+    a = target > a ? std::min(a + mGlideStep[i], target) : std::max(a - mGlideStep[i], target);
+    mActive->setParam(i, a);
+    if (a == target)
+      mGliding &= ~(1u << i);
   }
 }
 
-void FxSlot::prepareAll(double sampleRate)
+void FxSlot::finishGlides()
 {
-  applyPending();
-  mActive = effectForType(mType.load(std::memory_order_acquire));
+  for (uint32_t v = mGliding; v != 0; v &= v - 1) {
+    const int i = std::countr_zero(v);
+    mApplied[i] = mGlideTarget[i];
+    mActive->setParam(i, mApplied[i]);
+  }
+  mGliding = 0;
+}
+
+void FxSlot::process(double* left, double* right, int frames, bool bypassed)
+{
+  settle(bypassed);
+  if (!mRunning)
+    return;
+  if (mFade == Fade::None && mGliding == 0)
+    mActive->processBlock(left, right, frames);
+  else
+    processFading(left, right, frames, bypassed);
+}
+
+void FxSlot::processFading(double* left, double* right, int frames, bool bypassed)
+{
+  for (int i = 0; i < frames; ++i) {
+    if (!mRunning)
+      return;
+    if (mFade == Fade::None && mGliding == 0) {
+      mActive->processBlock(left + i, right + i, frames - i);
+      return;
+    }
+    advanceGlides();
+    const double dryL = left[i], dryR = right[i];
+    if (mFade == Fade::In && mInputFades) {
+      // The effect hears its input fade in too: lines that start empty then take a smooth onset,
+      // not one that steps where it reaches a tap after the fade has ended.
+      left[i] *= mLevel;
+      right[i] *= mLevel;
+    }
+    mActive->processBlock(left + i, right + i, 1);
+    if (mFade == Fade::None)
+      continue;
+    left[i] = dryL + mLevel * (left[i] - dryL);
+    right[i] = dryR + mLevel * (right[i] - dryR);
+    // Half a step of slack: the sum of the steps rounds either way of the end.
+    if (mFade == Fade::In) {
+      mLevel += mFadeStep;
+      if (mLevel >= 1.0 - 0.5 * mFadeStep) {
+        mLevel = 1.0;
+        mFade = Fade::None;
+      }
+    } else {
+      mLevel -= mFadeStep;
+      if (mLevel <= 0.5 * mFadeStep) {
+        mLevel = 0.0;
+        carryOut(bypassed);
+      }
+    }
+  }
+}
+
+void FxSlot::prepareAll(double sampleRate, bool bypassed)
+{
+  mSampleRate = fx::rateOrDefault(sampleRate);
+  take();
+  mDeferred |= kTypeBit; // the active instance follows the stored type
+  carryOut(bypassed);
   EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
                        &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
   for (EffectBase* e : all)
@@ -83,18 +294,23 @@ void FxSlot::prepareAll(double sampleRate)
     const uint32_t known = mKnownValues.load(std::memory_order_relaxed);
     for (int i = 0; i < kValueCount; ++i) {
       if (known & (1u << i))
-        mActive->setParam(i, mValues[i].load(std::memory_order_relaxed));
+        applyValue(i, mValues[i].load(std::memory_order_relaxed), false);
     }
   }
+  mFade = Fade::None;
+  mLevel = mRunning ? 1.0 : 0.0;
 }
 
-void FxSlot::resetAll()
+void FxSlot::resetAll(bool bypassed)
 {
-  applyPending();
+  take();
+  carryOut(bypassed);
   EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
                        &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
   for (EffectBase* e : all)
     e->reset();
+  mFade = Fade::None;
+  mLevel = mRunning ? 1.0 : 0.0;
 }
 
 } // namespace cv9::dsp

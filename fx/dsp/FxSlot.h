@@ -1,6 +1,22 @@
 // One slot of the effects rack: a ready instance of every effect type, the selected type and the
 // slot's eight values. Changes made on any thread are posted here and carried out on the audio
 // thread before its next frame, so they never race the effects' processing.
+//
+// Every change the slot carries out while its effect is heard goes through the slot's fade, so no
+// switch steps the output. The slot's contribution is out = dry + level x (effect - dry), and
+// while the level rises after a start (a switch, reset or bypass off) the effect hears its input
+// times the level, so its lines fill smoothly:
+// - a type change fades the level to 0 over 10 ms, switches (reset and values), fades back in;
+//   a reset of the active instance (a patch load) goes the same way;
+// - bypass on fades out over 10 ms, then resets the instance; bypass off fades in over 10 ms;
+// - a value that switches a structure (when the structure it picks changes) or moves a long delay
+//   tap dips the level over 5 ms, is set at the bottom and the level comes back over 5 ms;
+// - any other value glides from the value the instance has to the new one over 15 ms;
+// - values an effect crossfades itself (the Delay's time, the Reverb's mode) are set at once.
+// Where the slot is not heard (Off, bypassed, at level 0, the Arpeggiator) changes are carried out
+// at once; prepare and resetAll carry out everything at once and leave the level settled.
+// startRunning is where an instance starts to be heard: an instance that is not ready to run yet
+// would stay at level 0 there and fade in once it is.
 #pragma once
 
 #include "fx/dsp/Arpeggiator.h"
@@ -25,6 +41,9 @@ namespace cv9::dsp {
 class FxSlot {
 public:
   static constexpr int kValueCount = 8;
+  static constexpr double kSwitchFadeSeconds = 0.01; // type change and bypass, each way
+  static constexpr double kDipFadeSeconds = 0.005;   // structure values, each way
+  static constexpr double kGlideSeconds = 0.015;     // every other value
 
   // The slot's instance of a type (low eight bits looked at); null for Off and reserved types.
   EffectBase* effectForType(int type);
@@ -36,25 +55,60 @@ public:
   uint8_t type() const { return mType.load(std::memory_order_acquire); }
   // The instance the audio thread runs; read it on the audio thread only.
   EffectBase* active() const { return mActive; }
+  // The slot's contribution now, 0 (dry) to 1; audio thread only.
+  double level() const { return mLevel; }
 
 private:
   friend class EffectRack;
 
-  enum : uint32_t { kValueBits = 0xFFu, kTypeBit = 1u << 8, kResetBit = 1u << 9 };
+  enum : uint32_t { kValueBits = 0xFFu, kTypeBit = 1u << 8, kResetBit = 1u << 9, kBypassResetBit = 1u << 10 };
+  enum class Fade : uint8_t { None, Out, In };
 
   void postType(uint8_t type);
   void postValue(int index, double value);
-  bool hasPending() const { return mPending.load(std::memory_order_relaxed) != 0; }
-  // Audio thread (or no audio running): carries out the posted switch, reset and values.
-  void applyPending();
-  void prepareAll(double sampleRate);
-  void resetAll();
+  void postBypassReset();
+  // Moves posted changes to the ones the audio thread holds.
+  void take();
+  // Audio thread: takes posted changes and carries out what it can now, or starts the fade.
+  void settle(bool bypassed);
+  // Audio thread: the slot over a block, fades and glides included.
+  void process(double* left, double* right, int frames, bool bypassed);
+  // No audio running: carries out everything posted and settles the level.
+  void prepareAll(double sampleRate, bool bypassed);
+  void resetAll(bool bypassed);
+
+  bool heard() const;
+  void carryOut(bool bypassed);
+  void startRunning(double fadeSeconds, bool inputFades);
+  // Whether a new value for the running instance waits for the bottom of a dip.
+  bool dips(int index, double value) const;
+  void applyValue(int index, double value, bool glide);
+  void advanceGlides();
+  void finishGlides();
+  void processFading(double* left, double* right, int frames, bool bypassed);
+  double framesFor(double seconds) const;
 
   std::atomic<uint8_t> mType{0};
-  EffectBase* mActive = nullptr;
   std::atomic<uint32_t> mPending{0};
   std::atomic<uint32_t> mKnownValues{0}; // values that were ever set, re-applied after prepare
   std::atomic<double> mValues[kValueCount]{};
+
+  // Audio thread only.
+  EffectBase* mActive = nullptr;
+  uint8_t mActiveType = 0;
+  bool mRunning = false;  // mActive is processed (not bypassed)
+  uint32_t mDeferred = 0; // taken changes that wait for the end of a fade-out
+  double mLevel = 0.0;
+  Fade mFade = Fade::None;
+  double mFadeStep = 0.0;
+  bool mInputFades = false; // the effect's input rises with the level (a start, not a dip)
+  double mSampleRate = 48000.0;
+  double mTempo = 0.0;        // the host tempo last given, 0 before any
+  uint32_t mAppliedKnown = 0; // values the instance holds, in mApplied
+  uint32_t mGliding = 0;
+  double mApplied[kValueCount] = {};
+  double mGlideTarget[kValueCount] = {};
+  double mGlideStep[kValueCount] = {};
 
   DigitalChorus mDigitalChorus;
   SynthChorus mSynthChorus;

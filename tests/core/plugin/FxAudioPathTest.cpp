@@ -1,9 +1,10 @@
 // The effect-only edition's audio path measured on rendered output: a mono input feeds both sides,
-// an empty rack is the input times the gains through the 18 Hz DC blocker, and a change of a slot's
-// effect ducks the output for 10 ms.
+// an empty rack is the input times the gains through the 18 Hz DC blocker, and a slot's type
+// changes and bypass fade without a step.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -99,34 +100,106 @@ TEST(FxAudioPath, AnEmptyRackIsTheInputTimesTheGainsHighPassedAt18Hz)
   EXPECT_NEAR(mean / (2 * 109), 0.0, 1e-3);
 }
 
-TEST(FxAudioPath, ChangingASlotsEffectDucksFor10Ms)
+TEST(FxAudioPath, ChangingAnEmptySlotLeavesTheOutputAlone)
 {
+  // The slot fades its own switches: the signal through the rest of the chain never ducks.
   Host host(kRate, kBlock);
   AllSlotsOff(host);
   host.SetPlain(kParamMaster, 0.0);
   host.SetPlain(kParamPatchVolume, 0.0);
   host.Render(0.5);
   auto out = RenderSignal(host, 0, 2, true);
-  host.SetPlain(FxTypeParam(2), 0); // the same type again still restarts the slot
+  host.SetPlain(FxTypeParam(2), 0);
   const auto after = RenderSignal(host, 2 * kBlock, 4, true);
-  EXPECT_EQ(host.P().OutputDuckLength(), 480);
   for (int c = 0; c < 2; ++c)
     out[static_cast<std::size_t>(c)].insert(out[static_cast<std::size_t>(c)].end(),
                                             after[static_cast<std::size_t>(c)].begin(),
                                             after[static_cast<std::size_t>(c)].end());
-  // From the block after the change: down over 120 frames, silent to frame 360, up by frame 480.
-  const auto duck = [](long n) {
-    const long i = n - 2 * kBlock;
-    if (i < 0 || i >= 480)
-      return 1.0;
-    if (i < 120)
-      return 1.0 - static_cast<double>(i) / 120.0;
-    if (i >= 360)
-      return 1.0 - static_cast<double>(480 - i) / 120.0;
-    return 0.0;
-  };
-  EXPECT_LT(ErrorAgainstReference(out, kDcPole, 1.0, duck), 1e-12);
-  EXPECT_GT(ErrorAgainstReference(out, kDcPole, 1.0, [](long) { return 1.0; }), 0.1) << "the duck shows";
+  EXPECT_LT(ErrorAgainstReference(out, kDcPole, 1.0, [](long) { return 1.0; }), 1e-12);
+}
+
+// A tone, or a burst of it that ends (with a 5 ms fade) at frame burstEnd.
+struct Input {
+  long burstEnd = -1;
+  double operator()(long n) const
+  {
+    const double tone = 0.4 * std::sin(2.0 * std::numbers::pi * 330.0 * static_cast<double>(n) / kRate);
+    if (burstEnd < 0 || n < burstEnd - 240)
+      return tone;
+    if (n >= burstEnd)
+      return 0.0;
+    return tone * 0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(n - burstEnd + 240) / 240.0));
+  }
+};
+
+// Renders frames [from, to) of the input through the host, both sides into out.
+void RenderInput(Host& host, const Input& input, long from, long to, std::vector<std::vector<sample>>& out)
+{
+  out.resize(2);
+  std::vector<sample> in(kBlock);
+  for (long start = from; start < to; start += kBlock) {
+    for (int i = 0; i < kBlock; ++i)
+      in[static_cast<std::size_t>(i)] = input(start + i);
+    const std::vector<std::span<sample>> inputs{std::span<sample>(in), std::span<sample>(in)};
+    const auto& o = host.Process(kBlock, {}, {}, {}, inputs);
+    for (std::size_t c = 0; c < 2; ++c)
+      out[c].insert(out[c].end(), o[c].begin(), o[c].begin() + kBlock);
+  }
+}
+
+double LargestStep(const std::vector<std::vector<sample>>& out, long from, long to)
+{
+  double m = 0.0;
+  for (const auto& side : out)
+    for (long i = from + 1; i < to; ++i)
+      m = std::max(m, std::fabs(side[static_cast<std::size_t>(i)] - side[static_cast<std::size_t>(i - 1)]));
+  return m;
+}
+
+TEST(FxAudioPath, TypeChangesAndBypassFadeTheSlotWithoutAStep)
+{
+  // Each effect in slot 0 (every value at 0.5: the Delay echoes every 45 ms, the Reverb decays in
+  // 1.7 s), switched to the next type and bypassed on and off, during a steady tone and in the
+  // tail after a burst: within 50 ms of the switch no step beyond twice the signal's own largest
+  // step in the 50 ms before it (plus 1e-6 where the tail has faded to nothing). With the tone,
+  // where the new effect's own sound steps more (a distortion's edges, a chorus's added voices),
+  // its settled steps count as the signal's own too.
+  constexpr long kSwitch = 24576;            // 0.51 s, on a block boundary
+  constexpr long kWindow = 2400;             // 50 ms
+  constexpr long kSettled = kSwitch + 12288; // 0.26 s later: the new effect's own steady steps
+  const Input tone{}, burst{kSwitch - 2880}; // the burst ends 60 ms before the switch
+  enum class Change { Type, BypassOn, BypassOff };
+  struct Case {
+    const char* what;
+    Input input;
+    Change change;
+  } cases[] = {{"tone, type", tone, Change::Type},
+               {"tone, bypass on", tone, Change::BypassOn},
+               {"tone, bypass off", tone, Change::BypassOff},
+               {"tail, type", burst, Change::Type},
+               {"tail, bypass on", burst, Change::BypassOn}};
+  for (int type = 1; type <= 11; ++type) {
+    for (const Case& c : cases) {
+      Host host(kRate, kBlock);
+      AllSlotsOff(host);
+      host.SetPlain(FxTypeParam(0), type);
+      for (int v = 0; v < 8; ++v)
+        host.SetPlain(FxValueParam(0, v), 0.5);
+      host.SetPlain(FxBypassParam(0), c.change == Change::BypassOff ? 1 : 0);
+      std::vector<std::vector<sample>> out;
+      RenderInput(host, c.input, 0, kSwitch, out);
+      if (c.change == Change::Type)
+        host.SetPlain(FxTypeParam(0), type % 11 + 1);
+      else
+        host.SetPlain(FxBypassParam(0), c.change == Change::BypassOn ? 1 : 0);
+      RenderInput(host, c.input, kSwitch, kSettled + kWindow, out);
+      const double own = std::max(LargestStep(out, kSwitch - kWindow, kSwitch),
+                                  c.input.burstEnd < 0 ? LargestStep(out, kSettled, kSettled + kWindow) : 0.0);
+      const double step = LargestStep(out, kSwitch - 1, kSwitch + kWindow);
+      std::printf("type %2d, %-16s: own %.5f, at the switch %.5f\n", type, c.what, own, step);
+      EXPECT_LE(step, 2.0 * own + 1e-6) << "type " << type << ", " << c.what;
+    }
+  }
 }
 
 // Samples that are not numbers count as silence: the default chain (its delays and reverb hold

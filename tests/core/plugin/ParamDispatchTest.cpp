@@ -55,24 +55,24 @@ TEST(Corvel9Dispatch, MasterAndPatchVolumeMultiply)
   EXPECT_NEAR(host.P().OutputGainTarget(), 0.5011872336, 1e-10);
 }
 
-TEST(Corvel9Dispatch, SlotTypeChangeDucksResetsAndResendsValues)
+TEST(Corvel9Dispatch, SlotTypeChangeFadesTheSlotResetsAndResendsValues)
 {
   Host host(48000.0, 64);
   const int slot = 1; // "slot 2"
   for (int v = 0; v < 8; ++v)
     host.SetPlain(FxValueParam(slot, v), 0.1 * (v + 1));
-  // The reset at start-up switched every slot, behind a duck of its own.
-  for (int b = 0; b < 10; ++b)
+  for (int b = 0; b < 20; ++b)
     host.Process(64);
   ASSERT_EQ(host.P().OutputDuckRemaining(), 0);
 
+  // The slot fades out over 10 ms (480 frames) before it switches; the output does not duck.
   host.SetPlain(FxTypeParam(slot), 4); // Delay
-  host.Process(64);
   dsp::FxSlot* s = host.P().Rack().slot(slot);
   EXPECT_EQ(s->type(), 4);
+  for (int b = 0; b < 8; ++b)
+    host.Process(64);
   ASSERT_EQ(s->active(), s->effectForType(4));
-  EXPECT_EQ(host.P().OutputDuckLength(), 480);
-  EXPECT_EQ(host.P().OutputDuckRemaining(), 480 - 64);
+  EXPECT_EQ(host.P().OutputDuckRemaining(), 0);
   // The slot's values reached the new instance: its delay time is the one they give.
   dsp::Delay reference;
   reference.prepare(48000.0);
@@ -83,7 +83,8 @@ TEST(Corvel9Dispatch, SlotTypeChangeDucksResetsAndResendsValues)
 
   // Reserved types select Off.
   host.SetPlain(FxTypeParam(slot), 14);
-  host.Process(64);
+  for (int b = 0; b < 8; ++b)
+    host.Process(64);
   EXPECT_EQ(s->active(), nullptr);
 }
 

@@ -1,10 +1,15 @@
 // The delay, measured from rendered audio: echo times, feedback, ping-pong, mix and crossfades.
+#include "dsp/Fft.h"
 #include "fx/dsp/Delay.h"
+#include "fx/dsp/FxMath.h"
+#include "fx/dsp/ModulationMath.h"
 #include "tests/fx/dsp/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
+#include <cstdio>
 #include <limits>
 
 namespace cv9::dsp::test {
@@ -151,6 +156,74 @@ TEST(Delay, DivisionChangeInFreeModeIsSilentAndModeSwitchFadesWithoutAClick)
   EXPECT_EQ(fadeFrames, 959u); // the frame that starts the fade is the first of 960
   const double steady = maxStep(out.left, 25000, 30000);
   EXPECT_LT(maxStep(out.left, 30000, 31000), 2.0 * steady);
+}
+
+// The free time value for a delay in milliseconds.
+double freeTime(double ms) { return std::log(ms) / std::log(2000.0); }
+
+TEST(Delay, ASingleTimeChangeCrossfadesTheTwoTapsExactly)
+{
+  ScopedFlushDenormals ftz;
+  // A ramp in, no feedback, full mix, synced "1/4" then "1/8" at 120 bpm (24000 and 12000
+  // samples): every read of the line is exact, so the output is the old and the new tap weighted
+  // by the quarter-cycle crossfade, to the last bit.
+  auto d = makeEffect<Delay>(48000, {{0, 0.0}, {1, 9.0 / 11.0}, {4, 0.0}, {7, 1.0}});
+  double dry = 0.0, wet = 0.0;
+  fx::equalPowerGains(1.0, dry, wet);
+  const auto tap = [](size_t n, double delay) { return n >= delay ? static_cast<double>(n) + 1.0 - delay : 0.0; };
+  const size_t change = 30000;
+  for (size_t n = 0; n < change + 2000; ++n) {
+    if (n == change)
+      d->setParam(1, 6.0 / 11.0);
+    double read = tap(n, 24000.0);
+    if (n >= change + 960)
+      read = tap(n, 12000.0);
+    else if (n >= change) {
+      const double t = static_cast<double>(n - change) / 960.0 * fx::kPi / 2.0;
+      read = tap(n, 24000.0) * fx::fastCos(t) + tap(n, 12000.0) * fx::fastSin(t);
+    }
+    const double x = static_cast<double>(n) + 1.0;
+    double l = x, r = x;
+    d->process(l, r);
+    ASSERT_EQ(l, read * wet + x * dry) << n;
+    ASSERT_EQ(r, l);
+  }
+}
+
+TEST(Delay, TimeAutomatedEveryBlockGlidesWithoutCrackle)
+{
+  ScopedFlushDenormals ftz;
+  // Time swept from 100 to 400 ms in 1.5 s with a point every 64 samples, a 440 Hz tone at full
+  // mix: whatever the tap does, nothing may reach above 6 kHz but the tone's own leakage through
+  // the window (below -100 dB). Dropping the fading tap at each point left only 32 dB.
+  constexpr double kRate = 48000.0;
+  constexpr size_t kSweep = 72000, kPoint = 64, kSize = 65536;
+  auto d = makeEffect<Delay>(kRate, {{0, 1.0}, {2, freeTime(100.0)}, {4, 0.0}, {7, 1.0}});
+  const auto in = sine(440.0, kRate, 24000 + kSweep, 0.5);
+  std::vector<double> out(in.size());
+  for (size_t n = 0; n < in.size(); ++n) {
+    if (n >= 24000 && (n - 24000) % kPoint == 0)
+      d->setParam(2, freeTime(100.0 + 300.0 * static_cast<double>(n - 24000) / kSweep));
+    double l = in[n], r = in[n];
+    d->process(l, r);
+    out[n] = l;
+  }
+  std::vector<std::complex<double>> bins(kSize);
+  for (size_t i = 0; i < kSize; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / kSize);
+    bins[i] = w * out[24000 + 4000 + i];
+  }
+  dsp::fft(bins);
+  double high = 0.0, total = 0.0;
+  for (size_t k = 1; k < kSize / 2; ++k) {
+    const double e = std::norm(bins[k]);
+    total += e;
+    if (static_cast<double>(k) * kRate / kSize >= 6000.0)
+      high += e;
+  }
+  const double db = 10.0 * std::log10(high / total);
+  std::printf("energy above 6 kHz: %.1f dB\n", db);
+  EXPECT_LT(db, -45.0);
 }
 
 } // namespace

@@ -11,18 +11,6 @@ namespace {
 
 using Values = double[8];
 
-// A rack on the heap, prepared, with a Delay in slot 0 echoing 100 ms later at full mix.
-std::unique_ptr<EffectRack> rackWithDelay(double sampleRate = 48000)
-{
-  auto rack = std::make_unique<EffectRack>();
-  rack->prepare(sampleRate);
-  rack->setSlotType(0, kFxDelay);
-  const double freeTime = std::log(100.0) / std::log(2000.0);
-  const Values v = {1.0, 0.0, freeTime, 0.0, 0.0, 1.0, 0.5, 1.0};
-  rack->setSlotParams(0, v);
-  return rack;
-}
-
 // Feeds an impulse and returns the left output over n frames.
 std::vector<double> impulseThrough(EffectRack& rack, size_t n, bool withImpulse = true)
 {
@@ -33,6 +21,20 @@ std::vector<double> impulseThrough(EffectRack& rack, size_t n, bool withImpulse 
     out[i] = l;
   }
   return out;
+}
+
+// A rack on the heap, prepared, with a Delay in slot 0 echoing 100 ms later at full mix, faded in
+// (a slot that starts hears its input rise over 10 ms).
+std::unique_ptr<EffectRack> rackWithDelay(double sampleRate = 48000)
+{
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(sampleRate);
+  rack->setSlotType(0, kFxDelay);
+  const double freeTime = std::log(100.0) / std::log(2000.0);
+  const Values v = {1.0, 0.0, freeTime, 0.0, 0.0, 1.0, 0.5, 1.0};
+  rack->setSlotParams(0, v);
+  impulseThrough(*rack, 1000, false);
+  return rack;
 }
 
 TEST(EffectRack, OutOfRangeSlotsAndIndexesDoNothing)
@@ -121,6 +123,7 @@ TEST(EffectRack, TypeSwitchKeepsTheInstanceSettingsUntilValuesArrive)
   rack->setSlotType(0, kFxDistortion);
   rack->setSlotType(0, kFxDelay); // back without values: still 100 ms at full mix
   rack->slot(0)->resetActive();
+  impulseThrough(*rack, 1000, false); // the slot fades out, switches and fades in
   auto out = impulseThrough(*rack, 4801);
   EXPECT_NEAR(out[4800], 1.0, 1e-9);
 
@@ -129,8 +132,66 @@ TEST(EffectRack, TypeSwitchKeepsTheInstanceSettingsUntilValuesArrive)
   rack->setParam(0, 7, 0.0);
   rack->setSlotType(0, kFxDelay);
   rack->slot(0)->resetActive();
+  impulseThrough(*rack, 1000, false);
   out = impulseThrough(*rack, 4801);
   EXPECT_NEAR(out[4800], 1.0, 1e-9);
+}
+
+TEST(EffectRack, TypeChangesAndBypassTakeEffectAtTheBottomOfA10MsFade)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = rackWithDelay();
+  FxSlot* slot = rack->slot(0);
+  impulseThrough(*rack, 1000, false);
+  ASSERT_EQ(slot->level(), 1.0);
+  rack->setSlotType(0, kFxDistortion);
+  impulseThrough(*rack, 479, false);
+  EXPECT_EQ(slot->active(), slot->effectForType(kFxDelay)) << "still fading out";
+  EXPECT_NEAR(slot->level(), 1.0 / 480.0, 1e-9);
+  impulseThrough(*rack, 1, false);
+  EXPECT_EQ(slot->active(), slot->effectForType(kFxDistortion));
+  EXPECT_EQ(slot->level(), 0.0);
+  impulseThrough(*rack, 480, false);
+  EXPECT_EQ(slot->level(), 1.0);
+
+  // Bypass: the echo under way is heard fading for 10 ms, then the instance is reset.
+  rack->setSlotType(0, kFxDelay);
+  impulseThrough(*rack, 1000, false);
+  impulseThrough(*rack, 4000); // an echo due 800 frames from now
+  rack->setBypass(0, true);
+  const auto out = impulseThrough(*rack, 1000, false);
+  EXPECT_EQ(slot->level(), 0.0);
+  for (double x : out)
+    ASSERT_EQ(x, 0.0) << "bypassed, the echo is gone";
+  rack->setBypass(0, false);
+  const auto after = impulseThrough(*rack, 5000, false);
+  for (double x : after)
+    ASSERT_EQ(x, 0.0) << "the reset cleared the line";
+}
+
+TEST(EffectRack, OnlyAValueThatSwitchesTheStructureDipsTheSlot)
+{
+  ScopedFlushDenormals ftz;
+  // The Phaser's Sections picks one of four structures; Mix glides.
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  rack->setSlotType(0, kFxPhaser);
+  const Values v = {0.5, 0.5, 0.5, 0.0, 0.5, 0.5, 0.5, 0.5};
+  rack->setSlotParams(0, v);
+  impulseThrough(*rack, 1000, false);
+  FxSlot* slot = rack->slot(0);
+  struct Case {
+    int index;
+    double value;
+    bool dips;
+  } cases[] = {{3, 0.0, false}, {3, 0.1, false}, {7, 0.9, false}, {3, 0.4, true}, {3, 0.4, false}};
+  for (const Case& c : cases) {
+    rack->setParam(0, c.index, c.value);
+    impulseThrough(*rack, 1, false);
+    EXPECT_EQ(slot->level() < 1.0, c.dips) << c.index << " " << c.value;
+    impulseThrough(*rack, 1000, false);
+    ASSERT_EQ(slot->level(), 1.0);
+  }
 }
 
 TEST(EffectRack, BypassOnResetsAndBypassOffAloneDoesNot)
@@ -148,19 +209,22 @@ TEST(EffectRack, BypassOnResetsAndBypassOffAloneDoesNot)
   {
     auto rack = rackWithDelay();
     rack->setBypass(0, true);
-    impulseThrough(*rack, 1); // bypassed: the delay hears nothing
+    impulseThrough(*rack, 1000, false); // faded out and reset
+    impulseThrough(*rack, 1);           // bypassed: the delay hears nothing
     rack->setBypass(0, false);
+    impulseThrough(*rack, 1000, false); // faded in
     rack->setBypass(0, false);
-    double l = 1.0, r = 1.0;
-    rack->process(l, r);
-    const auto out = impulseThrough(*rack, 4800, false);
-    EXPECT_NEAR(out[4799], 1.0, 1e-9); // the echo of the second frame's impulse survives
+    const auto out = impulseThrough(*rack, 4801);
+    EXPECT_NEAR(out[4800], 1.0, 1e-9); // the echo of the impulse after bypass off survives
+    for (size_t i = 1; i < 4800; ++i)
+      ASSERT_EQ(out[i], 0.0) << "no echo of the impulse fed while bypassed";
   }
   {
     // Bypass on twice resets once: the second call must not clear an echo fed in between.
     auto rack = rackWithDelay();
     rack->setBypass(0, true);
     rack->setBypass(0, false);
+    impulseThrough(*rack, 2000, false); // out, reset, in
     impulseThrough(*rack, 10);
     rack->setBypass(0, false);
     const auto out = impulseThrough(*rack, 4800, false);
