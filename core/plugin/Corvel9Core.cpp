@@ -32,15 +32,17 @@ public:
   void Write(const char* message) override { Logger::Instance().Log("%s", message); }
 };
 
-// A once-flag that cannot be entered or completed ends the process: construction must not throw
-// into a host.
+// A step that construction can do without (the MIDI stack probe only logs what it finds): a
+// failure, memory running out included, is logged and the step skipped; the flag stays unset, so
+// the next instance tries again. Steps construction needs use std::call_once directly, and their
+// failure ends the construction (the format's entry point answers the host).
 template <class F>
-void RunOnce(std::once_flag& flag, F&& f)
+void RunOnceOrSkip(std::once_flag& flag, const char* what, F&& f)
 {
   try {
     std::call_once(flag, std::forward<F>(f));
-  } catch (...) {
-    std::abort();
+  } catch (const std::exception& e) {
+    Logger::Instance().Log("ctor: %s failed (%s); skipped", what, e.what());
   }
 }
 
@@ -74,7 +76,7 @@ Corvel9Core::~Corvel9Core() = default;
 
 void Corvel9Core::Construct()
 {
-  RunOnce(gLogSinkOnce, [] {
+  std::call_once(gLogSinkOnce, [] {
     static LoggerSink sink;
     iplug::SetLogSink(&sink);
   });
@@ -84,14 +86,14 @@ void Corvel9Core::Construct()
   log.Log("ctor: %s v%s %s", mPlug.GetProductName(), kPluginVersionText, mPlug.GetAPIString());
 
   if (mBuild.api == iplug::kAPIAPP) {
-    RunOnce(gCrashHandlerOnce, [&log] {
+    std::call_once(gCrashHandlerOnce, [&log] {
       if (AppCrashHandler::Install())
         log.Log("AppCrashHandler installed (v%s, dump: %s)", kPluginVersionText, AppCrashHandler::DumpPath());
     });
   }
-  RunOnce(gMidiProbeOnce, [this] { RunMidiStackProbe(); });
+  RunOnceOrSkip(gMidiProbeOnce, "MIDI stack probe", [this] { RunMidiStackProbe(); });
 
-  RunOnce(gDescriptorsOnce, [] { InitParamDescriptors(); });
+  std::call_once(gDescriptorsOnce, [] { InitParamDescriptors(); });
   mPlug.SetMaxJSStringLength(kMaxJSStringLength);
   mLowerEngine.setLowerTone(true);
 

@@ -131,9 +131,25 @@ public:
   // --- Host state (UI thread).
   // Appends the state; false, with the chunk as it was, when it could not be written whole.
   bool SerializeState(iplug::IByteChunk& chunk) const;
+  // Reads the chunk whole and checks it before anything changes: the value block complete, every
+  // value finite and within its parameter's range, every text present within the chunk, and the
+  // output port name present when the input port name is. A chunk that passes is applied and the
+  // position after what was read is returned; chunks of earlier versions end after the values, the
+  // bank text or the port names. One that fails changes nothing and returns -1.
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos);
+  // Written as a stream (no document): keys in byte order, numbers as the JSON library writes them.
   std::string BuildStateJson() const;
-  void ReadCcMapState(std::optional<std::string_view> json);
+  // The LFO sync settings and the action controllers the state JSON carries: parsed (nullopt, or
+  // a text that does not parse, gives the defaults: sync settings at default, no controllers),
+  // then applied.
+  struct StateJsonValues {
+    std::array<double, kStateSyncParamKeys.size()> syncNormalized{};
+    std::array<double, kStateSyncParamKeys.size()> syncCc{};
+    std::array<std::int32_t, CcMapState::kNumActions> actionCc{};
+  };
+  StateJsonValues ParseStateJson(std::optional<std::string_view> json) const;
+  void ApplyStateJson(const StateJsonValues& values);
+  void ReadCcMapState(std::optional<std::string_view> json) { ApplyStateJson(ParseStateJson(json)); }
   void RebuildCcLookup(bool force);
   static bool ReadExpandedTones(std::string_view bankStateJson);
 
@@ -433,7 +449,9 @@ private:
   void OnAaxParentResize(int width, int height);
   // VST3: the edition's default size, not stored (construction and host-state restore).
   void ResetStoredEditorSize();
-  void SetParamFromState(int paramIdx, double plainValue);
+  struct StateChunkFields;
+  // The reading and checking half of UnserializeState; changes nothing. False for a chunk that fails.
+  bool ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, StateChunkFields& fields) const;
   // Audio thread: one target of a controller message in the given knob mode.
   void DriveCcTarget(int target, int value, KnobMode knobMode);
 

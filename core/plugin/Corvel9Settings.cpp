@@ -8,6 +8,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/BoundedJson.h"
+#include "io/DocumentFreeJson.h"
 #include "io/Logger.h"
 #include "io/WholeFile.h"
 #include "editor/bridge/SettingsFiles.h"
@@ -33,26 +34,36 @@ bool PathExists(const std::filesystem::path& path)
 
 void Corvel9Core::LoadUIPrefs()
 {
+  // Read without a JSON document: this runs while an instance is made, where memory running out
+  // must end in a refused instance, never in a document's destructor failing.
   Logger& log = Logger::Instance();
   mUiPrefsJson.clear();
   const std::filesystem::path path = GetPreferencesPath();
   if (!PathExists(path)) {
     const std::string lang = DefaultUiLanguage();
-    mUiPrefsJson = CompactJson({{"lang", lang}});
+    mUiPrefsJson =
+        "{\"lang\":" + nlohmann::json(lang).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
     log.Log("UIPrefs: %s not found, seeding lang=%s from OS locale", path.c_str(), lang.c_str());
     return;
   }
-  nlohmann::json prefs;
+  std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!ReadJsonFile(path, prefs, error, kSettingsFileCap)) {
+  if (!ReadFileBytes(path, bytes, error, kSettingsFileCap)) {
     log.Log("UIPrefs: load failed (%s)", error.c_str());
     return;
   }
-  if (!prefs.is_object()) {
+  std::string compact;
+  bool isObject = false;
+  if (!CompactJsonText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), compact,
+                       isObject)) {
+    log.Log("UIPrefs: load failed (Failed to parse JSON: %s)", path.c_str());
+    return;
+  }
+  if (!isObject) {
     log.Log("UIPrefs: %s is not a JSON object, ignoring", path.c_str());
     return;
   }
-  mUiPrefsJson = CompactJson(prefs);
+  mUiPrefsJson = std::move(compact);
   log.Log("UIPrefs: loaded %zu bytes from %s", mUiPrefsJson.size(), path.c_str());
 }
 

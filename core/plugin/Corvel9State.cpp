@@ -1,15 +1,17 @@
 // The host state chunk: the sound and controller values, the page's bank-state text, the open
 // MIDI port names and a small JSON for the LFO sync settings and their controllers. Reading checks
-// every length and value: a crafted project must never crash the host or leave bad values.
+// every length and value before anything changes: a damaged or crafted project is refused whole,
+// never half applied. No JSON document is built on these paths (see DocumentFreeJson.h).
 #include "core/plugin/Corvel9Core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
 
 #include <nlohmann/json.hpp>
 
-#include "io/BoundedJson.h"
+#include "io/DocumentFreeJson.h"
 #include "editor/bridge/SettingsFiles.h"
 #include "params/ParamIndex.h"
 #include "presets/ParamKeyTables.h"
@@ -22,13 +24,16 @@ constexpr int kNumStateValues = 362;
 constexpr int kStateJsonVersion = 2;
 
 constexpr const char* kActionKeys[CcMapState::kNumActions] = {"patchPrev", "patchNext"};
+// The actions in the byte order of their keys.
+constexpr int kActionKeyOrder[CcMapState::kNumActions] = {1, 0};
 
 // Parameters 0..180, then 189..369: the value block skips the LFO sync settings and their
 // controllers.
 constexpr int StateValueParam(int i) { return i <= 180 ? i : i + 8; }
 
-// One length-prefixed text at pos. Missing (fewer than 4 bytes left) and bad (a length below 0 or
-// beyond the chunk) both end the reading there; 64-bit arithmetic so no length can wrap.
+// One length-prefixed text at pos. Missing (fewer than 4 bytes left: a chunk of an earlier version
+// ends there) or bad (a length below 0 or beyond the chunk: the chunk is refused); 64-bit
+// arithmetic so no length can wrap.
 enum class TextRead { kOk, kMissing, kBad };
 
 TextRead ReadText(const iplug::IByteChunk& chunk, std::int64_t& pos, std::string& out)
@@ -47,12 +52,99 @@ TextRead ReadText(const iplug::IByteChunk& chunk, std::int64_t& pos, std::string
   return TextRead::kOk;
 }
 
-// Any integer-valued JSON number, as a 64-bit value.
-std::optional<std::int64_t> JsonInteger(const nlohmann::json& j)
+// The state JSON's members as they are heard; used only when the whole text parsed.
+class StateJsonVisitor final : public FlatJsonVisitor {
+public:
+  explicit StateJsonVisitor(Corvel9Core::StateJsonValues& values) : mValues(values) {}
+
+  void Member(std::string_view key) override
+  {
+    // A member named again replaces the earlier one whole.
+    if (key == "params")
+      for (std::size_t r = 0; r < kStateSyncParamKeys.size(); ++r)
+        mFound[r] = false;
+    else if (key == "ccMap")
+      mValues.syncCc.fill(-1.0);
+    else if (key == "ccActions")
+      mValues.actionCc.fill(-1);
+  }
+  void InnerValue(std::string_view outer, std::string_view key, const FlatJsonValue& v) override
+  {
+    if (outer == "params" || outer == "ccMap") {
+      for (std::size_t r = 0; r < kStateSyncParamKeys.size(); ++r) {
+        if (key != kStateSyncParamKeys[r].key)
+          continue;
+        if (outer == "params") {
+          mFound[r] = v.IsNumber() && std::isfinite(v.number);
+          if (mFound[r])
+            mNormalized[r] = std::clamp(v.number, 0.0, 1.0);
+        } else {
+          mValues.syncCc[r] = IntegerIn(v, 0, 127) ? static_cast<double>(v.integer) : -1.0;
+        }
+      }
+    } else if (outer == "ccActions") {
+      for (int a = 0; a < CcMapState::kNumActions; ++a)
+        if (key == kActionKeys[a])
+          mValues.actionCc[static_cast<std::size_t>(a)] =
+              IntegerIn(v, 0, CcMapState::kMaxMappedCc) ? static_cast<std::int32_t>(v.integer) : -1;
+    }
+  }
+  // The sync values heard, over the defaults already in place.
+  void TakeSyncValues()
+  {
+    for (std::size_t r = 0; r < kStateSyncParamKeys.size(); ++r)
+      if (mFound[r])
+        mValues.syncNormalized[r] = mNormalized[r];
+  }
+
+private:
+  static bool IntegerIn(const FlatJsonValue& v, std::int64_t lo, std::int64_t hi)
+  {
+    return v.kind == FlatJsonValue::kInteger && v.fitsInt64 && v.integer >= lo && v.integer <= hi;
+  }
+
+  Corvel9Core::StateJsonValues& mValues;
+  std::array<bool, kStateSyncParamKeys.size()> mFound{};
+  std::array<double, kStateSyncParamKeys.size()> mNormalized{};
+};
+
+// The bank-state text's "expandedTones" (true only when it is the boolean true).
+class ExpandedTonesVisitor final : public FlatJsonVisitor {
+public:
+  void TopValue(std::string_view key, const FlatJsonValue& v) override
+  {
+    if (key == "expandedTones")
+      expanded = v.kind == FlatJsonValue::kBool && v.boolean;
+  }
+  bool expanded = false;
+};
+
+// A number as the JSON library writes it, so the text stays what earlier versions wrote. A single
+// number holds no tree: its destruction allocates nothing.
+void AppendJsonNumber(std::string& out, double v) { out += nlohmann::json(v).dump(); }
+
+// The indexes of rows in the byte order of their keys (the order a JSON object's keys are written in).
+template <class Row, std::size_t N>
+std::array<std::size_t, N> KeyOrder(const std::array<Row, N>& rows, const char* Row::*key)
 {
-  if (j.is_number_integer())
-    return j.get<std::int64_t>();
-  return std::nullopt;
+  std::array<std::size_t, N> order{};
+  for (std::size_t i = 0; i < N; ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::string_view(rows[x].*key) < std::string_view(rows[y].*key);
+  });
+  return order;
+}
+
+// One member "key":value of an object being written; a comma before all but the first.
+void AppendMember(std::string& out, bool& first, std::string_view key)
+{
+  if (!first)
+    out += ',';
+  first = false;
+  out += '"';
+  out += key;
+  out += "\":";
 }
 
 } // namespace
@@ -71,37 +163,51 @@ void Corvel9Core::SetBankStateJson(std::string text)
 
 bool Corvel9Core::ReadExpandedTones(std::string_view bankStateJson)
 {
-  nlohmann::json doc;
-  if (!ParseJsonBounded(bankStateJson, doc) || !doc.is_object())
-    return false;
-  const auto it = doc.find("expandedTones");
-  return it != doc.end() && it->is_boolean() && it->get<bool>();
+  ExpandedTonesVisitor visitor;
+  return ReadFlatJson(bankStateJson, visitor) && visitor.expanded;
 }
 
 std::string Corvel9Core::BuildStateJson() const
 {
-  nlohmann::json params = nlohmann::json::object();
-  nlohmann::json ccMap = nlohmann::json::object();
-  for (const ParamKeyEntry& row : kStateSyncParamKeys) {
-    params[row.key] = Normalized(row.paramIdx);
+  std::string ccMap;
+  std::string params;
+  bool firstCc = true;
+  bool firstParam = true;
+  for (const std::size_t r : KeyOrder(kStateSyncParamKeys, &ParamKeyEntry::key)) {
+    const ParamKeyEntry& row = kStateSyncParamKeys[r];
+    AppendMember(params, firstParam, row.key);
+    AppendJsonNumber(params, Normalized(row.paramIdx));
     const double cc = std::round(Plain(CcMapParam(row.paramIdx)));
-    if (cc >= 0.0 && cc <= 127.0)
-      ccMap[row.key] = static_cast<int>(cc);
+    if (cc >= 0.0 && cc <= 127.0) {
+      AppendMember(ccMap, firstCc, row.key);
+      ccMap += std::to_string(static_cast<int>(cc));
+    }
   }
-  nlohmann::json actions = nlohmann::json::object();
-  for (int a = 0; a < CcMapState::kNumActions; ++a) {
+  std::string actions;
+  bool firstAction = true;
+  for (const int a : kActionKeyOrder) {
     const int cc = mCcMap.actionCc[a].load(std::memory_order_relaxed);
-    if (cc >= 0 && cc <= 127)
-      actions[kActionKeys[a]] = cc;
+    if (cc >= 0 && cc <= 127) {
+      AppendMember(actions, firstAction, kActionKeys[a]);
+      actions += std::to_string(cc);
+    }
   }
-  nlohmann::json doc = nlohmann::json::object();
-  doc["v"] = kStateJsonVersion;
-  doc["params"] = std::move(params);
-  if (!ccMap.empty())
-    doc["ccMap"] = std::move(ccMap);
-  if (!actions.empty())
-    doc["ccActions"] = std::move(actions);
-  return doc.dump();
+  std::string doc = "{";
+  bool first = true;
+  if (!actions.empty()) {
+    AppendMember(doc, first, "ccActions");
+    doc += '{' + actions + '}';
+  }
+  if (!ccMap.empty()) {
+    AppendMember(doc, first, "ccMap");
+    doc += '{' + ccMap + '}';
+  }
+  AppendMember(doc, first, "params");
+  doc += '{' + params + '}';
+  AppendMember(doc, first, "v");
+  doc += std::to_string(kStateJsonVersion);
+  doc += '}';
+  return doc;
 }
 
 bool Corvel9Core::SerializeState(iplug::IByteChunk& chunk) const
@@ -129,17 +235,6 @@ bool Corvel9Core::SerializeState(iplug::IByteChunk& chunk) const
   return false;
 }
 
-void Corvel9Core::SetParamFromState(int paramIdx, double plainValue)
-{
-  iplug::IParam* p = mPlug.GetParam(paramIdx);
-  if (!p)
-    return;
-  if (std::isfinite(plainValue))
-    p->Set(plainValue);
-  else
-    p->SetToDefault();
-}
-
 void Corvel9Core::ApplySizeLimits()
 {
   if (mBuild.fxEdition)
@@ -150,27 +245,83 @@ void Corvel9Core::ApplySizeLimits()
   PushTrackingLimits();
 }
 
-int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
+// Everything a chunk holds, read and checked before any of it is applied.
+struct Corvel9Core::StateChunkFields {
+  std::array<double, kNumStateValues> values{};
+  // Fields of later versions; an earlier chunk ends before them.
+  bool hasBank = false;
+  std::string bank;
+  bool expandedTones = false;
+  bool hasPorts = false;
+  std::string inName;
+  std::string outName;
+  StateJsonValues json;
+  std::int64_t end = 0;
+};
+
+bool Corvel9Core::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, StateChunkFields& f) const
 {
   const std::int64_t size = chunk.Size();
   std::int64_t pos = startPos < 0 ? size : std::min<std::int64_t>(startPos, size);
-
-  bool cutShort = false;
+  if (size - pos < 8 * static_cast<std::int64_t>(kNumStateValues))
+    return false;
   for (int i = 0; i < kNumStateValues; ++i) {
     double v = 0.0;
-    if (size - pos < 8 || chunk.Get(&v, static_cast<int>(pos)) < 0) {
-      cutShort = true;
-      break;
-    }
+    chunk.Get(&v, static_cast<int>(pos));
     pos += 8;
-    SetParamFromState(StateValueParam(i), v);
+    const iplug::IParam* p = mPlug.GetParam(StateValueParam(i));
+    if (!p || !std::isfinite(v) || v < p->GetMin() || v > p->GetMax())
+      return false;
+    f.values[static_cast<std::size_t>(i)] = v;
   }
 
+  std::optional<std::string_view> json;
+  std::string jsonText;
+  switch (ReadText(chunk, pos, f.bank)) {
+  case TextRead::kBad:
+    return false;
+  case TextRead::kMissing:
+    break;
+  case TextRead::kOk:
+    f.hasBank = true;
+    f.expandedTones = ReadExpandedTones(f.bank);
+    switch (ReadText(chunk, pos, f.inName)) {
+    case TextRead::kBad:
+      return false;
+    case TextRead::kMissing:
+      break;
+    case TextRead::kOk:
+      // The output name always follows the input name.
+      if (ReadText(chunk, pos, f.outName) != TextRead::kOk)
+        return false;
+      f.hasPorts = true;
+      const TextRead jsonRead = ReadText(chunk, pos, jsonText);
+      if (jsonRead == TextRead::kBad)
+        return false;
+      if (jsonRead == TextRead::kOk)
+        json = jsonText;
+      break;
+    }
+    break;
+  }
+  f.json = ParseStateJson(json);
+  f.end = pos;
+  return true;
+}
+
+int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
+{
+  // Everything that can fail (memory included) happens before the first change.
+  StateChunkFields f;
+  if (!ReadStateChunk(chunk, startPos, f))
+    return -1;
+
+  for (int i = 0; i < kNumStateValues; ++i)
+    if (iplug::IParam* p = mPlug.GetParam(StateValueParam(i)))
+      p->Set(f.values[static_cast<std::size_t>(i)]);
   for (int i = 0; i < kNumParams; ++i)
     mPlug.OnParamChange(i, iplug::kPresetRecall);
   mResendAllToUI.store(true, std::memory_order_release);
-  if (cutShort)
-    return -1;
 
   RebuildCcLookup(false);
   if (mBuild.api == iplug::kAPIVST3) {
@@ -178,97 +329,57 @@ int Corvel9Core::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     if (!mBuild.fxEdition)
       mPlug.SetEditorSize(kEditorDefaultWidth, kEditorDefaultHeight);
   }
-
-  std::string bank;
-  if (ReadText(chunk, pos, bank) != TextRead::kOk) {
-    SetBankStateJson({});
-    mExpandedTones = false;
-    ApplySizeLimits();
-    ReadCcMapState(std::nullopt);
-    return static_cast<int>(pos);
+  {
+    std::lock_guard<std::mutex> lock(mBankStateMutex);
+    mBankStateJson.swap(f.bank);
   }
-  mExpandedTones = ReadExpandedTones(bank);
-  SetBankStateJson(std::move(bank));
+  mExpandedTones = f.expandedTones;
   ApplySizeLimits();
-
-  std::string inName;
-  if (ReadText(chunk, pos, inName) != TextRead::kOk) {
-    mRestoreInName.clear();
-    mRestoreOutName.clear();
-    mMidiPortRestorePending = false;
-    ReadCcMapState(std::nullopt);
-    return static_cast<int>(pos);
+  if (f.hasBank) {
+    mRestoreInName.swap(f.inName);
+    mRestoreOutName.swap(f.outName);
+    mMidiPortRestorePending = f.hasPorts;
   }
-  mRestoreInName = std::move(inName);
-  std::string outName;
-  const TextRead outRead = ReadText(chunk, pos, outName);
-  mRestoreOutName = outRead == TextRead::kOk ? std::move(outName) : std::string();
-  mMidiPortRestorePending = true;
-  if (outRead != TextRead::kOk) {
-    ReadCcMapState(std::nullopt);
-    return -1;
-  }
-
-  std::string json;
-  if (ReadText(chunk, pos, json) != TextRead::kOk) {
-    ReadCcMapState(std::nullopt);
-    return static_cast<int>(pos);
-  }
-  ReadCcMapState(json);
-  return static_cast<int>(pos);
+  ApplyStateJson(f.json);
+  return static_cast<int>(f.end);
 }
 
-void Corvel9Core::ReadCcMapState(std::optional<std::string_view> json)
+Corvel9Core::StateJsonValues Corvel9Core::ParseStateJson(std::optional<std::string_view> json) const
 {
-  nlohmann::json doc;
-  if (json && !ParseJsonBounded(*json, doc))
-    doc = nlohmann::json();
-  const auto member = [&doc](const char* name) -> const nlohmann::json* {
-    if (!doc.is_object())
-      return nullptr;
-    const auto it = doc.find(name);
-    return it != doc.end() && it->is_object() ? &*it : nullptr;
-  };
-  const nlohmann::json* params = member("params");
-  const nlohmann::json* ccMap = member("ccMap");
-  const nlohmann::json* actions = member("ccActions");
-
-  for (const ParamKeyEntry& row : kStateSyncParamKeys) {
-    iplug::IParam* p = mPlug.GetParam(row.paramIdx);
-    double n = p->GetDefault(true);
-    if (params) {
-      const auto it = params->find(row.key);
-      if (it != params->end() && it->is_number()) {
-        const double found = it->get<double>();
-        if (std::isfinite(found))
-          n = std::clamp(found, 0.0, 1.0);
-      }
-    }
-    p->SetNormalized(n);
-    OnParamChange(row.paramIdx);
-
-    double cc = -1.0;
-    if (ccMap) {
-      const auto it = ccMap->find(row.key);
-      if (it != ccMap->end())
-        if (const auto v = JsonInteger(*it); v && *v >= 0 && *v <= 127)
-          cc = static_cast<double>(*v);
-    }
-    mPlug.GetParam(CcMapParam(row.paramIdx))->Set(cc);
+  StateJsonValues values;
+  for (std::size_t r = 0; r < kStateSyncParamKeys.size(); ++r)
+    if (const iplug::IParam* p = mPlug.GetParam(kStateSyncParamKeys[r].paramIdx))
+      values.syncNormalized[r] = p->GetDefault(true);
+  values.syncCc.fill(-1.0);
+  values.actionCc.fill(-1);
+  if (!json)
+    return values;
+  StateJsonValues heard = values;
+  StateJsonVisitor visitor(heard);
+  // A text that does not parse counts as missing.
+  if (ReadFlatJson(*json, visitor)) {
+    visitor.TakeSyncValues();
+    return heard;
   }
+  return values;
+}
 
+void Corvel9Core::ApplyStateJson(const StateJsonValues& values)
+{
+  for (std::size_t r = 0; r < kStateSyncParamKeys.size(); ++r) {
+    const int paramIdx = kStateSyncParamKeys[r].paramIdx;
+    iplug::IParam* sync = mPlug.GetParam(paramIdx);
+    iplug::IParam* cc = mPlug.GetParam(CcMapParam(paramIdx));
+    if (!sync || !cc)
+      continue;
+    sync->SetNormalized(values.syncNormalized[r]);
+    OnParamChange(paramIdx);
+    cc->Set(values.syncCc[r]);
+  }
   for (int a = 0; a < CcMapState::kNumActions; ++a) {
-    std::int32_t cc = -1;
-    if (actions) {
-      const auto it = actions->find(kActionKeys[a]);
-      if (it != actions->end())
-        if (const auto v = JsonInteger(*it); v && *v >= 0 && *v <= CcMapState::kMaxMappedCc)
-          cc = static_cast<std::int32_t>(*v);
-    }
-    mCcMap.actionCc[a].store(cc, std::memory_order_relaxed);
+    mCcMap.actionCc[a].store(values.actionCc[static_cast<std::size_t>(a)], std::memory_order_relaxed);
     mCcMap.actionLastValue[a].store(-1, std::memory_order_relaxed);
   }
-
   RebuildCcLookup(false);
 }
 

@@ -320,7 +320,14 @@ bool EditorProcessLink::Drain()
   // A line may close the editor (and so end the session) or ask for something that reads further
   // lines into the queue: the session is looked up again for every line.
   while (mSession && mSession->HandleNext()) {}
-  return mSession && !mSession->Ended();
+  if (!mSession)
+    return false;
+  if (!mSession->Ended())
+    return true;
+  // A process that died (killed, crashed) would stay a zombie until the view closes; the ticks
+  // keep draining an ended link, so it is reaped on the first one after its exit.
+  mSession->Child().Running();
+  return false;
 }
 
 std::optional<json> EditorProcessLink::Ask(json request, int timeoutMs)

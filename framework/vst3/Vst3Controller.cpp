@@ -114,6 +114,7 @@ ParamValue PLUGIN_API Vst3Controller::getParamNormalized(ParamID id)
 {
   return Vst3GuardedValue<ParamValue>("getParamNormalized", 0, [&]() -> ParamValue {
     std::lock_guard<std::recursive_mutex> ui(UI());
+    mOwner.FlushHostNotifications();
     return mOwner.Params().GetNormalized(id);
   });
 }
@@ -123,6 +124,7 @@ tresult PLUGIN_API Vst3Controller::setParamNormalized(ParamID id, ParamValue val
   return Vst3Guarded("setParamNormalized", [&]() -> tresult {
     // Only what the controller reports; the processor's value moves through process() alone.
     std::lock_guard<std::recursive_mutex> ui(UI());
+    mOwner.FlushHostNotifications();
     return mOwner.Params().SetNormalized(id, value) ? kResultOk : kInvalidArgument;
   });
 }

@@ -80,8 +80,8 @@ Vst3Plugin* Vst3Plugin::Create(IPlugVST3* plug, std::uint32_t tailSamples)
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug, std::uint32_t tailSamples)
     : mPlug(std::move(plug)), mParams(*mPlug, mPlug->DoesMIDIIn()), mTailSamples(tailSamples),
-      mNIn(mPlug->NInChannels()), mNOut(mPlug->NOutChannels()),
-      mGestureOpen(static_cast<std::size_t>(mPlug->NParams()), 0), mInputChannels(mPlug->NInChannels())
+      mNIn(mPlug->NInChannels()), mNOut(mPlug->NOutChannels()), mNotifications(mPlug->NParams()),
+      mInputChannels(mPlug->NInChannels())
 {
   mBlockEvents.resize(kMaxBlockEvents);
   mSysExOut.resize(IPlugVST3::kSysExToHostCapacity);
@@ -202,6 +202,8 @@ void Vst3Plugin::SetComponentHandler(IComponentHandler* handler)
   if (mComponentHandler)
     mComponentHandler->release();
   mComponentHandler = handler;
+  // What waited, and the gestures begun, belonged to the previous handler.
+  mNotifications.Clear();
 }
 
 tresult PLUGIN_API Vst3Plugin::getControllerClassId(TUID classId)
@@ -267,7 +269,9 @@ tresult PLUGIN_API Vst3Plugin::setActive(TBool state)
   return Vst3Guarded("setActive", [&]() -> tresult {
     // OnReset re-prepares what the idle tick also reads, so it never runs beside a tick.
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+    FlushHostNotifications();
     mPlug->SetActive(state != 0);
+    mActive.store(state != 0);
     return kResultOk;
   });
 }
@@ -278,6 +282,7 @@ tresult PLUGIN_API Vst3Plugin::getState(IBStream* state)
     IByteChunk chunk;
     {
       std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+      FlushHostNotifications();
       if (!mPlug->GetState(chunk))
         return kResultFalse;
     }
@@ -289,16 +294,22 @@ tresult PLUGIN_API Vst3Plugin::setState(IBStream* state)
 {
   return Vst3Guarded("setState", [&]() -> tresult {
     IByteChunk chunk;
-    if (!Vst3StateStream::Read(state, chunk)) {
-      FrameworkLog("VST3: setState could not read the host's stream; state unchanged");
+    if (!Vst3StateStream::Read(state, chunk, Vst3StateStream::kMaxStateBytes)) {
+      FrameworkLog("VST3: setState could not read the host's stream, or it is longer than any state; "
+                   "state unchanged");
       return kResultFalse;
     }
     std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-    const int end = mPlug->SetState(chunk);
+    // The plug-in checks the whole chunk before it changes anything: a refused one leaves the
+    // values, and so the host's view of them, as they were.
+    if (mPlug->SetState(chunk) < 0) {
+      FrameworkLog("VST3: setState: the plug-in refused the state; state unchanged");
+      return kResultFalse;
+    }
     mParams.SyncFromPlug();
     if (mComponentHandler)
       mComponentHandler->restartComponent(kParamValuesChanged);
-    return end < 0 ? kResultFalse : kResultOk;
+    return kResultOk;
   });
 }
 
@@ -342,6 +353,10 @@ uint32 PLUGIN_API Vst3Plugin::getLatencySamples()
 tresult PLUGIN_API Vst3Plugin::setupProcessing(ProcessSetup& setup)
 {
   return Vst3Guarded("setupProcessing", [&]() -> tresult {
+    // Hosts may change the set-up only while the instance is inactive; taken while active, the
+    // new rate would reach the plug-in without the reset that goes with it.
+    if (mActive.load())
+      return kResultFalse;
     if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0 ||
         (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
       return kInvalidArgument;
@@ -369,43 +384,36 @@ void Vst3Plugin::InformHostOfParamChange(int paramIdx, double normalizedValue)
   if (paramIdx < 0 || !mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) ||
       !mParams.SetNormalized(static_cast<ParamID>(paramIdx), normalizedValue))
     return;
-  if (!mComponentHandler)
-    return;
-  const auto id = static_cast<ParamID>(paramIdx);
-  // Hosts record automation only inside an edit, so a change without a gesture gets its own.
-  const bool inGesture = mGestureOpen[static_cast<std::size_t>(paramIdx)] != 0;
-  if (!inGesture)
-    mComponentHandler->beginEdit(id);
-  mComponentHandler->performEdit(id, normalizedValue);
-  if (!inGesture)
-    mComponentHandler->endEdit(id);
+  mNotifications.Value(mComponentHandler, paramIdx, normalizedValue, OnHostThread());
 }
 
 void Vst3Plugin::BeginInformHostOfParamChange(int paramIdx)
 {
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (!mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) || paramIdx < 0)
-    return;
-  mGestureOpen[static_cast<std::size_t>(paramIdx)] = 1;
-  if (mComponentHandler)
-    mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  if (paramIdx >= 0 && mParams.IsPlugParam(static_cast<ParamID>(paramIdx)))
+    mNotifications.BeginGesture(mComponentHandler, paramIdx, OnHostThread());
 }
 
 void Vst3Plugin::EndInformHostOfParamChange(int paramIdx)
 {
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (!mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) || paramIdx < 0)
-    return;
-  mGestureOpen[static_cast<std::size_t>(paramIdx)] = 0;
-  if (mComponentHandler)
-    mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+  if (paramIdx >= 0 && mParams.IsPlugParam(static_cast<ParamID>(paramIdx)))
+    mNotifications.EndGesture(mComponentHandler, paramIdx, OnHostThread());
 }
 
 void Vst3Plugin::ParametersDirty()
 {
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (mComponentHandler)
-    mComponentHandler->restartComponent(kParamValuesChanged);
+  mNotifications.Restart(mComponentHandler, kParamValuesChanged, OnHostThread());
+}
+
+bool Vst3Plugin::OnHostThread() { return !Vst3UIThread::OnTickThread(); }
+
+void Vst3Plugin::FlushHostNotifications()
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (OnHostThread())
+    mNotifications.Flush(mComponentHandler);
 }
 
 bool Vst3Plugin::ResizeView(int width, int height) { return mView && mView->RequestResize(width, height); }
@@ -437,6 +445,7 @@ void Vst3Plugin::Tick()
 void Vst3Plugin::RunTick()
 {
   Vst3Guarded("idle tick", [&] {
+    FlushHostNotifications();
     mPlug->OnTimer();
     mParams.FollowPlug();
     return kResultOk;

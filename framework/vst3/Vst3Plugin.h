@@ -1,6 +1,7 @@
 // One VST3 instance: component and audio processor over the SDK-free IPlugVST3 base, with the
 // edit controller inside it (single-component model), and the host binding the base talks to.
 // Threads: process() on the audio thread; state, controller calls and ticks hold the UI mutex.
+// IComponentHandler is called on the host's thread only (Vst3HostNotifications).
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "framework/formats/IPlugVST3.h"
 #include "framework/plugin/IHostBinding.h"
 #include "framework/vst3/Vst3Controller.h"
+#include "framework/vst3/Vst3HostNotifications.h"
 #include "framework/vst3/Vst3Parameters.h"
 #include "framework/vst3/Vst3RefCount.h"
 #include "framework/vst3/Vst3UIThread.h"
@@ -61,8 +63,9 @@ public:
   // The chunk is exactly the plug-in's SerializeState bytes; nothing is written when that fails.
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
   // UnserializeState, then the controller takes the new values and the host is told that all
-  // parameter values changed. kResultFalse for an unreadable stream (nothing changes) or a state
-  // the plug-in rejects.
+  // parameter values changed. kResultFalse, with nothing changed and the host told nothing, for an
+  // unreadable stream, one longer than Vst3StateStream::kMaxStateBytes (not read beyond that) or a
+  // state the plug-in refuses (UnserializeState < 0; a plug-in must then have changed nothing).
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
 
   // IAudioProcessor.
@@ -73,6 +76,7 @@ public:
                                                   Steinberg::Vst::SpeakerArrangement& arr) override;
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  // kResultFalse while active (the host must deactivate first); kInvalidArgument for a bad set-up.
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
   // Parameter points (last point per parameter; every point of a hidden controller parameter as
@@ -93,6 +97,11 @@ public:
   // Vst3Tickable: the 20 ms timer of the plug-in; afterwards the controller takes the values the
   // plug-in moved on its own.
   void Tick() override;
+
+  // Host calls on the host's thread (controller, state, activation, the ticks a host's run loop
+  // runs) first make the notifications that waited because they arose on the plug-in's own tick
+  // thread; see Vst3HostNotifications. Takes the UI mutex.
+  void FlushHostNotifications();
 
   // For the controller part.
   IPlugVST3& Plug() { return *mPlug; }
@@ -130,6 +139,8 @@ private:
     Vst3Plugin& mOwner;
   };
 
+  // False on the plug-in's own tick thread; every host call and run-loop tick is on the host's.
+  static bool OnHostThread();
   void SetTimeInfo(const Steinberg::Vst::ProcessData& data);
   // initialize without its guard.
   Steinberg::tresult Initialize(Steinberg::FUnknown* context);
@@ -157,13 +168,15 @@ private:
   Vst3RunLoopTimer* mFrameTimer = nullptr;
   FrameTicks mFrameTicks{*this};
   std::atomic<bool> mOnTickThread{false};
-  std::vector<std::uint8_t> mGestureOpen;
+  Vst3HostNotifications mNotifications;
 
   // Audio side: sized by setupProcessing, used only by process().
   Steinberg::int32 mSampleSize = Steinberg::Vst::kSample32;
   int mMaxFrames = 0;
   int mInputChannels;
   std::atomic<bool> mInputBusActive{true};
+  // Between setActive(true) and setActive(false); setupProcessing is refused meanwhile.
+  std::atomic<bool> mActive{false};
   std::vector<double> mScratchIn;
   std::vector<double> mScratchOut;
   std::vector<sample*> mInPtrs;

@@ -7,15 +7,16 @@ namespace iplug {
 
 using namespace Steinberg;
 
-bool Vst3StateStream::Read(IBStream* stream, IByteChunk& chunk)
+bool Vst3StateStream::Read(IBStream* stream, IByteChunk& chunk, int maxBytes)
 {
   if (!stream)
     return false;
   std::uint8_t buffer[16384];
+  const int start = chunk.Size();
   for (;;) {
     int32 got = 0;
     const tresult result = stream->read(buffer, static_cast<int32>(sizeof buffer), &got);
-    if (got < 0 || got > static_cast<int32>(sizeof buffer))
+    if (got < 0 || got > static_cast<int32>(sizeof buffer) || got > maxBytes - (chunk.Size() - start))
       return false;
     if (got > 0 && chunk.PutBytes(buffer, got) == 0)
       return false;

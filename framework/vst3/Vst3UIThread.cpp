@@ -33,8 +33,11 @@ TickThreadState& State()
   return state;
 }
 
+thread_local bool tOnTickThread = false;
+
 void TickLoop()
 {
+  tOnTickThread = true;
   cv9::platform::UseThreadSignalStack();
   TickThreadState& s = State();
   std::unique_lock<std::mutex> lock(s.stopMutex);
@@ -74,6 +77,8 @@ TickThreadState::~TickThreadState()
 } // namespace
 
 std::recursive_mutex& Vst3UIThread::Mutex() { return State().uiMutex; }
+
+bool Vst3UIThread::OnTickThread() { return tOnTickThread; }
 
 void Vst3UIThread::AddToTickThread(Vst3Tickable* tickable)
 {

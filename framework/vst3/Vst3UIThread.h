@@ -28,6 +28,8 @@ public:
   // Module exit or unload: stops the thread whatever is still registered.
   static void StopTickThread();
   static bool IsTickThreadRunning();
+  // True on the shared tick thread (the plug-in's own), false on every other thread.
+  static bool OnTickThread();
 };
 
 } // namespace iplug

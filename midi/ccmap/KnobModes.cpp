@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
-#include <nlohmann/json.hpp>
-
-#include "io/BoundedJson.h"
+#include "io/DocumentFreeJson.h"
 
 namespace cv9 {
 
@@ -25,16 +24,24 @@ KnobMode KnobModeFromStored(std::int32_t mode)
 
 KnobMode KnobModeFromUiPrefs(std::string_view prefsJson)
 {
-  if (prefsJson.empty())
+  // Read without a JSON document: this runs while an instance is made (see DocumentFreeJson.h).
+  struct Visitor final : FlatJsonVisitor {
+    void TopValue(std::string_view key, const FlatJsonValue& v) override
+    {
+      if (key == "knobMode")
+        mode = v.kind != FlatJsonValue::kString ? kKnobScaling
+               : v.text == "jump"               ? kKnobJump
+               : v.text == "pickup"             ? kKnobPickup
+                                                : kKnobScaling;
+    }
+    KnobMode mode = kKnobScaling;
+  } visitor;
+  try {
+    return !prefsJson.empty() && ReadFlatJson(prefsJson, visitor) ? visitor.mode : kKnobScaling;
+  } catch (const std::bad_alloc&) {
+    // As text that does not parse.
     return kKnobScaling;
-  nlohmann::json prefs;
-  if (!ParseJsonBounded(prefsJson, prefs) || !prefs.is_object())
-    return kKnobScaling;
-  const auto it = prefs.find("knobMode");
-  if (it == prefs.end() || !it->is_string())
-    return kKnobScaling;
-  const std::string& name = it->get_ref<const std::string&>();
-  return name == "jump" ? kKnobJump : name == "pickup" ? kKnobPickup : kKnobScaling;
+  }
 }
 
 KnobStep StepKnob(KnobMode mode, int v, int prev, double lastSet, double ref, double cur)

@@ -1,5 +1,6 @@
 // The host state chunk: a full round trip, the default state JSON, every way a chunk can end
-// early, crafted lengths and values, and a bounded mutation fuzz of the reader.
+// early, crafted lengths and values (a refused chunk changes nothing), and a bounded mutation fuzz
+// of the reader.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,6 +41,16 @@ void RandomizeParams(Host& host, std::uint32_t seed)
     p->SetNormalized(u(rng));
     host.P().OnParamChange(i, iplug::kHost);
   }
+}
+
+// The state of host with random values, the bank text and open port names given.
+Bytes SavedState(Host& host, std::uint32_t seed, const std::string& bank, const std::string& in, const std::string& out)
+{
+  RandomizeParams(host, seed);
+  host.P().SetBankStateJson(bank);
+  host.P().openIn = in;
+  host.P().openOut = out;
+  return host.SaveState();
 }
 
 const char* kDefaultJson =
@@ -92,85 +103,81 @@ TEST(Corvel9State, RoundTripRestoresEverything)
   EXPECT_EQ(target.SaveState(), saved);
 }
 
-// A full chunk cut at each field boundary (and inside fields).
+// A full chunk cut at each field boundary (and inside fields). Chunks of earlier versions end
+// after the values, the bank text or the port names and load; a chunk cut inside a field is
+// refused and changes nothing.
 TEST(Corvel9State, TruncationTable)
 {
   Host source;
-  RandomizeParams(source, 11);
-  source.P().SetBankStateJson("{\"expandedTones\":true}");
-  source.P().openIn = "In A";
-  source.P().openOut = "Out B";
-  const Bytes full = source.SaveState();
   const std::string bank = "{\"expandedTones\":true}";
+  const Bytes full = SavedState(source, 11, bank, "In A", "Out B");
   const std::size_t afterBank = kValueBytes + 4 + bank.size();
   const std::size_t afterIn = afterBank + 4 + 4;
   const std::size_t afterOut = afterIn + 4 + 5;
 
-  enum Ports { kUntouched, kCleared, kInOnly, kBoth };
+  enum Ports { kUntouched, kCleared, kBoth };
   struct Case {
     std::size_t size;
-    int result;
+    int result; // -1: refused
     bool bank;
     Ports ports;
     bool syncRestored;
   } cases[] = {
-      // Values cut short: the earlier bank text stays, as does everything after the values.
-      {0, -1, true, kUntouched, false},
-      {kValueBytes - 1, -1, true, kUntouched, false},
-      {kValueBytes, kValueBytes, false, kUntouched, false},
+      {0, -1, false, kUntouched, false},
+      {8, -1, false, kUntouched, false},
+      {kValueBytes - 1, -1, false, kUntouched, false},
+      {kValueBytes, kValueBytes, false, kUntouched, false}, // the oldest chunks: values only
       {kValueBytes + 3, kValueBytes, false, kUntouched, false},
-      {kValueBytes + 10, kValueBytes, false, kUntouched, false}, // the text runs past the end
+      {kValueBytes + 10, -1, false, kUntouched, false}, // the bank text runs past the end
       {afterBank, static_cast<int>(afterBank), true, kCleared, false},
       {afterBank + 2, static_cast<int>(afterBank), true, kCleared, false},
-      {afterIn, -1, true, kInOnly, false},
+      {afterIn, -1, false, kUntouched, false}, // an input port name without the output's
       {afterOut, static_cast<int>(afterOut), true, kBoth, false},
-      {afterOut + 6, static_cast<int>(afterOut), true, kBoth, false},
+      {afterOut + 6, -1, false, kUntouched, false}, // the JSON runs past the end
       {full.size(), static_cast<int>(full.size()), true, kBoth, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
     Host host;
-    // Earlier restore state that the short chunks must leave alone.
-    {
-      Bytes seed(full.begin(), full.begin() + static_cast<long>(afterBank));
-      AppendText(seed, "Old In");
-      AppendText(seed, "Old Out");
-      ASSERT_EQ(host.LoadState(seed), static_cast<int>(seed.size()));
-    }
+    // An earlier restore of another sound, bank text and ports, which a refused chunk leaves.
+    Host other;
+    const Bytes seed = SavedState(other, 12, "{\"other\":1}", "Old In", "Old Out");
+    ASSERT_EQ(host.LoadState(seed), static_cast<int>(seed.size()));
+    const Bytes before = host.SaveState();
+
     const Bytes cut(full.begin(), full.begin() + static_cast<long>(c.size));
-    EXPECT_EQ(host.LoadState(cut), c.result) << c.size;
-    EXPECT_EQ(host.P().BankStateJson(), c.bank ? bank : "") << c.size;
-    EXPECT_EQ(host.P().GetMinHeight(), c.bank ? 1000 : 650) << c.size;
-    if (c.result == -1 && c.size < kValueBytes)
-      continue; // nothing after the values is touched
+    EXPECT_EQ(host.LoadState(cut), c.result);
+    if (c.result < 0) {
+      EXPECT_EQ(host.SaveState(), before);
+      EXPECT_EQ(host.P().BankStateJson(), "{\"other\":1}");
+      EXPECT_EQ(host.P().RestoreInName(), "Old In");
+      continue;
+    }
+    EXPECT_EQ(host.P().BankStateJson(), c.bank ? bank : "");
+    EXPECT_EQ(host.P().GetMinHeight(), c.bank ? 1000 : 650);
     switch (c.ports) {
     case kUntouched:
-      EXPECT_EQ(host.P().RestoreInName(), "Old In") << c.size;
+      EXPECT_EQ(host.P().RestoreInName(), "Old In");
       break;
     case kCleared:
-      EXPECT_EQ(host.P().RestoreInName(), "") << c.size;
-      EXPECT_FALSE(host.P().MidiPortRestorePending()) << c.size;
-      break;
-    case kInOnly:
-      EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
-      EXPECT_EQ(host.P().RestoreOutName(), "") << c.size;
-      EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
+      EXPECT_EQ(host.P().RestoreInName(), "");
+      EXPECT_FALSE(host.P().MidiPortRestorePending());
       break;
     case kBoth:
-      EXPECT_EQ(host.P().RestoreInName(), "In A") << c.size;
-      EXPECT_EQ(host.P().RestoreOutName(), "Out B") << c.size;
-      EXPECT_TRUE(host.P().MidiPortRestorePending()) << c.size;
+      EXPECT_EQ(host.P().RestoreInName(), "In A");
+      EXPECT_EQ(host.P().RestoreOutName(), "Out B");
+      EXPECT_TRUE(host.P().MidiPortRestorePending());
       break;
     }
     const int sync = kParamUpperLfoSyncDiv;
     EXPECT_EQ(host.P().GetParam(sync)->Value(),
-              c.syncRestored ? source.P().GetParam(sync)->Value() : host.P().GetParam(sync)->GetDefault())
-        << c.size;
+              c.syncRestored ? source.P().GetParam(sync)->Value() : host.P().GetParam(sync)->GetDefault());
     for (int i = 0; i < 181; ++i)
-      ASSERT_EQ(host.P().GetParam(i)->Value(), source.P().GetParam(i)->Value()) << c.size << " param " << i;
+      ASSERT_EQ(host.P().GetParam(i)->Value(), source.P().GetParam(i)->Value()) << " param " << i;
   }
 }
 
-TEST(Corvel9State, ValuesCutShortKeepWhatWasReadAndResend)
+TEST(Corvel9State, ARefusedChunkIsNotResentToThePage)
 {
   Host source;
   RandomizeParams(source, 3);
@@ -180,63 +187,78 @@ TEST(Corvel9State, ValuesCutShortKeepWhatWasReadAndResend)
   host.Tick();
   const Bytes cut(full.begin(), full.begin() + 8 * 100 + 5);
   EXPECT_EQ(host.LoadState(cut), -1);
-  EXPECT_EQ(host.P().GetParam(99)->Value(), source.P().GetParam(99)->Value());
-  EXPECT_EQ(host.P().GetParam(100)->Value(), host.P().GetParam(100)->GetDefault());
+  EXPECT_EQ(host.P().GetParam(0)->Value(), host.P().GetParam(0)->GetDefault());
   host.Page().Clear();
   host.Tick();
-  EXPECT_EQ(host.Page().OfKind("SPVFD").size(), 378u);
+  EXPECT_TRUE(host.Page().OfKind("SPVFD").empty());
 }
 
-// A crafted length must never reach past the chunk: it ends the reading as if the field were missing.
-TEST(Corvel9State, BadTextLengthsEndTheReading)
+// A crafted length must never reach past the chunk: the chunk is refused whole.
+TEST(Corvel9State, BadTextLengthsRefuseTheChunk)
 {
   Host source;
   source.P().SetBankStateJson("{\"expandedTones\":true}");
   source.P().openIn = "In";
   source.P().openOut = "Out";
+  RandomizeParams(source, 4);
   const Bytes full = source.SaveState();
   const std::size_t bankAt = kValueBytes;
   const std::size_t inAt = bankAt + 4 + 22;
   const std::size_t outAt = inAt + 4 + 2;
   const std::size_t jsonAt = outAt + 4 + 3;
-  struct Case {
-    std::size_t at;
-    std::int32_t length;
-    int result;
-  } cases[] = {
-      {bankAt, -1, kValueBytes},
-      {bankAt, INT32_MIN, kValueBytes},
-      {bankAt, INT32_MAX, kValueBytes},
-      {inAt, -5, static_cast<int>(inAt)},
-      {inAt, 1 << 30, static_cast<int>(inAt)},
-      {outAt, INT32_MAX - 3, -1},
-      {jsonAt, static_cast<std::int32_t>(full.size()), static_cast<int>(jsonAt)},
-      {jsonAt, -1, static_cast<int>(jsonAt)},
+  const std::pair<std::size_t, std::int32_t> cases[] = {
+      {bankAt, -1},
+      {bankAt, INT32_MIN},
+      {bankAt, INT32_MAX},
+      {inAt, -5},
+      {inAt, 1 << 30},
+      {outAt, INT32_MAX - 3},
+      {jsonAt, static_cast<std::int32_t>(full.size())},
+      {jsonAt, -1},
   };
-  for (const Case& c : cases) {
+  for (const auto& [at, length] : cases) {
     Bytes crafted = full;
-    PutInt32(crafted, c.at, c.length);
+    PutInt32(crafted, at, length);
     Host host;
-    EXPECT_EQ(host.LoadState(crafted), c.result) << c.at << " " << c.length;
-    EXPECT_LE(host.LoadState(crafted), static_cast<int>(crafted.size()));
+    const Bytes before = host.SaveState();
+    EXPECT_EQ(host.LoadState(crafted), -1) << at << " " << length;
+    EXPECT_EQ(host.SaveState(), before) << at << " " << length;
   }
 }
 
-TEST(Corvel9State, NonFiniteAndOutOfRangeValues)
+// A value that is not finite or lies outside its parameter's range refuses the chunk: a host
+// restoring it is told, and the sound stays as it was.
+TEST(Corvel9State, NonFiniteAndOutOfRangeValuesRefuseTheChunk)
 {
   Host source;
-  Bytes chunk = source.SaveState();
-  const double values[] = {std::nan(""), INFINITY, -INFINITY, 1e300};
-  const int params[] = {kParamMaster, kParamTune, kParamBalance, kParamSplitPoint};
-  for (int k = 0; k < 4; ++k)
-    std::memcpy(chunk.data() + 8 * params[k], &values[k], 8);
+  const Bytes good = source.SaveState();
+  const double tuneMax = source.P().GetParam(kParamTune)->GetMax();
+  const double masterMin = source.P().GetParam(kParamMaster)->GetMin();
+  const std::pair<int, double> cases[] = {
+      {kParamMaster, std::nan("")},
+      {kParamTune, INFINITY},
+      {kParamBalance, -INFINITY},
+      {kParamSplitPoint, 1e300},
+      {kParamTune, std::nextafter(tuneMax, INFINITY)}, // just above the range
+      {kParamMaster, std::nextafter(masterMin, -INFINITY)},
+  };
+  for (const auto& [param, value] : cases) {
+    Bytes chunk = good;
+    std::memcpy(chunk.data() + 8 * param, &value, 8);
+    Host host;
+    host.SetPlain(kParamMaster, masterMin + 1.0);
+    const Bytes before = host.SaveState();
+    EXPECT_EQ(host.LoadState(chunk), -1) << param << " " << value;
+    EXPECT_EQ(host.SaveState(), before) << param;
+    EXPECT_EQ(host.P().GetParam(kParamMaster)->Value(), masterMin + 1.0);
+  }
+  // The range's ends themselves are values like any other.
+  Bytes ends = good;
+  const double splitMax = source.P().GetParam(kParamSplitPoint)->GetMax();
+  std::memcpy(ends.data() + 8 * kParamSplitPoint, &splitMax, 8);
   Host host;
-  host.SetPlain(kParamMaster, 3.0);
-  ASSERT_EQ(host.LoadState(chunk), static_cast<int>(chunk.size()));
-  for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(host.P().GetParam(params[k])->Value(), host.P().GetParam(params[k])->GetDefault()) << params[k];
-  EXPECT_EQ(host.P().GetParam(kParamSplitPoint)->Value(), host.P().GetParam(kParamSplitPoint)->GetMax());
-  EXPECT_TRUE(std::isfinite(host.P().OutputGainTarget()));
+  ASSERT_EQ(host.LoadState(ends), static_cast<int>(ends.size()));
+  EXPECT_EQ(host.P().GetParam(kParamSplitPoint)->Value(), splitMax);
 }
 
 TEST(Corvel9State, SyncSettingsTravelOnlyInTheJson)
@@ -309,8 +331,12 @@ TEST(Corvel9State, MutationFuzz)
       if (b.empty())
         break;
     }
+    const Bytes before = host.SaveState();
     const int result = host.LoadState(b);
     ASSERT_TRUE(result == -1 || (result >= 0 && result <= static_cast<int>(b.size()))) << iteration;
+    if (result == -1) {
+      ASSERT_EQ(host.SaveState(), before) << iteration;
+    }
     for (int i = 0; i < kNumParams; ++i)
       ASSERT_TRUE(std::isfinite(host.P().GetParam(i)->Value())) << iteration;
   }

@@ -1,7 +1,9 @@
 // Corvel9.vst3 and Corvel9FX.vst3 as a host loads them: factory identity, parameters, sound,
 // automation, controllers through IMidiMapping (to the plug-in and to its CC map), state, and the
 // two editions side by side.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +11,7 @@
 
 #include "core/iparams/ParamDeclarations.h"
 #include "params/ParamIndex.h"
+#include "tests/core/plugin/StateValueBlock.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 
 namespace cv9::test {
@@ -320,6 +323,59 @@ TEST(Corvel9Vst3, StateRestoresEveryParameterOnAFreshInstance)
     if (p >= static_cast<ParamID>(cv9::CcMapParam(cv9::kParamUpperLfoSync)))
       plain = std::round(plain);
     EXPECT_NEAR(c->normalizedParamToPlain(p, c->getParamNormalized(p)), plain, 1e-9) << p;
+  }
+}
+
+// A state the plug-in refuses leaves the instance as it was and tells the host nothing; chunks of
+// earlier versions (ending after the values, the bank text or the port names) still load.
+TEST(Corvel9Vst3, ARefusedStateChangesNothing)
+{
+  HostedCorvel9 h(InstrumentBinary());
+  ASSERT_EQ(h.plug.Setup(48000.0, 64, true), kResultOk);
+  // The instance's sound, and another one to restore.
+  const auto soundOf = [&](std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    iplug::test::TestParameterChanges changes;
+    for (ParamID p = 0; p < 181; ++p)
+      changes.Add(p, 0, std::uniform_real_distribution<double>(0.0, 1.0)(rng));
+    EXPECT_EQ(h.plug.Process(0, nullptr, &changes), kResultOk);
+    return h.plug.GetState();
+  };
+  const auto other = soundOf(31);
+  const auto current = soundOf(109);
+  ASSERT_NE(other, current);
+  const std::size_t values = kStateValueBlockBytes;
+
+  std::vector<std::vector<std::uint8_t>> refused;
+  for (const std::size_t size : {std::size_t{8}, std::size_t{1000}, values - 1, values + 10, other.size() - 1})
+    refused.emplace_back(other.begin(), other.begin() + static_cast<long>(size));
+  for (const double bad : {std::nan(""), double{INFINITY}, 1e300, -1e300}) {
+    refused.push_back(other);
+    std::memcpy(refused.back().data() + 8 * 5, &bad, 8);
+  }
+  std::mt19937 rng(1169);
+  for (int i = 0; i < 20; ++i) {
+    refused.emplace_back(values + rng() % 200);
+    for (auto& b : refused.back())
+      b = static_cast<std::uint8_t>(rng());
+  }
+  h.plug.Handler().Take();
+  for (const auto& bytes : refused) {
+    EXPECT_EQ(h.plug.SetState(bytes), kResultFalse) << bytes.size();
+    EXPECT_TRUE(h.plug.Handler().Take().empty()) << bytes.size();
+    ASSERT_EQ(h.plug.GetState(), current) << bytes.size();
+    EXPECT_DOUBLE_EQ(h.plug.Controller()->normalizedParamToPlain(5, h.plug.Controller()->getParamNormalized(5)),
+                     StateValue(current, 5));
+  }
+
+  // Earlier versions' chunks: the values alone, then with the (empty) bank text, then with the
+  // (empty) port names; each loads the sound.
+  for (const std::size_t size : {values, values + 4, values + 12}) {
+    ASSERT_EQ(h.plug.SetState(current), kResultOk);
+    const std::vector<std::uint8_t> older(other.begin(), other.begin() + static_cast<long>(size));
+    EXPECT_EQ(h.plug.SetState(older), kResultOk) << size;
+    const auto now = h.plug.GetState();
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<long>(values), other.begin())) << size;
   }
 }
 

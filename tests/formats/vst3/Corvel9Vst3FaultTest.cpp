@@ -1,5 +1,6 @@
 // Memory running out inside a host call: the allocation hook fails the nth allocation of the
-// call, for every n the call reaches. No exception may reach the host (it would end it), the call
+// call, for every n the call reaches (the whole state, its texts included, in getState and
+// setState). No exception may reach the host (it would end it), the call
 // answers a result (success when the plug-in got by, else kOutOfMemory or kInternalError, or
 // kResultFalse from setState when the host's stream could not be read),
 // whatever was half built is released (the sanitizer build checks for leaks), and the bundle
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/core/plugin/StateValueBlock.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 #include "tests/support/AllocationHook.h"
 
@@ -55,7 +55,7 @@ struct Instance {
   }
 };
 
-enum class Stage { kCreate, kInitialize, kSetupProcessing, kSetActive, kSetState };
+enum class Stage { kCreate, kInitialize, kSetupProcessing, kSetActive, kGetState, kSetState };
 
 struct Fixture {
   iplug::test::TestSandbox sandbox;
@@ -68,10 +68,6 @@ struct Fixture {
     PluginInstance source(bundle, &context);
     if (source.Ok() && source.Setup(48000.0, 64, true) == kResultOk)
       state = source.GetState();
-    // The value block alone. The JSON reader's documents allocate in their destructors, so a
-    // failure there ends in std::terminate whatever the plug-in does: the texts stay out of the
-    // walk (the state tests cover them).
-    state.resize(std::min<std::size_t>(state.size(), kStateValueBlockBytes));
   }
 
   tresult Create(Instance& in)
@@ -116,6 +112,10 @@ struct Fixture {
     in.active = r == kResultOk;
     if (stage == Stage::kSetActive || r != kResultOk)
       return r;
+    if (stage == Stage::kGetState) {
+      MemoryStream out;
+      return call(Stage::kGetState, [&] { return in.component->getState(&out); });
+    }
     std::vector<std::uint8_t> copy = state;
     MemoryStream stream(copy.data(), static_cast<TSize>(copy.size()));
     return call(Stage::kSetState, [&] { return in.component->setState(&stream); });
@@ -157,6 +157,7 @@ TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
                                                     {Stage::kInitialize, "initialize"},
                                                     {Stage::kSetupProcessing, "setupProcessing"},
                                                     {Stage::kSetActive, "setActive"},
+                                                    {Stage::kGetState, "getState"},
                                                     {Stage::kSetState, "setState"}};
     for (const auto& [stage, name] : stages) {
       const std::size_t dense = full ? std::numeric_limits<std::size_t>::max() : kDenseLimit;

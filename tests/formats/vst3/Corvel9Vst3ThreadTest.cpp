@@ -1,8 +1,19 @@
-// A host calling process() on one thread while state and controller calls come from another
-// (this program runs under ThreadSanitizer in CI).
+// A host calling process() on one thread while state and controller calls come from another, and
+// a host without a run loop, whose component handler hears only on its own thread (this program
+// runs under ThreadSanitizer in CI).
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
+#include "params/ParamIndex.h"
+#include "presets/PatchDocument.h"
+#include "tests/core/plugin/StateValueBlock.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 
 namespace cv9::test {
@@ -49,6 +60,107 @@ TEST(Corvel9Vst3Threads, ProcessBesideStateAndControllerCalls)
   uiDone.store(true);
   audio.join();
   SUCCEED();
+}
+
+void AppendText(std::vector<std::uint8_t>& b, const std::string& text)
+{
+  const auto n = static_cast<std::uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  b.insert(b.end(), text.begin(), text.end());
+}
+
+// A host without a run loop (the plug-in ticks on its own thread): the changes that start on the
+// audio thread and finish on a tick (controller 31, unmapped, sets "Bend Range"; an MKS-80
+// parameter message; a patch step) reach the host, none of its component handler's calls off the
+// host's thread.
+TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
+{
+  iplug::test::TestSandbox sandbox;
+  const std::filesystem::path library = sandbox.Documents() / "Corvel-9";
+  std::filesystem::create_directories(library);
+  for (const auto& [name, tune] : {std::pair{"A.cvp", 0.1}, std::pair{"B.cvp", 0.2}})
+    std::ofstream(library / name)
+        << BuildPatchDocument([tune](int i) { return i == kParamTune ? tune : 0.5; }, "1.0.23").dump();
+
+  LoadedBundle bundle(InstrumentBinary());
+  ASSERT_TRUE(bundle.Ok()) << bundle.Error();
+  TestHostContext noRunLoop;
+  PluginInstance plug(bundle, &noRunLoop);
+  ASSERT_EQ(plug.Setup(48000.0, 64, true), kResultOk);
+  // The project's state: patch A is current, controller 21 steps to the next patch.
+  std::vector<std::uint8_t> state = plug.GetState();
+  state.resize(kStateValueBlockBytes);
+  AppendText(state, R"({"patch":{"path":"A.cvp"}})");
+  AppendText(state, "");
+  AppendText(state, "");
+  AppendText(state, R"({"ccActions":{"patchNext":21},"v":2})");
+  ASSERT_EQ(plug.SetState(state), kResultOk);
+  plug.Handler().Take();
+
+  IEditController* controller = plug.Controller();
+  std::vector<double> before(kNumParams);
+  for (int p = 0; p < kNumParams; ++p)
+    before[static_cast<std::size_t>(p)] = controller->getParamNormalized(static_cast<ParamID>(p));
+  // What the host learned: output parameter changes of process, and edits on its own thread.
+  std::map<ParamID, double> learned;
+  std::vector<std::pair<std::string, std::thread::id>> calls;
+  const auto takeCalls = [&] {
+    for (auto& [call, thread] : plug.Handler().TakeWithThreads()) {
+      unsigned id = 0;
+      double value = 0.0;
+      if (std::sscanf(call.c_str(), "perform(%u,%lf)", &id, &value) == 2)
+        learned[id] = value;
+      calls.emplace_back(call, thread);
+    }
+  };
+  // Blocks until the controller reports `done` (2 s at most: the ticks come every 20 ms).
+  const auto processUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      plug.Process(64);
+      for (const auto& [id, value] : plug.OutChanges().LastPoints())
+        learned[id] = value;
+      takeCalls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  const auto moved = [&](int p) {
+    return controller->getParamNormalized(static_cast<ParamID>(p)) != before[static_cast<std::size_t>(p)];
+  };
+
+  const int bendRange = kUpperPatchBase + kPatchBendRange;
+  iplug::test::TestParameterChanges bend;
+  bend.Add(kMidiBase + 31, 0, 50 / 127.0);
+  iplug::test::TestEventList sysex;
+  const std::vector<std::uint8_t> ipr = {0xF0, 0x41, 0x36, 0x00, 0x20, 0x20, 0x01,
+                                         0x18, 0x40, 0x19, 0x7F, 0x02, 0x02, 0xF7};
+  sysex.AddSysEx(0, ipr);
+  ASSERT_EQ(plug.Process(64, &sysex, &bend), kResultOk);
+  ASSERT_TRUE(processUntil([&] { return moved(bendRange) && moved(29) && moved(30) && moved(51); }));
+  EXPECT_NEAR(controller->getParamNormalized(bendRange), 0.5, 1e-9);
+
+  iplug::test::TestParameterChanges step;
+  step.Add(kMidiBase + 21, 0, 1.0);
+  ASSERT_EQ(plug.Process(64, nullptr, &step), kResultOk);
+  ASSERT_TRUE(processUntil([&] { return std::fabs(controller->getParamNormalized(kParamTune) - 0.2) < 1e-9; }));
+  // A few more blocks for what the last tick handed over, then a call of the host's.
+  processUntil([] { return false; });
+  controller->getParamNormalized(0);
+  takeCalls();
+
+  int changed = 0;
+  for (int p = 0; p < kNumParams; ++p) {
+    if (!moved(p))
+      continue;
+    ++changed;
+    const double now = controller->getParamNormalized(static_cast<ParamID>(p));
+    ASSERT_EQ(learned.count(static_cast<ParamID>(p)), 1u) << p;
+    EXPECT_NEAR(learned[static_cast<ParamID>(p)], now, 1e-4) << p;
+  }
+  EXPECT_GE(changed, 5);
+  for (const auto& [call, thread] : calls)
+    EXPECT_EQ(thread, std::this_thread::get_id()) << call;
 }
 
 } // namespace

@@ -51,6 +51,31 @@ private:
   EditorProcessLink& mLink;
 };
 
+// A launcher that starts a shell running `script` as the editor process.
+EditorProcessLink::Launcher ShellEditor(std::string script)
+{
+  return [script](void*, ChildProcess& child, std::string& error) -> int {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+      return -1;
+    const bool started = child.Start("/bin/sh", {"-c", script}, sv[1], {}, error);
+    ::close(sv[1]);
+    if (!started) {
+      ::close(sv[0]);
+      return -1;
+    }
+    return sv[0];
+  };
+}
+
+// Opens the client's view through the link; the editor process's id, or -1.
+pid_t OpenEditorProcess(EditorProcessLink& link, RecordingClient& client)
+{
+  client.SetWebViewFactory(link.Factory());
+  int parent = 0;
+  return client.OpenWebView(&parent, 0, 0, 100, 100, 1.f) ? link.EditorPid() : -1;
+}
+
 // Whether pid is a child of this process that has not been reaped.
 bool ChildExists(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
@@ -226,25 +251,9 @@ TEST(EditorProcessLink, AProcessThatStopsReadingNeverHoldsThePluginsThread)
 {
   LogCapture log;
   constexpr int kStallMs = 1500;
-  EditorProcessLink link(
-      [](void*, ChildProcess& child, std::string& error) -> int {
-        int sv[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-          return -1;
-        const bool started = child.Start("/bin/sh", {"-c", "exec sleep 30"}, sv[1], {}, error);
-        ::close(sv[1]);
-        if (!started) {
-          ::close(sv[0]);
-          return -1;
-        }
-        return sv[0];
-      },
-      kStallMs);
+  EditorProcessLink link(ShellEditor("exec sleep 30"), kStallMs);
   RecordingClient client(link);
-  client.SetWebViewFactory(link.Factory());
-  int parent = 0;
-  ASSERT_NE(client.OpenWebView(&parent, 0, 0, 100, 100, 1.f), nullptr);
-  const pid_t pid = link.EditorPid();
+  const pid_t pid = OpenEditorProcess(link, client);
   ASSERT_GT(pid, 0);
 
   using Clock = std::chrono::steady_clock;
@@ -274,6 +283,38 @@ TEST(EditorProcessLink, AProcessThatStopsReadingNeverHoldsThePluginsThread)
   client.CloseWebView();
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(ChildExists(pid)) << "stopped and reaped";
+}
+
+// Whether pid is a zombie of this process (ended, not reaped); looks without reaping it.
+bool IsZombie(pid_t pid)
+{
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// An editor process whose connection ends before the process does (a killed process closes its
+// descriptors just before it exits, and the host's run loop reacts to the end at once): the ticks
+// that drain the link afterwards reap it, so no zombie waits for the host to close the view.
+TEST(EditorProcessLink, AProcessThatEndsAfterItsConnectionIsReapedByTheTicks)
+{
+  LogCapture log;
+  EditorProcessLink link(ShellEditor("exec 3>&-; exec sleep 30"));
+  RecordingClient client(link);
+  const pid_t pid = OpenEditorProcess(link, client);
+  ASSERT_GT(pid, 0);
+  // The end of the connection, seen while the process still runs.
+  for (int i = 0; i < 250 && link.Drain(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(link.Drain());
+  ASSERT_FALSE(IsZombie(pid));
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  for (int i = 0; i < 250 && !IsZombie(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(IsZombie(pid));
+  EXPECT_FALSE(link.Drain()); // the next tick
+  EXPECT_FALSE(IsZombie(pid)) << "reaped";
+  EXPECT_EQ(link.EditorPid(), -1);
+  client.CloseWebView();
 }
 
 // A process that reads, slowly: everything it is sent arrives, whole and in order.

@@ -8,13 +8,6 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-void SendController(PluginInstance& plug, int cc)
-{
-  TestParameterChanges changes;
-  changes.Add(0x10000000 + static_cast<ParamID>(cc), 0, 1.0);
-  plug.Process(16, nullptr, &changes);
-}
-
 TEST(Vst3HostCalls, TicksRunOnTheHostRunLoopEvery20Ms)
 {
   const int threadsBefore = ThreadCount();

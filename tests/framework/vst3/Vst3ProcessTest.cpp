@@ -66,6 +66,26 @@ TEST(Vst3Process, RejectsBlocksLongerThanTheSetupAndBadSetups)
   EXPECT_EQ(h.plug.Process(65), kInvalidArgument);
 }
 
+// A set-up while active is refused and leaves the rate alone (the note keeps its pitch); once the
+// host deactivates, the same set-up is taken.
+TEST(Vst3Process, SetupWhileActiveIsRefused)
+{
+  HostedPlugin h(SynthBinary());
+  ASSERT_EQ(h.plug.Setup(48000.0, 4800, true), kResultOk);
+  ProcessSetup faster{kRealtime, kSample64, 4800, 96000.0};
+  EXPECT_EQ(h.plug.Processor()->setupProcessing(faster), kResultFalse);
+  TestEventList events;
+  events.AddNoteOn(0, 0, 69, 0.8f);
+  ASSERT_EQ(h.plug.Process(4800, &events), kResultOk);
+  // 0.1 s of 440 Hz at 48 kHz: 44 rising zero crossings, give or take the one at the start.
+  int crossings = 0;
+  for (std::size_t i = 1; i < 4800; ++i)
+    crossings += h.plug.Out()[0][i - 1] < 0.0 && h.plug.Out()[0][i] >= 0.0;
+  EXPECT_NEAR(crossings, 44, 1);
+  ASSERT_EQ(h.plug.Component()->setActive(false), kResultOk);
+  EXPECT_EQ(h.plug.Processor()->setupProcessing(faster), kResultOk);
+}
+
 TEST(Vst3Process, TheLastPointOfAParameterMovesIt)
 {
   HostedPlugin h(SynthBinary());

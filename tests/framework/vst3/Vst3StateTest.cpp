@@ -1,7 +1,9 @@
 // getState / setState: the chunk is the plug-in's own bytes, restores every parameter on a fresh
-// instance, tells the host, and survives truncated and garbage input.
+// instance, tells the host, and survives truncated, garbage and endless input.
+#include <algorithm>
 #include <random>
 
+#include "framework/vst3/Vst3StateStream.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include "tests/framework/vst3/Vst3TestFixture.h"
@@ -53,9 +55,54 @@ TEST(Vst3State, RejectedStatesAnswerFalse)
       {1, 2, 3},
       std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
   };
+  h.plug.Handler().Take();
   for (const auto& bytes : bad)
     EXPECT_EQ(h.plug.SetState(bytes), kResultFalse) << bytes.size();
   EXPECT_EQ(h.plug.Component()->setState(nullptr), kResultFalse);
+  EXPECT_TRUE(h.plug.Handler().Take().empty()) << "a refused state is no change to tell the host of";
+}
+
+// Serves `head`, then zeros without end; counts what it gave.
+class EndlessStream final : public IBStream {
+public:
+  explicit EndlessStream(std::vector<std::uint8_t> head) : mHead(std::move(head)) {}
+  CV9_TEST_FUNKNOWN(IBStream)
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+  {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::fill(out, out + numBytes, 0);
+    for (int32 i = 0; i < numBytes && given + static_cast<std::uint64_t>(i) < mHead.size(); ++i)
+      out[i] = mHead[given + static_cast<std::size_t>(i)];
+    given += static_cast<std::uint64_t>(numBytes);
+    if (numBytesRead)
+      *numBytesRead = numBytes;
+    return kResultOk;
+  }
+  tresult PLUGIN_API write(void*, int32, int32*) override { return kNotImplemented; }
+  tresult PLUGIN_API seek(int64, int32, int64*) override { return kNotImplemented; }
+  tresult PLUGIN_API tell(int64* pos) override
+  {
+    *pos = static_cast<int64>(given);
+    return kResultOk;
+  }
+  std::uint64_t given = 0;
+
+private:
+  std::vector<std::uint8_t> mHead;
+};
+
+// A valid state followed by more bytes than any state holds: refused once the cap is passed,
+// without reading the rest.
+TEST(Vst3State, AStreamLongerThanAnyStateIsRefusedUnread)
+{
+  HostedPlugin h(SynthBinary());
+  ASSERT_EQ(h.plug.Setup(48000.0, 64, true), kResultOk);
+  EndlessStream stream(h.plug.GetState());
+  h.plug.Handler().Take();
+  EXPECT_EQ(h.plug.Component()->setState(&stream), kResultFalse);
+  EXPECT_GT(stream.given, static_cast<std::uint64_t>(Vst3StateStream::kMaxStateBytes));
+  EXPECT_LE(stream.given, static_cast<std::uint64_t>(Vst3StateStream::kMaxStateBytes) + 65536u);
+  EXPECT_TRUE(h.plug.Handler().Take().empty());
 }
 
 TEST(Vst3State, NothingIsWrittenWhenThePlugInCannotSaveItsState)

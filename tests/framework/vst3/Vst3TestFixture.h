@@ -27,6 +27,15 @@ struct HostedPlugin {
   PluginInstance plug;
 };
 
+// Controller cc at 127 on channel 1 through its hidden parameter, in a short block (the test
+// plug-in acts on some on its next tick).
+inline void SendController(PluginInstance& plug, int cc)
+{
+  TestParameterChanges changes;
+  changes.Add(0x10000000 + static_cast<Steinberg::Vst::ParamID>(cc), 0, 1.0);
+  plug.Process(16, nullptr, &changes);
+}
+
 inline double Peak(const std::vector<double>& channel, int n)
 {
   double peak = 0.0;

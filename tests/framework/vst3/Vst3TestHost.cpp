@@ -105,6 +105,18 @@ void TestParameterChanges::Add(ParamID id, int offset, double value)
   addParameterData(id, index)->addPoint(offset, value, pointIndex);
 }
 
+std::vector<std::pair<ParamID, double>> TestParameterChanges::LastPoints()
+{
+  std::vector<std::pair<ParamID, double>> points;
+  for (const auto& queue : mQueues) {
+    int32 offset = 0;
+    double value = 0.0;
+    if (queue->getPointCount() > 0 && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+      points.emplace_back(queue->getParameterId(), value);
+  }
+  return points;
+}
+
 tresult PLUGIN_API TestComponentHandler::beginEdit(ParamID id)
 {
   Record("begin(" + std::to_string(id) + ")");
@@ -412,6 +424,8 @@ tresult PluginInstance::Process(int nFrames, TestEventList* events, TestParamete
   data.inputEvents = events;
   mOutEvents.Clear();
   data.outputEvents = &mOutEvents;
+  mOutChanges.Clear();
+  data.outputParameterChanges = &mOutChanges;
   const tresult result = mProcessor->process(data);
   if (!mDouble)
     for (int c = 0; c < 2; ++c)

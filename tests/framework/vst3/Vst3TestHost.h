@@ -88,6 +88,8 @@ public:
   // One point added to the queue of id (created on first use).
   void Add(Steinberg::Vst::ParamID id, int offset, double value);
   void Clear() { mQueues.clear(); }
+  // The last point of every queue, as {id, value}, in the order the queues were added.
+  std::vector<std::pair<Steinberg::Vst::ParamID, double>> LastPoints();
 
 private:
   std::vector<std::unique_ptr<TestParamValueQueue>> mQueues;
@@ -237,6 +239,8 @@ public:
                              const std::vector<std::vector<double>>* inputs = nullptr, bool inputBus = true);
   const std::vector<std::vector<double>>& Out() const { return mOut; }
   TestEventList& OutEvents() { return mOutEvents; }
+  // The output parameter changes of the last process call.
+  TestParameterChanges& OutChanges() { return mOutChanges; }
 
   std::vector<std::uint8_t> GetState();
   Steinberg::tresult SetState(const std::vector<std::uint8_t>& bytes);
@@ -266,6 +270,7 @@ private:
   std::vector<std::vector<double>> mIn64;
   std::vector<std::vector<float>> mIn32;
   TestEventList mOutEvents;
+  TestParameterChanges mOutChanges;
 };
 
 // UTF-16 to UTF-8 for test assertions (ASCII only is enough for our titles).

@@ -5,7 +5,9 @@
 //   controller 117: every parameter re-sent to the host (DirtyParametersFromUI);
 //   controller 116: the editor asks the host for 500 x 400 (instrument);
 //   controller 115 (value 64 or more: on): every tick marks itself as a begin and end of an edit
-//   of "Cutoff" to the host, so the test sees which thread ticks and how often;
+//   of "Cutoff" to the host, and sends the SysEx message F0 7D c s F7 (c: 1 when the tick runs
+//   on the thread that made the instance, the host's; s: 1 when on the same thread as the tick
+//   before), so the test sees which thread ticks and how often;
 //   SysEx in: sent back to the host on the next tick.
 // The instrument has an editor (400 x 300, 200..800 by 150..600) in a web view that shows nothing,
 // and an out-of-process editor connection on a pipe that nothing writes to (its descriptor is
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "framework/base/IPlugQueue.h"
 #include "framework/formats/IPlugVST3.h"
@@ -203,6 +206,13 @@ public:
     if (mTickProbe.load()) {
       BeginInformHostOfParamChangeFromUI(kCutoff);
       EndInformHostOfParamChangeFromUI(kCutoff);
+      const auto self = std::this_thread::get_id();
+      std::uint8_t mark[] = {0xF0, 0x7D, self == mCreator, self == mLastTick, 0xF7};
+      mLastTick = self;
+      ISysEx msg;
+      msg.mData = mark;
+      msg.mSize = sizeof mark;
+      SendSysEx(msg);
     }
   }
 
@@ -223,6 +233,8 @@ private:
   std::atomic<bool> mDirtyRequested{false};
   std::atomic<bool> mResizeRequested{false};
   std::atomic<bool> mTickProbe{false};
+  const std::thread::id mCreator = std::this_thread::get_id();
+  std::thread::id mLastTick;
   IPlugQueue<SysExData> mSysExIn{4};
 };
 

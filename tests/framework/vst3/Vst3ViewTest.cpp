@@ -171,10 +171,12 @@ TEST(Vst3View, TicksRunOnTheFramesRunLoopWhileAttached)
   other->release();
 }
 
-// Which thread runs the ticks, and how often: the test plug-in marks every tick to the host
-// (controller 115), whose handler records the calling thread. Each phase is counted over one
-// second: a busy machine fires ticks late (never early), so the lower bound is wide; the upper one
-// allows a tick at both ends of the second and one that fell due as it ended.
+// Which thread runs the ticks, and how often: the test plug-in marks every tick (controller 115)
+// with a SysEx message out of the next process call, telling whether the tick ran on the thread
+// that made the instance, and as a begin and end of an edit, which reach the handler (recording
+// the calling thread) only from the host's thread. Each phase is counted over one second: a busy
+// machine fires ticks late (never early), so the lower bound is wide; the upper one allows a tick
+// at both ends of the second and one that fell due as it ended.
 TEST(Vst3View, TicksRunOnTheRunLoopsThreadWhileAttachedElseOnTheTickThread)
 {
   using namespace std::chrono_literals;
@@ -186,28 +188,39 @@ TEST(Vst3View, TicksRunOnTheRunLoopsThreadWhileAttachedElseOnTheTickThread)
   TestParameterChanges probe;
   probe.Add(0x10000000 + 115, 0, 1.0);
   plug.Process(16, nullptr, &probe);
-  const auto tickThreads = [&](const std::function<void()>& during) {
+  struct Ticks {
+    int onHostThread = 0;
+    int elsewhere = 0;
+    int threadChanges = 0;
+    std::vector<std::thread::id> handlerThreads;
+    int Count() const { return onHostThread + elsewhere; }
+  };
+  // The marks of the ticks during `during` (at most the 64 the SysEx ring holds).
+  const auto ticks = [&](const std::function<void()>& during) {
+    plug.Process(16);
     plug.Handler().Take();
     during();
-    std::vector<std::thread::id> threads;
+    plug.Process(16);
+    Ticks t;
+    for (const Vst::Event& e : plug.OutEvents().Events())
+      if (e.type == Vst::Event::kDataEvent && e.data.size == 5 && e.data.bytes[1] == 0x7D) {
+        (e.data.bytes[2] ? t.onHostThread : t.elsewhere)++;
+        t.threadChanges += e.data.bytes[3] ? 0 : 1;
+      }
     for (const auto& [call, thread] : plug.Handler().TakeWithThreads())
       if (call == "begin(2)")
-        threads.push_back(thread);
-    return threads;
+        t.handlerThreads.push_back(thread);
+    return t;
   };
   const auto host = std::this_thread::get_id();
-  const auto count = [](const std::vector<std::thread::id>& threads, std::thread::id id) {
-    return std::count(threads.begin(), threads.end(), id);
-  };
 
-  const auto unattached = tickThreads([] { std::this_thread::sleep_for(1s); });
-  std::printf("tick thread: %zu ticks in 1 s\n", unattached.size());
-  EXPECT_GE(unattached.size(), 25u);
-  EXPECT_LE(unattached.size(), 52u);
-  ASSERT_FALSE(unattached.empty());
-  const std::thread::id tickThread = unattached.front();
-  EXPECT_NE(tickThread, host);
-  EXPECT_EQ(count(unattached, tickThread), static_cast<long>(unattached.size())) << "one thread ticks";
+  const Ticks unattached = ticks([] { std::this_thread::sleep_for(1s); });
+  std::printf("tick thread: %d ticks in 1 s\n", unattached.Count());
+  EXPECT_GE(unattached.elsewhere, 25);
+  EXPECT_LE(unattached.elsewhere, 52);
+  EXPECT_EQ(unattached.onHostThread, 0);
+  EXPECT_LE(unattached.threadChanges, 1) << "one thread ticks";
+  EXPECT_TRUE(unattached.handlerThreads.empty()) << "nothing reaches the host from the plug-in's thread";
 
   // Attached to a frame with a run loop, which this thread runs as a host's UI thread does.
   PollRunLoop loop;
@@ -218,18 +231,21 @@ TEST(Vst3View, TicksRunOnTheRunLoopsThreadWhileAttachedElseOnTheTickThread)
   int parent = 0;
   ASSERT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultOk);
   EXPECT_EQ(loop.Handlers(), 1u) << "the editor connection is watched on the run loop";
-  const auto attached = tickThreads([&] { loop.RunFor(1000); });
-  std::printf("run loop: %zu ticks in 1 s\n", attached.size());
-  EXPECT_GE(attached.size(), 25u);
-  EXPECT_LE(attached.size(), 52u);
-  EXPECT_EQ(count(attached, host), static_cast<long>(attached.size())) << "never on another thread";
+  const Ticks attached = ticks([&] { loop.RunFor(1000); });
+  std::printf("run loop: %d ticks in 1 s\n", attached.Count());
+  EXPECT_GE(attached.onHostThread, 25);
+  EXPECT_LE(attached.onHostThread, 52);
+  EXPECT_EQ(attached.elsewhere, 0) << "never on another thread";
+  EXPECT_EQ(attached.handlerThreads.size(), static_cast<std::size_t>(attached.onHostThread));
+  EXPECT_EQ(std::count(attached.handlerThreads.begin(), attached.handlerThreads.end(), host),
+            static_cast<long>(attached.handlerThreads.size()));
 
   ASSERT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(loop.Timers(), 0u);
   EXPECT_EQ(loop.Handlers(), 0u);
-  const auto detached = tickThreads([] { std::this_thread::sleep_for(300ms); });
-  EXPECT_GE(detached.size(), 3u) << "the tick thread took over again";
-  EXPECT_EQ(count(detached, host), 0);
+  const Ticks detached = ticks([] { std::this_thread::sleep_for(300ms); });
+  EXPECT_GE(detached.elsewhere, 3) << "the tick thread took over again";
+  EXPECT_EQ(detached.onHostThread, 0);
   view->setFrame(nullptr);
   view->release();
 }
