@@ -39,6 +39,7 @@ LadderFilter::LadderFilter() = default;
 void LadderFilter::prepare(double sampleRate)
 {
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+  mLimitRate = ladder::limitRate(mSampleRate);
   mOversampling = static_cast<std::int32_t>(std::clamp(std::round(192000.0 / mSampleRate), 1.0, 8.0));
   mP3 = std::exp(-2.0 * std::numbers::pi * 3.0 / mSampleRate);
   mJitterNorm = std::sqrt(3.0 * (1.0 + mP3) / (1.0 - mP3));
@@ -94,12 +95,12 @@ void LadderFilter::updateCoefficients()
   updateFeedback();
 }
 
-// The only coefficient the jitter reaches. The corner is kept below 0.49 of the rate and the step
-// gain at most 0.9 at the oversampled rate, where the four stages stay stable at every rate.
+// The only coefficient the jitter reaches. The corner is kept below 0.49 of the limit rate and the
+// step gain at most 0.9 at the oversampled rate, where the four stages stay stable at every rate.
 void LadderFilter::updateStepCoefficient()
 {
   const double fs = mOversampling * mSampleRate;
-  mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mSampleRate, fs);
+  mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mLimitRate, fs);
   mSteps = mOversampling;
 }
 
@@ -107,13 +108,13 @@ void LadderFilter::updateStepCoefficient()
 void LadderFilter::updateFeedback()
 {
   const ladder::ResonanceCurves<double> c{mK0, mB, mBlend, mMakeup, mJitterDepth};
-  ladder::feedback(mCutoff, std::log2(std::max(mCutoff, 1.0)), mSampleRate, c, makeupLog2().data(), log2Of500(),
+  ladder::feedback(mCutoff, std::log2(std::max(mCutoff, 1.0)), mLimitRate, c, makeupLog2().data(), log2Of500(),
                    log2Of14000(), mK, mCompensation, [](double x) { return std::pow(10.0, x); });
 }
 
 void LadderFilter::setCutoffAndResonance(double hz, double resonance)
 {
-  const double f = hz < 1.0 ? 1.0 : std::min(hz, 0.49 * mSampleRate);
+  const double f = hz < 1.0 ? 1.0 : std::min(hz, 0.49 * mLimitRate);
   const double r = std::clamp(resonance, 0.0, 1.0);
   const bool resonanceChanged = r != mResonance;
   const bool cutoffChanged = f != mCutoff;

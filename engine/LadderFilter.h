@@ -54,6 +54,7 @@ private:
   void stepJitter();
 
   double mSampleRate = 48000.0;
+  double mLimitRate = 48000.0; // ladder::limitRate of the sample rate
   double mCutoff = 1000.0;
   double mResonance = 0.0;
   double mG = 0.0;

@@ -27,6 +27,13 @@ inline constexpr std::array<double, 41> kLadderCompensationPoints = {
 
 namespace ladder {
 
+// The rate whose fractions set the top of the ladder's range (the cutoff ceiling at 0.49, the step
+// coefficient's ceiling and the feedback's fade between 0.32 and 0.4): the internal rate up to
+// 48 kHz, 48 kHz above it, so the top of the range sounds the same at every oversampling factor and
+// host rate from 48 kHz up. Fractions of a faster rate would keep the feedback whole up to the
+// knob's top, where the ladder rings at 17-19.5 kHz.
+inline double limitRate(double sampleRate) { return sampleRate < 48000.0 ? sampleRate : 48000.0; }
+
 using lanemath::any;
 using lanemath::gather;
 using lanemath::select;
@@ -59,12 +66,12 @@ inline void stages(T& s0, T& s1, T& s2, T& s3, T x, T g, T k, int steps)
 }
 
 // The step coefficient for a jittered cutoff fj (Hz, already scaled by 1.157): held within 1 Hz and
-// 0.49 of the sample rate, and never above 0.9 at the filter's own rate fs.
+// 0.49 of the limit rate, and never above 0.9 at the filter's own rate fs.
 template <class T>
-inline T stepCoefficient(T fj, double sampleRate, double fs)
+inline T stepCoefficient(T fj, double limitRate, double fs)
 {
   const double twoPi = 6.283185307179586;
-  const T fc = select(fj < T(1.0), T(1.0), lanemath::minLike(fj, T(0.49 * sampleRate)));
+  const T fc = select(fj < T(1.0), T(1.0), lanemath::minLike(fj, T(0.49 * limitRate)));
   return T(twoPi) * lanemath::minLike(fc, T(0.9 * fs / twoPi)) / T(fs);
 }
 
@@ -139,9 +146,10 @@ inline T makeupDb(T hz, T log2Hz, const double* log2Table)
   return select(hz <= T(200.0), T(2.5), select(hz >= T(30000.0), T(-18.0), r));
 }
 
-// Feedback k and output compensation for a cutoff (in Hz and as log2) at the filter's rate: the
-// feedback eases by a third between 500 Hz and 14 kHz and vanishes toward 0.4 of the rate; the
-// makeup gain lifts the compensation at extreme resonance. pow10 is 10^x for the caller's type.
+// Feedback k and output compensation for a cutoff (in Hz and as log2) at the filter's limit rate:
+// the feedback eases by a third between 500 Hz and 14 kHz and vanishes toward 0.4 of the limit
+// rate; the makeup gain lifts the compensation at extreme resonance. pow10 is 10^x for the caller's
+// type.
 template <class T, class Pow10>
 inline void feedback(T cutoff, T log2Cutoff, T rate, const ResonanceCurves<T>& c, const double* makeupLog2,
                      double log2Of500, double log2Of14000, T& k, T& compensation, Pow10&& pow10)

@@ -471,8 +471,15 @@ private:
   void nextLength(int length, V slopeCutoff, V slope1, V slope2)
   {
     const double span = 0.5 * (length + mLastLength);
-    // The feedback enters the output as 1 + k: its error counts against that.
-    const V scaleK = V(1.0) / (V(1.0) + vabs(mEnd.k));
+    // The feedback enters the output as 1 + k: its error counts against that. Where it fades out
+    // toward the top of the range, the ladder passes in and out of self-oscillation and any error in
+    // k moves the onset, so there k's own step counts; above a 48 kHz rate only, where the fade lies
+    // below 0.4 of the rate (at 48 kHz and below the periods stay as they were, within the
+    // tolerance there).
+    V scaleK = V(1.0) / (V(1.0) + vabs(mEnd.k));
+    if (k.sampleRate > k.ladderLimitRate)
+      scaleK = select((f.ladderCutoff > V(0.32 * k.ladderLimitRate)) & (f.ladderCutoff < V(0.4 * k.ladderLimitRate)),
+                      V(1.0), scaleK);
     const V scaleC = V(1.0) / maxLike(vabs(mEnd.compensation), V(0.05));
     const V filterBend =
         maxLike(vabs(slopeCutoff - f.slopeCutoff), maxLike(vabs(mStep.k - f.slopeFeedback) * scaleK,
@@ -617,7 +624,8 @@ private:
       untilBend(logFilterCutoff, f.filterLogCutoff, steps, up, down, live);
       f.filterLogCutoff = logFilterCutoff;
     }
-    const V cutoff = select(f.lastFilterCutoff < V(1.0), V(1.0), minLike(f.lastFilterCutoff, V(0.49 * k.sampleRate)));
+    const V cutoff =
+        select(f.lastFilterCutoff < V(1.0), V(1.0), minLike(f.lastFilterCutoff, V(0.49 * k.ladderLimitRate)));
 
     // Resonance curves where the resonance moved, feedback and compensation where either moved.
     const V r = clampLike(f.resonanceCurrent, V(0.0), V(1.0));
@@ -639,8 +647,8 @@ private:
     if (any(cutoffMoved | resonanceMoved)) {
       const ladder::ResonanceCurves<V> c{f.ladderK0, f.ladderB, f.ladderBlend, f.ladderMakeup, f.ladderJitterDepth};
       V kNew, compNew;
-      ladder::feedback(cutoff, logCutoff, V(k.sampleRate), c, k.makeupLog2, k.log2Of500, k.log2Of14000, kNew, compNew,
-                       [](V x) { return pow10(x); });
+      ladder::feedback(cutoff, logCutoff, V(k.ladderLimitRate), c, k.makeupLog2, k.log2Of500, k.log2Of14000, kNew,
+                       compNew, [](V x) { return pow10(x); });
       const M moved = cutoffMoved | resonanceMoved;
       mEnd.k = select(moved, kNew, mEnd.k);
       mEnd.compensation = select(moved, compNew, mEnd.compensation);
@@ -782,7 +790,7 @@ private:
           (jitterState / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
       const V jittered =
           jitter ? cutoff * (V(1.0) + V(k.ladderJitterNorm) * jitterValue * f.ladderJitterDepth) : cutoff * V(1.0);
-      g = ladder::stepCoefficient(jittered, k.sampleRate, k.ladderRate);
+      g = ladder::stepCoefficient(jittered, k.ladderLimitRate, k.ladderRate);
       ladder::stages(s0, s1, s2, s3, x, g, kFeedback, cfg.steps);
       const V y = ladderOut.finish(x, s3, kFeedback, compensation, f.ladderBlend, V(k.ladderC5), V(k.ladderC9));
 

@@ -89,12 +89,13 @@ struct VoiceLaneConfig {
 // The constants of an engine's rate that every lane group reads.
 struct VoiceLaneConstants {
   double sampleRate = 48000.0;
-  double ladderRate = 48000.0; // the ladder's own rate (sample rate times its steps)
-  double dipTau = 4.0;         // the sync dip's time constant in samples
-  double dipFactor = 0.0;      // exp(-1 / tau)
-  double ladderC5 = 0.0;       // the ladder's output smoothing coefficient
-  double ladderC9 = 0.0;       // its leak coefficient
-  double ladderP3 = 0.0;       // its jitter pole
+  double ladderRate = 48000.0;      // the ladder's own rate (sample rate times its steps)
+  double ladderLimitRate = 48000.0; // the rate its cutoff ceiling and feedback fade are fractions of
+  double dipTau = 4.0;              // the sync dip's time constant in samples
+  double dipFactor = 0.0;           // exp(-1 / tau)
+  double ladderC5 = 0.0;            // the ladder's output smoothing coefficient
+  double ladderC9 = 0.0;            // its leak coefficient
+  double ladderP3 = 0.0;            // its jitter pole
   double ladderJitterNorm = 1.0;
   const double* makeupLog2 = nullptr; // log2 of the ladder's makeup table frequencies
   // log2 of the cutoffs where the cutoff chain bends (floors, the feedback's easing ends, the clamps,

@@ -58,6 +58,7 @@ void Voice::laneConstants(VoiceLaneConstants& k) const
 {
   k.sampleRate = mSampleRate;
   k.ladderRate = mVcf.mOversampling * mVcf.mSampleRate;
+  k.ladderLimitRate = mVcf.mLimitRate;
   k.dipTau = mVco1.mTau;
   k.dipFactor = std::exp(-1.0 / mVco1.mTau);
   k.ladderC5 = mVcf.mC5;
@@ -73,9 +74,9 @@ void Voice::laneConstants(VoiceLaneConstants& k) const
                                   std::log2(15.0),
                                   k.log2Of500,
                                   k.log2Of14000,
-                                  std::log2(0.32 * mSampleRate),
-                                  std::log2(0.4 * mSampleRate),
-                                  std::log2(0.49 * mSampleRate),
+                                  std::log2(0.32 * k.ladderLimitRate),
+                                  std::log2(0.4 * k.ladderLimitRate),
+                                  std::log2(0.49 * k.ladderLimitRate),
                                   std::log2(stepLimit)};
   std::copy(LadderFilter::makeupLog2().begin(), LadderFilter::makeupLog2().end(), bends.begin() + 8);
   std::sort(bends.begin(), bends.end());

@@ -278,8 +278,9 @@ TEST(VoiceModulation, HiRangeShelfOnVco2Only)
 {
   // VCO2 in HI at its lowest position (23.9 semitones up) against VCO2 at 2' (24 up): the same
   // harmonics but for the HI range's shelf (16 kHz, -5 dB), as designed at the internal rate.
-  // Up to 20 kHz: above, the ladder's own saturation products (the same in both, not shelved)
-  // are as loud as these weak high harmonics and fill the shelf in.
+  // Up to 16 kHz: above, toward the top of the ladder's range (23.5 kHz at every rate), its own
+  // saturation products (the same in both, not shelved) are as loud as these weak high harmonics
+  // and fill the shelf in.
   const double rate = 192000.0;
   auto harmonicDb = [&](int range, double fine, double hz) {
     auto v = makeVoice(rate);
@@ -296,7 +297,7 @@ TEST(VoiceModulation, HiRangeShelfOnVco2Only)
   };
   Biquad shelf;
   designBiquad(shelf, BiquadType::HighShelf, 16000.0, -5.0, 0.707, rate);
-  for (double hz : {880.0, 8000.0, 16000.0, 20000.0}) {
+  for (double hz : {880.0, 8000.0, 12000.0, 16000.0}) {
     const double measured = harmonicDb(6, -50.0, hz) - harmonicDb(5, 0.0, hz);
     const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
     const double designed = cv9::test::toDb(

@@ -1,0 +1,186 @@
+// The sound at every oversampling factor and host rate against 1x on a 48 kHz host: the top of the
+// ladder's range, and 1x at 44.1 and 48 kHz kept bit for bit.
+#include "tests/engine/EngineRenderer.h"
+#include "tests/engine/KernelWidths.h"
+#include "tests/engine/SoundChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cv9::test::sound;
+using cv9::test::engineRenderer;
+using cv9::test::toDb;
+
+constexpr int kVco2Wave = 25;
+constexpr int kVcfEnvAmount = 33;
+constexpr int kEnv1Attack = 38;
+constexpr int kEnv1Decay = 39;
+constexpr int kEnv1Sustain = 40;
+constexpr int kCrossMod = 59;
+constexpr double kSaw = 1.0 / 3.0;
+constexpr double kPulse = 2.0 / 3.0;
+
+struct RateSetup {
+  double hostRate;
+  int oversampling;
+};
+constexpr RateSetup kSetups[] = {{48000.0, 2}, {48000.0, 4}, {96000.0, 1}, {192000.0, 1}};
+
+// Most of 40 ms frames' magnitudes (dBFS) at each bin: what stood out at any moment of a sweep.
+struct PeakHold {
+  double binHz = 0.0;
+  std::vector<double> db;
+
+  double near(double hz, double spreadHz) const
+  {
+    const auto lo = static_cast<std::size_t>(std::max(0.0, (hz - spreadHz) / binHz));
+    const auto hi = std::min(db.size() - 1, static_cast<std::size_t>((hz + spreadHz) / binHz + 1.0));
+    double most = -400.0;
+    for (std::size_t k = lo; k <= hi; ++k)
+      most = std::max(most, db[k]);
+    return most;
+  }
+};
+
+PeakHold peakHold(const std::vector<double>& x, double rate)
+{
+  std::size_t n = 1;
+  while (n < static_cast<std::size_t>(rate * 0.04))
+    n *= 2;
+  PeakHold p;
+  p.binHz = rate / static_cast<double>(n);
+  p.db.assign(n / 2, -400.0);
+  for (std::size_t from = 0; from + n <= x.size(); from += n / 2) {
+    const auto mag = cv9::test::magnitudeSpectrum(x, from, n);
+    for (std::size_t k = 0; k < mag.size(); ++k)
+      p.db[k] = std::max(p.db[k], toDb(mag[k] + 1e-20));
+  }
+  return p;
+}
+
+double levelDb(const std::vector<double>& x) { return toDb(cv9::test::rms(x, 0, x.size()) + 1e-20); }
+
+// FNV-1a over the samples' bytes.
+std::uint64_t hashOf(const std::vector<double>& x)
+{
+  std::uint64_t h = 14695981039346656037ull;
+  for (double v : x) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    for (unsigned char b : bytes)
+      h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
+
+} // namespace
+
+// Saw and pulse, note 48, the filter envelope sweeping down from the top of the range to the
+// knob. The ladder's feedback used to fade only below 0.4 of a 48 kHz rate, and faster rates let it
+// ring at 17-19.5 kHz, louder than the note. Every line above -60 dBFS at the plug-in's output
+// between 15 and 40 kHz must be one the 1x rendering on a 48 kHz host has too, at most 10 dB weaker
+// (within 1 %, or folded at 48 kHz minus its frequency: the ladder's own distortion of a resonance
+// near 14 kHz reaches 28 kHz on a fast host and 20 kHz folded at 48 kHz, at the same level), and the
+// level must be within 1 dB. The engine alone renders 12.5 dB above the plug-in at its default
+// volume (the same settings through cv9-render: -6.2 against -18.7 dBFS for the saw, -2.3 against
+// -14.8 for the pulse), so -60 dBFS there is -47.5 here. What is left above -60 dB here is the
+// band limit: the note's harmonics at 20-23 kHz that 1x keeps weaker, and the resonance's second
+// harmonic at 25.8 kHz on fast hosts (at most -50.3 dB).
+constexpr double kLineFloorDb = -60.0 + 12.5;
+
+TEST(EngineRates, LadderTopSoundsAsAt48kHz)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "measured in the plain build only (seconds of rendering, ten times slower there)";
+#endif
+  const std::vector<Note> note = {{0.0, 48, 0.8, 0.45}};
+  const std::vector<int> paths = {0, cv9::test::kernelWidths().back()};
+  for (int path : paths) {
+    const Renderer render = engineRenderer(path);
+    for (double wave : {kSaw, kPulse})
+      for (double knob : {0.85, 0.9, 1.0})
+        for (double resonance : {0.2, 0.4, 0.7}) {
+          const Sets sets = {{kVco1Wave, wave},     {kVcoMix, 0.0},     {kVcfCutoff, knob}, {kVcfResonance, resonance},
+                             {kVcfEnvAmount, 0.15}, {kEnv1Attack, 0.0}, {kEnv1Decay, 0.4},  {kEnv1Sustain, 0.0}};
+          const auto base = render(sets, note, 0.5, 48000.0, 1);
+          const PeakHold baseSpectrum = peakHold(base, 48000.0);
+          const double baseLevel = levelDb(base);
+          std::string row;
+          char text[160];
+          std::snprintf(text, sizeof text, "path %d %s knob %.2f res %.1f: 1x/48k %.1f dBFS;", path,
+                        wave == kSaw ? "saw  " : "pulse", knob, resonance, baseLevel);
+          row += text;
+          for (const RateSetup& s : kSetups) {
+            const auto x = render(sets, note, 0.5, s.hostRate, s.oversampling);
+            const PeakHold spectrum = peakHold(x, s.hostRate);
+            const double level = levelDb(x) - baseLevel;
+            double worstHz = 0.0, worstDb = -400.0;
+            for (std::size_t k = 1; k + 1 < spectrum.db.size(); ++k) {
+              const double hz = k * spectrum.binHz, db = spectrum.db[k];
+              if (hz < 15000.0 || hz > 40000.0 || db <= kLineFloorDb || db < spectrum.db[k - 1] ||
+                  db < spectrum.db[k + 1])
+                continue;
+              const double at48 = baseSpectrum.near(hz < 24000.0 ? hz : 48000.0 - hz, std::max(60.0, 0.01 * hz));
+              if (db - at48 > 10.0 && db > worstDb) {
+                worstDb = db;
+                worstHz = hz;
+              }
+            }
+            std::snprintf(text, sizeof text, " %dx/%.0fk %+.2f dB%s", s.oversampling, s.hostRate / 1000.0, level,
+                          worstHz > 0.0 ? " NEW LINE" : "");
+            row += text;
+            EXPECT_LT(std::fabs(level), 1.0) << row;
+            EXPECT_EQ(worstHz, 0.0) << row << ": a line at " << worstHz << " Hz, " << worstDb << " dBFS";
+          }
+          std::printf("%s\n", row.c_str());
+        }
+  }
+}
+
+// 1x on 44.1 and 48 kHz hosts renders as it did before the rates above it changed: the ladder
+// swept through the top of its range at high resonance and a deeply cross-modulated voice, on the
+// reference path and every kernel width (the vector widths agree with one another bit for bit).
+TEST(EngineRates, OneTimesAt44And48kHzUnchanged)
+{
+  struct Case {
+    const char* name;
+    Sets sets;
+    double rate;
+    std::uint64_t reference, oneWide, vector; // the kernel one lane wide and on vector lanes
+  };
+  const Sets ladderTop = {{kVco1Wave, kSaw},     {kVcoMix, 0.0},     {kVcfCutoff, 0.85}, {kVcfResonance, 0.4},
+                          {kVcfEnvAmount, 0.15}, {kEnv1Attack, 0.0}, {kEnv1Decay, 0.4},  {kEnv1Sustain, 0.0}};
+  const Sets crossModSaw = {{kVco1Wave, kSaw}, {kVcoMix, 0.3}, {kCrossMod, 1.0}, {kVcfCutoff, 1.0}};
+  const Sets crossModTriangle = {{kVco1Wave, 0.0}, {kVco2Wave, kPulse}, {kVco2Range, 1.0},
+                                 {kVcoMix, 0.4},   {kCrossMod, 0.45},   {kVcfCutoff, 1.0}};
+  const Case cases[] = {
+      {"ladder top", ladderTop, 48000.0, 16938953296470194318u, 14047543269086451124u, 6429644122613004108u},
+      {"ladder top", ladderTop, 44100.0, 2443590171741782882u, 15207885811688373162u, 3343835605739438841u},
+      {"cross-mod saw", crossModSaw, 48000.0, 12613135010644611398u, 9881270037102557609u, 9881270037102557609u},
+      {"cross-mod saw", crossModSaw, 44100.0, 3133505100345919619u, 14433024927141870884u, 14433024927141870884u},
+      {"cross-mod triangle", crossModTriangle, 48000.0, 13400848234333349680u, 13002969872435142523u,
+       13002969872435142523u},
+      {"cross-mod triangle", crossModTriangle, 44100.0, 13092304204071873142u, 7417264552683136541u,
+       7417264552683136541u},
+  };
+  const std::vector<Note> notes = {{0.0, 48, 0.8, 0.2}, {0.1, 84, 0.9, 0.15}};
+  for (const Case& c : cases) {
+    const std::uint64_t reference = hashOf(engineRenderer(0)(c.sets, notes, 0.3, c.rate, 1));
+    std::printf("%s at %.0f Hz: reference %llu\n", c.name, c.rate, static_cast<unsigned long long>(reference));
+    EXPECT_EQ(reference, c.reference) << c.name << " at " << c.rate;
+    for (int width : cv9::test::kernelWidths()) {
+      const std::uint64_t kernel = hashOf(engineRenderer(width)(c.sets, notes, 0.3, c.rate, 1));
+      std::printf("%s at %.0f Hz: width %d %llu\n", c.name, c.rate, width, static_cast<unsigned long long>(kernel));
+      EXPECT_EQ(kernel, width == 1 ? c.oneWide : c.vector) << c.name << " at " << c.rate << " width " << width;
+    }
+  }
+}
