@@ -1,7 +1,6 @@
 // Phrases, rendering through the plug-in class, and the measurements of a factory patch.
 #include "tools/factory/FactoryAudition.h"
 
-#include "dsp/Fft.h"
 #include "presets/ParamKeyTables.h"
 #include "presets/PatchDocument.h"
 #include "tools/render/PluginRenderer.h"
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <numbers>
 #include <span>
 
 namespace cv9::factory {
@@ -42,21 +40,6 @@ void AddChord(Phrase& p, double start, double length, std::initializer_list<int>
 constexpr std::size_t kFrame = 2048;
 constexpr std::size_t kHop = 512;
 
-// Power spectra of the mono mix (Hann window), one per hop, over [from, to) samples.
-template <class Visit>
-void ForEachSpectrum(const Audio& audio, std::size_t from, std::size_t to, Visit visit)
-{
-  std::vector<std::complex<double>> buffer(kFrame);
-  for (std::size_t start = from; start + kFrame <= to; start += kHop) {
-    for (std::size_t i = 0; i < kFrame; ++i) {
-      const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / kFrame);
-      buffer[i] = w * 0.5 * (audio.left[start + i] + audio.right[start + i]);
-    }
-    dsp::fft(buffer);
-    visit(buffer);
-  }
-}
-
 // Largest absolute sample of either channel per window of `window` samples.
 std::vector<double> WindowPeaks(const Audio& audio, std::size_t window)
 {
@@ -64,6 +47,45 @@ std::vector<double> WindowPeaks(const Audio& audio, std::size_t window)
   for (std::size_t i = 0; i < audio.left.size(); ++i)
     out[i / window] = std::max({out[i / window], std::abs(audio.left[i]), std::abs(audio.right[i])});
   return out;
+}
+
+double RmsDb(const Audio& audio, std::size_t from, std::size_t to)
+{
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i)
+    sum += audio.left[i] * audio.left[i] + audio.right[i] * audio.right[i];
+  return to > from && sum > 0.0 ? 10.0 * std::log10(sum / (2.0 * static_cast<double>(to - from))) : -300.0;
+}
+
+// For each onset after released notes (none still held): the level of the 50 ms before it against
+// the quietest 50 ms window (every 10 ms) while its note is held, up to 0.75 s or the next onset.
+double GapDb(const Audio& audio, const Phrase& phrase)
+{
+  const double rate = audio.sampleRate;
+  const auto sampleAt = [&](double seconds) {
+    return std::min(audio.left.size(), static_cast<std::size_t>(std::max(0.0, seconds) * rate));
+  };
+  const std::size_t window = sampleAt(0.05), hop = sampleAt(0.01);
+  double gap = 0.0;
+  for (const PhraseNote& n : phrase.notes) {
+    bool detached = false, held = false;
+    double next = std::min(n.start + 0.75, n.start + n.length);
+    for (const PhraseNote& o : phrase.notes) {
+      detached = detached || o.start + o.length <= n.start - 1e-9;
+      held = held || (o.start < n.start - 1e-9 && o.start + o.length > n.start + 1e-9);
+      if (o.start > n.start + 1e-9)
+        next = std::min(next, o.start);
+    }
+    if (!detached || held || window == 0)
+      continue;
+    const std::size_t onset = sampleAt(n.start);
+    const double before = RmsDb(audio, onset - std::min(onset, window), onset);
+    double lowest = before;
+    for (std::size_t a = onset; a + window <= sampleAt(next); a += hop)
+      lowest = std::min(lowest, RmsDb(audio, a, a + window));
+    gap = std::max(gap, before - lowest);
+  }
+  return gap;
 }
 
 } // namespace
@@ -77,8 +99,10 @@ PhraseKind PhraseKindFor(std::string_view relativePath, const json& document)
     return PhraseKind::kBassLine;
   if (folder == "Lead" || folder == "Woodwinds")
     return PhraseKind::kMelody;
-  if (folder == "SE & Percussions" || folder == "Mallet & Bell")
+  if (folder == "SE & Percussions")
     return PhraseKind::kHits;
+  if (folder == "Mallet & Bell")
+    return PhraseKind::kHitsAndChord;
   return PhraseKind::kChords;
 }
 
@@ -93,6 +117,8 @@ const char* PhraseKindName(PhraseKind kind)
     return "melody";
   case PhraseKind::kHits:
     return "hits";
+  case PhraseKind::kHitsAndChord:
+    return "hits and a chord";
   case PhraseKind::kHeldChord:
     return "held chord";
   }
@@ -115,12 +141,15 @@ Phrase MakePhrase(PhraseKind kind, bool brief)
     tail = brief ? 0.6 : 1.0;
     break;
   }
-  case PhraseKind::kChords:
-    AddChord(p, kLeadIn, brief ? 1.5 : 1.9, {48, 55, 60, 64}, 90);
-    if (!brief)
-      AddChord(p, kLeadIn + 2.0, 1.9, {53, 57, 60, 65}, 90);
+  case PhraseKind::kChords: {
+    // Two chords with a short break between them: a voice assignment that leaves a gap there is heard.
+    // The brief form keeps their length, so that a slow attack weighs the same in its loudness.
+    const double length = 1.9;
+    AddChord(p, kLeadIn, length, {48, 55, 60, 64}, 90);
+    AddChord(p, kLeadIn + length + 0.1, length, {53, 57, 60, 65}, 90);
     tail = brief ? 1.0 : 3.0;
     break;
+  }
   case PhraseKind::kMelody: {
     const int line[] = {60, 62, 64, 67, 64, 62, 60};
     const int count = brief ? 3 : 7;
@@ -129,11 +158,14 @@ Phrase MakePhrase(PhraseKind kind, bool brief)
     tail = brief ? 1.0 : 1.5;
     break;
   }
-  case PhraseKind::kHits: {
+  case PhraseKind::kHits:
+  case PhraseKind::kHitsAndChord: {
     const int hits[] = {60, 48, 72};
     const int count = brief ? 1 : 3;
     for (int i = 0; i < count; ++i)
       p.notes.push_back({kLeadIn + 3.0 * i, 1.0, hits[i], 110});
+    if (kind == PhraseKind::kHitsAndChord)
+      AddChord(p, kLeadIn + 3.0 * count, 1.0, {48, 55, 60, 64}, 100);
     tail = brief ? 1.2 : 2.0;
     break;
   }
@@ -146,6 +178,106 @@ Phrase MakePhrase(PhraseKind kind, bool brief)
   for (const PhraseNote& n : p.notes)
     end = std::max(end, n.start + n.length);
   p.seconds = end + tail;
+  return p;
+}
+
+KeyLayout KeyLayoutOf(const json& document)
+{
+  const json& params = ObjectMember(ObjectMember(document, "patch"), "params");
+  const auto number = [&params](const char* key, double fallback) {
+    const auto v = DocumentValue(params, key);
+    return v ? std::clamp(*v, 0.0, 1.0) : fallback;
+  };
+  KeyLayout layout;
+  layout.mode = static_cast<KeyMode>(std::lround(number("patch.keyMode", 0.0) * 3.0));
+  layout.splitPoint = 21 + static_cast<int>(std::lround(number("patch.splitPoint", 39.0 / 87.0) * 87.0));
+  return layout;
+}
+
+bool IsLayered(const KeyLayout& layout) { return layout.mode != KeyMode::kWhole; }
+
+namespace {
+
+// Adds what a layered patch needs for both tones to sound: the other side of a key split at the
+// phrase's first onsets, or every note again on the second channel.
+Phrase ReachEveryLayer(Phrase p, const KeyLayout& layout)
+{
+  if (layout.mode == KeyMode::kSplitByChannel) {
+    const std::size_t count = p.notes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      PhraseNote second = p.notes[i];
+      second.channel = 1;
+      p.notes.push_back(second);
+    }
+  } else if (layout.mode == KeyMode::kSplitByKey) {
+    const bool below =
+        std::any_of(p.notes.begin(), p.notes.end(), [&](const PhraseNote& n) { return n.note < layout.splitPoint; });
+    const bool above =
+        std::any_of(p.notes.begin(), p.notes.end(), [&](const PhraseNote& n) { return n.note >= layout.splitPoint; });
+    if (!below || !above) {
+      const int other = below ? layout.splitPoint + 7 : layout.splitPoint - 5;
+      std::vector<PhraseNote> added;
+      double lastStart = -1.0;
+      for (const PhraseNote& n : p.notes)
+        if (n.start > lastStart + 1e-9) {
+          added.push_back({n.start, n.length, other, n.velocity, 0});
+          lastStart = n.start;
+        }
+      p.notes.insert(p.notes.end(), added.begin(), added.end());
+    }
+  }
+  return p;
+}
+
+bool IsPolyphonicFolder(std::string_view folder)
+{
+  return folder == "Pad & Strings" || folder == "Brass & Poly" || folder == "Keyboard" || folder == "Mallet & Bell";
+}
+
+std::string_view FolderOf(std::string_view relativePath) { return relativePath.substr(0, relativePath.find('/')); }
+
+} // namespace
+
+Phrase PatchPhrase(std::string_view relativePath, const json& document, bool brief)
+{
+  return ReachEveryLayer(MakePhrase(PhraseKindFor(relativePath, document), brief), KeyLayoutOf(document));
+}
+
+bool HasChordProbe(std::string_view relativePath, const json& document)
+{
+  const std::string_view folder = FolderOf(relativePath);
+  return IsPolyphonicFolder(folder) || IsLayered(KeyLayoutOf(document)) || folder == "Bass" || folder == "Lead" ||
+         folder == "Woodwinds";
+}
+
+Phrase ChordProbe(std::string_view relativePath, const json& document, bool brief)
+{
+  const KeyLayout layout = KeyLayoutOf(document);
+  Phrase p;
+  p.kind = PhraseKind::kChords;
+  if (IsPolyphonicFolder(FolderOf(relativePath)) || IsLayered(layout))
+    AddChord(p, kLeadIn, 1.5, {48, 55, 60, 64}, 100);
+  else
+    AddChord(p, kLeadIn, 1.5, {48, 55}, 127);
+  p.seconds = kLeadIn + 1.5 + (brief ? 0.3 : 1.0);
+  return ReachEveryLayer(std::move(p), layout);
+}
+
+Phrase ComparisonNote(const json& document)
+{
+  Phrase p;
+  p.kind = PhraseKind::kMelody;
+  p.notes = {{kLeadIn, 1.2, 48, 50}, {kLeadIn + 1.5, 1.2, 60, 127}};
+  p.seconds = kLeadIn + 3.3;
+  return ReachEveryLayer(std::move(p), KeyLayoutOf(document));
+}
+
+Phrase TuningNote(int note)
+{
+  Phrase p;
+  p.kind = PhraseKind::kMelody;
+  p.notes = {{kLeadIn, kTuningReadTo - kLeadIn, note, 100}};
+  p.seconds = kTuningReadTo + 0.05;
   return p;
 }
 
@@ -191,7 +323,7 @@ Audio PatchRenderer::Render(const Phrase& phrase, const RenderSettings& settings
 {
   render::Performance performance;
   for (const PhraseNote& n : phrase.notes)
-    render::addNote(performance, n.start, n.note, n.velocity / 127.0, n.length);
+    render::addNote(performance, n.start, n.note, n.velocity / 127.0, n.length, n.channel);
   return mSession.render(performance, phrase.seconds, settings.rate, settings.oversampling);
 }
 
@@ -227,26 +359,9 @@ Measures Measure(const Audio& audio, const Phrase& phrase)
   }
   const std::size_t from = sampleAt(first);
   const std::size_t to = sampleAt(last);
-  // Loudness: the RMS of the 50 ms blocks within 20 dB of the loudest block, so that the silence
-  // between hits and a release's tail do not count.
-  const std::size_t block = static_cast<std::size_t>(rate * 0.05);
-  std::vector<double> blocks;
-  for (std::size_t start = 0; start + block <= audio.left.size(); start += block) {
-    double sum = 0.0;
-    for (std::size_t i = start; i < start + block; ++i)
-      sum += audio.left[i] * audio.left[i] + audio.right[i] * audio.right[i];
-    blocks.push_back(sum / (2.0 * static_cast<double>(block)));
-  }
-  const double loudest = blocks.empty() ? 0.0 : *std::max_element(blocks.begin(), blocks.end());
-  double gated = 0.0;
-  int counted = 0;
-  for (double b : blocks) {
-    if (b >= loudest * 0.01) {
-      gated += b;
-      ++counted;
-    }
-  }
-  m.rmsDb = counted > 0 && gated > 0.0 ? 10.0 * std::log10(gated / counted) : -300.0;
+  m.lufs = IntegratedLoudness(audio);
+  m.truePeakDb = TruePeakDb(audio);
+  m.correlation = ChannelCorrelation(audio);
 
   // Attack and decay of the first note (or chord): its own peak, until the next note starts.
   double nextStart = phrase.seconds;
@@ -296,8 +411,10 @@ Measures Measure(const Audio& audio, const Phrase& phrase)
     }
   }
 
+  m.gapDb = GapDb(audio, phrase);
+
   double weighted = 0.0, total = 0.0;
-  ForEachSpectrum(audio, from, std::min(audio.left.size(), to + kFrame), [&](const auto& bins) {
+  ForEachMonoSpectrum(audio, from, std::min(audio.left.size(), to + kFrame), kFrame, kHop, [&](auto bins) {
     for (std::size_t k = 1; k < kFrame / 2; ++k) {
       const double power = std::norm(bins[k]);
       weighted += power * static_cast<double>(k) * rate / kFrame;
@@ -310,9 +427,9 @@ Measures Measure(const Audio& audio, const Phrase& phrase)
 
 std::vector<std::vector<float>> Spectrogram(const Audio& audio, int& binsPerFrame)
 {
-  binsPerFrame = static_cast<int>(std::min<double>(kFrame / 2, 12000.0 * kFrame / audio.sampleRate));
+  binsPerFrame = static_cast<int>(std::min<double>(kFrame / 2, 24000.0 * kFrame / audio.sampleRate));
   std::vector<std::vector<float>> frames;
-  ForEachSpectrum(audio, 0, audio.left.size(), [&](const auto& bins) {
+  ForEachMonoSpectrum(audio, 0, audio.left.size(), kFrame, kHop, [&](auto bins) {
     std::vector<float> column(static_cast<std::size_t>(binsPerFrame));
     for (int k = 0; k < binsPerFrame; ++k)
       column[static_cast<std::size_t>(k)] = static_cast<float>(

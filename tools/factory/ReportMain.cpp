@@ -1,8 +1,12 @@
-// cv9-factory-report: renders every factory patch with the phrase of its category and writes, into
-// OUT, a WAV and a spectrogram PNG per patch, measurements.json, report.md (the table and its
-// summary) and index.html (each row with its picture and an audio player).
+// cv9-factory-report: renders every factory patch at 1x and 4x oversampling with the phrase of its
+// category (made to reach every layer), its chord, a note per octave and the note all patches are
+// compared by, and writes into OUT a WAV and a spectrogram PNG (to 24 kHz) per render of the phrase
+// and of the chord, measurements.json, report.md (the table, the closest pairs and the summary) and
+// index.html (each row with its pictures and audio players).
 //   cv9-factory-report --out OUT [--from DIR] [--measure-only]
 // Without --from the built-in factory table is rendered; with it, every .cvp file under DIR.
+// --measure-only writes measurements.json and report.md only, with what the levelling reads (the
+// phrase and the factory-set test's brief phrase at 1x, the chord at 1x and 4x).
 #include "presets/FactoryTable.h"
 #include "tools/factory/FactoryAudition.h"
 #include "tools/render/WavWriter.h"
@@ -15,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -67,8 +73,8 @@ void WriteSpectrogramPng(const std::string& file, const Audio& audio)
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * kHeight * 3, 0);
   for (int x = 0; x < static_cast<int>(frames.size()); ++x) {
     for (int y = 0; y < kHeight; ++y) {
-      // Logarithmic frequency axis from 40 Hz to 12 kHz, high frequencies at the top.
-      const double hz = 40.0 * std::pow(300.0, static_cast<double>(kHeight - 1 - y) / (kHeight - 1));
+      // Logarithmic frequency axis from 40 Hz to 24 kHz, high frequencies at the top.
+      const double hz = 40.0 * std::pow(600.0, static_cast<double>(kHeight - 1 - y) / (kHeight - 1));
       const int bin = std::clamp(static_cast<int>(hz * 2048.0 / audio.sampleRate), 0, bins - 1);
       const double level =
           std::clamp((frames[static_cast<std::size_t>(x)][static_cast<std::size_t>(bin)] + 100.0) / 100.0, 0.0, 1.0);
@@ -98,6 +104,45 @@ std::string HtmlEscape(const std::string& s)
   }
   return out;
 }
+
+bool WriteWav(const std::string& file, const Audio& audio)
+{
+  std::vector<float> interleaved;
+  interleaved.reserve(audio.left.size() * 2);
+  for (std::size_t i = 0; i < audio.left.size(); ++i) {
+    interleaved.push_back(static_cast<float>(audio.left[i]));
+    interleaved.push_back(static_cast<float>(audio.right[i]));
+  }
+  std::string error;
+  if (!cv9::render::writeWavFile(file, interleaved, static_cast<int>(audio.sampleRate), error)) {
+    std::fprintf(stderr, "cv9-factory-report: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Fixed(double v, int decimals)
+{
+  if (!std::isfinite(v) || v <= -299.0)
+    return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+constexpr int kOctaveNotes[] = {36, 48, 60, 72, 84}; // C2 to C6
+
+struct Row {
+  std::string path, name, category, stem;
+  PhraseKind kind = PhraseKind::kChords;
+  Measures m1, m4, brief;            // brief: the factory-set test's phrase, measured for the levelling
+  std::optional<double> chordPeakDb; // the higher of 1x and 4x
+  double highBandDb = 0.0;           // 4x minus 1x, share above 15 kHz
+  std::vector<double> cents1, cents4;
+  Fingerprint print;
+  std::string nearest;
+  double nearestDb = 0.0;
+};
 
 double Median(std::vector<double> v)
 {
@@ -131,63 +176,139 @@ int main(int argc, char** argv)
     return 2;
   }
   fs::create_directories(out);
-  json all = json::array();
-  std::ostringstream table, html;
-  table << "| Name | Category | Phrase | Peak dBFS | Loudness dBFS | Attack ms | Centroid Hz | Decay -40 dB ms |\n"
-        << "|---|---|---|---|---|---|---|---|\n";
-  html << "<!doctype html><meta charset=\"utf-8\"><title>Corvel-9 factory set</title>\n"
-       << "<style>body{font-family:sans-serif;background:#222;color:#ddd}td{padding:4px 8px;vertical-align:middle}"
-       << "img{height:96px}</style>\n<table>\n<tr><th>Name<th>Category<th>Peak<th>Loudness<th>Attack<th>Centroid"
-       << "<th>Decay<th>Spectrogram<th>Audio</tr>\n";
-  std::map<std::string, int> perCategory;
-  std::vector<double> loudness, peaks;
+  const RenderSettings x1{48000.0, 1}, x4{48000.0, 4};
+  std::vector<Row> rows;
   for (const Source& source : ReadSources(from)) {
     const json document = json::parse(source.text, nullptr, false);
-    const Phrase phrase = MakePhrase(PhraseKindFor(source.path, document), false);
-    const Audio audio = RenderPatch(document, phrase, {});
-    const Measures m = Measure(audio, phrase);
-    const std::string category = source.path.substr(0, source.path.find('/'));
-    const std::string name =
-        source.path.substr(source.path.rfind('/') + 1, source.path.size() - source.path.rfind('/') - 5);
-    ++perCategory[category];
-    loudness.push_back(m.rmsDb);
-    peaks.push_back(m.peakDb);
-    all.push_back({{"path", source.path},
-                   {"category", category},
-                   {"phrase", PhraseKindName(phrase.kind)},
-                   {"finite", m.finite},
-                   {"peakDb", m.peakDb},
-                   {"rmsDb", m.rmsDb},
-                   {"attackMs", m.attackMs},
-                   {"centroidHz", m.centroidHz},
-                   {"decay40Ms", m.decay40Ms},
-                   {"onsets", m.onsets}});
-    char row[512];
-    std::snprintf(row, sizeof row, "| %s | %s | %s | %.1f | %.1f | %.0f | %.0f | %s |\n", name.c_str(),
-                  category.c_str(), PhraseKindName(phrase.kind), m.peakDb, m.rmsDb, m.attackMs, m.centroidHz,
-                  m.decay40Ms < 0 ? "-" : std::to_string(static_cast<int>(m.decay40Ms)).c_str());
-    table << row;
+    Row r;
+    r.path = source.path;
+    r.category = source.path.substr(0, source.path.find('/'));
+    r.name = source.path.substr(source.path.rfind('/') + 1, source.path.size() - source.path.rfind('/') - 5);
+    r.stem = FileStem(source.path);
+    PatchRenderer renderer(document);
+    const Phrase phrase = PatchPhrase(source.path, document, false);
+    r.kind = phrase.kind;
+    const Audio a1 = renderer.Render(phrase, x1);
+    r.m1 = Measure(a1, phrase);
+    if (measureOnly) {
+      const Phrase brief = PatchPhrase(source.path, document, true);
+      r.brief = Measure(renderer.Render(brief, x1), brief);
+    }
+    if (HasChordProbe(source.path, document)) {
+      const Phrase chord = ChordProbe(source.path, document, false);
+      const Audio c1 = renderer.Render(chord, x1), c4 = renderer.Render(chord, x4);
+      r.chordPeakDb = std::max(Measure(c1, chord).peakDb, Measure(c4, chord).peakDb);
+      if (!measureOnly && (!WriteWav((fs::path(out) / (r.stem + "_chord.wav")).string(), c1) ||
+                           !WriteWav((fs::path(out) / (r.stem + "_chord_4x.wav")).string(), c4)))
+        return 1;
+    }
+    if (!measureOnly) {
+      const Audio a4 = renderer.Render(phrase, x4);
+      r.m4 = Measure(a4, phrase);
+      r.highBandDb = HighBandShareDb(a4) - HighBandShareDb(a1);
+      for (int note : kOctaveNotes) {
+        const Phrase tuning = TuningNote(note);
+        r.cents1.push_back(StrongestPartialCents(renderer.Render(tuning, x1), note, kTuningReadFrom, kTuningReadTo));
+        r.cents4.push_back(StrongestPartialCents(renderer.Render(tuning, x4), note, kTuningReadFrom, kTuningReadTo));
+      }
+      r.print = MakeFingerprint(renderer.Render(ComparisonNote(document), x1));
+      if (!WriteWav((fs::path(out) / (r.stem + ".wav")).string(), a1) ||
+          !WriteWav((fs::path(out) / (r.stem + "_4x.wav")).string(), a4))
+        return 1;
+      WriteSpectrogramPng((fs::path(out) / (r.stem + ".png")).string(), a1);
+      WriteSpectrogramPng((fs::path(out) / (r.stem + "_4x.png")).string(), a4);
+    }
+    rows.push_back(std::move(r));
+  }
+
+  // Distances between every two patches; the pairs closer than a third of the median are listed.
+  std::vector<double> distances;
+  std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+  if (!measureOnly) {
+    for (Row& r : rows)
+      r.nearestDb = 1e9;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (std::size_t j = i + 1; j < rows.size(); ++j) {
+        const double d = FingerprintDistance(rows[i].print, rows[j].print);
+        distances.push_back(d);
+        pairs.emplace_back(d, i, j);
+        for (auto [a, b] : {std::pair{i, j}, std::pair{j, i}})
+          if (d < rows[a].nearestDb) {
+            rows[a].nearestDb = d;
+            rows[a].nearest = rows[b].name;
+          }
+      }
+  }
+  const double medianDistance = Median(distances);
+
+  json all = json::array();
+  std::ostringstream table, html;
+  table << "| Name | Category | Phrase | Peak dBFS | True peak dBTP | LUFS | Chord peak dBFS | Correlation | "
+           ">15 kHz 4x-1x dB | Gap dB | Cents C2 C3 C4 C5 C6 (1x / 4x) | Nearest (dB) |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+  html << "<!doctype html><meta charset=\"utf-8\"><title>Corvel-9 factory set</title>\n"
+       << "<style>body{font-family:sans-serif;background:#222;color:#ddd}td{padding:4px 8px;vertical-align:middle}"
+       << "img{height:96px}</style>\n<table>\n<tr><th>Name<th>Category<th>Peak<th>LUFS<th>Chord peak<th>Correlation"
+       << "<th>1x<th>4x</tr>\n";
+  std::map<std::string, int> perCategory;
+  std::vector<double> loudness, peaks;
+  for (const Row& r : rows) {
+    ++perCategory[r.category];
+    loudness.push_back(r.m1.lufs);
+    peaks.push_back(r.m1.peakDb);
+    json entry = {{"path", r.path},
+                  {"category", r.category},
+                  {"phrase", PhraseKindName(r.kind)},
+                  {"finite", r.m1.finite && r.m4.finite},
+                  {"peakDb", r.m1.peakDb},
+                  {"truePeakDb", r.m1.truePeakDb},
+                  {"lufs", r.m1.lufs},
+                  {"correlation", r.m1.correlation},
+                  {"gapDb", r.m1.gapDb},
+                  {"attackMs", r.m1.attackMs},
+                  {"centroidHz", r.m1.centroidHz},
+                  {"decay40Ms", r.m1.decay40Ms},
+                  {"onsets", r.m1.onsets}};
+    if (r.chordPeakDb)
+      entry["chordPeakDb"] = *r.chordPeakDb;
+    if (measureOnly) {
+      entry["briefPeakDb"] = r.brief.peakDb;
+      entry["briefLufs"] = r.brief.lufs;
+    }
+    std::string cents;
+    if (!measureOnly) {
+      entry["peak4xDb"] = r.m4.peakDb;
+      entry["lufs4x"] = r.m4.lufs;
+      entry["highBand4xMinus1xDb"] = r.highBandDb;
+      entry["nearest"] = r.nearest;
+      entry["nearestDb"] = r.nearestDb;
+      json c1 = json::array(), c4 = json::array();
+      for (std::size_t k = 0; k < r.cents1.size(); ++k) {
+        c1.push_back(std::isfinite(r.cents1[k]) ? json(r.cents1[k]) : json(nullptr));
+        c4.push_back(std::isfinite(r.cents4[k]) ? json(r.cents4[k]) : json(nullptr));
+        cents += (k ? " " : "") + Fixed(r.cents1[k], 0) + "/" + Fixed(r.cents4[k], 0);
+      }
+      entry["centsPerOctave1x"] = c1;
+      entry["centsPerOctave4x"] = c4;
+    }
+    all.push_back(entry);
+    table << "| " << r.name << " | " << r.category << " | " << PhraseKindName(r.kind) << " | " << Fixed(r.m1.peakDb, 1)
+          << " | " << Fixed(r.m1.truePeakDb, 1) << " | " << Fixed(r.m1.lufs, 1) << " | "
+          << (r.chordPeakDb ? Fixed(*r.chordPeakDb, 1) : "-") << " | " << Fixed(r.m1.correlation, 2) << " | "
+          << (measureOnly ? "-" : Fixed(r.highBandDb, 1)) << " | " << Fixed(r.m1.gapDb, 1) << " | "
+          << (cents.empty() ? "-" : cents) << " | "
+          << (measureOnly ? "-" : r.nearest + " (" + Fixed(r.nearestDb, 1) + ")") << " |\n";
     if (measureOnly)
       continue;
-    const std::string stem = FileStem(source.path);
-    std::vector<float> interleaved;
-    interleaved.reserve(audio.left.size() * 2);
-    for (std::size_t i = 0; i < audio.left.size(); ++i) {
-      interleaved.push_back(static_cast<float>(audio.left[i]));
-      interleaved.push_back(static_cast<float>(audio.right[i]));
-    }
-    std::string error;
-    if (!cv9::render::writeWavFile((fs::path(out) / (stem + ".wav")).string(), interleaved,
-                                   static_cast<int>(audio.sampleRate), error)) {
-      std::fprintf(stderr, "cv9-factory-report: %s\n", error.c_str());
-      return 1;
-    }
-    WriteSpectrogramPng((fs::path(out) / (stem + ".png")).string(), audio);
-    char cells[256];
-    std::snprintf(cells, sizeof cells, "<td>%.1f<td>%.1f<td>%.0f<td>%.0f<td>%.0f", m.peakDb, m.rmsDb, m.attackMs,
-                  m.centroidHz, m.decay40Ms);
-    html << "<tr><td>" << HtmlEscape(name) << "<td>" << HtmlEscape(category) << cells << "<td><img src=\"" << stem
-         << ".png\"><td><audio controls preload=\"none\" src=\"" << stem << ".wav\"></audio></tr>\n";
+    html << "<tr><td>" << HtmlEscape(r.name) << "<td>" << HtmlEscape(r.category) << "<td>" << Fixed(r.m1.peakDb, 1)
+         << "<td>" << Fixed(r.m1.lufs, 1) << "<td>" << (r.chordPeakDb ? Fixed(*r.chordPeakDb, 1) : "-") << "<td>"
+         << Fixed(r.m1.correlation, 2);
+    for (const char* suffix : {"", "_4x"})
+      html << "<td><img src=\"" << r.stem << suffix << ".png\"><br><audio controls preload=\"none\" src=\"" << r.stem
+           << suffix << ".wav\"></audio>";
+    if (r.chordPeakDb)
+      html << "<td>chord<br><audio controls preload=\"none\" src=\"" << r.stem << "_chord.wav\"></audio>";
+    html << "</tr>\n";
   }
   html << "</table>\n";
   std::ofstream(fs::path(out) / "measurements.json") << all.dump(2) << "\n";
@@ -199,15 +320,24 @@ int main(int argc, char** argv)
   double spread = 0.0;
   for (double l : loudness)
     spread = std::max(spread, std::abs(l - median));
-  char line[256];
-  std::snprintf(
-      line, sizeof line,
-      "\nPatches: %zu. Loudness median %.1f dBFS, largest distance from it %.1f dB. Peaks %.1f to %.1f dBFS.\n",
-      loudness.size(), median, spread, peaks.empty() ? 0.0 : *std::min_element(peaks.begin(), peaks.end()),
-      peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()));
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "\nPatches: %zu. Loudness median %.1f LUFS, largest distance from it %.1f LU. Peaks %.1f to %.1f "
+                "dBFS. Median distance between two patches %.1f dB.\n",
+                loudness.size(), median, spread, peaks.empty() ? 0.0 : *std::min_element(peaks.begin(), peaks.end()),
+                peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end()), medianDistance);
   summary << line;
+  std::sort(pairs.begin(), pairs.end());
+  std::ostringstream closest;
+  closest << "\n## Closest pairs\n\nThe ten closest pairs by the distance of their fingerprints (C3 soft, then C4 "
+             "hard, each held 1.2 s; log-frequency spectrogram, dB); a third of the median is "
+          << Fixed(medianDistance / 3.0, 1) << " dB.\n\n| Patch | Patch | dB |\n|---|---|---|\n";
+  for (std::size_t k = 0; k < std::min<std::size_t>(10, pairs.size()); ++k) {
+    const auto& [d, i, j] = pairs[k];
+    closest << "| " << rows[i].path << " | " << rows[j].path << " | " << Fixed(d, 1) << " |\n";
+  }
   std::ofstream(fs::path(out) / "report.md") << "# Factory set report\n\n"
-                                             << summary.str() << "\n## Patches\n\n"
+                                             << summary.str() << closest.str() << "\n## Patches\n\n"
                                              << table.str();
   if (!measureOnly)
     std::ofstream(fs::path(out) / "index.html") << html.str();

@@ -6,9 +6,10 @@
 Every patch starts from the Init patch (cv9-patch write --load builtin:init), gets the settings of
 its row and the patch volume of levels.json, and is tagged with its row's tags. With --level the
 set is written, rendered and measured by cv9-factory-report, and each patch volume is moved so
-that its phrase's loudness meets the set's target (levels.json is rewritten; run it again without
---level to check that the files do not change). The table of resources/factory/README.md is
-rewritten from the design table.
+that its phrase's integrated loudness (ITU-R BS.1770) meets the set's target, as far as the peaks of
+its phrase (the report's and the factory-set test's brief one) and of its chord allow (levels.json is rewritten; run it again without --level to check
+that the files do not change). The table of resources/factory/README.md is rewritten from the
+design table.
 """
 
 import argparse
@@ -30,8 +31,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 FACTORY = os.path.join(ROOT, "resources", "factory")
 LEVELS = os.path.join(HERE, "levels.json")
-TARGET_LOUDNESS_DB = -15.0  # gated RMS over the phrase (cv9-factory-report's loudness)
-PEAK_CEILING_DB = -2.0
+TARGET_LUFS = -16.0  # integrated loudness of the category phrase (cv9-factory-report's "lufs")
+PEAK_FLOOR_DB = -11.5  # the phrase's highest sample, at least (bright, steady leads peak low for their loudness)
+PEAK_CEILING_DB = -2.0  # the phrase's highest sample
+CHORD_CEILING_DB = -1.5  # the chord's highest sample at 1x and 4x (the rule is -1 dBFS)
+# Effects that give a patch its stereo image (the engine has no per-voice pan): each with the slot
+# value that must be on for it to widen (index into the eight values, or None when it always does).
+WIDENING = {"synthchorus": None, "studiochorus": None, "digitalchorus": None, "delay": None, "reverb": None,
+            "pitchchorus": None, "phaser": 5, "flanger": 4}
+WIDTH_WORDS = ("fat", "wide", "stereo", "ensemble", "unison", "choir", "strings")
 MAPS_MARK = "## The MIDI maps"
 TABLE_MARK = "## The patches"
 
@@ -143,7 +151,11 @@ def level(tool, report_tool, curves, rows, levels, jobs):
             key = relative_path(row)
             m = measured[key]
             now = levels.get(key, 0.0)
-            step = min(TARGET_LOUDNESS_DB - m["rmsDb"], PEAK_CEILING_DB - m["peakDb"])
+            # The report's phrase and the test's brief one: their mean loudness, the peaks of both.
+            lufs = 0.5 * (m["lufs"] + m["briefLufs"])
+            high, low = max(m["peakDb"], m["briefPeakDb"]), min(m["peakDb"], m["briefPeakDb"])
+            step = min(max(TARGET_LUFS - lufs, PEAK_FLOOR_DB - low), PEAK_CEILING_DB - high,
+                       CHORD_CEILING_DB - m.get("chordPeakDb", -300.0))
             new = round(max(-12.0, min(12.0, now + step)), 1)
             levels[key] = new
             if abs(new - now) >= 0.3:
@@ -186,6 +198,21 @@ def maps_section():
     return lines
 
 
+def image(row):
+    """"stereo (the widening effects)" or "mono"."""
+    names = [kind for kind, values in row["spec"].get("fx", [])
+             if kind in WIDENING and (WIDENING[kind] is None or values[WIDENING[kind]] > 0)]
+    return f"stereo ({', '.join(dict.fromkeys(names))})" if names else "mono"
+
+
+def check_width(rows):
+    """A patch whose name or idea promises width gets it from an effect."""
+    for row in rows:
+        text = f"{row['name']} {row['idea']}".lower()
+        if any(w in text for w in WIDTH_WORDS) and image(row) == "mono":
+            sys.exit(f"make_factory_set: {relative_path(row)} promises width but has no widening effect")
+
+
 def write_readme_table(rows):
     readme = os.path.join(FACTORY, "README.md")
     with open(readme, encoding="utf-8") as f:
@@ -193,10 +220,12 @@ def write_readme_table(rows):
     head = text.split(MAPS_MARK)[0].split(TABLE_MARK)[0].rstrip("\n")
     lines = [head, "", *maps_section(), TABLE_MARK, "",
              "Written by `tools/factory/make_factory_set.py` from its design table; the idea is what the",
-             "patch is meant to be, the rest of its settings are in the table's row.", "",
-             "| Folder | Name | Idea | Tags |", "|---|---|---|---|"]
+             "patch is meant to be, the rest of its settings are in the table's row. Image: the effects that",
+             "widen a stereo patch, or mono: basses, most leads, woodwinds and percussion stay mono on",
+             "purpose, centred under a mix.", "",
+             "| Folder | Name | Idea | Image | Tags |", "|---|---|---|---|---|"]
     for row in rows:
-        lines.append(f"| {row['folder']} | {row['name']} | {row['idea']} | {', '.join(row['tags'])} |")
+        lines.append(f"| {row['folder']} | {row['name']} | {row['idea']} | {image(row)} | {', '.join(row['tags'])} |")
     with open(readme, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -213,6 +242,7 @@ def main():
     names = [relative_path(r) for r in rows]
     if len(set(names)) != len(names):
         sys.exit("make_factory_set: two rows have the same folder and name")
+    check_width(rows)
     levels = {}
     if os.path.exists(LEVELS):
         with open(LEVELS, encoding="utf-8") as f:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -64,6 +65,17 @@ double ToneParam(const FactoryPatch& p, const char* key)
   return params.contains(key) && params[key].is_number() ? params[key].get<double>() : 0.0;
 }
 
+// Names that promise a stereo image.
+bool PromisesWidth(const std::string& path)
+{
+  std::string name = path.substr(path.rfind('/') + 1);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"fat", "wide", "stereo", "ensemble", "unison", "choir", "strings"})
+    if (name.find(word) != std::string::npos)
+      return true;
+  return false;
+}
+
 TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
 {
   const std::map<std::string, int> floors = {
@@ -92,9 +104,10 @@ TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
     EXPECT_GE(effectTypes[type], 2) << "effect type " << type;
 }
 
-// Every patch's brief phrase at 48 kHz from a new instance: its level within the set, and what its
-// category promises. The basses also play the leads' melody, so that their brightness is compared
-// with the leads' on the same notes.
+// Every patch's brief phrase (made to reach every layer) at 48 kHz from a new instance: its loudness
+// within the set by ITU-R BS.1770, its peaks, no gap between detached chords, width where its name
+// promises it, and what its category promises. The basses also play the leads' melody, so that
+// their brightness is compared with the leads' on the same notes.
 TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
 {
   if (!kSoundMeasured)
@@ -105,7 +118,7 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
   std::vector<double> leadCentroids;
   for (const FactoryPatch& p : Patches()) {
     PatchRenderer renderer(p.document);
-    const Phrase phrase = MakePhrase(PhraseKindFor(p.path, p.document), true);
+    const Phrase phrase = PatchPhrase(p.path, p.document, true);
     const Measures& m = measures[p.path] = Measure(renderer.Render(phrase, {}), phrase);
     if (p.seqArp)
       continue;
@@ -120,19 +133,31 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
     // Peaks between -12 and -1 dBFS: loud enough to be heard next to the others, never near clipping.
     EXPECT_GE(m.peakDb, -12.0) << path;
     EXPECT_LE(m.peakDb, -1.0) << path;
-    loudness.push_back(m.rmsDb);
+    loudness.push_back(m.lufs);
   }
   std::sort(loudness.begin(), loudness.end());
   const double median = loudness[loudness.size() / 2];
+  EXPECT_GE(median, -18.0);
+  EXPECT_LE(median, -14.0);
+  // The set is levelled on the report's longer phrases; the brief ones read within a few tenths of
+  // them, which the 4 LU of the rule leaves room for.
   for (const auto& [path, m] : measures)
-    EXPECT_NEAR(m.rmsDb, median, 6.0) << path << " (median " << median << " dBFS)";
+    EXPECT_NEAR(m.lufs, median, 4.0) << path << " (median " << median << " LUFS)";
 
+  std::map<std::string, std::pair<int, int>> wideInFolder; // wide, all
   for (const FactoryPatch& p : Patches()) {
     const Measures& m = measures.at(p.path);
+    // A width the name promises comes from the rack: the channels differ.
+    if (PromisesWidth(p.path)) {
+      EXPECT_LT(m.correlation, 0.9) << p.path << ": its name promises width";
+    }
+    ++wideInFolder[p.folder].second;
+    wideInFolder[p.folder].first += m.correlation < 0.9 ? 1 : 0;
     if (p.seqArp) {
       EXPECT_GT(m.onsets, 1) << p.path << ": one onset for a held chord";
       continue;
     }
+    EXPECT_LE(m.gapDb, 10.0) << p.path << ": the level falls between detached notes";
     if (p.folder == "Pad & Strings") {
       EXPECT_GT(m.attackMs, 50.0) << p.path;
     }
@@ -145,6 +170,8 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
       EXPECT_LT(m.decay40Ms, 2000.0) << p.path;
     }
   }
+  for (const char* folder : {"Pad & Strings", "Brass & Poly"})
+    EXPECT_GE(2 * wideInFolder[folder].first, wideInFolder[folder].second) << folder << ": fewer than half are wide";
 
   // A bass patch is darker than the typical lead on the same notes.
   ASSERT_FALSE(leadCentroids.empty());
@@ -152,6 +179,84 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
   const double leadMedian = leadCentroids[leadCentroids.size() / 2];
   for (const auto& [path, centroid] : bassCentroids)
     EXPECT_LT(centroid, leadMedian) << path << " is brighter than the median lead";
+}
+
+// The chord each patch is played with (four notes in the polyphonic folders and in layered
+// patches, a fifth at full velocity for basses, leads and woodwinds) never clips, at 1x and 4x.
+TEST(FactorySet, EveryChordKeepsHeadroomAtOneAndFourTimesOversampling)
+{
+  if (!kSoundMeasured)
+    GTEST_SKIP() << "measured in the plain build";
+  int probed = 0;
+  for (const FactoryPatch& p : Patches()) {
+    if (!HasChordProbe(p.path, p.document))
+      continue;
+    ++probed;
+    PatchRenderer renderer(p.document);
+    const Phrase chord = ChordProbe(p.path, p.document, true);
+    for (int oversampling : {1, 4})
+      EXPECT_LE(Measure(renderer.Render(chord, {48000.0, oversampling}), chord).peakDb, -1.0)
+          << p.path << " at x" << oversampling;
+  }
+  EXPECT_GE(probed, 140) << "every folder but the effects has its chord";
+}
+
+// A layered patch plays both of its tones in its phrase (a key split on both sides of its split
+// point), and a patch named a split splits the keyboard, not the MIDI channels.
+TEST(FactorySet, EveryLayeredPatchSoundsBothLayers)
+{
+  int layered = 0;
+  for (const FactoryPatch& p : Patches()) {
+    const KeyLayout layout = KeyLayoutOf(p.document);
+    if (p.path.find("/Split ") != std::string::npos) {
+      EXPECT_EQ(layout.mode, KeyMode::kSplitByKey) << p.path;
+    }
+    if (!IsLayered(layout) || !kSoundMeasured)
+      continue;
+    ++layered;
+    const Phrase phrase = PatchPhrase(p.path, p.document, true);
+    PatchRenderer renderer(p.document);
+    const Audio whole = renderer.Render(phrase, {});
+    for (const char* tone : {"toneA", "toneB"}) {
+      json muted = p.document;
+      muted["patch"][tone]["params"]["vca.level"] = 0.0;
+      renderer.Load(muted);
+      const Audio alone = renderer.Render(phrase, {});
+      double difference = 0.0, total = 0.0;
+      for (std::size_t i = 0; i < whole.left.size(); ++i) {
+        difference += std::pow(whole.left[i] - alone.left[i], 2) + std::pow(whole.right[i] - alone.right[i], 2);
+        total += whole.left[i] * whole.left[i] + whole.right[i] * whole.right[i];
+      }
+      // The muted tone's part of the phrase: at least -30 dB of its power (hats over a kick are about
+      // -26 dB), where a tone that the phrase never reaches adds nothing at all.
+      EXPECT_GT(difference, 1e-3 * total) << p.path << ": " << tone << " is not heard in the phrase";
+    }
+  }
+  EXPECT_TRUE(layered >= 12 || !kSoundMeasured) << layered;
+}
+
+// No two patches sound nearly alike: the fingerprints of the comparison notes are further apart
+// than a twelfth of the set's median distance. A copy of another patch (as a channel split played
+// from one keyboard is of its upper tone) reads 0; the closest designed pairs (one electric piano
+// with and without tremolo) read about a tenth of the median.
+TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
+{
+  if (!kSoundMeasured)
+    GTEST_SKIP() << "measured in the plain build";
+  std::vector<Fingerprint> prints;
+  for (const FactoryPatch& p : Patches())
+    prints.push_back(MakeFingerprint(RenderPatch(p.document, ComparisonNote(p.document), {})));
+  std::vector<double> distances;
+  for (std::size_t i = 0; i < prints.size(); ++i)
+    for (std::size_t j = i + 1; j < prints.size(); ++j)
+      distances.push_back(FingerprintDistance(prints[i], prints[j]));
+  std::vector<double> sorted = distances;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double floor = sorted[sorted.size() / 2] / 12.0;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < prints.size(); ++i)
+    for (std::size_t j = i + 1; j < prints.size(); ++j, ++k)
+      EXPECT_GE(distances[k], floor) << Patches()[i].path << " and " << Patches()[j].path;
 }
 
 // Every patch at every rate and oversampling factor, from one instance that the host restores each

@@ -1,0 +1,72 @@
+// The factory set's sound measures on signals whose answers are known: the loudness of a sine as
+// the loudness standard's own test signals give it, its gates, and a true peak between samples.
+#include "tools/factory/SoundMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace cv9::factory {
+namespace {
+
+// Stereo sine, the same in both channels, at `level` dBFS peak for each of the (seconds, level)
+// parts in turn.
+Audio Sine(double hz, std::initializer_list<std::pair<double, double>> parts, double phase = 0.0)
+{
+  Audio a;
+  a.sampleRate = 48000;
+  std::size_t i = 0;
+  for (const auto& [seconds, level] : parts) {
+    const double amplitude = std::pow(10.0, level / 20.0);
+    for (std::size_t end = i + static_cast<std::size_t>(seconds * a.sampleRate); i < end; ++i) {
+      const double x = amplitude * std::sin(2.0 * std::numbers::pi * hz * i / a.sampleRate + phase);
+      a.left.push_back(x);
+      a.right.push_back(x);
+    }
+  }
+  return a;
+}
+
+TEST(SoundMeasures, IntegratedLoudnessWeighsAndGatesAsTheStandard)
+{
+  // A 1 kHz stereo sine at -23 dBFS reads -23 LUFS (the K-weighting's gain at 1 kHz is what the
+  // -0.691 offset takes back); a tenth of a LU for the block edges.
+  EXPECT_NEAR(IntegratedLoudness(Sine(1000.0, {{4.0, -23.0}})), -23.0, 0.1);
+  // Silence after the tone is below the absolute gate, and a part 20 dB down below the relative
+  // one: neither lowers the reading more than the few blocks across the step do (0.3).
+  EXPECT_NEAR(IntegratedLoudness(Sine(1000.0, {{3.0, -20.0}, {3.0, -300.0}})), -20.0, 0.3);
+  EXPECT_NEAR(IntegratedLoudness(Sine(1000.0, {{3.0, -20.0}, {3.0, -40.0}})), -20.0, 0.3);
+  // The high-pass stage takes about 13 dB off 20 Hz; the shelf adds 4 dB at 10 kHz, less the 0.691
+  // offset that the 1 kHz reading needs.
+  EXPECT_NEAR(IntegratedLoudness(Sine(20.0, {{4.0, -20.0}})), -33.0, 1.5);
+  EXPECT_NEAR(IntegratedLoudness(Sine(10000.0, {{4.0, -20.0}})), -16.7, 0.2);
+  EXPECT_EQ(IntegratedLoudness(Sine(1000.0, {{4.0, -80.0}})), -300.0) << "every block under -70 LUFS";
+}
+
+TEST(SoundMeasures, TruePeakFindsThePeakBetweenSamples)
+{
+  // A quarter of the rate, 45 degrees off the samples: they read 3 dB below the wave's crest.
+  const Audio a = Sine(12000.0, {{0.5, -6.0}}, std::numbers::pi / 4.0);
+  double samplePeak = 0.0;
+  for (double x : a.left)
+    samplePeak = std::max(samplePeak, std::abs(x));
+  EXPECT_NEAR(20.0 * std::log10(samplePeak), -9.0, 0.1);
+  EXPECT_NEAR(TruePeakDb(a), -6.0, 0.3);
+}
+
+TEST(SoundMeasures, CorrelationAndPartialPitch)
+{
+  Audio a = Sine(220.0, {{1.0, -12.0}});
+  EXPECT_DOUBLE_EQ(ChannelCorrelation(a), 1.0);
+  EXPECT_NEAR(StrongestPartialCents(a, 57, 0.1, 0.9), 0.0, 1.0);
+  EXPECT_NEAR(StrongestPartialCents(Sine(220.0 * std::pow(2.0, 20.0 / 1200.0), {{1.0, -12.0}}), 45, 0.1, 0.9), 20.0,
+              1.0)
+      << "an octave above the note, 20 cents sharp";
+  for (std::size_t i = 0; i < a.right.size(); ++i)
+    a.right[i] = std::cos(2.0 * std::numbers::pi * 220.0 * i / a.sampleRate);
+  EXPECT_NEAR(ChannelCorrelation(a), 0.0, 0.01) << "a quarter period apart";
+}
+
+} // namespace
+} // namespace cv9::factory

@@ -1,0 +1,51 @@
+// Measures of a rendered stereo sound that the factory report and the factory-set test judge the set
+// by: loudness as ears weigh it (ITU-R BS.1770 integrated loudness), true peak, stereo width, the
+// energy oversampling removes, the pitch of a note, and how far apart two patches sound.
+#pragma once
+
+#include "tools/render/WavReader.h"
+
+#include <complex>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace cv9::factory {
+
+using Audio = render::StereoAudio;
+
+// Power spectra of the mono mix with a Hann window: `frame` samples (a power of two) hopped by
+// `hop`, over the samples [from, to); each unscaled spectrum is handed to visit.
+void ForEachMonoSpectrum(const Audio& audio, std::size_t from, std::size_t to, std::size_t frame, std::size_t hop,
+                         const std::function<void(std::span<const std::complex<double>>)>& visit);
+
+// ITU-R BS.1770-4 integrated loudness in LUFS: K-weighting (the shelf and the high-pass of the
+// standard, designed for the audio's rate), 400 ms blocks every 100 ms, the -70 LUFS absolute gate
+// and the -10 LU relative gate, both channels weighted 1. -300 when no block passes the gates.
+double IntegratedLoudness(const Audio& audio);
+
+// Highest sample of either channel after 4x oversampling (the standard's true-peak meter), in dBTP.
+double TruePeakDb(const Audio& audio);
+
+// Pearson correlation of the left and right channels over the whole render: 1 for a mono sound
+// (identical channels, or silence), lower the wider the image.
+double ChannelCorrelation(const Audio& audio);
+
+// Share of the energy above 15 kHz in the mono mix, in dB of the whole (-300 when there is none):
+// the 4x render's figure minus the 1x render's shows what oversampling removes or adds up there.
+double HighBandShareDb(const Audio& audio);
+
+// Cents from `note` (MIDI, A4 = 440 Hz) to the strongest partial of the mono mix between `from`
+// and `to` seconds, counted from the nearest whole multiple of the note's frequency (so an octave
+// or a twelfth above reads as in tune). 0 partials found: NaN.
+double StrongestPartialCents(const Audio& audio, int note, double from, double to);
+
+// A coarse log-frequency spectrogram: what two patches are compared by.
+struct Fingerprint {
+  std::vector<float> cells; // frames x bands, dB
+};
+Fingerprint MakeFingerprint(const Audio& audio);
+// RMS difference of two fingerprints in dB (of equal renders; the shorter one decides the frames).
+double FingerprintDistance(const Fingerprint& a, const Fingerprint& b);
+
+} // namespace cv9::factory
