@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 namespace cv9 {
 namespace fs = std::filesystem;
@@ -20,12 +19,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLinks = 40;
+constexpr int kMaxHeld = 8;
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
 // The folders whose lock this thread holds, so a writer inside a read-modify-write does not wait
-// for the lock its own thread took.
-thread_local std::vector<FolderKey> tHeldFolders;
+// for the lock its own thread took. Plain data: a thread_local with a destructor would keep the
+// plug-in's library loaded after the host unloads it.
+struct HeldFolders {
+  FolderKey keys[kMaxHeld];
+  int count;
+
+  bool Contains(const FolderKey& key) const { return std::find(keys, keys + count, key) != keys + count; }
+};
+constinit thread_local HeldFolders tHeld{};
 
 bool ReadLink(const fs::path& link, std::string& text)
 {
@@ -78,31 +85,35 @@ FileWriteLock::FileWriteLock(const fs::path& path)
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return;
+  // Nested in this thread's own lock of the folder (or, never in practice, too deeply nested to
+  // track): go on without waiting.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 ||
-      std::find(tHeldFolders.begin(), tHeldFolders.end(), FolderKey{st.st_dev, st.st_ino}) != tHeldFolders.end()) {
+  if (::fstat(fd, &st) != 0 || tHeld.Contains({st.st_dev, st.st_ino}) || tHeld.count == kMaxHeld) {
     ::close(fd);
     return;
   }
   int locked;
-  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
   if (locked != 0) {
     ::close(fd);
     return;
   }
   mFd = fd;
   mFolder = {st.st_dev, st.st_ino};
-  tHeldFolders.push_back(mFolder);
+  tHeld.keys[tHeld.count++] = mFolder;
 }
 
 FileWriteLock::~FileWriteLock()
 {
   if (mFd < 0)
     return;
-  const auto it = std::find(tHeldFolders.begin(), tHeldFolders.end(), mFolder);
-  if (it != tHeldFolders.end())
-    tHeldFolders.erase(it);
+  // Locks end in reverse order of their start within a thread; remove this one wherever it is.
+  FolderKey* const end = tHeld.keys + tHeld.count;
+  FolderKey* const it = std::find(tHeld.keys, end, mFolder);
+  if (it != end) {
+    std::copy(it + 1, end, it);
+    --tHeld.count;
+  }
   ::close(mFd);
 }
 
