@@ -3,15 +3,21 @@
 // replaces. std::filesystem::rename would replace silently, so it is not used here.
 #include "io/AtomicFile.h"
 
+#include "io/WriteLock.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace cv9 {
 namespace fs = std::filesystem;
@@ -41,13 +47,26 @@ std::string PathText(const fs::path& path)
   return std::string(text.begin(), text.end());
 }
 
-// Creates a fresh temporary folder in `folder`; EEXIST after every name was taken.
-bool MakeInstallFolder(const fs::path& folder, fs::path& made, std::error_code& error)
+// A descriptor of a temporary folder that holds its flock: while it is open, no sweep removes the
+// folder. -1 when the folder cannot be opened or locked (it is then protected by its age alone).
+int LockInstallFolder(const fs::path& folder)
+{
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Creates a fresh temporary folder in `folder` and locks it; EEXIST after every name was taken.
+bool MakeInstallFolder(const fs::path& folder, fs::path& made, int& lockFd, std::error_code& error)
 {
   for (int attempt = 0; attempt < kMaxInstallNames; ++attempt) {
     const fs::path candidate = folder / NextInstallName();
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       made = candidate;
+      lockFd = LockInstallFolder(candidate);
       return true;
     }
     if (errno != EEXIST) {
@@ -123,10 +142,22 @@ bool Move(const fs::path& from, const fs::path& to, bool replace, std::error_cod
 {
   if (!replace)
     return MoveNoReplace(from, to, error);
+  // A move that does not replace loses nothing; one that does waits for a read-modify-write of
+  // the folder's files in progress elsewhere.
+  const FileWriteLock lock(to);
   if (::rename(from.c_str(), to.c_str()) == 0)
     return true;
   error = Errno();
   return false;
+}
+
+// The folder's last change lies more than kStaleInstallAgeSeconds in the past.
+bool IsOldEnough(const struct stat& st)
+{
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t age = static_cast<std::int64_t>(now.tv_sec) - static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  return age > kStaleInstallAgeSeconds;
 }
 
 bool CreateParentFolders(const fs::path& path, std::error_code& error)
@@ -154,11 +185,14 @@ bool InstallFileAtomically(const fs::path& destination, std::string_view text, b
 {
   try {
     int keepMode = -1;
+    fs::path target = destination;
     if (replace) {
+      if (!ResolveWriteTarget(destination, target, error))
+        return false;
       // rename(2) replaces a read-only file, which the user meant to protect; the mode bits decide,
       // so this holds for root too.
       struct stat st {};
-      if (::stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
           error = Errno(EACCES);
           return false;
@@ -166,16 +200,19 @@ bool InstallFileAtomically(const fs::path& destination, std::string_view text, b
         keepMode = static_cast<int>(st.st_mode & 07777);
       }
     }
-    fs::path folder = destination.parent_path();
+    fs::path folder = target.parent_path();
     if (folder.empty())
       folder = ".";
     fs::path temporary;
-    if (!MakeInstallFolder(folder, temporary, error))
+    int lockFd = -1;
+    if (!MakeInstallFolder(folder, temporary, lockFd, error))
       return false;
     const fs::path content = temporary / "content";
-    const bool ok = WriteContent(content, text, keepMode, replace, error) && Move(content, destination, replace, error);
+    const bool ok = WriteContent(content, text, keepMode, replace, error) && Move(content, target, replace, error);
     std::error_code ignored;
     fs::remove_all(temporary, ignored);
+    if (lockFd >= 0)
+      ::close(lockFd);
     return ok;
   } catch (...) {
     // Only an allocation can throw here.
@@ -228,6 +265,57 @@ std::string DumpJsonPretty(const nlohmann::json& json)
   std::string text = json.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
   text += '\n';
   return text;
+}
+
+bool IsInstallFolderName(std::string_view name)
+{
+  const std::string_view prefix = kInstallPrefix;
+  if (!name.starts_with(prefix))
+    return false;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+bool RemoveStaleInstallFolder(const fs::path& path)
+{
+  try {
+    if (!IsInstallFolderName(PathText(path.filename())))
+      return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !IsOldEnough(st))
+      return false;
+    const int lockFd = LockInstallFolder(path);
+    if (lockFd < 0)
+      return false; // a writer still holds it (or it cannot be opened: not ours to judge)
+    std::error_code ignored;
+    const bool removed = fs::remove_all(path, ignored) > 0 && !ignored;
+    ::close(lockFd);
+    return removed;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RemoveStaleInstallFolders(const fs::path& folder)
+{
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return;
+  std::vector<std::string> names;
+  try {
+    while (const dirent* entry = ::readdir(dir))
+      if (IsInstallFolderName(entry->d_name))
+        names.emplace_back(entry->d_name);
+    for (const std::string& name : names)
+      RemoveStaleInstallFolder(folder / name);
+  } catch (...) {
+    // Only an allocation can throw: the sweep is best effort.
+  }
+  ::closedir(dir);
 }
 
 namespace test {

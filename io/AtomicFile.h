@@ -1,7 +1,9 @@
 // Writing files that must never be torn: library files, settings and manifests. The new content is
 // written in full to a fresh temporary folder ".cv9-install-<t>-<n>" beside the destination and
 // then moved onto it in one step, so a reader sees the old file or the whole new one, and a write
-// that fails leaves the old file byte for byte and no temporary folder behind.
+// that fails leaves the old file byte for byte and no temporary folder behind. A writer holds an
+// flock on its temporary folder while it works in it; a folder that a killed writer left behind
+// is unlocked, and a sweep removes it once it is old enough.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,10 +16,13 @@
 namespace cv9 {
 
 // Writes `text` to "content" in a temporary folder beside `destination` and moves it there.
-// Without `replace` an existing destination is never touched (EEXIST). With `replace` the new file
-// is flushed to the disk before the move, a destination without any write permission bit is
-// refused (EACCES) and the replacement keeps the old file's permission bits. True only when both
-// the write and the move succeeded; otherwise `error` holds the system error.
+// Without `replace` an existing destination is never touched (EEXIST; a symbolic link counts as
+// existing). With `replace` the write lands on the link's target when `destination` is a symbolic
+// link (ResolveWriteTarget in io/WriteLock.h: the temporary folder is made beside the target, the
+// link stays), the new file is flushed to the disk before the move, the move waits for the
+// folder's write lock (FileWriteLock), a destination without any write permission bit is refused
+// (EACCES) and the replacement keeps the old file's permission bits. True only when both the write
+// and the move succeeded; otherwise `error` holds the system error.
 bool InstallFileAtomically(const std::filesystem::path& destination, std::string_view text, bool replace,
                            std::error_code& error);
 
@@ -35,6 +40,18 @@ bool WriteJsonFileAtomically(const std::filesystem::path& path, const nlohmann::
 // The value with 2-space indentation, UTF-8 kept, invalid UTF-8 sequences replaced by U+FFFD, and
 // one final "\n": the layout of every settings and library file.
 std::string DumpJsonPretty(const nlohmann::json& json);
+
+// A temporary folder that no writer holds is removed once its last change is older than this.
+inline constexpr int kStaleInstallAgeSeconds = 60;
+
+// The name is one of our temporary folders: ".cv9-install-" digits "-" digits.
+bool IsInstallFolderName(std::string_view name);
+// Removes the temporary folder at `path` (not followed when a link) with what it holds when its
+// name is ours, its last change lies more than kStaleInstallAgeSeconds back and no writer holds
+// its lock: what a killed writer left. True when it was removed.
+bool RemoveStaleInstallFolder(const std::filesystem::path& path);
+// The same for every temporary folder directly in `folder`. Errors are ignored.
+void RemoveStaleInstallFolders(const std::filesystem::path& folder);
 
 namespace test {
 // Gives the name of each temporary folder InstallFileAtomically tries (nullptr: the monotonic time

@@ -6,6 +6,7 @@
 #include "io/BoundedJson.h"
 #include "io/Logger.h"
 #include "io/WholeFile.h"
+#include "io/WriteLock.h"
 #include "platform/Folders.h"
 #include "presets/PatchPaths.h"
 #include "presets/PatchTags.h"
@@ -122,8 +123,12 @@ public:
       return it->second;
     joined = folderPart.empty() ? mBase : mBase / fs::path(key);
     fs::path resolved = ResolveFolderPath(joined, mCreate, error);
-    if (!resolved.empty())
+    if (!resolved.empty()) {
+      // Installing sweeps each folder it writes into once for what killed writers left there.
+      if (mCreate && !folderPart.empty())
+        RemoveStaleInstallFolders(resolved);
       mResolved.emplace(key, resolved);
+    }
     return resolved;
   }
 
@@ -135,6 +140,7 @@ private:
 
 void InstallRows(const fs::path& folder, std::span<const FactoryPreset> rows, FactoryInstallResult& result)
 {
+  RemoveStaleInstallFolders(folder);
   FolderCache folders(folder, /*create=*/true);
   for (const FactoryPreset& row : rows) {
     if (!IsLibraryRelativePath(row.relativePath) || SplitRow(row.relativePath).second.empty()) {
@@ -339,6 +345,9 @@ int AddTagsToExisting(const fs::path& file, const FactoryPreset& row)
   json factory;
   json existing;
   std::string text;
+  // A save of this file elsewhere waits until the tags are written back, and one made before the
+  // lock is what the tags are added to.
+  const FileWriteLock lock(file);
   if (!ParseJsonBounded(row.text, factory) || !ReadTextFile(file, text) || !ParseJsonBounded(text, existing))
     return 0;
   if (!CopyTagsIfMissing(existing, factory))

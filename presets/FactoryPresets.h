@@ -34,7 +34,8 @@ inline constexpr std::string_view kManifestName = "factory-presets.json";
 inline constexpr int kManifestSchemaVersion = 2;
 
 // Install with the manifest in the settings folder (and the built-in table unless rows are given);
-// logs the counts when an installation ran.
+// logs the counts when an installation ran. An installation first sweeps the library folder and
+// each folder it writes into of what killed writers left (RemoveStaleInstallFolders).
 FactoryInstallResult Sync(const std::filesystem::path& libraryFolder, bool force, std::string_view version,
                           std::span<const FactoryPreset> rows = kFactoryPresets);
 FactoryInstallResult Install(const std::filesystem::path& libraryFolder, const std::filesystem::path& manifestPath,
@@ -44,7 +45,8 @@ bool AnyMissing(const std::filesystem::path& libraryFolder, std::span<const Fact
 // The relative paths of the built-in table.
 const std::unordered_set<std::string>& PathSet();
 // An existing file at a factory patch's path gets the row's tags when it has none: 1 tagged, 0
-// nothing to do, -1 failed.
+// nothing to do, -1 failed. Read and written back under the folder's write lock (FileWriteLock),
+// so a save of the file elsewhere is never undone.
 int AddTagsToExisting(const std::filesystem::path& file, const FactoryPreset& row);
 
 namespace test {

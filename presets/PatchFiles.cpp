@@ -3,6 +3,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/WholeFile.h"
+#include "io/WriteLock.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 #include "presets/PatchTags.h"
@@ -34,6 +35,8 @@ bool ReadLoadDocument(const std::string& path, const fs::path& file, bool resolv
 bool SavePatchDocument(const fs::path& path, const nlohmann::json& document, std::string& error)
 {
   nlohmann::json copy = document;
+  // The carry-over reads the old file: a tag change elsewhere must not fall between it and the move.
+  const FileWriteLock lock(path);
   CarryOverExistingTags(copy, path);
   return WriteJsonFileAtomically(path, copy, error);
 }

@@ -17,12 +17,12 @@ std::string Lower(std::string text)
   return text;
 }
 
-// The last element cut at its first ':'.
+// The last element, cut at its first ':' where that starts a stream name.
 std::string_view BareFileName(std::string_view path)
 {
   const std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.substr(0, name.find(':'));
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return kNamesHaveStreams ? name.substr(0, name.find(':')) : name;
 }
 
 // Where the extension starts in a bare name, or npos.

@@ -9,6 +9,15 @@
 
 namespace cv9 {
 
+// Windows names an alternate data stream of a file after a ':' in its name, so there the listing
+// and the display names cut a name at its first ':' and a save refuses such a name. Elsewhere ':'
+// is an ordinary character of a name: "Pad: Warm.cvp" is listed and saved as it is.
+#ifdef _WIN32
+inline constexpr bool kNamesHaveStreams = true;
+#else
+inline constexpr bool kNamesHaveStreams = false;
+#endif
+
 // The name without '/', '\', ':', '*', '?', '"', '<', '>', '|' and NUL; nothing else changes.
 std::string SanitizePatchFileName(std::string_view name);
 // The path with its extension replaced by ".cvp" unless it already is ".cvp" in any case (a path
@@ -17,14 +26,15 @@ std::filesystem::path EnsurePatchExtension(const std::filesystem::path& path);
 // The path's extension is ".cvp" or ".cv9p" in any case.
 bool HasPatchExtension(const std::filesystem::path& path);
 
-// The extension of the last element of a path, lower-cased: the name is cut at its first ':', and
-// "." and ".." or a name whose only dot is its first character have none.
+// The extension of the last element of a path, lower-cased: the name is cut at its first ':'
+// (kNamesHaveStreams), and "." and ".." or a name whose only dot is its first character have none.
 std::string PatchFileExtension(std::string_view path);
 // The library lists the file: ".cvp" or ".cv9p".
 bool IsPatchFileName(std::string_view name);
 // A factory row that is a patch: ".cvp".
 bool IsFactoryPatchPath(std::string_view relativePath);
-// The last element, cut at its first ':', without its extension; "Init" when that is empty.
+// The last element, cut at its first ':' (kNamesHaveStreams), without its extension; "Init" when
+// that is empty.
 std::string PatchDisplayName(std::string_view path);
 
 // `name` alone when `parent` is empty, else parent + "/" + name.

@@ -4,6 +4,7 @@
 #include "io/AtomicFile.h"
 #include "io/BoundedJson.h"
 #include "io/WholeFile.h"
+#include "io/WriteLock.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 
@@ -81,6 +82,7 @@ bool SetDocumentTags(json& document, const std::optional<TagList>& tags)
 
 bool WritePatchFileTags(const fs::path& path, const std::optional<TagList>& tags, std::string& error)
 {
+  const FileWriteLock lock(path);
   std::string text;
   if (!ReadTextFile(path, text)) {
     error = "Failed to read file: " + PathText(path);

@@ -1,6 +1,7 @@
 // The library scan and the listing.
 #include "presets/PresetLibrary.h"
 
+#include "io/AtomicFile.h"
 #include "io/Logger.h"
 #include "io/WholeFile.h"
 #include "platform/Folders.h"
@@ -75,6 +76,11 @@ void ScanOneFolder(const QueuedFolder& folder, VisitedFolders& visited, std::deq
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
       continue;
+    // A writer's temporary folder holds no patch; one a killed writer left is removed here.
+    if (IsInstallFolderName(name)) {
+      RemoveStaleInstallFolder(folder.path / name);
+      continue;
+    }
     struct stat st {};
     if (::fstatat(dirFd, name, &st, 0) != 0)
       continue;

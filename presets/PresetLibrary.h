@@ -67,7 +67,8 @@ std::filesystem::path RootFolder();
 // True when the folder was not in the set yet (and is now).
 bool MarkFolderVisited(VisitedFolders& visited, const FolderId& folder);
 // The patch files below the root, breadth first. Names that are not UTF-8 are skipped (a folder is
-// not entered) and logged once per path per process.
+// not entered) and logged once per path per process. Writers' temporary folders are not entered;
+// a stale one (RemoveStaleInstallFolder) is removed.
 std::vector<PresetFileRecord> ScanFolder(const std::filesystem::path& root);
 // The entries of the patch files below the root (patch facts from the cache), sorted by path. A
 // file larger than kPatchDocumentCap is skipped (logged once: "File too large: <path>").

@@ -170,11 +170,11 @@ void Corvel9Core::PresetSavePatch(const std::string& defaultName, const fs::path
     ReplyToPage(MakeOperationResult("savePatch", "cancelled"));
     return;
   }
-  // A Linux dialog accepts ':', which the library cuts names at: such a patch could never be
+  // Where ':' starts a stream name, the library cuts names there: such a patch could never be
   // listed, so it is not written.
   const fs::path chosenPath = chosen;
   const std::string fileName = PathText(chosenPath.filename());
-  if (fileName.find(':') != std::string::npos) {
+  if (kNamesHaveStreams && fileName.find(':') != std::string::npos) {
     ReplyToPage(MakeOperationResult("savePatch", "error", "Invalid patch file name: " + fileName));
     return;
   }

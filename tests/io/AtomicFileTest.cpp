@@ -1,14 +1,19 @@
 // The atomic writers: a replaced file is the new one in full or the old one byte for byte (also on
 // a disk that fills up part-way), a no-replace install never touches an existing file, read-only
-// files are refused, permission bits are kept, and no temporary folder survives a call.
+// files are refused, permission bits are kept, a link's target is replaced and the link kept, no
+// temporary folder survives a call, and one a killed writer left is swept.
 #include "io/AtomicFile.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/SandboxFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +140,94 @@ TEST_F(AtomicFileTest, JsonWriterCreatesFoldersAndUsesTheFileLayout)
   std::string error;
   EXPECT_FALSE(WriteJsonFileAtomically(mSandbox / "blocker/sub/x.json", value, error));
   EXPECT_EQ(error, "Failed to create destination folder: " + (mSandbox / "blocker/sub").string());
+}
+
+TEST_F(AtomicFileTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+  mSandbox.WriteText("shared/Pad.cvp", "old");
+  ::chmod((mSandbox / "shared/Pad.cvp").c_str(), 0640);
+  fs::create_directories(mSandbox / "lib/sub");
+  fs::create_symlink("../shared/Pad.cvp", mSandbox / "lib/relative.cvp");
+  fs::create_symlink(mSandbox / "shared/Pad.cvp", mSandbox / "lib/absolute.cvp");
+  fs::create_symlink("../relative.cvp", mSandbox / "lib/sub/chain.cvp");
+  fs::create_symlink("../shared/Missing.cvp", mSandbox / "lib/dangling.cvp");
+  struct Case {
+    const char* link;
+    const char* target;
+    bool json;
+  };
+  const std::vector<Case> cases = {
+      {"lib/relative.cvp", "shared/Pad.cvp", false},
+      {"lib/absolute.cvp", "shared/Pad.cvp", true},
+      {"lib/sub/chain.cvp", "shared/Pad.cvp", false},
+      {"lib/dangling.cvp", "shared/Missing.cvp", true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string text = "round " + std::to_string(++round);
+    const fs::path link = mSandbox / c.link;
+    const fs::path before = fs::read_symlink(link);
+    std::error_code ec;
+    const bool written =
+        c.json ? WriteJsonFileAtomically(link, json(text), ec) : WriteTextFileAtomically(link, text, ec);
+    ASSERT_TRUE(written) << ec.message();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), before);
+    EXPECT_EQ(mSandbox.ReadText(c.target), c.json ? DumpJsonPretty(json(text)) : text);
+  }
+  EXPECT_EQ(Mode("shared/Pad.cvp"), 0640u);
+
+  // A read-only target is refused through its link; a link is an existing file to a no-replace
+  // install; a loop of links ends.
+  ::chmod((mSandbox / "shared/Pad.cvp").c_str(), 0444);
+  std::error_code ec;
+  EXPECT_FALSE(WriteTextFileAtomically(mSandbox / "lib/relative.cvp", "new", ec));
+  EXPECT_EQ(ec, std::errc::permission_denied);
+  EXPECT_FALSE(InstallFileAtomically(mSandbox / "lib/dangling.cvp", "new", /*replace=*/false, ec));
+  EXPECT_EQ(ec, std::errc::file_exists);
+  fs::create_symlink("loop-b", mSandbox / "lib/loop-a");
+  fs::create_symlink("loop-a", mSandbox / "lib/loop-b");
+  EXPECT_FALSE(WriteTextFileAtomically(mSandbox / "lib/loop-a", "new", ec));
+  EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(mSandbox.ReadText("shared/Pad.cvp"), "round 3");
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// What killed writers leave is swept once it is a minute old and nobody holds it; everything else
+// stays.
+TEST_F(AtomicFileTest, StaleTemporaryFoldersAreRemovedAndLiveOnesKept)
+{
+  const auto age = [&](const char* rel, int seconds) { mSandbox.Age(rel, seconds); };
+  mSandbox.WriteText(".cv9-install-123456789-0/content", std::string(6000, 'x'));
+  age(".cv9-install-123456789-0", 120);
+  fs::create_directory(mSandbox / ".cv9-install-5-1");
+  age(".cv9-install-5-1", 90);
+  fs::create_directory(mSandbox / ".cv9-install-5-2"); // just made: a writer may not have locked it yet
+  age(".cv9-install-5-2", 30);
+  fs::create_directory(mSandbox / ".cv9-install-5-3"); // held by a running writer
+  age(".cv9-install-5-3", 3600);
+  for (const char* foreign : {".cv9-install-x-1", ".cv9-installer-1-2", ".cv9-install-1-", "cv9-install-1-2"}) {
+    fs::create_directory(mSandbox / foreign);
+    age(foreign, 3600);
+  }
+  fs::create_directory(mSandbox / "elsewhere");
+  fs::create_directory_symlink(mSandbox / "elsewhere", mSandbox / ".cv9-install-6-0");
+  age(".cv9-install-6-0", 3600);
+
+  const int held = ::open((mSandbox / ".cv9-install-5-3").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  RemoveStaleInstallFolders(mSandbox.Path());
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(mSandbox.Path()))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{".cv9-install-5-2", ".cv9-install-5-3", ".cv9-install-x-1", ".cv9-installer-1-2",
+                                   ".cv9-install-1-", "cv9-install-1-2", ".cv9-install-6-0", "elsewhere"}));
+
+  ::close(held);
+  EXPECT_TRUE(RemoveStaleInstallFolder(mSandbox / ".cv9-install-5-3")) << "its writer is gone";
 }
 
 TEST(DumpJsonPretty, ReplacesInvalidUtf8InsteadOfFailing)

@@ -1,7 +1,12 @@
 // Per-test sandbox folder.
 #include "tests/platform/SandboxFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +35,14 @@ void SandboxFolder::WriteText(const fs::path& rel, const std::string& text) cons
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+void SandboxFolder::Age(const fs::path& rel, int seconds) const
+{
+  const struct timespec then = {::time(nullptr) - seconds, 0};
+  const struct timespec times[2] = {then, then};
+  if (::utimensat(AT_FDCWD, (mPath / rel).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot date " + (mPath / rel).string());
 }
 
 std::string SandboxFolder::ReadText(const fs::path& rel) const

@@ -21,6 +21,9 @@ public:
   void WriteText(const std::filesystem::path& rel, const std::string& text) const;
   // The whole content of a file below the sandbox ("" when it cannot be read).
   std::string ReadText(const std::filesystem::path& rel) const;
+  // Dates a file or folder below the sandbox (links not followed) `seconds` back, as if it had not
+  // changed since.
+  void Age(const std::filesystem::path& rel, int seconds) const;
 
 private:
   std::filesystem::path mPath;

@@ -140,6 +140,18 @@ TEST_F(FactoryPresetsTest, UserFilesAreKeptAndUntaggedOnesGetTheFactoryTags)
   EXPECT_EQ(mSandbox.ReadText(mLibrary / "Lead.cvp"), ownTags);
 }
 
+TEST_F(FactoryPresetsTest, AnInstallSweepsWhatKilledInstallsLeftInItsFolders)
+{
+  for (const char* stale : {"documents/Corvel-9/.cv9-install-1-0", "documents/Corvel-9/Keys/Sub/.cv9-install-2-5"}) {
+    mSandbox.WriteText(fs::path(stale) / "content", TaggedText());
+    mSandbox.Age(stale, 120);
+  }
+  mSandbox.WriteText("documents/Corvel-9/Bass/.cv9-install-3-0/content", DeepText());
+  EXPECT_EQ(Install(false).failed, 0u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{(mLibrary / "Bass/.cv9-install-3-0").string()})
+      << "a fresh one may belong to a writer at work";
+}
+
 TEST_F(FactoryPresetsTest, AFileNestedBeyondTheLimitAtAFactoryPathIsKeptUntouched)
 {
   const std::string deep =

@@ -31,10 +31,14 @@ TEST(PatchNames, SanitisingExtensionsAndDisplayNames)
   for (const char* no : {"a.txt", "a", ".cvp", "a.cvp.bak"})
     EXPECT_FALSE(HasPatchExtension(no)) << no;
 
-  for (const char* yes : {"X.CVP", "b.cv9p", "a.cvp:stream", "..cvp"})
+  for (const char* yes : {"X.CVP", "b.cv9p", "..cvp"})
     EXPECT_TRUE(IsPatchFileName(yes)) << yes;
-  for (const char* no : {".cvp", ".cv9p", "notes.txt", "a.cvp.txt", "Pad: Warm.cvp", ".", ".."})
+  for (const char* no : {".cvp", ".cv9p", "notes.txt", "a.cvp.txt", ".", ".."})
     EXPECT_FALSE(IsPatchFileName(no)) << no;
+  // ':' starts a stream name only where the system has streams.
+  EXPECT_EQ(IsPatchFileName("a.cvp:stream"), kNamesHaveStreams);
+  EXPECT_EQ(IsPatchFileName("Pad: Warm.cvp"), !kNamesHaveStreams);
+  EXPECT_EQ(PatchDisplayName("Pads/Pad: Warm.cvp"), kNamesHaveStreams ? "Pad" : "Pad: Warm");
   EXPECT_TRUE(IsFactoryPatchPath("Bass/Deep.CVP"));
   EXPECT_FALSE(IsFactoryPatchPath("- X/SYSTEM-1m Map.cvm"));
 

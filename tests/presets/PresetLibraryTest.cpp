@@ -1,6 +1,7 @@
 // The library scan and the listing: order, what is listed and how, link loops, the folder cap,
-// names that are not UTF-8, an unreadable root, a failed factory synchronisation, and the directly
-// written message against the JSON library's own text.
+// names with ':' and names that are not UTF-8, writers' temporary folders, an unreadable root, a
+// failed factory synchronisation, and the directly written message against the JSON library's own
+// text.
 #include "presets/PresetLibrary.h"
 #include "io/WholeFile.h"
 #include "presets/FactoryTable.h"
@@ -74,7 +75,7 @@ TEST_F(PresetLibraryTest, PatchFilesAreListedByPathWithTheirFactsAndInitLast)
   json textTags = PatchWithParams(json::object());
   textTags["meta"] = {{"tags", "Pad"}};
   mSandbox.WriteText("documents/Corvel-9/X.CVP", FileText(textTags));
-  for (const char* ignored : {"notes.txt", ".cvp", "Pad: Warm.cvp", "A/readme.md"})
+  for (const char* ignored : {"notes.txt", ".cvp", "A/readme.md"})
     mSandbox.WriteText(fs::path("documents/Corvel-9") / ignored, FileText(TaggedPatch({"x"})));
   fs::create_directory_symlink(mRoot, mRoot / "A/loop"); // back to an ancestor: scanned once
 
@@ -117,6 +118,27 @@ TEST_F(PresetLibraryTest, PatchFilesAreListedByPathWithTheirFactsAndInitLast)
             1u);
   List();
   EXPECT_EQ(LogCount("FactoryPresets:"), 1u);
+}
+
+// A name with ':' is an ordinary name on this system; the temporary folders of writers hold no
+// patches, and one that a killed writer left is removed.
+TEST_F(PresetLibraryTest, ColonNamesAreListedAndWhatKilledWritersLeftIsSwept)
+{
+  mSandbox.WriteText("documents/Corvel-9/Pads/Pad: Warm.cvp", FileText(TaggedPatch({"Warm"})));
+  mSandbox.WriteText("documents/Corvel-9/Pads/.cv9-install-99-0/content", std::string(6000, 'x'));
+  mSandbox.Age("documents/Corvel-9/Pads/.cv9-install-99-0", 120);
+  mSandbox.WriteText("documents/Corvel-9/.cv9-install-99-1/content.cvp", FileText(TaggedPatch({"x"})));
+
+  const json p = UserEntries(List());
+  if (kNamesHaveStreams) {
+    EXPECT_EQ(Paths(p), std::vector<std::string>{"builtin:init"});
+  } else {
+    EXPECT_EQ(Paths(p), (std::vector<std::string>{"Pads/Pad: Warm.cvp", "builtin:init"}));
+    EXPECT_EQ(p[0]["name"], "Pad: Warm");
+    EXPECT_EQ(p[0]["tags"], json::array({"Warm"}));
+  }
+  EXPECT_FALSE(fs::exists(mRoot / "Pads/.cv9-install-99-0"));
+  EXPECT_TRUE(fs::exists(mRoot / ".cv9-install-99-1/content.cvp")) << "a writer may still be at work";
 }
 
 TEST_F(PresetLibraryTest, ARootThatCannotBeListedStillAnswersWithInit)

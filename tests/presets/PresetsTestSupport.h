@@ -26,6 +26,7 @@ public:
   std::filesystem::path SettingsFolder() const { return mFolder / "config/Corvel-9"; }
   void WriteText(const std::filesystem::path& rel, const std::string& text) const { mFolder.WriteText(rel, text); }
   std::string ReadText(const std::filesystem::path& rel) const { return mFolder.ReadText(rel); }
+  void Age(const std::filesystem::path& rel, int seconds) const { mFolder.Age(rel, seconds); }
   // The messages of the log so far (time stamps removed).
   std::vector<std::string> LogMessages() const;
 

@@ -13,6 +13,7 @@
 #include "platform/fake/FakeEditorPlatform.h"
 #include "presets/FactoryTable.h"
 #include "presets/PatchDocument.h"
+#include "presets/PatchPaths.h"
 #include "tests/core/plugin/PresetTestSupport.h"
 #include "tests/platform/ChildProcess.h"
 
@@ -246,6 +247,17 @@ TEST_F(SavePatchTest, TheDialogsChoiceIsSavedAsAPatchFile)
   const fs::path outside = mHost.Sandbox().Root() / "elsewhere/Out.cvp";
   EXPECT_EQ(Save(outside.string())[0].second["fileRef"],
             (json{{"isExternal", true}, {"name", "Out"}, {"path", outside.string()}}));
+
+  // ':' is an ordinary character of a name here (a stream name only where the system has streams).
+  const auto colon = Save(Lib("Pad: Warm"));
+  if (kNamesHaveStreams) {
+    EXPECT_EQ(colon[0].second, Error("savePatch", "Invalid patch file name: Pad: Warm"));
+  } else {
+    EXPECT_EQ(colon[0].second["fileRef"], (json{{"name", "Pad: Warm"}, {"path", "Pad: Warm.cvp"}}));
+    EXPECT_EQ(mHost.P().CurrentPatchPath(), "Pad: Warm.cvp");
+    ASSERT_EQ(colon.size(), 2u);
+    EXPECT_NE(colon[1].second.dump().find("\"path\":\"Pad: Warm.cvp\""), std::string::npos) << "listed";
+  }
 }
 
 TEST_F(SavePatchTest, ANameTheDialogNeverAskedAboutIsNotReplaced)
@@ -254,12 +266,8 @@ TEST_F(SavePatchTest, ANameTheDialogNeverAskedAboutIsNotReplaced)
   EXPECT_EQ(Save(Lib("Pad v1.2")),
             (std::vector<PageMessage>{
                 {kMsgTagPresetActionResult, Error("savePatch", "File already exists: " + Lib("Pad v1.cvp"))}}));
-  EXPECT_EQ(Save(Lib("Pad: Warm.cvp")),
-            (std::vector<PageMessage>{
-                {kMsgTagPresetActionResult, Error("savePatch", "Invalid patch file name: Pad: Warm.cvp")}}));
   std::ifstream in(Lib("Pad v1.cvp"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's patch");
-  EXPECT_FALSE(fs::exists(Lib("Pad: Warm.cvp")));
   EXPECT_EQ(mHost.P().CurrentPatchPath(), "");
 
   // The name the user typed, already a patch name: the dialog asked, so it is replaced.

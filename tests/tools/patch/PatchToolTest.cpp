@@ -123,6 +123,7 @@ TEST_F(PatchTool, TagsListsAndInstalls)
   ASSERT_EQ(Run({"write", P("documents/Corvel-9/Pads/Warm.cvp"), "--set", "3=0"}).exitCode, 0);
   ASSERT_EQ(Run({"tag", P("documents/Corvel-9/Pads/Warm.cvp"), "Pad", "Warm"}).exitCode, 0);
   EXPECT_EQ(ReadJson("documents/Corvel-9/Pads/Warm.cvp")["meta"]["tags"], json::array({"Pad", "Warm"}));
+  ASSERT_EQ(Run({"write", P("documents/Corvel-9/Pads/Pad: Warm.cvp")}).exitCode, 0);
 
   // A factory set of two files from a folder; the library listing marks neither (the built-in
   // table is another), shows the tags, and Init last.
@@ -146,9 +147,10 @@ TEST_F(PatchTool, TagsListsAndInstalls)
   std::vector<std::string> paths;
   for (const json& e : listing["patches"])
     paths.push_back(e["path"]);
-  EXPECT_EQ(paths, (std::vector<std::string>{"Bass/Deep.cvp", "Pads/Warm.cvp", "builtin:init"}));
-  EXPECT_EQ(listing["patches"][1]["tags"], json::array({"Pad", "Warm"}));
-  EXPECT_EQ(listing["patches"][1]["isWhole"], true);
+  EXPECT_EQ(paths, (std::vector<std::string>{"Bass/Deep.cvp", "Pads/Pad: Warm.cvp", "Pads/Warm.cvp", "builtin:init"}));
+  EXPECT_EQ(listing["patches"][1]["name"], "Pad: Warm");
+  EXPECT_EQ(listing["patches"][2]["tags"], json::array({"Pad", "Warm"}));
+  EXPECT_EQ(listing["patches"][2]["isWhole"], true);
   EXPECT_EQ(listing["presetRoot"], P("documents/Corvel-9"));
 
   mSandbox.WriteText("not-a-folder", "x");
