@@ -51,8 +51,8 @@ public:
 
   PreferencesModel(AppHost& host, PortNameSource mksInName, PortNameSource mksOutName);
 
-  // The dialog opens: renews the MIDI ports (see IPlugAPPHost::RenewMidi), fills the controls, remembers the settings for
-  // Cancel.
+  // The dialog opens: renews the MIDI ports (see IPlugAPPHost::RenewMidi), fills the controls,
+  // remembers the settings for Cancel.
   void Open();
   const PreferencesView& View() const { return mView; }
 

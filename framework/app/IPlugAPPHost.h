@@ -119,8 +119,9 @@ public:
 
   // UI thread, every kTimerPeriodMs: notices a stream that ended without us (its server went away:
   // logged once and told through OnAudioSettingsError; a JACK stream takes the server-bound MIDI
-  // ports with it, closed and out of the lists until RenewMidi), sends the plug-in's queued MIDI output,
-  // then runs the plug-in's timer (its queues and OnIdle). Never throws: a failure is logged.
+  // ports with it, closed and out of the lists until RenewMidi), sends the plug-in's queued MIDI
+  // output, then runs the plug-in's timer (its queues and OnIdle). Never throws: a failure is
+  // logged.
   void OnTimerTick();
   // The GLib timer that calls OnTimerTick.
   void StartTimer();

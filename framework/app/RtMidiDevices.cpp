@@ -117,7 +117,7 @@ private:
   cv9::platform::OwnMidiPortNote mOwn;
 };
 
-class RtMidiDeviceFactory : public IMidiDeviceFactory {
+class RtMidiDeviceFactory final : public IMidiDeviceFactory {
 public:
   RtMidiDeviceFactory(std::function<MidiSystemChoice()> choose, std::function<bool(EMidiApi, const std::string&)> hide)
       : mChoose(std::move(choose)), mHideOf(std::move(hide))
