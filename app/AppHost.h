@@ -39,7 +39,7 @@ public:
   const std::vector<MergedMidiInput>& MergedInputs() const { return mMergedInputs; }
   bool HasMidiObjects() const { return mMidiIn && mMidiOut; }
   // The name of the output port open now ("" when closed).
-  std::string OpenOutputName() const { return mOutputName; }
+  std::string OpenOutputName() const { return mMidiOut && mMidiOut->IsPortOpen() ? mOutputName : std::string(); }
 
   // Runs when the stored audio devices cannot be used and the driver has no default device.
   void SetAudioSettingsErrorHandler(std::function<void()> handler) { mAudioSettingsError = std::move(handler); }

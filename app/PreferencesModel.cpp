@@ -65,7 +65,7 @@ PreferencesModel::PreferencesModel(AppHost& host, PortNameSource mksInName, Port
 
 void PreferencesModel::Open()
 {
-  mHost.ProbeMidiIO();
+  mHost.RenewMidi();
   FillMidi();
   mHost.mTempState = mHost.mState;
   Refresh();
@@ -299,7 +299,14 @@ void PreferencesModel::Ok()
     mHost.TryToChangeAudio();
 }
 
-void PreferencesModel::Apply() { mHost.TryToChangeAudio(); }
+void PreferencesModel::Apply()
+{
+  mHost.TryToChangeAudio();
+  mHost.RenewMidi();
+  FillMidi();
+  // The stream may have taken the driver's default device and rate.
+  Refresh();
+}
 
 void PreferencesModel::Cancel()
 {

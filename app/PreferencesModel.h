@@ -51,8 +51,8 @@ public:
 
   PreferencesModel(AppHost& host, PortNameSource mksInName, PortNameSource mksOutName);
 
-  // The dialog opens: lists the MIDI ports again, fills the controls, remembers the settings for
-  // Cancel.
+  // The dialog opens: renews the MIDI ports (see IPlugAPPHost::RenewMidi), fills the controls,
+  // remembers the settings for Cancel.
   void Open();
   const PreferencesView& View() const { return mView; }
 
@@ -74,7 +74,8 @@ public:
   // a warning, and the inputs that are open are stored.
   PortWarning SetMidiInputChecked(int index, bool checked);
 
-  // OK (restarts audio when its settings changed since it last started), Apply (restarts audio),
+  // OK (restarts audio when its settings changed since it last started), Apply (restarts audio,
+  // renews the MIDI ports and shows the devices and rate in use),
   // Cancel (returns to the settings of the opening; inputs ticked meanwhile stay open).
   void Ok();
   void Apply();

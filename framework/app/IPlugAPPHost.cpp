@@ -69,6 +69,11 @@ void IPlugAPPHost::ShutdownDevices()
   if (mShutDown)
     return;
   mShutDown = true;
+  CloseMidiPorts();
+}
+
+void IPlugAPPHost::CloseMidiPorts()
+{
   try {
     CloseMergedMIDIInputs();
     if (mMidiIn)
@@ -76,8 +81,36 @@ void IPlugAPPHost::ShutdownDevices()
     if (mMidiOut)
       mMidiOut->ClosePort();
   } catch (...) {
-    FrameworkLog("~IPlugAPPHost: exception while closing MIDI (ignored)");
+    FrameworkLog("IPlugAPPHost: exception while closing MIDI (ignored)");
   }
+}
+
+void IPlugAPPHost::ReleaseMidi()
+{
+  CloseMidiPorts();
+  mMidiIn.reset();
+  mMidiOut.reset();
+  mMidiInputDevNames.clear();
+  mMidiOutputDevNames.clear();
+}
+
+void IPlugAPPHost::RenewMidi()
+{
+  if (mNoIO || !mMidiFactory)
+    return;
+  if (!mMidiFactory->ServerBound() && mMidiIn && mMidiOut) {
+    ProbeMidiIO();
+    return;
+  }
+  // A JACK client outlives neither its server nor a restart of it, and RtMidi cannot tell: new
+  // objects of the system there is now.
+  ReleaseMidi();
+  mMidiFactory->Choose();
+  if (!InitMidi())
+    return;
+  ProbeMidiIO();
+  SelectMIDIDevice(kInput, mState.mMidiInDev);
+  SelectMIDIDevice(kOutput, mState.mMidiOutDev);
 }
 
 void IPlugAPPHost::Init()
@@ -436,6 +469,13 @@ void IPlugAPPHost::CheckStreamLoss()
                AudioDriverTypeName(mActiveState.mAudioDriverType), mActiveState.mAudioOutDev.c_str());
   mStreamSampleRate = 0;
   mStreamBufferFrames = 0;
+  // The MIDI ports of a JACK server that went away are dead too; they leave the lists.
+  if (mActiveState.mAudioDriverType == kDriverJack && mMidiFactory && mMidiFactory->ServerBound() &&
+      (mMidiIn || mMidiOut)) {
+    ReleaseMidi();
+    FrameworkLog("MIDI: the ports of the JACK server that went away are closed; Apply in Preferences lists and "
+                 "opens them again");
+  }
   OnAudioSettingsError();
 }
 

@@ -102,6 +102,10 @@ public:
   bool InitMidi();
   // Rebuilds the MIDI port name lists.
   void ProbeMidiIO();
+  // Opening Preferences and Apply: with a server-bound MIDI system (JACK, or none usable so far)
+  // every port is closed, the system chosen again, the objects made afresh, the ports listed and
+  // the stored input and output reopened by name; otherwise the ports are listed again.
+  void RenewMidi();
   virtual bool SelectMIDIDevice(ERoute direction, const std::string& name) = 0;
 
   // What the Preferences dialog shows.
@@ -114,8 +118,10 @@ public:
   int StreamLatency() const { return mAdapter.Latency(); }
 
   // UI thread, every kTimerPeriodMs: notices a stream that ended without us (its server went away:
-  // logged once and told through OnAudioSettingsError), sends the plug-in's queued MIDI output,
-  // then runs the plug-in's timer (its queues and OnIdle). Never throws: a failure is logged.
+  // logged once and told through OnAudioSettingsError; a JACK stream takes the server-bound MIDI
+  // ports with it, closed and out of the lists until RenewMidi), sends the plug-in's queued MIDI
+  // output, then runs the plug-in's timer (its queues and OnIdle). Never throws: a failure is
+  // logged.
   void OnTimerTick();
   // The GLib timer that calls OnTimerTick.
   void StartTimer();
@@ -169,6 +175,10 @@ private:
   bool ResolveAudioDevice(std::string& name, ERoute direction, int& index);
   void SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size);
   void CheckStreamLoss();
+  // Closes every MIDI port (logged, never throws).
+  void CloseMidiPorts();
+  // Closes every MIDI port, drops the MIDI objects and empties the port lists.
+  void ReleaseMidi();
 
   // Declared first so that the plug-in is deleted last.
   std::unique_ptr<IPlugAPP> mPlug;

@@ -46,6 +46,12 @@ public:
   virtual ~IMidiDeviceFactory() = default;
   virtual std::unique_ptr<IMidiInPort> CreateIn(const std::string& clientName, unsigned queueSize) = 0;
   virtual std::unique_ptr<IMidiOutPort> CreateOut(const std::string& clientName) = 0;
+  // True when the ports hang on a server that may go away and come back (JACK: the clients of a
+  // gone server stay dead), or when no MIDI system was usable (one may have started since): the
+  // host then makes its port objects afresh, after Choose, whenever it lists ports for the user.
+  virtual bool ServerBound() const { return false; }
+  // Chooses the MIDI system again for the objects created from now on.
+  virtual void Choose() {}
 };
 
 } // namespace iplug

@@ -117,11 +117,20 @@ private:
   cv9::platform::OwnMidiPortNote mOwn;
 };
 
-class RtMidiDeviceFactory : public IMidiDeviceFactory {
+class RtMidiDeviceFactory final : public IMidiDeviceFactory {
 public:
-  RtMidiDeviceFactory(EMidiApi api, std::string reason, HidePort hide)
-      : mApi(api), mReason(std::move(reason)), mHide(std::move(hide))
-  {}
+  RtMidiDeviceFactory(std::function<MidiSystemChoice()> choose, std::function<bool(EMidiApi, const std::string&)> hide)
+      : mChoose(std::move(choose)), mHideOf(std::move(hide))
+  {
+    Choose();
+  }
+
+  bool ServerBound() const override { return mChoice.api != EMidiApi::kAlsa; }
+  void Choose() override
+  {
+    mChoice = mChoose();
+    mHide = [hide = mHideOf, api = mChoice.api](const std::string& name) { return hide && hide(api, name); };
+  }
 
   std::unique_ptr<IMidiInPort> CreateIn(const std::string& clientName, unsigned queueSize) override
   {
@@ -135,7 +144,7 @@ public:
 private:
   RtMidi::Api RtApi() const
   {
-    switch (mApi) {
+    switch (mChoice.api) {
     case EMidiApi::kAlsa:
       return RtMidi::LINUX_ALSA;
     case EMidiApi::kJack:
@@ -143,20 +152,22 @@ private:
     case EMidiApi::kNone:
       break;
     }
-    throw std::runtime_error(mReason);
+    throw std::runtime_error(mChoice.unavailableReason);
   }
 
-  EMidiApi mApi;
-  std::string mReason;
+  std::function<MidiSystemChoice()> mChoose;
+  std::function<bool(EMidiApi, const std::string&)> mHideOf;
+  MidiSystemChoice mChoice;
   HidePort mHide;
 };
 
 } // namespace
 
-std::unique_ptr<IMidiDeviceFactory> CreateRtMidiDeviceFactory(EMidiApi api, std::string unavailableReason,
-                                                              std::function<bool(const std::string&)> hidePort)
+std::unique_ptr<IMidiDeviceFactory>
+CreateRtMidiDeviceFactory(std::function<MidiSystemChoice()> choose,
+                          std::function<bool(EMidiApi, const std::string&)> hidePort)
 {
-  return std::make_unique<RtMidiDeviceFactory>(api, std::move(unavailableReason), std::move(hidePort));
+  return std::make_unique<RtMidiDeviceFactory>(std::move(choose), std::move(hidePort));
 }
 
 } // namespace iplug

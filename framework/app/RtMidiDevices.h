@@ -10,10 +10,17 @@ namespace iplug {
 
 enum class EMidiApi { kNone, kAlsa, kJack };
 
-// `unavailableReason` is the error text of every creation when the API is kNone. Ports for which
-// `hidePort` answers true (given the port's name) are left out of every list, so that the
-// program's own ports are never offered.
-std::unique_ptr<IMidiDeviceFactory> CreateRtMidiDeviceFactory(EMidiApi api, std::string unavailableReason,
-                                                              std::function<bool(const std::string&)> hidePort);
+struct MidiSystemChoice {
+  EMidiApi api = EMidiApi::kNone;
+  // The error text of every creation when the API is kNone.
+  std::string unavailableReason;
+};
+
+// `choose` runs at once and at every Choose. Ports for which `hidePort` answers true (given the
+// API and the port's name) are left out of every list, so that the program's own ports are never
+// offered. JACK and kNone are server-bound (see IMidiDeviceFactory::ServerBound).
+std::unique_ptr<IMidiDeviceFactory>
+CreateRtMidiDeviceFactory(std::function<MidiSystemChoice()> choose,
+                          std::function<bool(EMidiApi, const std::string&)> hidePort);
 
 } // namespace iplug

@@ -5,6 +5,7 @@
 #include "app/MidiInputNames.h"
 #include "app/PreferencesModel.h"
 #include "tests/app/AppTestRig.h"
+#include "tests/framework/web/LogCapture.h"
 
 namespace cv9::test {
 namespace {
@@ -200,6 +201,92 @@ TEST(PreferencesModel, CancelReturnsToTheSettingsOfTheOpening)
   EXPECT_EQ(rig.audio.created.back(), iplug::kDriverJack);
   EXPECT_TRUE(rig.host->AudioRunning()) << "audio restarted with the old settings";
   EXPECT_EQ(rig.MergedNames(), (Names{"Keys", "Pads"})) << "inputs ticked meanwhile stay open";
+}
+
+// A JACK server goes away under the program and comes back: its ports close and leave the lists,
+// and Apply opens the stored choices by name again, without re-ticking.
+TEST(PreferencesModel, AJackServerThatGoesAndComesBackKeepsTheMidiChoices)
+{
+  PrefsRig rig;
+  rig.midi.serverBound = true;
+  int audioErrors = 0;
+  rig.host->SetAudioSettingsErrorHandler([&] { ++audioErrors; });
+  rig.Start("Keys", "Synth");
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  ASSERT_EQ(rig.MergedNames(), Names{"Keys"});
+  const Names inputs = rig.midi.inputs, outputs = rig.midi.outputs;
+
+  iplug::test::LogCapture log;
+  rig.audio.Lose();
+  rig.midi.inputs.clear();
+  rig.midi.outputs.clear();
+  rig.midi.failCreateIn = "no MIDI API (JACK server 'default': not running)";
+  rig.host->OnTimerTick();
+  rig.host->OnTimerTick();
+  EXPECT_EQ(log.CountContaining("MIDI: the ports of the JACK server that went away are closed"), 1);
+  EXPECT_EQ(audioErrors, 1);
+  EXPECT_TRUE(rig.MergedNames().empty());
+  EXPECT_TRUE(rig.midi.OpenInputsOn("Keys").empty());
+  EXPECT_TRUE(rig.midi.liveInputs.empty()) << "the dead server's clients are dropped";
+  EXPECT_TRUE(rig.host->MidiInputNames().empty());
+  EXPECT_EQ(rig.host->OpenOutputName(), "");
+
+  // Preferences while the server is still away: nothing listed, the choices kept.
+  PreferencesModel model = rig.Model();
+  model.Open();
+  EXPECT_TRUE(model.View().midiInputs.empty());
+  EXPECT_EQ(rig.host->mState.mMidiInDev, "Keys");
+  EXPECT_EQ(rig.host->mState.mMidiOutDev, "Synth");
+
+  rig.midi.inputs = inputs;
+  rig.midi.outputs = outputs;
+  rig.midi.failCreateIn.reset();
+  const int choices = rig.midi.choices;
+  model.Apply();
+  EXPECT_GT(rig.midi.choices, choices) << "the MIDI system is chosen again";
+  EXPECT_TRUE(rig.host->AudioRunning());
+  EXPECT_EQ(Ticked(model.View()), Names{"Keys"});
+  EXPECT_EQ(rig.MergedNames(), Names{"Keys"});
+  EXPECT_EQ(rig.host->OpenOutputName(), "Synth");
+  rig.midi.Deliver("Keys", {0x90, 64, 90});
+  rig.plug->ClearCalls();
+  rig.audio.Run(64);
+  EXPECT_EQ(rig.plug->Calls(), (Names{"Midi(0,90,64,90)", "ProcessBlock(64)"})) << "the keyboard plays again";
+}
+
+// Started before the JACK server: no MIDI and no audio device; the server starts while Preferences
+// is open, and Apply brings both, the dialog showing the device and rate in use.
+TEST(PreferencesModel, ApplyAfterTheServerStartedListsMidiAndShowsTheAudioInUse)
+{
+  PrefsRig rig;
+  rig.midi.serverBound = true;
+  rig.midi.failCreateIn = "no MIDI API (JACK server 'default': not running)";
+  const auto devices = rig.audio.devices;
+  rig.audio.devices.clear();
+  rig.settings.text = "[midi]\nindev=Keys\n";
+  rig.host->Init();
+  EXPECT_FALSE(rig.host->TryToChangeAudio());
+  PreferencesModel model = rig.Model();
+  model.Open();
+  EXPECT_TRUE(model.View().midiInputs.empty());
+  EXPECT_EQ(model.View().outputDevice.selected, -1);
+
+  rig.audio.devices = devices;
+  rig.midi.failCreateIn.reset();
+  model.Apply();
+  ASSERT_TRUE(rig.host->AudioRunning());
+  const PreferencesView& view = model.View();
+  ASSERT_EQ(view.outputDevice.selected, 0);
+  EXPECT_EQ(view.outputDevice.items[0], "system");
+  ASSERT_GE(view.sampleRate.selected, 0);
+  EXPECT_EQ(view.sampleRate.items[static_cast<std::size_t>(view.sampleRate.selected)],
+            std::to_string(rig.host->StreamSampleRate()));
+  EXPECT_EQ(view.midiInputs.size(), 4u);
+  EXPECT_EQ(Ticked(view), Names{"Keys"});
+  rig.midi.Deliver("Keys", {0x90, 60, 100});
+  rig.plug->ClearCalls();
+  rig.audio.Run(64);
+  EXPECT_EQ(rig.plug->Calls(), (Names{"Midi(0,90,60,100)", "ProcessBlock(64)"}));
 }
 
 } // namespace

@@ -38,6 +38,9 @@ public:
   bool failListing = false;
   // ClosePort throws.
   bool failClose = false;
+  // What the factory answers to ServerBound (a JACK system), and how often it chose again.
+  bool serverBound = false;
+  int choices = 0;
 
   // Every input object alive, in order of creation.
   std::vector<FakeMidiIn*> liveInputs;
@@ -102,6 +105,8 @@ public:
   explicit FakeMidiFactory(FakeMidiSystem& system) : mSystem(system) {}
   std::unique_ptr<IMidiInPort> CreateIn(const std::string& clientName, unsigned queueSize) override;
   std::unique_ptr<IMidiOutPort> CreateOut(const std::string& clientName) override;
+  bool ServerBound() const override { return mSystem.serverBound; }
+  void Choose() override { ++mSystem.choices; }
 
 private:
   FakeMidiSystem& mSystem;

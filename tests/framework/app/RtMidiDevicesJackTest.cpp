@@ -36,8 +36,14 @@ TEST(RtMidiDevicesJack, HiddenPortsAreLeftOutAndShownOnesWork)
   RtMidiOut other(RtMidi::UNIX_JACK, "Keyboard");
   other.openVirtualPort("out"); // registered when the call returns: JACK answers port requests in order
 
-  auto factory = CreateRtMidiDeviceFactory(EMidiApi::kJack, "",
-                                           [](const std::string& name) { return name.rfind("Hidden-Client", 0) == 0; });
+  auto factory = CreateRtMidiDeviceFactory(
+      [] {
+        return MidiSystemChoice{EMidiApi::kJack, ""};
+      },
+      [](EMidiApi api, const std::string& name) {
+        return api == EMidiApi::kJack && name.rfind("Hidden-Client", 0) == 0;
+      });
+  EXPECT_TRUE(factory->ServerBound());
   std::unique_ptr<IMidiInPort> in = factory->CreateIn("cv9-test-in", 100);
   // Other JACK tests may run on the same server at the same time: only this test's ports count.
   int keyboard = -1;
@@ -79,15 +85,29 @@ TEST(RtMidiDevicesJack, HiddenPortsAreLeftOutAndShownOnesWork)
   EXPECT_THROW(in->OpenPort(in->PortCount() + 5, "x"), std::exception) << "a position past the shown ports";
 }
 
-TEST(RtMidiDevicesJack, NoApiCreatesNothingAndSaysWhy)
+TEST(RtMidiDevicesJack, NoApiCreatesNothingAndSaysWhyUntilChosenAgain)
 {
-  auto factory = CreateRtMidiDeviceFactory(EMidiApi::kNone, "no MIDI API (test)", nullptr);
+  // The server "starts" between the first choice and the second.
+  EMidiApi present = EMidiApi::kNone;
+  int choices = 0;
+  auto factory = CreateRtMidiDeviceFactory(
+      [&] {
+        ++choices;
+        return MidiSystemChoice{present, "no MIDI API (test)"};
+      },
+      nullptr);
+  EXPECT_EQ(choices, 1) << "chosen at creation";
+  EXPECT_TRUE(factory->ServerBound()) << "a system may start later";
   try {
     factory->CreateOut("x");
     FAIL() << "created";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "no MIDI API (test)");
   }
+  present = EMidiApi::kJack;
+  EXPECT_THROW(factory->CreateOut("x"), std::exception) << "the choice holds until Choose";
+  factory->Choose();
+  EXPECT_NE(factory->CreateOut("cv9-test-chosen"), nullptr);
 }
 
 } // namespace
