@@ -82,7 +82,7 @@ bool ReadManifest(const fs::path& path, json& manifest, std::error_code& error)
     return false;
   }
   std::string text;
-  if (!S_ISREG(st.st_mode) || !ReadTextFile(path, text)) {
+  if (!S_ISREG(st.st_mode) || !ReadTextFile(path, text, kSettingsFileCap)) {
     error = Errno(EIO);
     return false;
   }
@@ -348,7 +348,8 @@ int AddTagsToExisting(const fs::path& file, const FactoryPreset& row)
   // A save of this file elsewhere waits until the tags are written back, and one made before the
   // lock is what the tags are added to.
   const FileWriteLock lock(file);
-  if (!ParseJsonBounded(row.text, factory) || !ReadTextFile(file, text) || !ParseJsonBounded(text, existing))
+  if (!ParseJsonBounded(row.text, factory) || !ReadTextFile(file, text, kPatchDocumentCap) ||
+      !ParseJsonBounded(text, existing))
     return 0;
   if (!CopyTagsIfMissing(existing, factory))
     return 0;

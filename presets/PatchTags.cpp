@@ -84,8 +84,11 @@ bool WritePatchFileTags(const fs::path& path, const std::optional<TagList>& tags
 {
   const FileWriteLock lock(path);
   std::string text;
-  if (!ReadTextFile(path, text)) {
-    error = "Failed to read file: " + PathText(path);
+  if (!ReadTextFile(path, text, kPatchDocumentCap)) {
+    std::error_code ec;
+    const bool tooLarge =
+        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kPatchDocumentCap;
+    error = (tooLarge ? "File too large: " : "Failed to read file: ") + PathText(path);
     return false;
   }
   json document;
@@ -105,7 +108,7 @@ bool CarryOverExistingTags(json& document, const fs::path& path)
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
   std::string text;
-  if (!ReadTextFile(path, text) || text.size() < 6 || text.find("\"meta\"") == std::string::npos)
+  if (!ReadTextFile(path, text, kPatchDocumentCap) || text.size() < 6 || text.find("\"meta\"") == std::string::npos)
     return false;
   json old;
   if (!ParseJsonBounded(text, old) || !IsPatchDocument(old))

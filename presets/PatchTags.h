@@ -38,8 +38,8 @@ bool SetDocumentTags(nlohmann::json& document, const std::optional<TagList>& tag
 
 // Rewrites a patch file with new tags (or none), its other contents kept, holding the folder's
 // write lock (FileWriteLock) from the read to the write, so no save in between is undone. Errors:
-// "Failed to read file: <path>", "Not a Corvel-9 patch file", "Failed to write file: <path>
-// (<system message>)".
+// "Failed to read file: <path>", "File too large: <path>" (above kPatchDocumentCap), "Not a Corvel-9
+// patch file", "Failed to write file: <path> (<system message>)".
 bool WritePatchFileTags(const std::filesystem::path& path, const std::optional<TagList>& tags, std::string& error);
 
 // Before a patch document replaces the file at `path`: the old file's tags go into the new document

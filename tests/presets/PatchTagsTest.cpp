@@ -3,6 +3,7 @@
 #include "io/BoundedJson.h"
 #include "presets/PatchInfoCache.h"
 #include "presets/PatchTags.h"
+#include "io/WholeFile.h"
 #include "tests/presets/PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,10 @@ TEST_F(PatchTagFiles, TaggingRewritesTheFileAndReportsWhatFailed)
   mSandbox.WriteText("locked.cvp", FileText(PatchWithParams(json::object())));
   ::chmod((mSandbox / "locked.cvp").c_str(), 0444);
   ::mkfifo((mSandbox / "pipe.cvp").c_str(), 0600);
+  mSandbox.WriteText("huge.cvp", FileText(PatchWithParams(json::object())));
+  fs::resize_file(mSandbox / "huge.cvp", kPatchDocumentCap + 1); // sparse: no real disk space
   const std::vector<std::pair<std::string, std::string>> failures = {
+      {"huge.cvp", "File too large: " + (mSandbox / "huge.cvp").string()},
       {"missing.cvp", "Failed to read file: " + (mSandbox / "missing.cvp").string()},
       {"pipe.cvp", "Failed to read file: " + (mSandbox / "pipe.cvp").string()},
       {"not.cvp", "Not a Corvel-9 patch file"},
