@@ -31,7 +31,7 @@ namespace cv9::dsp::lanes {
   F(o##Phase) F(o##Wrapped) F(o##LastOutput) F(o##PreviousPhase) F(o##SyncPending) F(o##SyncValue)                  \
   F(o##DipCounter) F(o##DipValue)
 #define CV9_VOICE_AUDIO_FIELDS(F)                                                                                      \
-  F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)              \
+  F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)                                               \
   F(ladderS0) F(ladderS1) F(ladderS2) F(ladderS3) F(ladderZ1) F(ladderZ2) F(ladderLeakIn1) F(ladderLeakOut1)         \
   F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderG) F(gain)
 // clang-format on
