@@ -258,12 +258,12 @@ Gap worstGap(const std::vector<Partial>& a, const std::vector<Partial>& b)
 // partials below 8 kHz at 1x on a 48 kHz host are found again at 2x, at 4x and at 1x on a 96 kHz
 // host (and theirs in it) within 5 cents and 1.5 dB. VCO1 used to follow the average of VCO2's last
 // two samples, a shorter time at faster rates, so its mean pitch rose with the rate and moved the
-// partials by 13-79 cents at depth 0.3 and up to 630 cents at full depth. Averaging over the same
+// partials by up to 79 cents at depth 0.3 and up to 630 cents at full depth. Averaging over the same
 // time leaves a remainder that grows with the note and the depth (its cause is not found yet): at
-// depth 0.3 note 84 up to 5.1 cents at 4x; at 0.6 up to 6.7 cents, and at note 60 two partials of
-// nearly equal level trade places by up to 5.5 dB; at full depth 7-150 cents (there the strongest
-// partials are difference tones that the smallest change of VCO1's mean pitch moves by many times
-// as much), printed and not checked.
+// depth 0.3 note 84 up to 5.1 cents at 4x; at 0.6 up to 6.7 cents, and at note 60 a partial's
+// level differs by up to 5.5 dB (the frequencies within 2.1 cents); at full depth 6.5-149 cents, printed
+// and not checked (a small change of VCO1's mean pitch moves the difference tones among the strongest
+// partials many times as much).
 TEST(EngineRates, CrossModPartialsAsAt48kHz)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
