@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <numbers>
 #include <type_traits>
 
@@ -56,6 +57,7 @@ void Voice::prepare(double sampleRate)
   mHpf.setCutoff(mHpfCutoffRequest);
   mHpfCutoffApplied = mHpfCutoffRequest;
   mVcf.prepare(rate);
+  mCrossModSpan = crossModSpan(rate);
   mEnv1.prepare(rate);
   mEnv1Filter.prepare(rate);
   mEnv2.prepare(rate);
@@ -127,7 +129,7 @@ void Voice::reset()
   mVcaResumeBase = 0.0;
   mVcaRetrigger = 0;
   mVcaPreviousAttack = 0;
-  mVco2History0 = mVco2History1 = 0.0;
+  std::fill(std::begin(mVco2History), std::end(mVco2History), 0.0);
   mKeyFollow.current = mKeyFollow.target = 0.0;
   mVcfLastShaped = 0.0;
   mVcfLastInput = 0.0;
@@ -447,7 +449,7 @@ double Voice::renderSample(double noise, double lfo, double lfo2)
 bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInput)
 {
   if (!mActive) {
-    mVco2History0 = mVco2History1 = 0.0;
+    std::fill(std::begin(mVco2History), std::end(mVco2History), 0.0);
     return false;
   }
   if (mGlideTime != mGlideCoefficientTime || mHpfCutoffRequest != mHpfCutoffApplied)
@@ -530,7 +532,10 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   mVco2.setFrequency(mVco2Base * mCacheVco2Exp.get(oct2, [](double o) { return std::exp2(o); }));
   const double depth = mCacheCrossModDepth.get(std::clamp(m * mCrossModEnv1 + mCrossMod, 0.0, 1.0) * 100.0,
                                                [](double x) { return InterpolatePoints(kXModDepthPoints, x); });
-  double xo = (mVco2History0 + mVco2History1) * 0.5 * (mCrossModInverted ? -1.0 : 1.0) * depth;
+  double history = mVco2History[0];
+  for (int j = 1; j < mCrossModSpan; ++j)
+    history += mVco2History[j];
+  double xo = history * (1.0 / mCrossModSpan) * (mCrossModInverted ? -1.0 : 1.0) * depth;
   if (xo < 0.0)
     xo *= 0.65;
   mVco1.setFrequency(mVco1Base * mCacheVco1Exp.get(xo + oct1, [](double o) { return std::exp2(o); }));
@@ -546,8 +551,9 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   // 13-15: saturation, levels, mix, high-pass.
   const double t1 = fastTanh(o1) * kInverseTanh1 * vco1WaveLevel(mVco1.waveform);
   double t2 = fastTanh(o2) * kInverseTanh1 * vco2WaveLevel(mVco2.waveform);
-  mVco2History1 = mVco2History0;
-  mVco2History0 = t2;
+  for (int j = mCrossModSpan - 1; j > 0; --j)
+    mVco2History[j] = mVco2History[j - 1];
+  mVco2History[0] = t2;
   if (mVco2Range >= 6)
     t2 = mHiShelf.process(t2);
   const double mix = t2 * mVco2Level + t1 * mVco1Level;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "engine/CrossModHistory.h"
 #include "engine/Envelope.h"
 #include "engine/HighpassFilter.h"
 #include "engine/LadderFilter.h"
@@ -230,8 +231,8 @@ private:
   double mCrossMod = 0.0;
   double mCrossModEnv1 = 0.0;
   std::uint8_t mCrossModInverted = 0;
-  double mVco2History0 = 0.0;
-  double mVco2History1 = 0.0;
+  double mVco2History[kMaxCrossModSpan] = {}; // newest first
+  int mCrossModSpan = 2;                      // crossModSpan of the sample rate
   int mSyncMode = 0;
 
   Smoother mCutoff;

@@ -31,7 +31,7 @@ namespace cv9::dsp::lanes {
   F(o##Phase) F(o##Wrapped) F(o##LastOutput) F(o##PreviousPhase) F(o##SyncPending) F(o##SyncValue)                  \
   F(o##DipCounter) F(o##DipValue)
 #define CV9_VOICE_AUDIO_FIELDS(F)                                                                                      \
-  F(vco2History0) F(vco2History1) F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)              \
+  F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)                                               \
   F(ladderS0) F(ladderS1) F(ladderS2) F(ladderS3) F(ladderZ1) F(ladderZ2) F(ladderLeakIn1) F(ladderLeakOut1)         \
   F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderG) F(gain)
 // clang-format on
@@ -186,8 +186,10 @@ private:
     if (!any(silent))
       return 0;
     // The voice clears its cross-mod history at its next (idle) visit.
-    f.vco2History0 = select(silent, V(0.0), f.vco2History0);
-    f.vco2History1 = select(silent, V(0.0), f.vco2History1);
+    for (int j = 0; j < k.crossModSpan; ++j) {
+      double* h = st.vco2History[j] + first;
+      select(silent, V(0.0), V::load(h)).store(h);
+    }
     f.store(st, first, silent);
     live = live & (!silent);
     return bits(silent);
@@ -693,7 +695,11 @@ private:
     CV9_OSCILLATOR_LOAD(f, vco2, o2);
     V logInc1 = f.vco1LogIncrement, depth = f.crossModDepth, tremolo = f.tremolo;
     V cutoff = mRunCutoff, kFeedback = f.ladderK, compensation = f.ladderCompensation;
-    V history0 = f.vco2History0, history1 = f.vco2History1;
+    const int span = k.crossModSpan;
+    const V spanScale = V(1.0 / span);
+    V history[kMaxCrossModSpan];
+    for (int j = 0; j < span; ++j)
+      history[j] = V::load(st.vco2History[j] + first);
     V shelfX1 = f.shelfX1, shelfX2 = f.shelfX2, shelfY1 = f.shelfY1, shelfY2 = f.shelfY2;
     V hpfInput = f.hpfInput, hpfOutput = f.hpfOutput;
     V s0 = f.ladderS0, s1 = f.ladderS1, s2 = f.ladderS2, s3 = f.ladderS3;
@@ -711,7 +717,7 @@ private:
     for (int i = from; i < to; ++i) {
       const int s = a + i - from;
       const bool last = i == length - 1;
-      // 8-10: pulse width and the two increments (cross-mod from VCO2's last two outputs).
+      // 8-10: pulse width and the two increments (cross-mod from VCO2's recent outputs).
       const V width = last ? mEnd.pulseWidth : o1.pulseWidth + mStep.pulseWidth;
       o1.pulseWidth = width;
       o2.pulseWidth = width;
@@ -724,7 +730,10 @@ private:
         logInc1 = last ? mEnd.logIncrement1 : logInc1 + mStep.logIncrement1;
         if (mDrift && !last)
           logInc1 = select(driftNow, logInc1 + mDriftStep1, logInc1);
-        V xo = (history0 + history1) * V(0.5) * f.crossModSign * depth;
+        V sum = history[0];
+        for (int j = 1; j < span; ++j)
+          sum = sum + history[j];
+        V xo = sum * spanScale * f.crossModSign * depth;
         xo = select(xo < V(0.0), xo * V(0.65), xo);
         o1.increment = minLike(exp2(logInc1 + xo), V(0.5));
       } else {
@@ -764,8 +773,9 @@ private:
       // 13-15: saturation, levels, mix, high-pass.
       const V t1 = ladder::tanh(osc1) * level1;
       V t2 = ladder::tanh(osc2) * level2;
-      history1 = history0;
-      history0 = t2;
+      for (int j = span - 1; j > 0; --j)
+        history[j] = history[j - 1];
+      history[0] = t2;
       if (cfg.hiShelf) {
         const V y =
             f.shelfB0 * t2 + f.shelfB1 * shelfX1 + f.shelfB2 * shelfX2 - f.shelfA1 * shelfY1 - f.shelfA2 * shelfY2;
@@ -808,8 +818,10 @@ private:
     CV9_OSCILLATOR_STORE(f, vco2, o2);
     f.crossModDepth = depth;
     f.tremolo = tremolo;
-    f.vco2History0 = history0;
-    f.vco2History1 = history1;
+    for (int j = 0; j < span; ++j) {
+      double* h = st.vco2History[j] + first;
+      select(live, history[j], V::load(h)).store(h);
+    }
     f.shelfX1 = shelfX1;
     f.shelfX2 = shelfX2;
     f.shelfY1 = shelfY1;

@@ -2,6 +2,8 @@
 // field, indexed by voice), for the voice kernel that renders several voices at once.
 #pragma once
 
+#include "engine/CrossModHistory.h"
+
 #include <cstdint>
 
 namespace cv9::dsp {
@@ -35,7 +37,7 @@ namespace cv9::dsp {
   F(vcoModLfo) F(vcoModEnv1) F(vco1ModSign) F(vco2ModSign) F(pressure) F(aftertouchSens) F(bend)                   \
   F(vco1BendFactor) F(vco2BendFactor) F(pwmSign) F(pwmAmount) F(pwmKey) F(pulseWidthBase)                           \
   F(vco1Base) F(vco2Base) F(vco1LogBase) F(vco2LogBase)                                                            \
-  F(crossMod) F(crossModEnv1) F(crossModSign) F(vco2History0) F(vco2History1)                                       \
+  F(crossMod) F(crossModEnv1) F(crossModSign)                                                                      \
   F(vco1WaveLevel) F(vco2WaveLevel) F(vco1Level) F(vco2Level)                                                      \
   F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(shelfB0) F(shelfB1) F(shelfB2) F(shelfA1) F(shelfA2)                \
   F(hpfInput) F(hpfOutput) F(hpfCoefficient)                                                                        \
@@ -62,6 +64,9 @@ struct alignas(64) VoiceLaneState {
 #define CV9_LANE_ARRAY(name) alignas(64) double name[kSlots];
   CV9_VOICE_LANE_FIELDS(CV9_LANE_ARRAY)
 #undef CV9_LANE_ARRAY
+  // VCO2's last outputs, newest first (the constants' crossModSpan of them are in use); the kernel
+  // reads and writes them itself, once per run of samples.
+  alignas(64) double vco2History[kMaxCrossModSpan][kSlots];
 };
 
 // Settings that are the same for every voice of a lane group: the branches they choose are taken
@@ -91,6 +96,7 @@ struct VoiceLaneConstants {
   double sampleRate = 48000.0;
   double ladderRate = 48000.0;      // the ladder's own rate (sample rate times its steps)
   double ladderLimitRate = 48000.0; // the rate its cutoff ceiling and feedback fade are fractions of
+  int crossModSpan = 2;             // VCO2's outputs the cross modulation averages
   double dipTau = 4.0;              // the sync dip's time constant in samples
   double dipFactor = 0.0;           // exp(-1 / tau)
   double ladderC5 = 0.0;            // the ladder's output smoothing coefficient

@@ -59,6 +59,7 @@ void Voice::laneConstants(VoiceLaneConstants& k) const
   k.sampleRate = mSampleRate;
   k.ladderRate = mVcf.mOversampling * mVcf.mSampleRate;
   k.ladderLimitRate = mVcf.mLimitRate;
+  k.crossModSpan = mCrossModSpan;
   k.dipTau = mVco1.mTau;
   k.dipFactor = std::exp(-1.0 / mVco1.mTau);
   k.ladderC5 = mVcf.mC5;
@@ -152,8 +153,8 @@ void Voice::transferLanes(State& s, int i)
   move<ToLanes>(s.vco2Base[i], mVco2Base);
   move<ToLanes>(s.crossMod[i], mCrossMod);
   move<ToLanes>(s.crossModEnv1[i], mCrossModEnv1);
-  move<ToLanes>(s.vco2History0[i], mVco2History0);
-  move<ToLanes>(s.vco2History1[i], mVco2History1);
+  for (int j = 0; j < mCrossModSpan; ++j)
+    move<ToLanes>(s.vco2History[j][i], mVco2History[j]);
   move<ToLanes>(s.vco1Level[i], mVco1Level);
   move<ToLanes>(s.vco2Level[i], mVco2Level);
   move<ToLanes>(s.shelfX1[i], mHiShelf.x1);

@@ -1,0 +1,20 @@
+// How much of VCO2's recent output VCO1's cross modulation follows.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace cv9::dsp {
+
+// VCO1 follows VCO2's output averaged over its last samples: two at 48 kHz (1/24 ms), and the same
+// time at every other internal rate (4 at 96 kHz, 8 at 192 kHz). A fixed two-sample average spans
+// less time as the rate rises, weighs VCO2's steep edges more and raises VCO1's mean pitch (about
+// 19 cents at full depth from 48 to 192 kHz). Rates up to 48 kHz keep two samples.
+inline constexpr int kMaxCrossModSpan = 32;
+
+inline int crossModSpan(double sampleRate)
+{
+  return std::clamp(static_cast<int>(std::lround(sampleRate / 24000.0)), 2, kMaxCrossModSpan);
+}
+
+} // namespace cv9::dsp
