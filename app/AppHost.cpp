@@ -44,6 +44,18 @@ void AppHost::OnAudioSettingsError()
     mAudioSettingsError();
 }
 
+void AppHost::OnMidiRenewed()
+{
+  if (mMksPortsRenew)
+    mMksPortsRenew();
+}
+
+void AppHost::OnJackServerLost()
+{
+  if (mMksPortsRelease)
+    mMksPortsRelease();
+}
+
 void AppHost::FallBackToOff(ERoute direction)
 {
   (direction == kInput ? mState.mMidiInDev : mState.mMidiOutDev) = kMidiInputsOff;

@@ -43,9 +43,18 @@ public:
 
   // Runs when the stored audio devices cannot be used and the driver has no default device.
   void SetAudioSettingsErrorHandler(std::function<void()> handler) { mAudioSettingsError = std::move(handler); }
+  // The MKS-80 connection's port pair follows the device MIDI: `renew` runs after the device MIDI
+  // was renewed (opening Preferences, Apply), `release` when the JACK server went away.
+  void SetMksPortHandlers(std::function<void()> renew, std::function<void()> release)
+  {
+    mMksPortsRenew = std::move(renew);
+    mMksPortsRelease = std::move(release);
+  }
 
 protected:
   void OnAudioSettingsError() override;
+  void OnMidiRenewed() override;
+  void OnJackServerLost() override;
 
 private:
   // Stores "off" for that direction and writes the settings.
@@ -55,6 +64,8 @@ private:
   bool mPrimaryPortOpen = false;
   std::string mOutputName;
   std::function<void()> mAudioSettingsError;
+  std::function<void()> mMksPortsRenew;
+  std::function<void()> mMksPortsRelease;
 };
 
 } // namespace cv9

@@ -119,6 +119,8 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
         editor.dialogs = &dialogs;
         editor.shell = &shell;
         core->SetEditorPlatform(editor);
+        host.SetMksPortHandlers([core] { core->RenewHardwareMidiPorts(); },
+                                [core] { core->ReleaseHardwareMidiPorts(); });
       }
       window.SetOnClosed([] {
         if (gtk_main_level() > 0)
@@ -156,8 +158,10 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       quit.window = nullptr;
       if (present)
         g_source_remove(present);
-      if (core)
+      if (core) {
         core->SetEditorPlatform({});
+        host.SetMksPortHandlers({}, {});
+      }
       if (!line.screenshotPath.empty() && !window.ScreenshotWritten())
         exitCode = 3;
     }

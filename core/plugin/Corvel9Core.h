@@ -283,6 +283,12 @@ public:
   void DirectSysEx(const std::uint8_t* bytes, int length);
   // The hardware port pair.
   midi::MidiPortIo& HardwareMidiPorts() { return *mMidiPortIo; }
+  // The standalone program's device MIDI was renewed (opening Preferences, Apply) or its JACK
+  // server went away: the port pair follows (MidiPortIo::renew, release), and when it changed the
+  // page gets the new list and the program's stored names follow a port found by its base name.
+  // True when the pair changed.
+  bool RenewHardwareMidiPorts();
+  void ReleaseHardwareMidiPorts();
   // A received dump waiting for the page's format choice (empty when there is none).
   const std::vector<std::uint8_t>& StoredMksDump() const { return mDumpReceiver.StoredDump(); }
   int StoredMksDatCount() const { return mDumpReceiver.StoredDatCount(); }
@@ -367,6 +373,9 @@ protected:
   // A MidiPortSelect payload {"direction", "name"}: opens or closes that port, then answers with
   // the port list and tells the host the state changed, whatever the text.
   virtual void MidiPortSelect(std::string_view json);
+  // The page asks for the port list: with no MIDI system (none was usable, or the JACK server went
+  // away), the pair is renewed first, so that a server started since is listed.
+  void RefreshMidiPorts();
   // The hardware MIDI ports the system lists, in its order.
   struct MidiPortNames {
     std::vector<std::string> inputs;

@@ -63,7 +63,7 @@ bool Corvel9Core::OnMessage(int msgTag, int ctrlTag, int dataSize, const void* d
       MidiPortSelect(text);
     return true;
   case kMsgTagMidiPortRefresh:
-    SendMidiPortList("", "");
+    RefreshMidiPorts();
     return true;
   case kMsgTagForwardKeyEvent:
     if (!empty)

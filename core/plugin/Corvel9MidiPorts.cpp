@@ -38,6 +38,28 @@ Corvel9Core::MidiPortNames Corvel9Core::MidiPorts() const
   return {mMidiPortIo->listInputs(), mMidiPortIo->listOutputs()};
 }
 
+bool Corvel9Core::RenewHardwareMidiPorts()
+{
+  if (!mMidiPortIo->renew())
+    return false;
+  if (mBuild.api == iplug::kAPIAPP)
+    RememberRestoredPorts();
+  SendMidiPortList("", "");
+  return true;
+}
+
+void Corvel9Core::ReleaseHardwareMidiPorts()
+{
+  if (mMidiPortIo->release())
+    SendMidiPortList("", "");
+}
+
+void Corvel9Core::RefreshMidiPorts()
+{
+  if (mMidiPortIo->api() != midi::MidiApi::kNone || !RenewHardwareMidiPorts())
+    SendMidiPortList("", "");
+}
+
 void Corvel9Core::OpenMidiPortNames(std::string& inName, std::string& outName) const
 {
   inName = mMidiPortIo->isInOpen() ? mMidiPortIo->inName() : std::string();

@@ -96,7 +96,15 @@ void IPlugAPPHost::ReleaseMidi()
 
 void IPlugAPPHost::RenewMidi()
 {
-  if (mNoIO || !mMidiFactory)
+  if (mNoIO)
+    return;
+  RenewDeviceMidi();
+  OnMidiRenewed();
+}
+
+void IPlugAPPHost::RenewDeviceMidi()
+{
+  if (!mMidiFactory)
     return;
   if (!mMidiFactory->ServerBound() && mMidiIn && mMidiOut) {
     ProbeMidiIO();
@@ -476,6 +484,8 @@ void IPlugAPPHost::CheckStreamLoss()
     FrameworkLog("MIDI: the ports of the JACK server that went away are closed; Apply in Preferences lists and "
                  "opens them again");
   }
+  if (mActiveState.mAudioDriverType == kDriverJack)
+    OnJackServerLost();
   OnAudioSettingsError();
 }
 

@@ -104,7 +104,8 @@ public:
   void ProbeMidiIO();
   // Opening Preferences and Apply: with a server-bound MIDI system (JACK, or none usable so far)
   // every port is closed, the system chosen again, the objects made afresh, the ports listed and
-  // the stored input and output reopened by name; otherwise the ports are listed again.
+  // the stored input and output reopened by name; otherwise the ports are listed again. Then
+  // OnMidiRenewed. Nothing under NoIO.
   void RenewMidi();
   virtual bool SelectMIDIDevice(ERoute direction, const std::string& name) = 0;
 
@@ -156,6 +157,10 @@ protected:
   virtual void CloseMergedMIDIInputs() {}
   // The stored devices cannot be used and the driver has no default device either.
   virtual void OnAudioSettingsError() {}
+  // RenewMidi has run, and a JACK stream ended because its server went away: a derived host
+  // passes these on to MIDI ports of its own on the same system.
+  virtual void OnMidiRenewed() {}
+  virtual void OnJackServerLost() {}
 
   IMidiDeviceFactory* MidiFactory() const { return mMidiFactory.get(); }
   // Sends what the MIDI-out ring holds to the output port (UI thread).
@@ -175,6 +180,8 @@ private:
   bool ResolveAudioDevice(std::string& name, ERoute direction, int& index);
   void SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size);
   void CheckStreamLoss();
+  // RenewMidi's work on the host's own MIDI objects.
+  void RenewDeviceMidi();
   // Closes every MIDI port (logged, never throws).
   void CloseMidiPorts();
   // Closes every MIDI port, drops the MIDI objects and empties the port lists.

@@ -41,25 +41,69 @@ auto CreateSide(const char* library, Create&& create) -> decltype(create())
 MidiPortIo::MidiPortIo() : MidiPortIo(MakeMidiPortBackend()) {}
 
 MidiPortIo::MidiPortIo(std::unique_ptr<MidiPortBackend> backend)
-    : mInSide{"in", "RtMidiIn", &gCurrentInName, nullptr, {}, false}, mOutSide{"out",   "RtMidiOut", &gCurrentOutName,
-                                                                               nullptr, {},          false}
 {
-  if (backend) {
-    mApi = backend->Api();
-    const std::string client = mApi == MidiApi::kJack ? kJackClientName : kClientName;
-    mIn = CreateSide("RtMidiIn", [&] { return backend->CreateIn(client, kInputQueueLimit); });
-    mOut = CreateSide("RtMidiOut", [&] { return backend->CreateOut(client); });
-  }
-  mInSide.port = mIn.get();
-  mOutSide.port = mOut.get();
+  mInSide.tag = "in";
+  mInSide.library = "RtMidiIn";
+  mInSide.current = &gCurrentInName;
+  mOutSide.tag = "out";
+  mOutSide.library = "RtMidiOut";
+  mOutSide.current = &gCurrentOutName;
+  if (backend)
+    Make(*backend);
 }
 
 MidiPortIo::~MidiPortIo()
 {
   closeIn();
   closeOut();
+  Drop();
+}
+
+void MidiPortIo::Make(MidiPortBackend& backend)
+{
+  mApi = backend.Api();
+  const std::string client = mApi == MidiApi::kJack ? kJackClientName : kClientName;
+  mIn = CreateSide("RtMidiIn", [&] { return backend.CreateIn(client, kInputQueueLimit); });
+  mOut = CreateSide("RtMidiOut", [&] { return backend.CreateOut(client); });
+  mInSide.port = mIn.get();
+  mOutSide.port = mOut.get();
+}
+
+void MidiPortIo::Drop()
+{
+  Close(mInSide);
+  Close(mOutSide);
+  mInSide.port = nullptr;
+  mOutSide.port = nullptr;
   mOut.reset();
   mIn.reset();
+  mApi = MidiApi::kNone;
+}
+
+bool MidiPortIo::release()
+{
+  if (mApi != MidiApi::kJack)
+    return false;
+  Drop();
+  Logger::Instance().Log("MidiPortIo: the ports of the JACK server that went away are closed");
+  return true;
+}
+
+bool MidiPortIo::renew()
+{
+  if (mApi == MidiApi::kAlsa)
+    return false;
+  std::unique_ptr<MidiPortBackend> backend = MakeMidiPortBackend();
+  if (!backend || (mApi == MidiApi::kNone && backend->Api() == MidiApi::kNone))
+    return false;
+  // A JACK client outlives neither its server nor a restart of it, and the library cannot tell.
+  Drop();
+  Make(*backend);
+  Logger::Instance().Log("MidiPortIo: port objects made afresh (%s)", MidiApiName(mApi));
+  for (Side* side : {&mInSide, &mOutSide})
+    if (!side->choice.empty())
+      Open(*side, side->choice);
+  return true;
 }
 
 const std::string& MidiPortIo::currentInName() { return gCurrentInName; }
@@ -89,10 +133,30 @@ bool MidiPortIo::IsOwnPort(MidiApi api, std::string_view portName)
                                  portName);
 }
 
-bool MidiPortIo::openIn(const std::string& name) { return Open(mInSide, name); }
-bool MidiPortIo::openOut(const std::string& name) { return Open(mOutSide, name); }
-void MidiPortIo::closeIn() { Close(mInSide); }
-void MidiPortIo::closeOut() { Close(mOutSide); }
+bool MidiPortIo::openIn(const std::string& name)
+{
+  mInSide.choice = name;
+  return Open(mInSide, name);
+}
+
+bool MidiPortIo::openOut(const std::string& name)
+{
+  mOutSide.choice = name;
+  return Open(mOutSide, name);
+}
+
+void MidiPortIo::closeIn()
+{
+  mInSide.choice.clear();
+  Close(mInSide);
+}
+
+void MidiPortIo::closeOut()
+{
+  mOutSide.choice.clear();
+  Close(mOutSide);
+}
+
 bool MidiPortIo::isInOpen() const { return IsOpen(mInSide); }
 bool MidiPortIo::isOutOpen() const { return IsOpen(mOutSide); }
 std::vector<std::string> MidiPortIo::listInputs() const { return List(mInSide); }

@@ -23,7 +23,8 @@ public:
   static constexpr const char* kJackClientName = "Corvel-9 MIDI";
   static constexpr unsigned kInputQueueLimit = 100;
 
-  // The ports of our own process are left out of the lists and never opened (IsOwnPort).
+  // The ports of our own process are left out of the lists and never opened (IsOwnPort). The
+  // default takes its port objects from the process-wide factory (MakeMidiPortBackend).
   MidiPortIo();
   explicit MidiPortIo(std::unique_ptr<MidiPortBackend> backend);
   ~MidiPortIo();
@@ -31,7 +32,8 @@ public:
   MidiPortIo& operator=(const MidiPortIo&) = delete;
 
   // Opens the named port, or the one port whose base name matches; true when it is open (also when
-  // it already was, under this name). An empty name closes the side and gives false.
+  // it already was, under this name). An empty name closes the side and gives false. The name is
+  // kept as the side's choice until the next open or close, for renew().
   bool openIn(const std::string& name);
   bool openOut(const std::string& name);
   void closeIn();
@@ -54,6 +56,16 @@ public:
   bool hasOut() const { return mOut != nullptr; }
   MidiApi api() const { return mApi; }
 
+  // A JACK server can go away under the port objects and come back, and no MIDI system may be
+  // usable when they are made and one start later; the ALSA sequencer stays. So:
+  // release(): under JACK, closes both ports and drops the port objects (the server went away);
+  // the API is "none" from then on and the lists are empty. Anything else: nothing.
+  // renew(): under JACK or with none, chooses the MIDI system again (MakeMidiPortBackend), makes
+  // the port objects afresh and reopens each side's choice by name (see openIn). Under ALSA, and
+  // when there is still none, nothing. Both give true when they dropped or made the objects.
+  bool release();
+  bool renew();
+
   // The names of the pair that opened or closed a port last, in this process.
   static const std::string& currentInName();
   static const std::string& currentOutName();
@@ -72,14 +84,17 @@ public:
 private:
   // What the two directions share: the same steps run on either.
   struct Side {
-    const char* tag;     // "in" or "out", as the log writes it
-    const char* library; // "RtMidiIn" or "RtMidiOut"
-    std::string* current;
+    const char* tag = nullptr;     // "in" or "out", as the log writes it
+    const char* library = nullptr; // "RtMidiIn" or "RtMidiOut"
+    std::string* current = nullptr;
     MidiPortSide* port = nullptr;
     std::string name;
+    std::string choice;         // the name last asked for by openIn/openOut, "" after a close
     bool failureLogged = false; // poll (input) or send (output) since the last opening
   };
 
+  void Make(MidiPortBackend& backend);
+  void Drop();
   bool Open(Side& side, const std::string& name);
   void Close(Side& side);
   bool IsOpen(const Side& side) const;

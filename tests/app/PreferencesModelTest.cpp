@@ -4,6 +4,8 @@
 
 #include "app/MidiInputNames.h"
 #include "app/PreferencesModel.h"
+#include "midi/ports/FakeMidiPorts.h"
+#include "midi/ports/MidiPortIo.h"
 #include "tests/app/AppTestRig.h"
 #include "tests/framework/web/LogCapture.h"
 
@@ -287,6 +289,61 @@ TEST(PreferencesModel, ApplyAfterTheServerStartedListsMidiAndShowsTheAudioInUse)
   rig.plug->ClearCalls();
   rig.audio.Run(64);
   EXPECT_EQ(rig.plug->Calls(), (Names{"Midi(0,90,60,100)", "ProcessBlock(64)"}));
+}
+
+// The MKS-80 connection's port pair on the same JACK server as the device MIDI: nothing while no
+// server runs (its choice kept), listed and the choice opened once a server started and
+// Preferences opened, closed with the server, and reopened by name by Apply after it came back.
+TEST(PreferencesModel, TheMks80PortsFollowTheJackServer)
+{
+  auto ports = midi::FakeMidiSystem::Make();
+  ports->AddInput("Unit:out");
+  ports->AddOutput("Unit:in");
+  bool serverRuns = false;
+  midi::SetMidiPortBackendFactory([&] {
+    return serverRuns ? ports->MakeBackend(midi::MidiApi::kJack)
+                      : midi::MakeRtMidiBackend(midi::MidiApi::kNone, "no MIDI API (JACK server: not running)");
+  });
+  struct ResetFactory {
+    ~ResetFactory() { midi::SetMidiPortBackendFactory({}); }
+  } reset;
+  PrefsRig rig;
+  rig.midi.serverBound = true;
+  rig.midi.failCreateIn = "no MIDI API (JACK server 'default': not running)";
+  midi::MidiPortIo mks;
+  rig.host->SetMksPortHandlers([&] { mks.renew(); }, [&] { mks.release(); });
+  rig.Start("Keys");
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  EXPECT_FALSE(mks.openIn("Unit:out"));
+  EXPECT_TRUE(mks.listInputs().empty());
+
+  serverRuns = true;
+  rig.midi.failCreateIn.reset();
+  PreferencesModel model = rig.Model();
+  model.Open();
+  EXPECT_EQ(mks.api(), midi::MidiApi::kJack);
+  EXPECT_EQ(mks.listInputs(), Names{"Unit:out"});
+  EXPECT_EQ(mks.listOutputs(), Names{"Unit:in"});
+  EXPECT_EQ(mks.inName(), "Unit:out");
+  EXPECT_FALSE(mks.isOutOpen());
+  EXPECT_TRUE(mks.openOut("Unit:in"));
+
+  serverRuns = false;
+  rig.audio.Lose();
+  rig.host->OnTimerTick();
+  EXPECT_FALSE(mks.isInOpen());
+  EXPECT_FALSE(mks.isOutOpen());
+  EXPECT_TRUE(mks.listInputs().empty());
+  EXPECT_TRUE(mks.listOutputs().empty());
+
+  serverRuns = true;
+  model.Apply();
+  EXPECT_EQ(mks.inName(), "Unit:out");
+  EXPECT_EQ(mks.outName(), "Unit:in");
+  EXPECT_EQ(ports->Opens("Unit:out"), 2);
+  ports->Deliver("Unit:out", {0xF0, 0x41, 0xF7});
+  std::vector<std::uint8_t> message;
+  EXPECT_TRUE(mks.poll(message)) << "the reopened input receives";
 }
 
 } // namespace

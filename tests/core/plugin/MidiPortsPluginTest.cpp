@@ -74,6 +74,31 @@ TEST(Corvel9MidiPorts, SelectionAnswersWithThePortListAndDirtiesTheStateWhatever
   }
 }
 
+// The JACK server went away (the pair released, its lists empty): the page's next list request
+// makes the pair afresh on the server that runs now and reopens the chosen ports by name.
+TEST(Corvel9MidiPorts, TheListRequestAfterTheServerWentAwayReopensTheChosenPorts)
+{
+  MidiRig rig;
+  AddPorts(*rig.ports.system);
+  auto& p = rig.host.P();
+  p.Select("in", "Unit Out");
+  p.Select("out", "Unit In");
+  rig.host.Page().Clear();
+  p.ReleaseHardwareMidiPorts();
+  const json none = {{"inputs", json::array()}, {"outputs", json::array()}, {"selectedIn", ""}, {"selectedOut", ""}};
+  EXPECT_EQ(rig.Json(kMsgTagMidiPortList), std::vector<json>{none});
+
+  rig.host.Page().Clear();
+  EXPECT_TRUE(p.OnMessage(kMsgTagMidiPortRefresh, -1, 0, nullptr));
+  const json lists = {{"inputs", {"Keys 3", "Unit Out"}},
+                      {"outputs", {"Unit In", "Synth"}},
+                      {"selectedIn", "Unit Out"},
+                      {"selectedOut", "Unit In"}};
+  EXPECT_EQ(rig.Json(kMsgTagMidiPortList), std::vector<json>{lists});
+  EXPECT_EQ(rig.ports.system->Opens("Unit Out"), 2);
+  EXPECT_EQ(rig.ports.system->Opens("Unit In"), 2);
+}
+
 TEST(Corvel9MidiPorts, PortNamesTravelWithTheHostStateAndAnEmptyNameCloses)
 {
   std::vector<std::uint8_t> bothOpen, inOnly;
