@@ -25,7 +25,7 @@ import subprocess
 import sys
 
 from standalone_jack_test import RATE, Rig, running_ports
-from standalone_support import Sandbox, check, fail, stop, wait_until
+from standalone_support import JACK_EXIT_S, Sandbox, check, fail, stop, wait_until
 
 DEADLINE_S = 60
 KEYS = "cv9-keys"
@@ -153,7 +153,7 @@ def run_case(app_dir, server, server_at_start):
         check("MidiPortIo: port objects made afresh (jack)" in box.log(),
               "the MKS-80 connection's ports were not made afresh on the new server", box)
         note_sounds(rig, proc, box)
-        stop(proc, "Corvel9", box)
+        stop(proc, "Corvel9", box, JACK_EXIT_S)
     finally:
         if proc.poll() is None:
             proc.kill()

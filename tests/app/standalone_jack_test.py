@@ -7,7 +7,7 @@ program opens it) and captures "<client>:outport 0/1":
 - the instrument plays a chord of three notes for one second: the capture is finite and sounds
   during the notes;
 - the effect-only edition gets a 440 Hz sine on "inport 0/1": its output carries the sine.
-Each program then ends on SIGTERM with exit code 0 within 5 s.
+Each program then ends on SIGTERM with exit code 0 (within JACK_EXIT_S, see standalone_support.py).
 
 Nothing here waits for a time that assumes the machine's speed: the test waits (with a deadline) for
 the program's stream to run, which shows as RtAudio's connections of its ports to the "system"
@@ -24,7 +24,7 @@ import threading
 
 import jack
 
-from standalone_support import Sandbox, check, fail, stop, wait_until
+from standalone_support import JACK_EXIT_S, Sandbox, check, fail, stop, wait_until
 
 RATE = 48000
 DEADLINE_S = 60
@@ -129,7 +129,7 @@ def run_edition(app_dir, program, client_name, fx):
             chord = [(0, (0x90, n, 100)) for n in (60, 64, 67)] + [(RATE, (0x80, n, 0)) for n in (60, 64, 67)]
             rig.record(2, notes=chord)
 
-        stop(proc, program, box)
+        stop(proc, program, box, JACK_EXIT_S)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -59,12 +59,19 @@ class Sandbox:
         return wait_until(lambda: text in self.log(), seconds)
 
 
-def stop(proc, program, box=None):
-    """SIGTERM: the program must end with 0 within 5 s."""
+# On the JACK tests' servers a program's exit may wait once for the server's client time-out (10 s,
+# tests/support/jack/jackd-fixture.sh): under load the server can lose the end of a cycle while the
+# program's clients close ("subgraph starting at RtMidi Input Client timed out" in its log) and waits
+# that long before it goes on.
+JACK_EXIT_S = 20
+
+
+def stop(proc, program, box=None, seconds=5):
+    """SIGTERM: the program must end with 0 within `seconds` (5; JACK_EXIT_S on a JACK server)."""
     proc.send_signal(signal.SIGTERM)
     try:
-        code = proc.wait(5)
+        code = proc.wait(seconds)
     except subprocess.TimeoutExpired:
         proc.kill()
-        check(False, program + " did not end within 5 s of SIGTERM", box)
+        check(False, "%s did not end within %d s of SIGTERM" % (program, seconds), box)
     check(code == 0, "%s ended with %d on SIGTERM" % (program, code), box)
