@@ -1,5 +1,6 @@
 // A control's legend: " / " in a label starts a new line; with a hint it opens the hint popover.
 
+import { memo } from 'react';
 import { HintLabel } from '../components/HintLabel';
 
 interface Props {
@@ -9,7 +10,8 @@ interface Props {
   lines?: number;
 }
 
-export function ControlLabel({ text, hint, lines = 2 }: Props) {
+// Memoised: a drag re-renders its control on every frame, and the legend never changes with the value.
+export const ControlLabel = memo(function ControlLabel({ text, hint, lines = 2 }: Props) {
   const parts = text.split(' / ');
   const body = (
     <>
@@ -25,4 +27,4 @@ export function ControlLabel({ text, hint, lines = 2 }: Props) {
       {hint === undefined ? body : <HintLabel hint={hint}>{body}</HintLabel>}
     </div>
   );
-}
+});

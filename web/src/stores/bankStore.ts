@@ -310,22 +310,28 @@ function copyIfDifferent(from: number, to: number, source: string): void {
 
 const isWhole = (keyModeValue: number | undefined) => Math.round((keyModeValue ?? 0) * 3) === 0;
 
-export function mirrorLinkedChange(index: number, normalized: number, source: string): void {
+/** The values a UI change to `index` carries to the other tone, given the values with the change made. */
+export function mirrorLinkedChange(
+  index: number,
+  normalized: number,
+  values: Record<number, number>,
+): [number, number][] {
+  const pairs: [number, number][] = [];
   if (index === P.KeyMode) {
     if (isWhole(normalized)) {
-      for (let i = 6; i <= 16; i++) copyIfDifferent(i, lowerIndexOf(i), source);
-      copyIfDifferent(P.LFO2SyncOn, P.LowerLFO2SyncOn, source);
-      copyIfDifferent(P.LFO2SyncDiv, P.LowerLFO2SyncDiv, source);
+      for (let i = 6; i <= 16; i++) pairs.push([i, lowerIndexOf(i)]);
+      pairs.push([P.LFO2SyncOn, P.LowerLFO2SyncOn], [P.LFO2SyncDiv, P.LowerLFO2SyncDiv]);
     }
-    return;
+  } else if (
+    (isWhole(values[P.KeyMode]) && (isPatchSetting(index) || isLfo2Sync(index))) ||
+    (hasLowerCounterpart(index) && isLinked())
+  ) {
+    pairs.push([index, counterpartIndex(index)]);
   }
-  const whole = isWhole(useParamStore.getState().values[P.KeyMode]);
-  if (whole && (isPatchSetting(index) || isLfo2Sync(index))) {
-    copyIfDifferent(index, counterpartIndex(index), source);
-  }
-  if (hasLowerCounterpart(index) && isLinked()) {
-    copyIfDifferent(index, counterpartIndex(index), source);
-  }
+  // Only what differs goes out.
+  return pairs.flatMap(([from, to]) =>
+    values[from] !== undefined && values[to] !== values[from] ? [[to, values[from]] as [number, number]] : [],
+  );
 }
 
 setLinkHook(mirrorLinkedChange);

@@ -34,7 +34,11 @@ export interface ParamState {
   endGesture(index: number): void;
 }
 
-type LinkHook = (index: number, normalized: number, source: string) => void;
+/**
+ * The values a UI change carries along (a linked or Whole-mode counterpart), as [index, normalized],
+ * given the values with the change made.
+ */
+type LinkHook = (index: number, normalized: number, values: Record<number, number>) => [number, number][];
 let linkHook: LinkHook | null = null;
 
 /** The tone link (bank store) mirrors UI changes; it registers itself here to avoid an import cycle. */
@@ -150,8 +154,19 @@ export const useParamStore = create<ParamState>()((set, get) => ({
 
   setFromUI(index, normalized, source = 'user') {
     if (!isIndex(index) || !isNum(normalized)) return;
-    get().setFromUIRaw(index, normalized, source);
-    linkHook?.(index, clamp01(normalized), source);
+    const v = clamp01(normalized);
+    const s = get();
+    const values = { ...s.values, [index]: v };
+    // The change and what it carries along are one write, so the page's subscribers look once per edit.
+    const changes: [number, number][] = [[index, v], ...(linkHook?.(index, v, values) ?? [])];
+    const realValues = { ...s.realValues };
+    for (const [i, value] of changes) {
+      values[i] = value;
+      const plain = plainOf(s.metas[i], i, value);
+      if (plain !== undefined) realValues[i] = plain;
+    }
+    set({ values, realValues, lastChangeSource: source });
+    for (const [i, value] of changes) HostBridge.setParamValue(i, value);
   },
 
   beginGesture(index) {

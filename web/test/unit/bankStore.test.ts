@@ -74,15 +74,23 @@ describe('link mirroring', () => {
     [1, true, P.PortamentoTime, 0.3, [[P.LowerPortamentoTime, 0.3]]],
     [1, true, P.MasterVolume, 0.3, []],
     [1, true, P.Slot1Type + 1, 0.3, []],
-  ])('key mode %f, link %s: a change of %i to %f copies %j', (keyMode, linked, index, value, copies) => {
-    setup(
-      keyMode,
-      linked,
-      linked ? [embedded('toneA'), embedded('toneB')] : [embedded('toneA'), { name: 'x', path: '/x.cvp' }],
-    );
-    useParamStore.getState().setFromUI(index, value);
-    expect(spvfui()).toEqual([[index, value], ...copies]);
-  });
+  ])(
+    'key mode %f, link %s: a change of %i to %f copies %j, in one store write',
+    (keyMode, linked, index, value, copies) => {
+      setup(
+        keyMode,
+        linked,
+        linked ? [embedded('toneA'), embedded('toneB')] : [embedded('toneA'), { name: 'x', path: '/x.cvp' }],
+      );
+      let writes = 0;
+      const stop = useParamStore.subscribe(() => writes++);
+      useParamStore.getState().setFromUI(index, value);
+      stop();
+      expect(spvfui()).toEqual([[index, value], ...copies]);
+      expect(writes).toBe(1);
+      for (const [i, v] of copies) expect(values()[i]).toBe(v);
+    },
+  );
 
   it('copies the upper patch settings when the key mode becomes Whole', () => {
     setup(1, false, [embedded('toneA'), { name: 'x', path: '/x.cvp' }]);
