@@ -42,8 +42,11 @@ void Corvel9Core::OnIdle()
     std::int32_t step = 0;
     while (mPatchStepQueue.Pop(step))
       steps += step;
-    if (steps != 0)
+    if (steps != 0) {
+      // A controller stepped the patch: the host hears of the new values as the processor's changes.
+      const iplug::IPlugAPIBase::ChangesFromProcessor fromProcessor(mPlug);
       StepPatch(steps);
+    }
   }
   IdleSendHandshakeReplies();
   RunBulkDumpExchange();
@@ -81,6 +84,9 @@ void Corvel9Core::IdleRestorePorts()
 
 void Corvel9Core::IdleApplySysExParams()
 {
+  // Controller 31 and the MKS-80 arrive with a block (or on the MKS-80's own port, polled here):
+  // the host hears of their values as the processor's changes, not as edits.
+  const iplug::IPlugAPIBase::ChangesFromProcessor fromProcessor(mPlug);
   mSuppressMksEcho = true;
   mks::ParamChange change;
   const auto apply = [this](const mks::ParamChange& c) {

@@ -12,6 +12,13 @@ public:
 
   // UI thread: a parameter now has this normalized value (host automation lanes, controller).
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
+  // UI thread: the same for a value whose change started on the audio thread (MIDI or SysEx that
+  // came with a block, applied on the timer tick). A format whose host takes the processor's own
+  // changes from its blocks hands the value to the next one; by default it is an edit as above.
+  virtual void InformHostOfProcessorParamChange(int paramIdx, double normalizedValue)
+  {
+    InformHostOfParamChange(paramIdx, normalizedValue);
+  }
   // UI thread: a gesture on one parameter begins / ends (the page's knob grab and release).
   virtual void BeginInformHostOfParamChange(int paramIdx) = 0;
   virtual void EndInformHostOfParamChange(int paramIdx) = 0;

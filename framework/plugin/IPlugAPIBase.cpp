@@ -56,7 +56,11 @@ void IPlugAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx)
 void IPlugAPIBase::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   IHostBinding* binding = GetHostBinding();
-  if (binding && IsValidParamIdx(paramIdx))
+  if (!binding || !IsValidParamIdx(paramIdx))
+    return;
+  if (mChangesFromProcessor > 0)
+    binding->InformHostOfProcessorParamChange(paramIdx, normalizedValue);
+  else
     binding->InformHostOfParamChange(paramIdx, normalizedValue);
 }
 

@@ -52,6 +52,20 @@ public:
   // Informs the host of every parameter's current value, then tells it that all may have changed.
   void DirtyParametersFromUI();
 
+  // UI thread: while one lives, the values set above reach the host as changes that started on
+  // the audio thread (IHostBinding::InformHostOfProcessorParamChange), not as edits: for what the
+  // timer applies on behalf of MIDI or SysEx that arrived with a block. Scopes nest.
+  class ChangesFromProcessor {
+  public:
+    explicit ChangesFromProcessor(IPlugAPIBase& plug) : mPlug(plug) { ++mPlug.mChangesFromProcessor; }
+    ~ChangesFromProcessor() { --mPlug.mChangesFromProcessor; }
+    ChangesFromProcessor(const ChangesFromProcessor&) = delete;
+    ChangesFromProcessor& operator=(const ChangesFromProcessor&) = delete;
+
+  private:
+    IPlugAPIBase& mPlug;
+  };
+
   // --- Parameter changes from the host, audio thread (automation). A value whose constrained
   // plain value equals the current one is skipped (false): our own edits come back from the host
   // that way. Otherwise the value is stored, OnParamChange runs, and the editor is sent the new
@@ -82,6 +96,7 @@ private:
   };
 
   std::atomic<IHostBinding*> mBinding{nullptr};
+  int mChangesFromProcessor = 0; // UI thread
   IPlugQueue<ParamChange> mParamChangeFromProcessor{kParamChangeFromProcessorCapacity};
   IPlugQueue<IMidiMsg> mMidiMsgsFromEditor{kMidiFromEditorCapacity};
   IPlugQueue<IMidiMsg> mMidiMsgsFromProcessor{kMidiFromProcessorCapacity};

@@ -307,6 +307,7 @@ tresult PLUGIN_API Vst3Plugin::setState(IBStream* state)
       return kResultFalse;
     }
     mParams.SyncFromPlug();
+    mNotifications.ForgetValues();
     if (mComponentHandler)
       mComponentHandler->restartComponent(kParamValuesChanged);
     return kResultOk;
@@ -381,10 +382,21 @@ tresult PLUGIN_API Vst3Plugin::setProcessing(TBool state)
 void Vst3Plugin::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
-  if (paramIdx < 0 || !mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) ||
-      !mParams.SetNormalized(static_cast<ParamID>(paramIdx), normalizedValue))
-    return;
-  mNotifications.Value(mComponentHandler, paramIdx, normalizedValue, OnHostThread());
+  if (ControllerTakes(paramIdx, normalizedValue))
+    mNotifications.Value(mComponentHandler, paramIdx, normalizedValue, OnHostThread());
+}
+
+void Vst3Plugin::InformHostOfProcessorParamChange(int paramIdx, double normalizedValue)
+{
+  std::lock_guard<std::recursive_mutex> ui(Vst3UIThread::Mutex());
+  if (ControllerTakes(paramIdx, normalizedValue))
+    mNotifications.ProcessorValue(paramIdx, normalizedValue);
+}
+
+bool Vst3Plugin::ControllerTakes(int paramIdx, double normalizedValue)
+{
+  return paramIdx >= 0 && mParams.IsPlugParam(static_cast<ParamID>(paramIdx)) &&
+         mParams.SetNormalized(static_cast<ParamID>(paramIdx), normalizedValue);
 }
 
 void Vst3Plugin::BeginInformHostOfParamChange(int paramIdx)
@@ -445,6 +457,7 @@ void Vst3Plugin::Tick()
 void Vst3Plugin::RunTick()
 {
   Vst3Guarded("idle tick", [&] {
+    mNotifications.Tick();
     FlushHostNotifications();
     mPlug->OnTimer();
     mParams.FollowPlug();

@@ -1,7 +1,8 @@
 // One VST3 instance: component and audio processor over the SDK-free IPlugVST3 base, with the
 // edit controller inside it (single-component model), and the host binding the base talks to.
 // Threads: process() on the audio thread; state, controller calls and ticks hold the UI mutex.
-// IComponentHandler is called on the host's thread only (Vst3HostNotifications).
+// IComponentHandler is called on the host's thread only, and changes that started on the audio
+// thread leave as output parameter changes of process (Vst3HostNotifications).
 #pragma once
 
 #include <atomic>
@@ -80,13 +81,16 @@ public:
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
   // Parameter points (last point per parameter; every point of a hidden controller parameter as
-  // a MIDI message), then the block's events, then ProcessBlock. 0 samples: the points and the
-  // events without a block; they take effect from the next block's start.
+  // a MIDI message), then the block's events, the values waiting for the host as output parameter
+  // changes at offset 0, then ProcessBlock. 0 samples: the points and the events without a block;
+  // they take effect from the next block's start.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   Steinberg::uint32 PLUGIN_API getTailSamples() override { return mTailSamples; }
 
-  // IHostBinding (the plug-in's calls towards the host).
+  // IHostBinding (the plug-in's calls towards the host). A change that started on the audio
+  // thread reaches the host as an output parameter change of a later process call.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void InformHostOfProcessorParamChange(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
   void ParametersDirty() override;
@@ -141,6 +145,8 @@ private:
 
   // False on the plug-in's own tick thread; every host call and run-loop tick is on the host's.
   static bool OnHostThread();
+  // UI mutex held: the controller reports the plug-in parameter's new value (false: no such one).
+  bool ControllerTakes(int paramIdx, double normalizedValue);
   void SetTimeInfo(const Steinberg::Vst::ProcessData& data);
   // initialize without its guard.
   Steinberg::tresult Initialize(Steinberg::FUnknown* context);

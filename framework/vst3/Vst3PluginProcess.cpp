@@ -171,7 +171,7 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data)
       return kInvalidArgument;
 
     nEvents = CollectEvents(data, std::max(n, 1), nEvents);
-    mNotifications.DrainToProcess(data.outputParameterChanges);
+    mNotifications.DrainToProcess(data.outputParameterChanges, n);
     mOutputEvents = mPlug->DoesMIDIOut() ? data.outputEvents : nullptr;
     const std::span<BlockEvent> events(mBlockEvents.data(), static_cast<std::size_t>(nEvents));
     if (n > 0) {

@@ -1,10 +1,9 @@
 // A host calling process() on one thread while state and controller calls come from another, and
-// a host without a run loop, whose component handler hears only on its own thread (this program
-// runs under ThreadSanitizer in CI).
+// the changes that start on the audio thread, which reach the host from its blocks, with or without
+// a run loop (this program runs under ThreadSanitizer in CI).
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,11 +69,22 @@ void AppendText(std::vector<std::uint8_t>& b, const std::string& text)
   b.insert(b.end(), text.begin(), text.end());
 }
 
-// A host without a run loop (the plug-in ticks on its own thread): the changes that start on the
-// audio thread and finish on a tick (controller 31, unmapped, sets "Bend Range"; an MKS-80
-// parameter message; a patch step) reach the host, none of its component handler's calls off the
-// host's thread.
-TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
+// The changes that start on the audio thread and finish on a tick (controller 31, unmapped, sets
+// "Bend Range"; an MKS-80 parameter message; a patch step by controller 21) reach the host as
+// output parameter changes of its blocks, and none as an edit through its component handler, whose
+// every call is on the host's thread: for a host without a run loop (the plug-in ticks on its own
+// thread while the host's thread processes every 5 ms) and for one whose run loop ticks between
+// its blocks on the same thread.
+struct HostKind {
+  const char* name;
+  bool runLoop;
+};
+
+void PrintTo(const HostKind& kind, std::ostream* os) { *os << kind.name; }
+
+class Corvel9Vst3AudioThreadChanges : public testing::TestWithParam<HostKind> {};
+
+TEST_P(Corvel9Vst3AudioThreadChanges, ReachTheHostAsOutputParameterChanges)
 {
   iplug::test::TestSandbox sandbox;
   const std::filesystem::path library = sandbox.Documents() / "Corvel-9";
@@ -85,8 +95,9 @@ TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
 
   LoadedBundle bundle(InstrumentBinary());
   ASSERT_TRUE(bundle.Ok()) << bundle.Error();
-  TestHostContext noRunLoop;
-  PluginInstance plug(bundle, &noRunLoop);
+  TestRunLoop runLoop;
+  TestHostContext context(GetParam().runLoop ? &runLoop : nullptr);
+  PluginInstance plug(bundle, &context);
   ASSERT_EQ(plug.Setup(48000.0, 64, true), kResultOk);
   // The project's state: patch A is current, controller 21 steps to the next patch.
   std::vector<std::uint8_t> state = plug.GetState();
@@ -102,26 +113,25 @@ TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
   std::vector<double> before(kNumParams);
   for (int p = 0; p < kNumParams; ++p)
     before[static_cast<std::size_t>(p)] = controller->getParamNormalized(static_cast<ParamID>(p));
-  // What the host learned: output parameter changes of process, and edits on its own thread.
+  // What the host learned from output parameter changes, and its component handler's calls.
   std::map<ParamID, double> learned;
   std::vector<std::pair<std::string, std::thread::id>> calls;
-  const auto takeCalls = [&] {
-    for (auto& [call, thread] : plug.Handler().TakeWithThreads()) {
-      unsigned id = 0;
-      double value = 0.0;
-      if (std::sscanf(call.c_str(), "perform(%u,%lf)", &id, &value) == 2)
-        learned[id] = value;
-      calls.emplace_back(call, thread);
-    }
+  const auto takeHostsView = [&] {
+    for (const auto& [id, value] : plug.TakeOutChangeLog())
+      learned[id] = value;
+    for (auto& call : plug.Handler().TakeWithThreads())
+      calls.push_back(std::move(call));
   };
-  // Blocks until the controller reports `done` (2 s at most: the ticks come every 20 ms).
+  // Blocks, each followed by a tick of the host's run loop or 5 ms for the plug-in's own ticks,
+  // until the controller reports `done` (400 blocks at most).
   const auto processUntil = [&](const std::function<bool()>& done) {
     for (int i = 0; i < 400 && !done(); ++i) {
       plug.Process(64);
-      for (const auto& [id, value] : plug.OutChanges().LastPoints())
-        learned[id] = value;
-      takeCalls();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (GetParam().runLoop)
+        runLoop.FireTimers();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      takeHostsView();
     }
     return done();
   };
@@ -144,10 +154,11 @@ TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
   step.Add(kMidiBase + 21, 0, 1.0);
   ASSERT_EQ(plug.Process(64, nullptr, &step), kResultOk);
   ASSERT_TRUE(processUntil([&] { return std::fabs(controller->getParamNormalized(kParamTune) - 0.2) < 1e-9; }));
-  // A few more blocks for what the last tick handed over, then a call of the host's.
+  // More blocks and ticks than a host that stopped processing would be given, then a call of the
+  // host's on its own thread.
   processUntil([] { return false; });
   controller->getParamNormalized(0);
-  takeCalls();
+  takeHostsView();
 
   int changed = 0;
   for (int p = 0; p < kNumParams; ++p) {
@@ -159,9 +170,15 @@ TEST(Corvel9Vst3Threads, WithoutARunLoopTheHostLearnsEveryChangeOnItsOwnThread)
     EXPECT_NEAR(learned[static_cast<ParamID>(p)], now, 1e-4) << p;
   }
   EXPECT_GE(changed, 5);
-  for (const auto& [call, thread] : calls)
+  for (const auto& [call, thread] : calls) {
     EXPECT_EQ(thread, std::this_thread::get_id()) << call;
+    EXPECT_FALSE(call.starts_with("begin(") || call.starts_with("perform(") || call.starts_with("end(")) << call;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, Corvel9Vst3AudioThreadChanges,
+                         testing::Values(HostKind{"NoRunLoop", false}, HostKind{"RunLoop", true}),
+                         [](const testing::TestParamInfo<HostKind>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace cv9::test

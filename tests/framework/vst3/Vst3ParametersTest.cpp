@@ -11,8 +11,6 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-constexpr ParamID kMidiBase = 0x10000000;
-
 TEST(Vst3Parameters, VisibleParametersCarryTheirDeclarations)
 {
   HostedPlugin h(SynthBinary());

@@ -17,6 +17,8 @@ inline std::string FxBinary() { return BundleBinary(CV9_TEST_FX_BUNDLE); }
 
 // Parameter indexes of the test plug-in.
 enum { kTestLevel, kTestMode, kTestCutoff, kTestGain, kTestLocked, kTestNumParams };
+// The hidden controller parameters: controller cc on channel 1 is kMidiBase + cc.
+constexpr Steinberg::Vst::ParamID kMidiBase = 0x10000000;
 
 // A bundle, a host context (with a run loop, so ticks are fired by hand) and one instance.
 struct HostedPlugin {
@@ -32,7 +34,7 @@ struct HostedPlugin {
 inline void SendController(PluginInstance& plug, int cc)
 {
   TestParameterChanges changes;
-  changes.Add(0x10000000 + static_cast<Steinberg::Vst::ParamID>(cc), 0, 1.0);
+  changes.Add(kMidiBase + static_cast<Steinberg::Vst::ParamID>(cc), 0, 1.0);
   plug.Process(16, nullptr, &changes);
 }
 

@@ -93,6 +93,8 @@ IParamValueQueue* PLUGIN_API TestParameterChanges::addParameterData(const ParamI
       index = static_cast<int32>(i);
       return mQueues[i].get();
     }
+  if (mQueues.size() >= mCapacity)
+    return nullptr;
   index = getParameterCount();
   mQueues.push_back(std::make_unique<TestParamValueQueue>(id));
   return mQueues.back().get();
@@ -425,8 +427,11 @@ tresult PluginInstance::Process(int nFrames, TestEventList* events, TestParamete
   mOutEvents.Clear();
   data.outputEvents = &mOutEvents;
   mOutChanges.Clear();
-  data.outputParameterChanges = &mOutChanges;
+  data.outputParameterChanges = mOfferOutChanges ? &mOutChanges : nullptr;
   const tresult result = mProcessor->process(data);
+  if (mOutChanges.getParameterCount() > 0)
+    for (const auto& point : mOutChanges.LastPoints())
+      mOutChangeLog.push_back(point);
   if (!mDouble)
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < nFrames && i < mMaxBlock; ++i)

@@ -90,12 +90,16 @@ public:
   void Clear() { mQueues.clear(); }
   // The last point of every queue, as {id, value}, in the order the queues were added.
   std::vector<std::pair<Steinberg::Vst::ParamID, double>> LastPoints();
+  // At most this many queues; addParameterData answers nullptr beyond (as a host's fixed list does).
+  void SetCapacity(std::size_t queues) { mCapacity = queues; }
 
 private:
   std::vector<std::unique_ptr<TestParamValueQueue>> mQueues;
+  std::size_t mCapacity = static_cast<std::size_t>(-1);
 };
 
-// Records the plug-in's calls as "begin(1)", "perform(1,0.5000)", "end(1)", "restart(4)".
+// Records the plug-in's calls as "begin(1)", "perform(1,0.5000)", "end(1)", "restart(4)", each
+// with the thread that made it.
 class TestComponentHandler final : public Steinberg::Vst::IComponentHandler {
 public:
   CV9_TEST_FUNKNOWN(Steinberg::Vst::IComponentHandler)
@@ -241,6 +245,14 @@ public:
   TestEventList& OutEvents() { return mOutEvents; }
   // The output parameter changes of the last process call.
   TestParameterChanges& OutChanges() { return mOutChanges; }
+  // The last point of every output parameter change of each process call since the last take,
+  // as {id, value}, in the order the calls made them.
+  std::vector<std::pair<Steinberg::Vst::ParamID, double>> TakeOutChangeLog()
+  {
+    return std::exchange(mOutChangeLog, {});
+  }
+  // false: process calls pass no output parameter changes (a host that takes none).
+  void OfferOutChanges(bool offered) { mOfferOutChanges = offered; }
 
   std::vector<std::uint8_t> GetState();
   Steinberg::tresult SetState(const std::vector<std::uint8_t>& bytes);
@@ -271,6 +283,8 @@ private:
   std::vector<std::vector<float>> mIn32;
   TestEventList mOutEvents;
   TestParameterChanges mOutChanges;
+  bool mOfferOutChanges = true;
+  std::vector<std::pair<Steinberg::Vst::ParamID, double>> mOutChangeLog;
 };
 
 // UTF-16 to UTF-8 for test assertions (ASCII only is enough for our titles).

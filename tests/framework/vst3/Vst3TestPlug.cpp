@@ -3,6 +3,8 @@
 //   controller 118: a gesture on "Level" (begin, set 0.25, end), as an editor knob would do;
 //   controller 119: "Mode" set to "B" outside a gesture, as a patch load would do;
 //   controller 117: every parameter re-sent to the host (DirtyParametersFromUI);
+//   controller 114: "Cutoff" and "Gain" set to the controller's value / 127 as a change that
+//   started on the audio thread (ChangesFromProcessor), as a controller mapped to them would;
 //   controller 116: the editor asks the host for 500 x 400 (instrument);
 //   controller 115 (value 64 or more: on): every tick marks itself as a begin and end of an edit
 //   of "Cutoff" to the host, and sends the SysEx message F0 7D c s F7 (c: 1 when the tick runs
@@ -145,6 +147,8 @@ public:
         mResizeRequested.store(true);
       if (msg.mData1 == 115)
         mTickProbe.store(msg.mData2 >= 64);
+      if (msg.mData1 == 114)
+        mFromProcessor.store(msg.mData2);
       break;
     default:
       break;
@@ -201,6 +205,11 @@ public:
       SetParameterValue(kMode, 0.5);
     if (mDirtyRequested.exchange(false))
       DirtyParametersFromUI();
+    if (const int value = mFromProcessor.exchange(-1); value >= 0) {
+      const ChangesFromProcessor fromProcessor(*this);
+      SetParameterValue(kCutoff, value / 127.0);
+      SetParameterValue(kGain, value / 127.0);
+    }
     if (mResizeRequested.exchange(false))
       EditorResizeFromUI(500, 400, true);
     if (mTickProbe.load()) {
@@ -233,6 +242,7 @@ private:
   std::atomic<bool> mDirtyRequested{false};
   std::atomic<bool> mResizeRequested{false};
   std::atomic<bool> mTickProbe{false};
+  std::atomic<int> mFromProcessor{-1};
   const std::thread::id mCreator = std::this_thread::get_id();
   std::thread::id mLastTick;
   IPlugQueue<SysExData> mSysExIn{4};
