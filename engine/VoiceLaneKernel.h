@@ -415,12 +415,12 @@ private:
     const V oct1 = (f.vco1ModSign * vm + at) / V(12.0) + f.bend * f.vco1BendFactor / V(12.0) + g + f.vco1Drift;
     const V oct2 = (f.vco2ModSign * vm + at) / V(12.0) + f.bend * f.vco2BendFactor / V(12.0) + g + f.vco2Drift;
 
-    // Increments on their logarithm (an increment is held at half the rate; with cross-mod, after
-    // the modulation is added). They step on their logarithm toward the period's end, apart from
-    // the drift, which steps at its own sample.
+    // Increments on their logarithm (an increment is held at half the rate, VCO1's at its ceiling;
+    // with cross-mod, after the modulation is added). They step on their logarithm toward the
+    // period's end, apart from the drift, which steps at its own sample.
     const V log1 = f.vco1LogBase + oct1, log2v = f.vco2LogBase + oct2;
-    const V held1 = minLike(log1, V(-1.0)), held2 = minLike(log2v, V(-1.0));
-    const V slope1 = (held1 - minLike(f.vco1LogIncrement, V(-1.0)) - mDriftStep1) * V(steps);
+    const V held1 = minLike(log1, V(k.vco1LogCeiling)), held2 = minLike(log2v, V(-1.0));
+    const V slope1 = (held1 - minLike(f.vco1LogIncrement, V(k.vco1LogCeiling)) - mDriftStep1) * V(steps);
     const V slope2 = (held2 - minLike(f.vco2LogIncrement, V(-1.0)) - mDriftStep2) * V(steps);
     mEnd.increment1 = exp2(held1);
     mEnd.increment2 = exp2(held2);
@@ -735,7 +735,7 @@ private:
           sum = sum + history[j];
         V xo = sum * spanScale * f.crossModSign * depth;
         xo = select(xo < V(0.0), xo * V(0.65), xo);
-        o1.increment = minLike(exp2(logInc1 + xo), V(0.5));
+        o1.increment = minLike(exp2(logInc1 + xo), V(k.vco1IncrementCeiling));
       } else {
         o1.increment = last ? mEnd.increment1 : o1.increment * mStep.increment1;
         if (mDrift && !last)
