@@ -1,4 +1,4 @@
-// How much of VCO2's recent output VCO1's cross modulation follows.
+// How much of VCO2's recent output VCO1's cross modulation follows, and how high it may drive VCO1.
 #pragma once
 
 #include <algorithm>
@@ -16,5 +16,11 @@ inline int crossModSpan(double sampleRate)
 {
   return std::clamp(static_cast<int>(std::lround(sampleRate / 24000.0)), 2, kMaxCrossModSpan);
 }
+
+// VCO1's highest frequency (Hz): half the rate up to 48 kHz, 24 kHz above. Deep cross modulation
+// drives VCO1 past 24 kHz on high notes, and a ceiling at half of every rate let faster rates follow
+// it further and raised VCO1's mean pitch with the rate (saw at 2', note 84, full depth: 7.5 semitones
+// from 48 to 768 kHz).
+inline double vco1Ceiling(double sampleRate) { return sampleRate < 48000.0 ? 0.5 * sampleRate : 24000.0; }
 
 } // namespace cv9::dsp

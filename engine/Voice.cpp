@@ -58,6 +58,7 @@ void Voice::prepare(double sampleRate)
   mHpfCutoffApplied = mHpfCutoffRequest;
   mVcf.prepare(rate);
   mCrossModSpan = crossModSpan(rate);
+  mVco1Ceiling = vco1Ceiling(rate);
   mEnv1.prepare(rate);
   mEnv1Filter.prepare(rate);
   mEnv2.prepare(rate);
@@ -538,7 +539,8 @@ bool Voice::beginSample(double noise, double lfo, double lfo2, double& filterInp
   double xo = history * (1.0 / mCrossModSpan) * (mCrossModInverted ? -1.0 : 1.0) * depth;
   if (xo < 0.0)
     xo *= 0.65;
-  mVco1.setFrequency(mVco1Base * mCacheVco1Exp.get(xo + oct1, [](double o) { return std::exp2(o); }));
+  mVco1.setFrequency(
+      std::min(mVco1Base * mCacheVco1Exp.get(xo + oct1, [](double o) { return std::exp2(o); }), mVco1Ceiling));
 
   // 11-12: oscillators and hard sync.
   const double o1 = mVco1.tick();

@@ -233,6 +233,7 @@ private:
   std::uint8_t mCrossModInverted = 0;
   double mVco2History[kMaxCrossModSpan] = {}; // newest first
   int mCrossModSpan = 2;                      // crossModSpan of the sample rate
+  double mVco1Ceiling = 24000.0;              // vco1Ceiling of the sample rate (Hz)
   int mSyncMode = 0;
 
   Smoother mCutoff;

@@ -415,12 +415,12 @@ private:
     const V oct1 = (f.vco1ModSign * vm + at) / V(12.0) + f.bend * f.vco1BendFactor / V(12.0) + g + f.vco1Drift;
     const V oct2 = (f.vco2ModSign * vm + at) / V(12.0) + f.bend * f.vco2BendFactor / V(12.0) + g + f.vco2Drift;
 
-    // Increments on their logarithm (an increment is held at half the rate; with cross-mod, after
-    // the modulation is added). They step on their logarithm toward the period's end, apart from
-    // the drift, which steps at its own sample.
+    // Increments on their logarithm (an increment is held at half the rate, VCO1's at its ceiling;
+    // with cross-mod, after the modulation is added). They step on their logarithm toward the
+    // period's end, apart from the drift, which steps at its own sample.
     const V log1 = f.vco1LogBase + oct1, log2v = f.vco2LogBase + oct2;
-    const V held1 = minLike(log1, V(-1.0)), held2 = minLike(log2v, V(-1.0));
-    const V slope1 = (held1 - minLike(f.vco1LogIncrement, V(-1.0)) - mDriftStep1) * V(steps);
+    const V held1 = minLike(log1, V(k.vco1LogCeiling)), held2 = minLike(log2v, V(-1.0));
+    const V slope1 = (held1 - minLike(f.vco1LogIncrement, V(k.vco1LogCeiling)) - mDriftStep1) * V(steps);
     const V slope2 = (held2 - minLike(f.vco2LogIncrement, V(-1.0)) - mDriftStep2) * V(steps);
     mEnd.increment1 = exp2(held1);
     mEnd.increment2 = exp2(held2);
@@ -474,20 +474,25 @@ private:
   {
     const double span = 0.5 * (length + mLastLength);
     // The feedback enters the output as 1 + k: its error counts against that. Where it fades out
-    // toward the top of the range, the ladder passes in and out of self-oscillation and any error in
-    // k moves the onset, so there k's own step counts; above a 48 kHz rate only, where the fade lies
-    // below 0.4 of the rate (at 48 kHz and below the periods stay as they were, within the
-    // tolerance there).
-    V scaleK = V(1.0) / (V(1.0) + vabs(mEnd.k));
+    // toward the top of the range (above a 48 kHz rate only, where the fade lies below 0.4 of the
+    // rate), the ladder passes in and out of self-oscillation and an error in k moves the onset, so
+    // there k's change over a period counts against the square root of 1 + k: at a feedback of 3
+    // periods half as long, not a quarter as with k's own change (the busy patch 4 % slower at 1x on
+    // a 96 kHz host), and the sync 2->1 twin at 2x stays within its tolerance (worst band 0.23 dB;
+    // 0.68 where only the curvature counts k's own change). At 48 kHz and below the periods stay as
+    // they were.
+    const V scaleK = V(1.0) / (V(1.0) + vabs(mEnd.k));
+    V scaleStepK = scaleK;
     if (k.sampleRate > k.ladderLimitRate)
-      scaleK = select((f.ladderCutoff > V(0.32 * k.ladderLimitRate)) & (f.ladderCutoff < V(0.4 * k.ladderLimitRate)),
-                      V(1.0), scaleK);
+      scaleStepK =
+          select((f.ladderCutoff > V(0.32 * k.ladderLimitRate)) & (f.ladderCutoff < V(0.4 * k.ladderLimitRate)),
+                 vsqrt(scaleK), scaleK);
     const V scaleC = V(1.0) / maxLike(vabs(mEnd.compensation), V(0.05));
     const V filterBend =
         maxLike(vabs(slopeCutoff - f.slopeCutoff), maxLike(vabs(mStep.k - f.slopeFeedback) * scaleK,
                                                            vabs(mStep.compensation - f.slopeCompensation) * scaleC));
     const V filterSpeed =
-        maxLike(vabs(slopeCutoff), maxLike(vabs(mStep.k) * scaleK, vabs(mStep.compensation) * scaleC));
+        maxLike(vabs(slopeCutoff), maxLike(vabs(mStep.k) * scaleStepK, vabs(mStep.compensation) * scaleC));
     // Cross-mod depth moves the pitch by up to about its own change, in octaves.
     const V pitchBend = maxLike(maxLike(vabs(slope1 - f.slopeIncrement1), vabs(slope2 - f.slopeIncrement2)),
                                 vabs(mStep.depth - f.slopeDepth));
@@ -735,7 +740,7 @@ private:
           sum = sum + history[j];
         V xo = sum * spanScale * f.crossModSign * depth;
         xo = select(xo < V(0.0), xo * V(0.65), xo);
-        o1.increment = minLike(exp2(logInc1 + xo), V(0.5));
+        o1.increment = minLike(exp2(logInc1 + xo), V(k.vco1IncrementCeiling));
       } else {
         o1.increment = last ? mEnd.increment1 : o1.increment * mStep.increment1;
         if (mDrift && !last)

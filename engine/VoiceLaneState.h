@@ -94,14 +94,16 @@ struct VoiceLaneConfig {
 // The constants of an engine's rate that every lane group reads.
 struct VoiceLaneConstants {
   double sampleRate = 48000.0;
-  double ladderRate = 48000.0;      // the ladder's own rate (sample rate times its steps)
-  double ladderLimitRate = 48000.0; // the rate its cutoff ceiling and feedback fade are fractions of
-  int crossModSpan = 2;             // VCO2's outputs the cross modulation averages
-  double dipTau = 4.0;              // the sync dip's time constant in samples
-  double dipFactor = 0.0;           // exp(-1 / tau)
-  double ladderC5 = 0.0;            // the ladder's output smoothing coefficient
-  double ladderC9 = 0.0;            // its leak coefficient
-  double ladderP3 = 0.0;            // its jitter pole
+  double ladderRate = 48000.0;       // the ladder's own rate (sample rate times its steps)
+  double ladderLimitRate = 48000.0;  // the rate its cutoff ceiling and feedback fade are fractions of
+  int crossModSpan = 2;              // VCO2's outputs the cross modulation averages
+  double vco1IncrementCeiling = 0.5; // VCO1's highest increment (vco1Ceiling)
+  double vco1LogCeiling = -1.0;      // and its log2
+  double dipTau = 4.0;               // the sync dip's time constant in samples
+  double dipFactor = 0.0;            // exp(-1 / tau)
+  double ladderC5 = 0.0;             // the ladder's output smoothing coefficient
+  double ladderC9 = 0.0;             // its leak coefficient
+  double ladderP3 = 0.0;             // its jitter pole
   double ladderJitterNorm = 1.0;
   const double* makeupLog2 = nullptr; // log2 of the ladder's makeup table frequencies
   // log2 of the cutoffs where the cutoff chain bends (floors, the feedback's easing ends, the clamps,

@@ -60,6 +60,8 @@ void Voice::laneConstants(VoiceLaneConstants& k) const
   k.ladderRate = mVcf.mOversampling * mVcf.mSampleRate;
   k.ladderLimitRate = mVcf.mLimitRate;
   k.crossModSpan = mCrossModSpan;
+  k.vco1IncrementCeiling = mVco1Ceiling / mSampleRate;
+  k.vco1LogCeiling = std::log2(k.vco1IncrementCeiling);
   k.dipTau = mVco1.mTau;
   k.dipFactor = std::exp(-1.0 / mVco1.mTau);
   k.ladderC5 = mVcf.mC5;

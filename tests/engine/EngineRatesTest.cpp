@@ -257,47 +257,94 @@ Gap worstGap(const std::vector<Partial>& a, const std::vector<Partial>& b)
 // VCO1 cross-modulated by VCO2 (saw and pulse, several depths, notes 48-84): the 8 strongest
 // partials below 8 kHz at 1x on a 48 kHz host are found again at 2x, at 4x and at 1x on a 96 kHz
 // host (and theirs in it) within 5 cents and 1.5 dB. VCO1 used to follow the average of VCO2's last
-// two samples, a shorter time at faster rates, so its mean pitch rose with the rate and moved the
-// partials by up to 79 cents at depth 0.3 and up to 630 cents at full depth. Averaging over the same
-// time leaves a remainder that grows with the note and the depth (its cause is not found yet): at
-// depth 0.3 note 84 up to 5.1 cents at 4x; at 0.6 up to 6.7 cents, and at note 60 a partial's
-// level differs by up to 5.5 dB (the frequencies within 2.1 cents); at full depth 6.5-149 cents, printed
-// and not checked (a small change of VCO1's mean pitch moves the difference tones among the strongest
-// partials many times as much).
+// two samples, a shorter time at faster rates, and its frequency stopped at half of each rate (24 kHz
+// at 48 kHz, 96 kHz at 4x), so its mean pitch rose with the rate: up to 79 cents at depth 0.3, and
+// 750 cents at full depth with VCO1 at 2' on note 84.
+//
+// Deeper and higher rows differ at 1x for a reason that stays: 48 kHz resolves VCO2's reset coarsely
+// (its band-limited step spans two samples, the average two more), and VCO1's exponent weighs the
+// top of VCO2's ramp most, so VCO1's mean pitch at 1x sits below the value faster rates converge on
+// (the error falls about fourfold per doubling of the rate: full depth, note 84, -6.4 cents at 48 kHz,
+// -1.7 at 96, -0.5 at 192). The partials at VCO1's pitch minus multiples of the note's magnify that
+// many times (depth 0.3, note 84: VCO1 at 1159 Hz over a 1047 Hz note, 0.6 cents of VCO1 are
+// 5.4 cents of the 112 Hz difference tone), and two partials close to each other trade level
+// (depth 0.6, note 60: 5.5 dB). There the oversampled renderings are held to a 768 kHz one instead
+// (4x within 10 cents and 1.5 dB, closer than 1x; on the kernel) and 1x to the limits the rows state.
 TEST(EngineRates, CrossModPartialsAsAt48kHz)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "measured in the plain build only (seconds of rendering, ten times slower there)";
 #endif
+  constexpr int kVco1Range = 21;
   constexpr RateSetup kCompared[] = {{48000.0, 2}, {48000.0, 4}, {96000.0, 1}};
+  constexpr RateSetup kFastest = {192000.0, 4};
+  struct Row {
+    double range; // VCO1's range (0.5: 8', 1: 2')
+    double depth;
+    int key;
+    double cents, db; // the limits against 1x at 48 kHz; 0: printed only
+  };
+  std::vector<Row> rows;
+  for (double depth : {0.15, 0.3, 0.6, 1.0})
+    for (int key : {48, 60, 72, 84}) {
+      Row r{0.5, depth, key, 5.0, 1.5};
+      if (depth == 0.3 && key == 84)
+        r.cents = 6.0; // measured 5.1
+      if (depth == 0.6 && key == 60)
+        r.db = 6.0; // measured 5.5
+      if (depth == 0.6 && key == 84)
+        r.cents = 8.0; // measured 6.7
+      if (depth == 1.0)
+        r.cents = r.db = 0.0; // 6.5-149 cents
+      rows.push_back(r);
+    }
+  rows.push_back({1.0, 1.0, 84, 20.0, 1.5}); // measured 17.2 cents; beyond 24 kHz at 1x
   const std::vector<int> paths = {0, cv9::test::kernelWidths().back()};
   for (int path : paths) {
     const Renderer render = engineRenderer(path);
     for (double wave : {kSaw, kPulse})
-      for (double depth : {0.15, 0.3, 0.6, 1.0})
-        for (int key : {48, 60, 72, 84}) {
-          const double centsLimit = depth < 0.5 ? (key < 84 ? 5.0 : 6.0) : 8.0;
-          const double dbLimit = depth < 0.5 ? 1.5 : 6.0;
-          const Sets sets = {{kVco1Wave, wave}, {kVcoMix, 0.3}, {kCrossMod, depth}, {kVcfCutoff, 1.0}};
-          const std::vector<Note> note = {{0.0, key, 0.8, 0.6}};
-          const auto base = strongestPartials(render(sets, note, 0.5, 48000.0, 1), 48000.0, 24);
-          std::string row;
-          char text[160];
-          std::snprintf(text, sizeof text, "path %d %s depth %.2f note %d:", path, wave == kSaw ? "saw  " : "pulse",
-                        depth, key);
+      for (const Row& r : rows) {
+        const Sets sets = {
+            {kVco1Wave, wave}, {kVco1Range, r.range}, {kVcoMix, 0.3}, {kCrossMod, r.depth}, {kVcfCutoff, 1.0}};
+        const std::vector<Note> note = {{0.0, r.key, 0.8, 0.6}};
+        const auto partials = [&](const RateSetup& s) {
+          return strongestPartials(render(sets, note, 0.5, s.hostRate, s.oversampling), s.hostRate, 24);
+        };
+        const auto gap = [](const std::vector<Partial>& a, const std::vector<Partial>& b) {
+          const Gap there = worstGap(a, b), back = worstGap(b, a);
+          return Gap{std::max(there.cents, back.cents), std::max(there.db, back.db)};
+        };
+        const auto base = partials({48000.0, 1});
+        std::string row;
+        char text[160];
+        std::snprintf(text, sizeof text, "path %d %s %s depth %.2f note %d:", path, wave == kSaw ? "saw  " : "pulse",
+                      r.range == 1.0 ? "2'" : "8'", r.depth, r.key);
+        row += text;
+        std::vector<Partial> fourTimes;
+        for (const RateSetup& s : kCompared) {
+          const auto other = partials(s);
+          const Gap g = gap(base, other);
+          std::snprintf(text, sizeof text, " %dx/%.0fk %.1f c %.2f dB;", s.oversampling, s.hostRate / 1000.0, g.cents,
+                        g.db);
           row += text;
-          for (const RateSetup& s : kCompared) {
-            const auto other = strongestPartials(render(sets, note, 0.5, s.hostRate, s.oversampling), s.hostRate, 24);
-            const Gap there = worstGap(base, other), back = worstGap(other, base);
-            std::snprintf(text, sizeof text, " %dx/%.0fk %.1f c %.2f dB;", s.oversampling, s.hostRate / 1000.0,
-                          std::max(there.cents, back.cents), std::max(there.db, back.db));
-            row += text;
-            if (depth < 1.0) {
-              EXPECT_LE(std::max(there.cents, back.cents), centsLimit) << row;
-              EXPECT_LE(std::max(there.db, back.db), dbLimit) << row;
-            }
+          if (r.cents > 0.0) {
+            EXPECT_LE(g.cents, r.cents) << row;
+            EXPECT_LE(g.db, r.db) << row;
           }
-          std::printf("%s\n", row.c_str());
+          if (s.oversampling == 4)
+            fourTimes = other;
         }
+        if ((r.cents != 5.0 || r.db != 1.5) && path == paths.back()) {
+          const auto fastest = partials(kFastest);
+          const Gap atOne = gap(fastest, base), atFour = gap(fastest, fourTimes);
+          std::snprintf(text, sizeof text, " against 768k: 1x %.1f c %.2f dB, 4x %.1f c %.2f dB", atOne.cents, atOne.db,
+                        atFour.cents, atFour.db);
+          row += text;
+          EXPECT_LE(atFour.cents, 10.0) << row;
+          EXPECT_LE(atFour.db, 1.5) << row;
+          EXPECT_LT(atFour.cents, atOne.cents) << row;
+        }
+        std::printf("%s\n", row.c_str());
+      }
   }
 }
