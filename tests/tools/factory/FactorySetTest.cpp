@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -279,17 +278,6 @@ bool PlaysRandomSteps(const FactoryPatch& p)
   return false;
 }
 
-// What every patch sounds like on one held note per octave (C2 to C6) at 1x and 4x oversampling,
-// rendered once for the tuning and the oversampling rules: one instance per patch, without glide
-// (which would carry the previous render's note into the next).
-struct OctaveReading {
-  int note = 0;
-  double cents[2] = {};  // pitch centre of the design's partial, 1x and 4x (NaN: unpitched or not found)
-  double highDb[2] = {}; // share of the energy above 15 kHz, dB of the whole
-  double peakDb[2] = {};
-  double rmsDb[2] = {};
-};
-
 double RmsDb(const Audio& audio)
 {
   double sum = 0.0;
@@ -298,61 +286,20 @@ double RmsDb(const Audio& audio)
   return sum > 0.0 ? 10.0 * std::log10(sum / (2.0 * static_cast<double>(audio.left.size()))) : -300.0;
 }
 
-const std::vector<std::vector<OctaveReading>>& OctaveReadings()
-{
-  static const std::vector<std::vector<OctaveReading>> readings = [] {
-    std::vector<std::vector<OctaveReading>> out;
-    PatchRenderer renderer(Patches().front().document);
-    for (const FactoryPatch& p : Patches()) {
-      renderer.Load(WithoutGlide(p.document));
-      const DesignPitch pitch = DesignPitchOf(p.path);
-      std::vector<OctaveReading>& patch = out.emplace_back();
-      for (int note : kTuningNotes) {
-        OctaveReading& r = patch.emplace_back();
-        r.note = note;
-        const double hz = TunedPartialHz(pitch, KeyLayoutOf(p.document), note);
-        for (int k = 0; k < 2; ++k) {
-          const Audio audio = renderer.Render(TuningNote(note), {48000.0, k == 0 ? 1 : 4});
-          r.cents[k] = hz > 0.0 ? PitchCentreCents(audio, hz, kTuningReadFrom, kTuningReadTo)
-                                : std::numeric_limits<double>::quiet_NaN();
-          r.highDb[k] = HighBandShareDb(audio);
-          r.peakDb[k] = Measure(audio, TuningNote(note)).peakDb;
-          r.rmsDb[k] = RmsDb(audio);
-        }
-      }
-    }
-    return out;
-  }();
-  return readings;
-}
-
-// Every pitched patch plays in tune from C2 to C6 at 1x and 4x: the partial its design names (the
-// pitch column) is within 15 cents of the note's. The detuned pairs and vibrato of pads and leads
-// read up to about 14 cents at C3, where their two oscillators are less than a bin apart.
-TEST(FactorySet, EveryPitchedPatchPlaysInTuneAtOneAndFourTimesOversampling)
-{
-  if (!kSoundMeasured)
-    GTEST_SKIP() << "measured in the plain build";
-  for (std::size_t n = 0; n < Patches().size(); ++n) {
-    const FactoryPatch& p = Patches()[n];
-    const DesignPitch pitch = DesignPitchOf(p.path);
-    EXPECT_TRUE(pitch.known) << p.path << ": not in the design table's pitch column";
-    if (!pitch.pitched)
-      continue;
-    for (const OctaveReading& r : OctaveReadings()[n])
-      for (int k = 0; k < 2; ++k)
-        EXPECT_LE(std::abs(r.cents[k]), 15.0) // NaN fails too: no partial near the one named
-            << p.path << " (" << pitch.name << ") at note " << r.note << ", x" << (k == 0 ? 1 : 4) << ": " << r.cents[k]
-            << " cents";
-  }
-}
-
-// 4x oversampling removes aliasing and adds nothing a listener hears at 1x: on each octave's note,
-// the share of the energy above 15 kHz at 4x is at most kHighBandMarginDb above the 1x render's,
-// unless it stays under kHighBandFloorDb of the whole; and the level stays within 1.5 dB. A ladder
-// that rings at its top end whistles at 17-19.5 kHz at 4x only: Alarm, Metal Hit and Siren read
-// 30-46 dB more there, at 0 to -5 dB of the whole, and Clap 13 dB louder.
-TEST(FactorySet, EveryPatchSoundsTheSameAtFourTimesOversampling)
+// Every patch on one held note per octave (C2 to C6) at 1x and 4x oversampling, from one instance
+// without glide (which would carry the previous render's note into the next), rendered once for
+// both rules below.
+//
+// Tuning: a pitched patch plays in tune: the partial its design names (the pitch column) is within
+// 15 cents of the note's at both factors. The detuned pairs and vibrato of pads and leads read up to
+// about 14 cents at C3, where their two oscillators are less than a bin apart.
+//
+// Oversampling: 4x removes aliasing and adds nothing a listener hears at 1x: the share of the
+// energy above 15 kHz at 4x is at most kHighBandMarginDb above the 1x render's, unless it stays
+// under kHighBandFloorDb of the whole, and the level stays within 1.5 dB. A ladder that rings at its
+// top end whistles at 17-19.5 kHz at 4x only: Alarm, Metal Hit and Siren read 30-46 dB more there,
+// at 0 to -5 dB of the whole, and Clap 13 dB louder.
+TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
 {
   if (!kSoundMeasured)
     GTEST_SKIP() << "measured in the plain build";
@@ -362,24 +309,39 @@ TEST(FactorySet, EveryPatchSoundsTheSameAtFourTimesOversampling)
   // few hear, next to the rest of the note.
   constexpr double kHighBandMarginDb = 12.0;
   constexpr double kHighBandFloorDb = -30.0;
-  for (std::size_t n = 0; n < Patches().size(); ++n) {
-    const FactoryPatch& p = Patches()[n];
+  PatchRenderer renderer(Patches().front().document);
+  for (const FactoryPatch& p : Patches()) {
+    const DesignPitch pitch = DesignPitchOf(p.path);
+    EXPECT_TRUE(pitch.known) << p.path << ": not in the design table's pitch column";
     // Drums, noise and effects play the noise source or random steps, and so do the patches with a
     // random LFO or arpeggio, whose values differ at each internal rate: their peaks are random
     // extremes (one hat reads 5 dB apart), so their energy is compared, within 2.5 dB: the noise
     // source's level in the band Clap and the hats of Split Kick & Hat keep is 2.3 dB higher at 4x.
-    const bool randomSound = !DesignPitchOf(p.path).pitched || PlaysRandomSteps(p);
+    const bool randomSound = !pitch.pitched || PlaysRandomSteps(p);
     const double tolerance = randomSound ? 2.5 : 1.5;
-    for (const OctaveReading& r : OctaveReadings()[n]) {
-      if (r.highDb[1] > kHighBandFloorDb) {
-        EXPECT_LE(r.highDb[1] - r.highDb[0], kHighBandMarginDb)
-            << p.path << " at note " << r.note << ": " << r.highDb[0] << " dB above 15 kHz at x1, " << r.highDb[1]
-            << " at x4";
+    renderer.Load(WithoutGlide(p.document));
+    for (int note : kTuningNotes) {
+      const double hz = TunedPartialHz(pitch, KeyLayoutOf(p.document), note);
+      double highDb[2], levelDb[2];
+      for (int k = 0; k < 2; ++k) {
+        const int oversampling = k == 0 ? 1 : 4;
+        const Audio audio = renderer.Render(TuningNote(note), {48000.0, oversampling});
+        if (hz > 0.0) {
+          const double cents = PitchCentreCents(audio, hz, kTuningReadFrom, kTuningReadTo);
+          EXPECT_LE(std::abs(cents), 15.0) // NaN fails too: no partial near the one named
+              << p.path << " (" << pitch.name << ") at note " << note << ", x" << oversampling << ": " << cents
+              << " cents";
+        }
+        highDb[k] = HighBandShareDb(audio);
+        levelDb[k] = randomSound ? RmsDb(audio) : Measure(audio, TuningNote(note)).peakDb;
       }
-      const double difference = randomSound ? r.rmsDb[1] - r.rmsDb[0] : r.peakDb[1] - r.peakDb[0];
-      EXPECT_LE(std::abs(difference), tolerance)
-          << p.path << " at note " << r.note << ": " << (randomSound ? "RMS" : "peak") << " at x4 differs by "
-          << difference << " dB";
+      if (highDb[1] > kHighBandFloorDb) {
+        EXPECT_LE(highDb[1] - highDb[0], kHighBandMarginDb) << p.path << " at note " << note << ": " << highDb[0]
+                                                            << " dB above 15 kHz at x1, " << highDb[1] << " at x4";
+      }
+      EXPECT_LE(std::abs(levelDb[1] - levelDb[0]), tolerance)
+          << p.path << " at note " << note << ": " << (randomSound ? "RMS" : "peak") << " at x4 differs by "
+          << levelDb[1] - levelDb[0] << " dB";
     }
   }
 }
