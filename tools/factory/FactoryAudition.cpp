@@ -1,6 +1,7 @@
 // Phrases, rendering through the plug-in class, and the measurements of a factory patch.
 #include "tools/factory/FactoryAudition.h"
 
+#include "io/WholeFile.h"
 #include "presets/ParamKeyTables.h"
 #include "presets/PatchDocument.h"
 #include "tools/render/PluginRenderer.h"
@@ -279,6 +280,53 @@ Phrase TuningNote(int note)
   p.notes = {{kLeadIn, kTuningReadTo - kLeadIn, note, 100}};
   p.seconds = kTuningReadTo + 0.05;
   return p;
+}
+
+json WithoutGlide(json document)
+{
+  json& params = document["patch"]["params"];
+  if (params.is_object())
+    for (const char* key : {"patch.portamentoTime", "patch.lower.portamentoTime"})
+      params[key] = 0.0;
+  return document;
+}
+
+DesignPitch DesignPitchOf(std::string_view relativePath)
+{
+  static const json table = [] {
+    json value;
+    std::string error;
+    if (!ReadJsonFile(CV9_FACTORY_PITCHES, value, error) || !value.is_object())
+      return json::object();
+    return value;
+  }();
+  DesignPitch pitch;
+  const auto row = table.find(std::string(relativePath));
+  if (row == table.end() || !row->is_object())
+    return pitch;
+  const auto name = row->find("pitch");
+  const auto ratios = row->find("ratios");
+  if (name == row->end() || !name->is_string() || ratios == row->end() || !ratios->is_array() || ratios->size() > 2)
+    return pitch;
+  for (const json& ratio : *ratios)
+    if (!ratio.is_number() || !(ratio.get<double>() > 0.0))
+      return pitch;
+  pitch.known = true;
+  pitch.name = name->get<std::string>();
+  pitch.pitched = !ratios->empty();
+  if (pitch.pitched) {
+    pitch.below = ratios->front().get<double>();
+    pitch.above = ratios->back().get<double>();
+  }
+  return pitch;
+}
+
+double TunedPartialHz(const DesignPitch& pitch, const KeyLayout& layout, int note)
+{
+  if (!pitch.pitched)
+    return 0.0;
+  const bool below = layout.mode == KeyMode::kSplitByKey && note < layout.splitPoint;
+  return (below ? pitch.below : pitch.above) * 440.0 * std::exp2((note - 69) / 12.0);
 }
 
 // The sound of a document as the parameter values its keys name (numbers clamped to 0..1, as a load

@@ -68,10 +68,29 @@ Phrase ChordProbe(std::string_view relativePath, const nlohmann::json& document,
 // velocity, key follow and the delayed LFO tell patches apart.
 Phrase ComparisonNote(const nlohmann::json& document);
 // One note held long enough for its pitch to be read (from kTuningReadFrom to kTuningReadTo seconds,
-// after the attack, before the release).
+// after the attack and a pitch envelope's blip, before the release).
 Phrase TuningNote(int note);
-inline constexpr double kTuningReadFrom = 0.3;
+inline constexpr double kTuningReadFrom = 0.5;
 inline constexpr double kTuningReadTo = 1.2;
+// The document without glide, for the tuning notes: a glide only carries the note played before
+// (in the previous render, too) into the next one, and settles on the note.
+nlohmann::json WithoutGlide(nlohmann::json document);
+// C2 to C6, the notes every patch's tuning is read at.
+inline constexpr int kTuningNotes[] = {36, 48, 60, 72, 84};
+
+// The partial a patch is tuned by, as the design table states it (`tools/factory/pitches.json`,
+// written with the set): its frequency over the played note's, below the split point and from it
+// (the same for a patch without a key split). A patch the table does not name is taken as tuned by
+// its fundamental; an unpitched one (drums, noise, effects) has no partial.
+struct DesignPitch {
+  bool known = false;               // named by the design table
+  std::string name = "fundamental"; // as the design table states it
+  bool pitched = true;
+  double below = 1.0, above = 1.0;
+};
+DesignPitch DesignPitchOf(std::string_view relativePath);
+// Hz of the partial the design tunes `note` by; 0 for an unpitched patch.
+double TunedPartialHz(const DesignPitch& pitch, const KeyLayout& layout, int note);
 
 struct RenderSettings {
   double rate = 48000.0;

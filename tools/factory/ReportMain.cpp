@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -130,15 +131,14 @@ std::string Fixed(double v, int decimals)
   return text;
 }
 
-constexpr int kOctaveNotes[] = {36, 48, 60, 72, 84}; // C2 to C6
-
 struct Row {
   std::string path, name, category, stem;
   PhraseKind kind = PhraseKind::kChords;
-  Measures m1, m4, brief;            // brief: the factory-set test's phrase, measured for the levelling
-  std::optional<double> chordPeakDb; // the higher of 1x and 4x
-  double highBandDb = 0.0;           // 4x minus 1x, share above 15 kHz
-  std::vector<double> cents1, cents4;
+  Measures m1, m4, brief;             // brief: the factory-set test's phrase, measured for the levelling
+  std::optional<double> chordPeakDb;  // the higher of 1x and 4x
+  double highBandDb = 0.0;            // 4x minus 1x, share above 15 kHz
+  std::string pitch;                  // the partial the design tunes the patch by
+  std::vector<double> cents1, cents4; // its pitch centre at each octave's C, at 1x and 4x
   Fingerprint print;
   std::string nearest;
   double nearestDb = 0.0;
@@ -206,11 +206,18 @@ int main(int argc, char** argv)
       const Audio a4 = renderer.Render(phrase, x4);
       r.m4 = Measure(a4, phrase);
       r.highBandDb = HighBandShareDb(a4) - HighBandShareDb(a1);
-      for (int note : kOctaveNotes) {
+      const DesignPitch pitch = DesignPitchOf(source.path);
+      r.pitch = pitch.pitched ? pitch.name : "unpitched";
+      renderer.Load(WithoutGlide(document));
+      for (int note : kTuningNotes) {
+        const double hz = TunedPartialHz(pitch, KeyLayoutOf(document), note);
         const Phrase tuning = TuningNote(note);
-        r.cents1.push_back(StrongestPartialCents(renderer.Render(tuning, x1), note, kTuningReadFrom, kTuningReadTo));
-        r.cents4.push_back(StrongestPartialCents(renderer.Render(tuning, x4), note, kTuningReadFrom, kTuningReadTo));
+        for (auto [settings, cents] : {std::pair{x1, &r.cents1}, std::pair{x4, &r.cents4}})
+          cents->push_back(hz > 0.0
+                               ? PitchCentreCents(renderer.Render(tuning, settings), hz, kTuningReadFrom, kTuningReadTo)
+                               : std::numeric_limits<double>::quiet_NaN());
       }
+      renderer.Load(document);
       r.print = MakeFingerprint(renderer.Render(ComparisonNote(document), x1));
       if (!WriteWav((fs::path(out) / (r.stem + ".wav")).string(), a1) ||
           !WriteWav((fs::path(out) / (r.stem + "_4x.wav")).string(), a4))
@@ -244,8 +251,8 @@ int main(int argc, char** argv)
   json all = json::array();
   std::ostringstream table, html;
   table << "| Name | Category | Phrase | Peak dBFS | True peak dBTP | LUFS | Chord peak dBFS | Correlation | "
-           ">15 kHz 4x-1x dB | Gap dB | Cents C2 C3 C4 C5 C6 (1x / 4x) | Nearest (dB) |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+           ">15 kHz 4x-1x dB | Gap dB | Pitch | Cents C2 C3 C4 C5 C6 (1x / 4x) | Nearest (dB) |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   html << "<!doctype html><meta charset=\"utf-8\"><title>Corvel-9 factory set</title>\n"
        << "<style>body{font-family:sans-serif;background:#222;color:#ddd}td{padding:4px 8px;vertical-align:middle}"
        << "img{height:96px}</style>\n<table>\n<tr><th>Name<th>Category<th>Peak<th>LUFS<th>Chord peak<th>Correlation"
@@ -288,6 +295,7 @@ int main(int argc, char** argv)
         c4.push_back(std::isfinite(r.cents4[k]) ? json(r.cents4[k]) : json(nullptr));
         cents += (k ? " " : "") + Fixed(r.cents1[k], 0) + "/" + Fixed(r.cents4[k], 0);
       }
+      entry["pitch"] = r.pitch;
       entry["centsPerOctave1x"] = c1;
       entry["centsPerOctave4x"] = c4;
     }
@@ -296,7 +304,7 @@ int main(int argc, char** argv)
           << " | " << Fixed(r.m1.truePeakDb, 1) << " | " << Fixed(r.m1.lufs, 1) << " | "
           << (r.chordPeakDb ? Fixed(*r.chordPeakDb, 1) : "-") << " | " << Fixed(r.m1.correlation, 2) << " | "
           << (measureOnly ? "-" : Fixed(r.highBandDb, 1)) << " | " << Fixed(r.m1.gapDb, 1) << " | "
-          << (cents.empty() ? "-" : cents) << " | "
+          << (r.pitch.empty() ? "-" : r.pitch) << " | " << (cents.empty() ? "-" : cents) << " | "
           << (measureOnly ? "-" : r.nearest + " (" + Fixed(r.nearestDb, 1) + ")") << " |\n";
     if (measureOnly)
       continue;

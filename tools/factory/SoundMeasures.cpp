@@ -168,38 +168,47 @@ double HighBandShareDb(const Audio& audio)
   return total > 0.0 && high > 0.0 ? PowerDb(high / total) : -300.0;
 }
 
-double StrongestPartialCents(const Audio& audio, int note, double from, double to)
+double PitchCentreCents(const Audio& audio, double hz, double from, double to)
 {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double rate = audio.sampleRate;
   const std::size_t a = std::min(audio.left.size(), static_cast<std::size_t>(std::max(0.0, from) * rate));
   const std::size_t b = std::min(audio.left.size(), static_cast<std::size_t>(std::max(0.0, to) * rate));
   std::size_t frame = 1;
-  while (frame * 2 <= b - a && frame < 32768)
+  while (b > a && frame * 2 <= b - a && frame < 32768)
     frame *= 2;
-  if (b <= a || frame < 4096)
-    return std::numeric_limits<double>::quiet_NaN();
+  if (frame < 4096 || !(hz > 0.0))
+    return kNaN;
   std::vector<double> power(frame / 2, 0.0);
-  ForEachMonoSpectrum(audio, a, b, frame, frame, [&](auto bins) {
+  ForEachMonoSpectrum(audio, a, b, frame, frame / 2, [&](auto bins) {
     for (std::size_t k = 0; k < frame / 2; ++k)
       power[k] += std::norm(bins[k]);
   });
   const double binHz = rate / static_cast<double>(frame);
-  const std::size_t lo = std::max<std::size_t>(2, static_cast<std::size_t>(20.0 / binHz));
-  std::size_t best = 0;
-  for (std::size_t k = lo; k + 1 < power.size(); ++k)
-    if (best == 0 || power[k] > power[best])
-      best = k;
-  if (best == 0 || power[best] <= 0.0)
-    return std::numeric_limits<double>::quiet_NaN();
-  // Parabola through the log powers of the peak bin and its neighbours.
-  const double l = std::log(power[best - 1] + 1e-300), c = std::log(power[best]),
-               r = std::log(power[best + 1] + 1e-300);
-  const double denominator = l - 2.0 * c + r;
-  const double offset = denominator != 0.0 ? 0.5 * (l - r) / denominator : 0.0;
-  const double hz = (static_cast<double>(best) + std::clamp(offset, -0.5, 0.5)) * binHz;
-  const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-  const double harmonic = std::max(1.0, std::round(hz / f0));
-  return 1200.0 * std::log2(hz / (harmonic * f0));
+  // A window of at least three bins either side: the whole main lobe of a Hann-windowed partial, whose
+  // power-weighted mean is its frequency wherever it falls between bins.
+  const auto span = [&](double centre, double cents, std::size_t& first, std::size_t& last) {
+    const double reach = std::max(centre * (std::exp2(cents / 1200.0) - 1.0), 3.0 * binHz);
+    first = static_cast<std::size_t>(std::max(1.0, std::floor((centre - reach) / binHz)));
+    last = std::min(power.size() - 1, static_cast<std::size_t>(std::ceil((centre + reach) / binHz)));
+  };
+  std::size_t first = 0, last = 0;
+  span(hz, 100.0, first, last);
+  if (first >= last)
+    return kNaN;
+  std::size_t peak = first;
+  for (std::size_t k = first; k <= last; ++k)
+    if (power[k] > power[peak])
+      peak = k;
+  span(static_cast<double>(peak) * binHz, 25.0, first, last);
+  double weighted = 0.0, total = 0.0;
+  for (std::size_t k = first; k <= last; ++k) {
+    weighted += power[k] * static_cast<double>(k) * binHz;
+    total += power[k];
+  }
+  if (!(total > 0.0))
+    return kNaN;
+  return 1200.0 * std::log2(weighted / total / hz);
 }
 
 Fingerprint MakeFingerprint(const Audio& audio)

@@ -35,10 +35,11 @@ double ChannelCorrelation(const Audio& audio);
 // the 4x render's figure minus the 1x render's shows what oversampling removes or adds up there.
 double HighBandShareDb(const Audio& audio);
 
-// Cents from `note` (MIDI, A4 = 440 Hz) to the strongest partial of the mono mix between `from`
-// and `to` seconds, counted from the nearest whole multiple of the note's frequency (so an octave
-// or a twelfth above reads as in tune). 0 partials found: NaN.
-double StrongestPartialCents(const Audio& audio, int note, double from, double to);
+// Cents from `hz` to the pitch centre of the partial nearest it in the mono mix between `from` and
+// `to` seconds: the strongest peak within a semitone of `hz`, then the power-weighted mean pitch of
+// the spectrum within 25 cents of that peak, so that a detuned pair or a vibrato reads its middle.
+// NaN when the span is too short to resolve it or nothing sounds there.
+double PitchCentreCents(const Audio& audio, double hz, double from, double to);
 
 // A coarse log-frequency spectrogram: what two patches are compared by.
 struct Fingerprint {

@@ -65,7 +65,7 @@ def bass_rows():
         P(BASS, "Pulse Thump", "narrow pulse with a fast thump and a short tail", sq,
           {"up": {"pw": 15, "wave1": "pulse", "d1": 90, "envamt": 4, "d2": 300, "s2": 0.4}}),
         P(BASS, "PWM Bass", "pulse widths swept by the LFO: a moving, chorused bass", sq,
-          {"up": {"wave1": "pulse", "pw": 30, "pwm": 0.5, "pwmsrc": "lfo", "lforate": 0.8, "cutoff": 500}}),
+          {"up": {"wave1": "pulse", "pw": 30, "pwm": 0.35, "pwmsrc": "lfo", "lforate": 0.8, "cutoff": 500}}),
         P(BASS, "Sync Growl", "VCO2 synced to VCO1 and swept by ENV1: a vocal growl", saw, mono,
           {"up": {"sync": "1>2", "range2": "8", "vcoenv": 10, "mod1": "off", "cutoff": 900, "envamt": 2,
                   "mix": 0.7}}),
@@ -98,7 +98,7 @@ def bass_rows():
         P(BASS, "Cross Mod Bass", "VCO2 modulating VCO1: metallic, clangy low end", saw,
           {"up": {"xmod": 0.35, "xmodenv": 0.3, "range2": "16", "cutoff": 700, "envamt": 2.5, "mix": 0.2}}),
         P(BASS, "Clank Bass", "cross modulation that fades with ENV1: clank on the attack only", saw,
-          {"up": {"xmod": 0.0, "xmodenv": 0.8, "d1": 150, "s1": 0.0, "cutoff": 600, "mix": 0.25}}),
+          {"up": {"xmod": 0.0, "xmodenv": 0.8, "d1": 40, "s1": 0.0, "cutoff": 600, "mix": 0.25}}),
         P(BASS, "Wah Bass", "inverted envelope: the filter closes on the attack and opens after", saw,
           {"up": {"envpol": "inv", "cutoff": 1800, "envamt": 3, "res": 0.5, "d1": 600, "s1": 0.3}}),
         P(BASS, "Rubber Bass", "resonant filter tracking the keyboard, short bounce", sq,
@@ -204,7 +204,7 @@ def keys_rows():
         P(KEYS, "Tremolo Piano", "the tine piano with stereo tremolo from the LFO", ep,
           {"up": {"vcalfo": 0.35, "lforate": 5}, "stereo": "mix", "fx": [studio(1, 0.8)]}),
         P(KEYS, "Bright EP", "brighter, bell-edged electric piano", ep,
-          {"up": {"cutoff": 3500, "xmodenv": 0.25, "d1": 300}}),
+          {"up": {"cutoff": 3500, "xmodenv": 0.25, "d1": 120}}),
         P(KEYS, "Soft EP", "dark, soft piano for ballads with a long room", ep,
           {"up": {"cutoff": 900, "envamt": 1}, "fx": [reverb("room", 1.4, 0.25)]}),
         P(KEYS, "Drawbar Organ", "square plus narrow pulse at 8' and 4', gated envelope", organ),
@@ -214,7 +214,7 @@ def keys_rows():
           {"up": {"range1": "16", "range2": "2", "wave1": "tri", "mix": 0.4},
            "fx": [reverb("hall", 3.5, 0.35)]}),
         P(KEYS, "Percussive Organ", "organ with a decaying 4' click", organ,
-          {"up": {"vcoenv": 0.0, "xmodenv": 0.4, "d1": 150, "s1": 0.0}}),
+          {"up": {"vcoenv": 0.0, "xmodenv": 0.4, "d1": 60, "s1": 0.0}}),
         P(KEYS, "Funky Clav", "narrow pulses, resonant envelope pluck, compressed for funk", clav,
           {"fx": [comp(-12, 0.8, 0.0, 0.4)]}),
         P(KEYS, "Wah Clav", "clav through the phaser, auto-wah character", clav,
@@ -227,7 +227,7 @@ def keys_rows():
         P(KEYS, "Pluck Keys", "short pluck for arpeggios and comping", clav,
           {"up": {"wave1": "saw", "wave2": "pulse", "pw": 50, "res": 0.2, "cutoff": 800, "envamt": 4}}),
         P(KEYS, "Toy Piano", "high pulse and cross modulation: a small, bright toy", ep,
-          {"up": {"range1": "4", "range2": "2", "xmod": 0.2, "cutoff": 4000, "d2": 900}}),
+          {"up": {"range1": "4", "range2": "2", "xmod": 0.1, "cutoff": 4000, "d2": 900}}),
         P(KEYS, "Vibes Keys", "triangle keys with LFO delay vibrato", ep,
           {"up": {"vcolfo": 0.12, "lforate": 5.5, "lfodelay": 400, "d2": 3000}}),
         P(KEYS, "Compressed Keys", "pluck keys with compressor sustain", clav,
@@ -273,8 +273,8 @@ def lead_rows():
           {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 20, "pwm": 0.4, "pwmsrc": "lfo", "lforate": 3},
            "p": {"porta": 120}}),
         P(LEAD, "Whistle Lead", "triangle, high resonance: a pure whistle", lead,
-          {"up": {"wave1": "tri", "wave2": "tri", "range1": "4", "range2": "4", "cutoff": 1500, "res": 0.5,
-                  "envamt": 0}, "fx": [reverb("plate", 1.8, 0.25)]}),
+          {"up": {"wave1": "tri", "wave2": "tri", "range1": "4", "range2": "4", "fine2": 5, "cutoff": 1500,
+                  "res": 0.5, "envamt": 0}, "fx": [reverb("plate", 1.8, 0.25)]}),
         P(LEAD, "Resonant Lead", "self-oscillating filter added to the saw for a singing tone", lead,
           {"up": {"res": 0.85, "cutoff": 1200, "keyf": 1.0}, "fx": [comp(-30, 0.5, 0.3, 0.5), boost(6)]}),
         P(LEAD, "Distorted Lead", "saw lead through overdrive and a delay", lead,
@@ -294,7 +294,7 @@ def lead_rows():
         P(LEAD, "Wah Lead", "envelope wah on a resonant saw", lead,
           {"up": {"res": 0.6, "cutoff": 500, "envamt": 4, "d1": 500, "s1": 0.2}}),
         P(LEAD, "Pitch Dive Lead", "pitch drops from above on each note (ENV1 to pitch)", lead,
-          {"up": {"vcoenv": 3, "d1": 200, "s1": 0.0, "envamt": 1}}),
+          {"up": {"vcoenv": 3, "d1": 30, "s1": 0.0, "envamt": 1}}),
         P(LEAD, "Flanged Lead", "saw lead through a through-zero flanger", lead,
           {"fx": [flanger(0.15, 0.6, 0.6, 0.4, 1, 0.5, 0, 1)]}),
         P(LEAD, "Chorus Lead", "pitch chorus widens a square lead", lead,
@@ -336,27 +336,30 @@ def mallet_rows():
            "fx": [comp(-24, 0.6, 0.0, 0.3), reverb("room", 0.6, 0.15), boost(6)]}),
         P(MALLET, "Glass Marimba", "marimba through a plate with bright shimmer", mallet,
           {"up": {"range2": "hi", "mix": 0.45}, "fx": [reverb("plate", 2.5, 0.3)]}),
-        P(MALLET, "Tubular Bell", "long metallic bell with cross mod", bell),
+        P(MALLET, "Tubular Bell", "long metallic bell with cross mod", bell, {"up": {"range2": "4"}}),
         P(MALLET, "Bright Bell", "brighter, shorter bell for melodies", bell,
-          {"up": {"range1": "4", "d2": 1000, "xmod": 0.45}}),
+          {"up": {"range1": "4", "range2": "2", "d2": 1000, "xmod": 0.45}}),
         P(MALLET, "Music Box", "tiny high bell with echo", bell,
-          {"up": {"range1": "2", "range2": "hi", "d2": 700, "xmod": 0.2}, "fx": [delay("1/8", 0.3, 0.25)]}),
+          {"up": {"range1": "2", "range2": "hi", "fine2": -19.38, "d2": 700, "xmod": 0.2},
+           "fx": [delay("1/8", 0.3, 0.25)]}),
         P(MALLET, "Glocken", "glockenspiel: sync gives a clear metallic tone", bell,
           {"up": {"sync": "1>2", "xmod": 0.0, "range1": "4", "d2": 1000}}),
         P(MALLET, "Gamelan", "inharmonic cross mod and a hall", bell,
-          {"up": {"xmod": 0.6, "fine2": 30, "d2": 900, "r2": 500}, "fx": [reverb("hall", 1.0, 0.2)]}),
+          {"up": {"xmod": 0.6, "range2": "4", "d2": 900, "r2": 500}, "fx": [reverb("hall", 1.0, 0.2)]}),
         P(MALLET, "Chime", "soft chime with slow decay and key-follow", bell,
-          {"up": {"xmod": 0.15, "kf2": 0.6, "d2": 1300, "wave1": "saw", "cutoff": 2000}}),
+          {"up": {"xmod": 0.15, "range2": "4", "kf2": 0.6, "d2": 1300, "wave1": "saw", "cutoff": 2000}}),
         P(MALLET, "Ring Bell", "cross mod driven by the envelope for a ringing attack", bell,
-          {"up": {"xmod": 0.1, "xmodenv": 0.6, "d1": 500}}),
+          {"up": {"xmod": 0.1, "range2": "4", "xmodenv": 0.6, "d1": 500}}),
         P(MALLET, "Dark Bell", "filtered bell, low and round", bell,
           {"up": {"cutoff": 1200, "range1": "16", "range2": "4"}, "fx": [comp(-24, 0.5, 0.0, 0.5)]}),
         P(MALLET, "Phased Bells", "bell through a phaser and delay", bell,
-          {"up": {"d2": 900, "r2": 500}, "fx": [phaser(0.25, 0.7, 0.4, 2, 0.5, 1, 0.4), delay("1/4", 0.15, 0.12)]}),
+          {"up": {"range2": "4", "d2": 900, "r2": 500},
+           "fx": [phaser(0.25, 0.7, 0.4, 2, 0.5, 1, 0.4), delay("1/4", 0.15, 0.12)]}),
         P(MALLET, "Mallet Arp", "held chord stepped up in sixteenths on the marimba", mallet,
           {"up": {"d2": 200, "r2": 60}, "fx": [arp("up", 2, "1/8", 0.5), reverb("room", 0.8, 0.1)]}, tags=[SEQ]),
         P(MALLET, "Bell Cascade", "random bells in eighth triplets over a hall", bell,
-          {"up": {"d2": 250, "r2": 80}, "fx": [arp("random", 3, "1/8", 0.5), reverb("hall", 1.5, 0.12)]}, tags=[SEQ]),
+          {"up": {"range2": "4", "d2": 250, "r2": 80}, "fx": [arp("random", 3, "1/8", 0.5), reverb("hall", 1.5, 0.12)]},
+          tags=[SEQ]),
         P(MALLET, "Dual Bell & Pad", "dual: bell attack over a soft pad swell that fades with the bell", bell,
           {"keymode": "dual", "balance": 0.55,
            "lo": {"wave1": "saw", "wave2": "saw", "fine2": 9, "cutoff": 1500, "envamt": 0.3,
@@ -379,7 +382,7 @@ def pad_rows():
         P(PAD, "Envelope Sweep Pad", "filter opens over four seconds", pad,
           {"up": {"cutoff": 300, "envamt": 4, "a1": 4000, "s1": 0.8, "res": 0.3}}),
         P(PAD, "PWM Pad", "two pulses with slow PWM: a lush moving pad", pad,
-          {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 45, "pwm": 0.45, "pwmsrc": "lfo", "lforate": 0.7}}),
+          {"up": {"wave1": "pulse", "wave2": "pulse", "pw": 45, "pwm": 0.3, "pwmsrc": "lfo", "lforate": 0.7}}),
         P(PAD, "Hollow Pad", "squares and triangles, hollow and soft", pad,
           {"up": {"wave1": "square", "wave2": "tri", "cutoff": 2000}}),
         P(PAD, "Choir Pad", "narrow resonant formant-like peak: a synthetic choir", pad,
@@ -399,7 +402,7 @@ def pad_rows():
           "its release between chords (a voice stack would steal it)", pad,
           {"keymode": "dual", "lo": {**pad["up"], "fine2": -9, "cutoff": 1400}}),
         P(PAD, "Evolving Pad", "cross mod and random LFO make a pad that never repeats", pad,
-          {"up": {"xmod": 0.15, "lfowave": "random", "lforate": 2, "vcflfo": 0.5}}),
+          {"up": {"xmod": 0.1, "lfowave": "random", "lforate": 2, "vcflfo": 0.5}}),
         P(PAD, "Velvet Pad", "triangle pad, very soft, long release", pad,
           {"up": {"wave1": "tri", "wave2": "tri", "cutoff": 2500, "r2": 4000}}),
         P(PAD, "Pitch Chorus Pad", "pad widened by the pitch chorus", pad,
@@ -546,5 +549,41 @@ def wind_rows():
     ]
 
 
+# The pitch column: the partial each patch is tuned by, as its frequency over the played note's
+# (a harmonic patch may name any harmonic; a cross-modulated bell names the partial of its
+# unmodulated VCO2, the partials around it are the bell's inharmonic ones). A pair gives the side
+# below the split point and the side from it. Rows not named here are tuned by their fundamental.
+PITCH_RATIOS = {"unpitched": None, "two octaves below": 0.25, "octave below": 0.5, "fundamental": 1.0, "octave": 2.0,
+                "two octaves": 4.0, "three octaves": 8.0}
+UNPITCHED_SE = ("Synth Kick", "Snare", "Closed Hat", "Open Hat", "Clap", "Tom", "Cowbell", "Rim Shot", "Zap", "Laser",
+                "Noise Sweep", "Wind", "Surf", "Siren", "Computer Bleeps", "Metal Hit", "Alarm", "UFO", "Thunder",
+                "Heartbeat", "Bubbles", "Drum Sequence", "Split Kick & Hat")
+PITCHES = {
+    **{name: "unpitched" for name in UNPITCHED_SE},
+    "Acid Square": "octave below", "Cross Mod Bass": "octave below", "Wah Bass": "octave below",
+    "Bass Arp 16ths": "two octaves", "Bass Random Steps": "two octaves", "Unison Monster": "octave",
+    "Unison Brass": "octave", "Cross Mod Lead": "octave", "Whistle Lead": "octave",
+    "Toy Piano": "octave", "Violin Section": "octave", "Piccolo": "octave", "Dual Choir & Glass": "octave",
+    "Pitch Chorus Pad": "two octaves",
+    "Xylophone": "octave", "Wood Block": "octave", "Steel Drum": "octave", "Glocken": "octave",
+    "Tubular Bell": "octave", "Gamelan": "octave", "Chime": "octave", "Ring Bell": "octave", "Dark Bell": "octave",
+    "Phased Bells": "octave", "Bright Bell": "two octaves", "Music Box": "three octaves",
+    "Bell Cascade": "three octaves", "Drone": "octave", "Blip Sequence": "octave",
+}
+
+
+def pitch_of(row):
+    """The row's pitch column: its text and its ratios (none: unpitched; two: below and from the split)."""
+    name = PITCHES.get(row["name"], "fundamental")
+    names = name if isinstance(name, tuple) else (name,)
+    ratios = [PITCH_RATIOS[n] for n in names]
+    text = names[0] if len(names) == 1 else f"{names[0]} below the split, {names[1]} from it"
+    return text, [] if ratios[0] is None else ratios
+
+
 def all_rows():
-    return bass_rows() + brass_rows() + keys_rows() + lead_rows() + mallet_rows() + pad_rows() + se_rows() + wind_rows()
+    rows = bass_rows() + brass_rows() + keys_rows() + lead_rows() + mallet_rows() + pad_rows() + se_rows() + wind_rows()
+    unknown = set(PITCHES) - {r["name"] for r in rows}
+    if unknown:
+        raise ValueError(f"the pitch column names no row: {sorted(unknown)}")
+    return rows

@@ -24,13 +24,14 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import factory_values as fv  # noqa: E402
-from factory_design import all_rows  # noqa: E402
+from factory_design import all_rows, pitch_of  # noqa: E402
 from factory_maps import MAPS, target  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 FACTORY = os.path.join(ROOT, "resources", "factory")
 LEVELS = os.path.join(HERE, "levels.json")
+PITCHES = os.path.join(HERE, "pitches.json")  # the pitch column, read by the report and the factory-set test
 TARGET_LUFS = -16.0  # integrated loudness of the category phrase (cv9-factory-report's "lufs")
 PEAK_FLOOR_DB = -11.5  # the phrase's highest sample, at least (bright, steady leads peak low for their loudness)
 PEAK_CEILING_DB = -2.0  # the phrase's highest sample
@@ -222,12 +223,23 @@ def write_readme_table(rows):
              "Written by `tools/factory/make_factory_set.py` from its design table; the idea is what the",
              "patch is meant to be, the rest of its settings are in the table's row. Image: the effects that",
              "widen a stereo patch, or mono: basses, most leads, woodwinds and percussion stay mono on",
-             "purpose, centred under a mix.", "",
-             "| Folder | Name | Idea | Image | Tags |", "|---|---|---|---|---|"]
+             "purpose, centred under a mix. Pitch: the partial the patch is tuned by (see the rules).", "",
+             "| Folder | Name | Idea | Image | Pitch | Tags |", "|---|---|---|---|---|---|"]
     for row in rows:
-        lines.append(f"| {row['folder']} | {row['name']} | {row['idea']} | {image(row)} | {', '.join(row['tags'])} |")
+        lines.append(f"| {row['folder']} | {row['name']} | {row['idea']} | {image(row)} | {pitch_of(row)[0]} "
+                     f"| {', '.join(row['tags'])} |")
     with open(readme, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def write_pitches(rows):
+    table = {}
+    for row in rows:
+        text, ratios = pitch_of(row)
+        table[relative_path(row)] = {"pitch": text, "ratios": ratios}
+    with open(PITCHES, "w", encoding="utf-8") as f:
+        json.dump(table, f, indent=2, sort_keys=True)
+        f.write("\n")
 
 
 def main():
@@ -258,6 +270,7 @@ def main():
     write_set(tool, curves, rows, levels, FACTORY)
     write_maps(tool)
     write_readme_table(rows)
+    write_pitches(rows)
     counts = {}
     for r in rows:
         counts[r["folder"]] = counts.get(r["folder"], 0) + 1

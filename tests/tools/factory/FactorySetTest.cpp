@@ -259,6 +259,93 @@ TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
       EXPECT_GE(distances[k], floor) << Patches()[i].path << " and " << Patches()[j].path;
 }
 
+// A random LFO that moves the sound, or the arpeggiator in random order.
+bool PlaysRandomSteps(const FactoryPatch& p)
+{
+  for (const char* tone : {"toneA", "toneB"}) {
+    const json& params = p.document["patch"][tone]["params"];
+    const auto value = [&params](const char* key) { return params.value(key, 0.0); };
+    if (value("lfo1.wave") == 1.0 &&
+        (value("vcoMod.lfoAmount") > 0.0 || value("vcf.lfoAmount") > 0.0 || value("vca.lfoAmount") > 0.0))
+      return true;
+  }
+  for (int slot = 1; slot <= 5; ++slot) {
+    const std::string fx = "patch.fx" + std::to_string(slot);
+    if (std::lround(Param(p, (fx + ".type").c_str()) * 15.0) == 12 &&
+        std::lround(Param(p, (fx + ".p0").c_str()) * 5.0) == 3)
+      return true;
+  }
+  return false;
+}
+
+double RmsDb(const Audio& audio)
+{
+  double sum = 0.0;
+  for (std::size_t i = 0; i < audio.left.size(); ++i)
+    sum += audio.left[i] * audio.left[i] + audio.right[i] * audio.right[i];
+  return sum > 0.0 ? 10.0 * std::log10(sum / (2.0 * static_cast<double>(audio.left.size()))) : -300.0;
+}
+
+// Every patch on one held note per octave (C2 to C6) at 1x and 4x oversampling, from one instance
+// without glide (which would carry the previous render's note into the next), rendered once for
+// both rules below.
+//
+// Tuning: a pitched patch plays in tune: the partial its design names (the pitch column) is within
+// 15 cents of the note's at both factors. The detuned pairs and vibrato of pads and leads read up to
+// about 14 cents at C3, where their two oscillators are less than a bin apart.
+//
+// Oversampling: 4x removes aliasing and adds nothing a listener hears at 1x: the share of the
+// energy above 15 kHz at 4x is at most kHighBandMarginDb above the 1x render's, unless it stays
+// under kHighBandFloorDb of the whole, and the level stays within 1.5 dB. A ladder that rings at its
+// top end whistles at 17-19.5 kHz at 4x only: Alarm, Metal Hit and Siren read 30-46 dB more there,
+// at 0 to -5 dB of the whole, and Clap 13 dB louder.
+TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
+{
+  if (!kSoundMeasured)
+    GTEST_SKIP() << "measured in the plain build";
+  // 4x keeps partials that 1x thins out near its Nyquist frequency: honest patches read up to about
+  // 10 dB more above 15 kHz, and resonant patches more than 20 dB (Resonant Lead at C6, resonant
+  // basses at C2), but from under -35 dB of the whole: a thousandth of the note's energy, up where
+  // few hear, next to the rest of the note.
+  constexpr double kHighBandMarginDb = 12.0;
+  constexpr double kHighBandFloorDb = -30.0;
+  PatchRenderer renderer(Patches().front().document);
+  for (const FactoryPatch& p : Patches()) {
+    const DesignPitch pitch = DesignPitchOf(p.path);
+    EXPECT_TRUE(pitch.known) << p.path << ": not in the design table's pitch column";
+    // Drums, noise and effects play the noise source or random steps, and so do the patches with a
+    // random LFO or arpeggio, whose values differ at each internal rate: their peaks are random
+    // extremes (one hat reads 5 dB apart), so their energy is compared, within 2.5 dB: the noise
+    // source's level in the band Clap and the hats of Split Kick & Hat keep is 2.3 dB higher at 4x.
+    const bool randomSound = !pitch.pitched || PlaysRandomSteps(p);
+    const double tolerance = randomSound ? 2.5 : 1.5;
+    renderer.Load(WithoutGlide(p.document));
+    for (int note : kTuningNotes) {
+      const double hz = TunedPartialHz(pitch, KeyLayoutOf(p.document), note);
+      double highDb[2], levelDb[2];
+      for (int k = 0; k < 2; ++k) {
+        const int oversampling = k == 0 ? 1 : 4;
+        const Audio audio = renderer.Render(TuningNote(note), {48000.0, oversampling});
+        if (hz > 0.0) {
+          const double cents = PitchCentreCents(audio, hz, kTuningReadFrom, kTuningReadTo);
+          EXPECT_LE(std::abs(cents), 15.0) // NaN fails too: no partial near the one named
+              << p.path << " (" << pitch.name << ") at note " << note << ", x" << oversampling << ": " << cents
+              << " cents";
+        }
+        highDb[k] = HighBandShareDb(audio);
+        levelDb[k] = randomSound ? RmsDb(audio) : Measure(audio, TuningNote(note)).peakDb;
+      }
+      if (highDb[1] > kHighBandFloorDb) {
+        EXPECT_LE(highDb[1] - highDb[0], kHighBandMarginDb) << p.path << " at note " << note << ": " << highDb[0]
+                                                            << " dB above 15 kHz at x1, " << highDb[1] << " at x4";
+      }
+      EXPECT_LE(std::abs(levelDb[1] - levelDb[0]), tolerance)
+          << p.path << " at note " << note << ": " << (randomSound ? "RMS" : "peak") << " at x4 differs by "
+          << levelDb[1] - levelDb[0] << " dB";
+    }
+  }
+}
+
 // Every patch at every rate and oversampling factor, from one instance that the host restores each
 // patch into and restarts for each render, as a user who changes the project's rate hears it:
 // finite, sounding, and silent before its note (nothing carried over from the render before). 48 kHz

@@ -55,17 +55,54 @@ TEST(SoundMeasures, TruePeakFindsThePeakBetweenSamples)
   EXPECT_NEAR(TruePeakDb(a), -6.0, 0.3);
 }
 
-TEST(SoundMeasures, CorrelationAndPartialPitch)
+TEST(SoundMeasures, Correlation)
 {
   Audio a = Sine(220.0, {{1.0, -12.0}});
   EXPECT_DOUBLE_EQ(ChannelCorrelation(a), 1.0);
-  EXPECT_NEAR(StrongestPartialCents(a, 57, 0.1, 0.9), 0.0, 1.0);
-  EXPECT_NEAR(StrongestPartialCents(Sine(220.0 * std::pow(2.0, 20.0 / 1200.0), {{1.0, -12.0}}), 45, 0.1, 0.9), 20.0,
-              1.0)
-      << "an octave above the note, 20 cents sharp";
   for (std::size_t i = 0; i < a.right.size(); ++i)
     a.right[i] = std::cos(2.0 * std::numbers::pi * 220.0 * i / a.sampleRate);
   EXPECT_NEAR(ChannelCorrelation(a), 0.0, 0.01) << "a quarter period apart";
+}
+
+// One second of the sum of sines (hz, dB) in both channels.
+Audio Partials(std::initializer_list<std::pair<double, double>> partials)
+{
+  Audio a;
+  a.sampleRate = 48000;
+  for (std::size_t i = 0; i < 48000; ++i) {
+    double x = 0.0;
+    for (const auto& [hz, level] : partials)
+      x += std::pow(10.0, level / 20.0) * std::sin(2.0 * std::numbers::pi * hz * i / a.sampleRate);
+    a.left.push_back(x);
+    a.right.push_back(x);
+  }
+  return a;
+}
+
+double Cents(double hz, double cents) { return hz * std::exp2(cents / 1200.0); }
+
+TEST(SoundMeasures, PitchCentreReadsTheNamedPartial)
+{
+  struct Case {
+    const char* what;
+    Audio audio;
+    double hz, cents;
+  };
+  const Case cases[] = {
+      {"a sine on the note", Partials({{220.0, -12.0}}), 220.0, 0.0},
+      {"20 cents sharp, between bins", Partials({{Cents(440.0, 20.0), -12.0}}), 440.0, 20.0},
+      {"a detuned pair reads its middle", Partials({{Cents(440.0, -4.0), -12.0}, {Cents(440.0, 10.0), -12.0}}), 440.0,
+       3.0},
+      {"a weak low partial under a strong one", Partials({{Cents(32.7, -9.0), -40.0}, {65.4, -6.0}}), 32.7, -9.0},
+      // A bell: the partial named is read, not the louder ones a few semitones off it.
+      {"the named partial among inharmonic ones",
+       Partials({{Cents(1046.5, 130.0), -6.0}, {Cents(1046.5, -5.0), -20.0}, {Cents(1046.5, -250.0), -3.0}}), 1046.5,
+       -5.0},
+      {"60 cents flat, found within the semitone", Partials({{Cents(523.25, -60.0), -12.0}}), 523.25, -60.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(PitchCentreCents(c.audio, c.hz, 0.1, 0.9), c.cents, 1.0) << c.what;
+  EXPECT_TRUE(std::isnan(PitchCentreCents(Partials({{440.0, -12.0}}), 440.0, 0.1, 0.15))) << "too short to read";
 }
 
 } // namespace
