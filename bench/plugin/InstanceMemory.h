@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/testhost/HeadlessHost.h"
+#include "params/ParamIndex.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,8 @@ ResidentGrowth MeasureInstances(int count, double rate)
       for (int i = 0; i < count; ++i) {
         hosts.push_back(std::make_unique<iplug::test::HeadlessHost<Plug>>());
         hosts.back()->Prepare(rate, 64);
+        for (int s = 0; s < cv9::kNumFxSlots; ++s)
+          hosts.back()->GetPlug().SetParameterValue(cv9::FxTypeParam(s), 0.0);
         const bool takesInput = hosts.back()->GetPlug().NInChannels() > 0;
         for (int b = 0; b < 16; ++b)
           hosts.back()->Process(64, {}, {}, {}, takesInput ? std::span(inputs) : std::span<const std::span<double>>());
