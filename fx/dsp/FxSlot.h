@@ -53,7 +53,8 @@ public:
 
   // The slot's instance of a type (low eight bits looked at): the small types' own instances, and
   // for a type that holds lines the instance the audio thread holds or the one waiting for it;
-  // null for Off, reserved types and a type whose instance the slot does not have.
+  // null for Off, reserved types and a type whose instance the slot does not have. Read it on the
+  // audio thread, or while none runs.
   EffectBase* effectForType(int type);
 
   // Asks for a reset of the active instance; carried out on the audio thread.
