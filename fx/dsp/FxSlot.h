@@ -115,8 +115,9 @@ private:
   // Instances of the types that hold lines: made off the audio thread, one box per type.
   std::atomic<EffectBase*> mBoxed[kFxTypeCount] = {};
   std::atomic<uint8_t> mHeldType{0}; // the type of mHeld (0: none), published by the audio thread
-  // Handed back by the audio thread, freed by provide. The audio thread gives up at most two
-  // instances between two provides (the one it held and the one the last provide boxed), so the
+  // Handed back by the audio thread, freed by provide. Only boxed instances reach the audio
+  // thread, and a provide leaves at most one boxed: between two provides it gives up at most three
+  // (the one it held, the one left boxed before and the one boxed by the first provide), so the
   // ring is never full.
   static constexpr std::size_t kHandBackSlots = 8;
   std::array<EffectBase*, kHandBackSlots> mHandedBack{};
