@@ -1,6 +1,7 @@
 // Effect benchmarks: ns per frame of each effect and mode at 48 and 192 kHz, the typical and heavy
 // five-slot chains in 64-frame blocks, the cost of each reset and of a 30 s silent tail.
 #include "bench/fx/FxCases.h"
+#include "fx/dsp/EffectFactory.h"
 #include "fx/dsp/EffectRack.h"
 
 #include <benchmark/benchmark.h>
@@ -41,8 +42,8 @@ void setNsPerFrame(benchmark::State& state, double framesPerIteration)
 void runEffect(benchmark::State& state, const FxCase* c, double rate)
 {
   FlushDenormals ftz;
-  auto slot = std::make_unique<FxSlot>();
-  EffectBase* e = slot->effectForType(c->type);
+  const auto effect = makeEffect(c->type);
+  EffectBase* e = effect.get();
   e->prepare(rate);
   for (const FxSetting& s : c->settings)
     e->setParam(s.index, s.value);
@@ -112,8 +113,8 @@ void FxChainHeavy(benchmark::State& state)
   auto rack = std::make_unique<EffectRack>();
   rack->prepare(48000);
   loadChain(*rack, cv9::bench::HeavyFxChain());
-  auto roomSlot = std::make_unique<FxSlot>();
-  EffectBase* room = roomSlot->effectForType(kFxReverb);
+  const auto roomEffect = makeEffect(kFxReverb);
+  EffectBase* room = roomEffect.get();
   room->prepare(48000);
   for (const FxSetting& s : cv9::bench::FxSettingsOf("Reverb", "Room"))
     room->setParam(s.index, s.value);
@@ -125,8 +126,8 @@ void FxChainHeavy(benchmark::State& state)
 void runReset(benchmark::State& state, const FxCase* c)
 {
   FlushDenormals ftz;
-  auto slot = std::make_unique<FxSlot>();
-  EffectBase* e = slot->effectForType(c->type);
+  const auto effect = makeEffect(c->type);
+  EffectBase* e = effect.get();
   e->prepare(48000);
   for (const FxSetting& s : c->settings)
     e->setParam(s.index, s.value);
@@ -145,8 +146,8 @@ void runReset(benchmark::State& state, const FxCase* c)
 void runTail(benchmark::State& state, const FxCase* c)
 {
   FlushDenormals ftz;
-  auto slot = std::make_unique<FxSlot>();
-  EffectBase* e = slot->effectForType(c->type);
+  const auto effect = makeEffect(c->type);
+  EffectBase* e = effect.get();
   const int frames = 48000 * 30;
   std::vector<double> left(frames), right(frames);
   for (auto _ : state) {

@@ -64,6 +64,12 @@ public:
 
   using iplug::IPlugAPIBase::OnParamChange;
   void OnParamChange(int paramIdx) override { Corvel9Core::OnParamChange(paramIdx); }
+  void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset = -1) override
+  {
+    (void)sampleOffset;
+    if (IsValidParamIdx(paramIdx))
+      Corvel9Core::OnParamChange(paramIdx, source == iplug::kHost);
+  }
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override
   {
     Corvel9Core::OnParamChangeUI(paramIdx, source);

@@ -94,8 +94,10 @@ public:
   // settings, page loader). Called once from the plug-in's constructor.
   void Construct();
 
-  // --- Parameter dispatch.
-  void OnParamChange(int paramIdx);
+  // --- Parameter dispatch. onAudioThread: the change comes from the audio thread (host
+  // automation, a mapped controller), which must not allocate; an effect type chosen there gets
+  // its instance from the next idle tick.
+  void OnParamChange(int paramIdx, bool onAudioThread = false);
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source);
   void OnParamReset(iplug::EParamSource source);
   void ApplyParamToEngines(int paramIdx);
@@ -105,7 +107,7 @@ public:
   void ApplyPendingEngineParams();
   void ApplyPatchParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
   void ApplyToneParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
-  void ApplyFxSlotParam(int paramIdx);
+  void ApplyFxSlotParam(int paramIdx, bool onAudioThread);
   void ApplyModulation();
   void ApplyOversampling();
   // Any thread: asks for a duck of the output (down, hold, up) of this length. It is posted and

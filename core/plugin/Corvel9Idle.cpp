@@ -28,6 +28,8 @@ float TakeMeter(std::atomic<float>& peak)
 
 void Corvel9Core::OnIdle()
 {
+  // First: an effect type chosen on the audio thread waits for its memory (and is dry until then).
+  mRack.provide();
   if (mBuild.api == iplug::kAPIVST3)
     PollParentWindowSize();
   IdleResendAll();

@@ -38,8 +38,9 @@ public:
 
   // The framework's own notification: calls OnParamChange(paramIdx) for an existing parameter and
   // ignores any other index. (A plug-in that overrides OnParamChange(int) reaches this one as
-  // IPlugAPIBase::OnParamChange.)
-  void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1);
+  // IPlugAPIBase::OnParamChange.) A plug-in that must know where a change comes from overrides
+  // this one: source kHost is host automation on the audio thread, every other source is not.
+  virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1);
 
   // --- Parameter changes from the UI thread.
   // Stores the value, informs the host of it (as read back) and calls OnParamChange.

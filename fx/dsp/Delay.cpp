@@ -13,9 +13,10 @@ void Delay::prepare(double sampleRate)
 {
   mSampleRate = fx::rateOrDefault(sampleRate);
   mLength = std::max(64, static_cast<int>(std::ceil(2.5 * mSampleRate)));
-  if (static_cast<int>(mLineL.size()) < mLength) {
-    mLineL.resize(mLength, 0.0);
-    mLineR.resize(mLength, 0.0);
+  // Exactly as long as the rate needs: a lower rate gives the memory back.
+  if (static_cast<int>(mLineL.size()) != mLength) {
+    std::vector<double>(static_cast<std::size_t>(mLength)).swap(mLineL);
+    std::vector<double>(static_cast<std::size_t>(mLength)).swap(mLineR);
   }
   mFadeLength = std::max(1, static_cast<int>(0.02 * mSampleRate));
   mRoutingStep = 1.0 / std::max(1.0, 0.01 * mSampleRate);

@@ -39,8 +39,24 @@ bool EffectRack::bypassed(int slot) const
 
 void EffectRack::setSlotType(int slot, int type)
 {
+  if (!validSlot(slot))
+    return;
+  mSlots[slot]->postType(static_cast<uint8_t>(type));
+  std::lock_guard<std::mutex> lock(mProvideMutex);
+  mSlots[slot]->provide();
+}
+
+void EffectRack::postSlotType(int slot, int type)
+{
   if (validSlot(slot))
     mSlots[slot]->postType(static_cast<uint8_t>(type));
+}
+
+void EffectRack::provide()
+{
+  std::lock_guard<std::mutex> lock(mProvideMutex);
+  for (FxSlot* s : mSlots)
+    s->provide();
 }
 
 void EffectRack::setParam(int slot, int index, double value)
@@ -70,6 +86,7 @@ void EffectRack::setBypass(int slot, bool on)
 
 void EffectRack::prepare(double sampleRate)
 {
+  std::lock_guard<std::mutex> lock(mProvideMutex);
   for (int i = 0; i < kSlotCount; ++i)
     mSlots[i]->prepareAll(sampleRate, bypassed(i));
 }

@@ -3,13 +3,16 @@
 // processBlock, setTempo and findArpeggiator all do that first), which carries them out through
 // the slot's fades (FxSlot.h): a type change or bypass takes effect after a 10 ms fade-out of the
 // slot. prepare and resetAllEffects run while no audio is processed and carry out everything at
-// once. The slots live on the heap (about 43 MB).
+// once. The slots live on the heap, a few kilobytes each with every slot Off; an effect that holds
+// delay lines is made only for the slot that holds it (FxSlot.h): by setSlotType itself, or, for a
+// type posted on the audio thread, by the next provide (the plug-in's idle tick).
 #pragma once
 
 #include "fx/dsp/FxSlot.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace cv9::dsp {
 
@@ -22,12 +25,20 @@ public:
   EffectRack(const EffectRack&) = delete;
   EffectRack& operator=(const EffectRack&) = delete;
 
+  // Not the audio thread: stores the type and makes its instance ready before it returns (it may
+  // allocate), so the next frame processed can already switch to it.
   void setSlotType(int slot, int type);
+  // Any thread, the audio thread included: stores the type only. A type that holds lines keeps the
+  // slot dry until a provide has made its instance, then fades in.
+  void postSlotType(int slot, int type);
+  // Not the audio thread: frees the instances the slots gave up and makes the ones their stored
+  // types need.
+  void provide();
   void setParam(int slot, int index, double value);
   void setSlotParams(int slot, const double (&values)[FxSlot::kValueCount]);
   void setBypass(int slot, bool on);
 
-  // Prepares every instance at the rate and re-applies each slot's values to its active instance,
+  // Prepares every instance at the rate (making the ones the stored types need) and re-applies each slot's values to its active instance,
   // so settings derived from the rate follow it.
   void prepare(double sampleRate);
   void resetAllEffects();
@@ -50,6 +61,8 @@ private:
 
   FxSlot* mSlots[kSlotCount] = {};
   std::atomic<uint8_t> mBypass[kSlotCount] = {};
+  // Serialises the threads that make and free instances (never taken by the audio thread).
+  std::mutex mProvideMutex;
 };
 
 } // namespace cv9::dsp

@@ -1,12 +1,15 @@
-// One slot of the effects rack: every instance, the selected type, posted changes and the fades
-// and glides that carry them out without a step.
+// One slot of the effects rack: the selected type and its instance, the hand-over of instances
+// made off the audio thread, posted changes and the fades and glides that carry them out without
+// a step.
 #include "fx/dsp/FxSlot.h"
 
+#include "fx/dsp/EffectFactory.h"
 #include "fx/dsp/FxMath.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace cv9::dsp {
 
@@ -38,35 +41,83 @@ int entryOf(double value, int entries) { return fx::roundEnum((entries - 1) * fx
 
 } // namespace
 
+FxSlot::~FxSlot()
+{
+  delete mHeld;
+  for (auto& boxed : mBoxed)
+    delete boxed.load(std::memory_order_acquire);
+  for (std::size_t r = mHandBackRead.load(std::memory_order_relaxed);
+       r != mHandBackWrite.load(std::memory_order_acquire); ++r)
+    delete mHandedBack[r % kHandBackSlots];
+}
+
 EffectBase* FxSlot::effectForType(int type)
 {
-  switch (type & 0xFF) {
-  case kFxSynthChorus:
-    return &mSynthChorus;
-  case kFxStudioChorus:
-    return &mStudioChorus;
-  case kFxDigitalChorus:
-    return &mDigitalChorus;
-  case kFxDelay:
-    return &mDelay;
+  const auto t = static_cast<uint8_t>(type & 0xFF);
+  if (holdsLines(t))
+    return mHeld != nullptr && mHeldType.load(std::memory_order_relaxed) == t
+               ? mHeld
+               : mBoxed[t].load(std::memory_order_acquire);
+  switch (t) {
   case kFxPhaser:
     return &mPhaser;
-  case kFxFlanger:
-    return &mFlanger;
   case kFxEQ:
     return &mEQ;
   case kFxCompressor:
     return &mCompressor;
   case kFxDistortion:
     return &mDistortion;
-  case kFxReverb:
-    return &mReverb;
-  case kFxPitchChorus:
-    return &mPitchChorus;
   case kFxArpeggiator:
     return &mArpeggiator;
   default:
     return nullptr;
+  }
+}
+
+EffectBase* FxSlot::instanceFor(uint8_t type)
+{
+  if (holdsLines(type) && mHeld != nullptr && mHeldType.load(std::memory_order_relaxed) == type)
+    return mHeld;
+  handBack(mHeld);
+  mHeld = holdsLines(type) ? mBoxed[type].exchange(nullptr, std::memory_order_acq_rel) : nullptr;
+  mHeldType.store(mHeld != nullptr ? type : 0, std::memory_order_release);
+  return holdsLines(type) ? mHeld : effectForType(type);
+}
+
+void FxSlot::handBack(EffectBase* instance)
+{
+  if (instance == nullptr)
+    return;
+  const std::size_t w = mHandBackWrite.load(std::memory_order_relaxed);
+  // Never full (see kHandBackSlots); were it full, the instance would stay allocated rather than
+  // be freed here.
+  if (w - mHandBackRead.load(std::memory_order_acquire) >= kHandBackSlots)
+    return;
+  mHandedBack[w % kHandBackSlots] = instance;
+  mHandBackWrite.store(w + 1, std::memory_order_release);
+}
+
+void FxSlot::provide()
+{
+  for (std::size_t r = mHandBackRead.load(std::memory_order_relaxed);
+       r != mHandBackWrite.load(std::memory_order_acquire); ++r) {
+    delete mHandedBack[r % kHandBackSlots];
+    mHandBackRead.store(r + 1, std::memory_order_release);
+  }
+  const uint8_t wanted = mType.load(std::memory_order_acquire);
+  for (int t = 0; t < kFxTypeCount; ++t) {
+    if (t != wanted)
+      delete mBoxed[t].exchange(nullptr, std::memory_order_acq_rel);
+  }
+  if (!holdsLines(wanted) || mHeldType.load(std::memory_order_acquire) == wanted ||
+      mBoxed[wanted].load(std::memory_order_acquire) != nullptr)
+    return;
+  try {
+    std::unique_ptr<EffectBase> instance = makeEffect(wanted);
+    instance->prepare(mProvideRate);
+    mBoxed[wanted].store(instance.release(), std::memory_order_release);
+  } catch (const std::bad_alloc&) {
+    // The slot stays dry; the next provide tries again.
   }
 }
 
@@ -134,9 +185,13 @@ void FxSlot::carryOut(bool bypassed)
   const bool wasRunning = mRunning;
   if (bits & kTypeBit) {
     mActiveType = mType.load(std::memory_order_acquire);
-    mActive = effectForType(mActiveType);
+    mActive = instanceFor(mActiveType);
     mAppliedKnown = 0;
     mGliding = 0;
+    // The instance has not arrived: the whole change waits for it (the next settle looks again).
+    mWaiting = mActive == nullptr && holdsLines(mActiveType);
+    if (mWaiting)
+      mDeferred = bits;
   }
   if (mActive != nullptr) {
     finishGlides();
@@ -170,8 +225,7 @@ void FxSlot::startRunning(double fadeSeconds, bool inputFades)
     mFade = Fade::None;
     return;
   }
-  // The instance is ready here (every instance is built and prepared up front); one that was not
-  // would hold the level at 0 until it is, then fade in.
+  // An instance that had to be made starts here only once it has arrived (carryOut waits for it).
   mLevel = 0.0;
   mFade = Fade::In;
   mFadeStep = 1.0 / framesFor(fadeSeconds);
@@ -282,13 +336,20 @@ void FxSlot::processFading(double* left, double* right, int frames, bool bypasse
 void FxSlot::prepareAll(double sampleRate, bool bypassed)
 {
   mSampleRate = fx::rateOrDefault(sampleRate);
+  mProvideRate = sampleRate;
   take();
   mDeferred |= kTypeBit; // the active instance follows the stored type
+  for (auto& boxed : mBoxed) {
+    if (EffectBase* e = boxed.load(std::memory_order_acquire))
+      e->prepare(sampleRate);
+  }
+  provide();
   carryOut(bypassed);
-  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
-                       &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
-  for (EffectBase* e : all)
-    e->prepare(sampleRate);
+  EffectBase* all[] = {&mPhaser, &mEQ, &mCompressor, &mDistortion, &mArpeggiator, mHeld};
+  for (EffectBase* e : all) {
+    if (e != nullptr)
+      e->prepare(sampleRate);
+  }
   // Settings kept in samples or derived from the rate follow the new rate.
   if (mActive != nullptr) {
     const uint32_t known = mKnownValues.load(std::memory_order_relaxed);
@@ -305,10 +366,11 @@ void FxSlot::resetAll(bool bypassed)
 {
   take();
   carryOut(bypassed);
-  EffectBase* all[] = {&mDigitalChorus, &mSynthChorus, &mStudioChorus, &mDelay,       &mPhaser,     &mFlanger, &mEQ,
-                       &mCompressor,    &mDistortion,  &mReverb,       &mPitchChorus, &mArpeggiator};
-  for (EffectBase* e : all)
-    e->reset();
+  EffectBase* all[] = {&mPhaser, &mEQ, &mCompressor, &mDistortion, &mArpeggiator, mHeld};
+  for (EffectBase* e : all) {
+    if (e != nullptr)
+      e->reset();
+  }
   mFade = Fade::None;
   mLevel = mRunning ? 1.0 : 0.0;
 }

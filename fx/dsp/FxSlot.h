@@ -1,6 +1,14 @@
-// One slot of the effects rack: a ready instance of every effect type, the selected type and the
-// slot's eight values. Changes made on any thread are posted here and carried out on the audio
-// thread before its next frame, so they never race the effects' processing.
+// One slot of the effects rack: the selected type and its instance, and the slot's eight values.
+// Changes made on any thread are posted here and carried out on the audio thread before its next
+// frame, so they never race the effects' processing.
+//
+// Memory: the types that hold delay lines (EffectFactory.h) exist only while the slot holds them.
+// Their instances are made and prepared off the audio thread (provide, under the rack's lock) and
+// handed over through a one-pointer box per type; the audio thread takes the one its type needs,
+// and hands the one it gives up back through a fixed ring, to be freed off the audio thread by the
+// next provide. The other types are small and always there. A type whose instance has not arrived
+// keeps the slot silent (dry) with its change waiting; once it arrives the change is carried out
+// and the slot fades in.
 //
 // Every change the slot carries out while its effect is heard goes through the slot's fade, so no
 // switch steps the output. The slot's contribution is out = dry + level x (effect - dry), and
@@ -15,25 +23,18 @@
 // - values an effect crossfades itself (the Delay's time, the Reverb's mode) are set at once.
 // Where the slot is not heard (Off, bypassed, at level 0, the Arpeggiator) changes are carried out
 // at once; prepare and resetAll carry out everything at once and leave the level settled.
-// startRunning is where an instance starts to be heard: an instance that is not ready to run yet
-// would stay at level 0 there and fade in once it is.
 #pragma once
 
 #include "fx/dsp/Arpeggiator.h"
 #include "fx/dsp/Compressor.h"
-#include "fx/dsp/Delay.h"
-#include "fx/dsp/DigitalChorus.h"
 #include "fx/dsp/Distortion.h"
 #include "fx/dsp/EQ3Band.h"
 #include "fx/dsp/EffectType.h"
-#include "fx/dsp/Flanger.h"
 #include "fx/dsp/Phaser.h"
-#include "fx/dsp/PitchChorus.h"
-#include "fx/dsp/Reverb.h"
-#include "fx/dsp/StudioChorus.h"
-#include "fx/dsp/SynthChorus.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace cv9::dsp {
@@ -45,7 +46,15 @@ public:
   static constexpr double kDipFadeSeconds = 0.005;   // structure values, each way
   static constexpr double kGlideSeconds = 0.015;     // every other value
 
-  // The slot's instance of a type (low eight bits looked at); null for Off and reserved types.
+  FxSlot() = default;
+  ~FxSlot();
+  FxSlot(const FxSlot&) = delete;
+  FxSlot& operator=(const FxSlot&) = delete;
+
+  // The slot's instance of a type (low eight bits looked at): the small types' own instances, and
+  // for a type that holds lines the instance the audio thread holds or the one waiting for it;
+  // null for Off, reserved types and a type whose instance the slot does not have. Read it on the
+  // audio thread, or while none runs.
   EffectBase* effectForType(int type);
 
   // Asks for a reset of the active instance; carried out on the audio thread.
@@ -57,6 +66,8 @@ public:
   EffectBase* active() const { return mActive; }
   // The slot's contribution now, 0 (dry) to 1; audio thread only.
   double level() const { return mLevel; }
+  // Whether the type carried out waits for its instance (the slot is dry meanwhile); audio thread.
+  bool waitingForInstance() const { return mWaiting; }
 
 private:
   friend class EffectRack;
@@ -76,6 +87,14 @@ private:
   // No audio running: carries out everything posted and settles the level.
   void prepareAll(double sampleRate, bool bypassed);
   void resetAll(bool bypassed);
+  // Not the audio thread, under the rack's lock: frees what the audio thread handed back and the
+  // boxed instances of types no longer stored, and makes and prepares the stored type's instance
+  // when it holds lines and the audio thread has none yet.
+  void provide();
+  // Audio thread: the instance for the type; for a type that holds lines the one held, else the
+  // boxed one (the held one is handed back). Null when none has arrived.
+  EffectBase* instanceFor(uint8_t type);
+  void handBack(EffectBase* instance);
 
   bool heard() const;
   void carryOut(bool bypassed);
@@ -93,8 +112,23 @@ private:
   std::atomic<uint32_t> mKnownValues{0}; // values that were ever set, re-applied after prepare
   std::atomic<double> mValues[kValueCount]{};
 
+  // Instances of the types that hold lines: made off the audio thread, one box per type.
+  std::atomic<EffectBase*> mBoxed[kFxTypeCount] = {};
+  std::atomic<uint8_t> mHeldType{0}; // the type of mHeld (0: none), published by the audio thread
+  // Handed back by the audio thread, freed by provide. Only boxed instances reach the audio
+  // thread, and a provide leaves at most one boxed: between two provides it gives up at most three
+  // (the one it held, the one left boxed before and the one boxed by the first provide), so the
+  // ring is never full.
+  static constexpr std::size_t kHandBackSlots = 8;
+  std::array<EffectBase*, kHandBackSlots> mHandedBack{};
+  std::atomic<std::size_t> mHandBackWrite{0};
+  std::atomic<std::size_t> mHandBackRead{0};
+  double mProvideRate = 48000.0; // the rate new instances are prepared at; under the rack's lock
+
   // Audio thread only.
   EffectBase* mActive = nullptr;
+  EffectBase* mHeld = nullptr; // the instance of a type that holds lines the audio thread owns
+  bool mWaiting = false;       // the stored type's instance has not arrived; its change waits
   uint8_t mActiveType = 0;
   bool mRunning = false;  // mActive is processed (not bypassed)
   uint32_t mDeferred = 0; // taken changes that wait for the end of a fade-out
@@ -110,17 +144,10 @@ private:
   double mGlideTarget[kValueCount] = {};
   double mGlideStep[kValueCount] = {};
 
-  DigitalChorus mDigitalChorus;
-  SynthChorus mSynthChorus;
-  StudioChorus mStudioChorus;
-  Delay mDelay;
   Phaser mPhaser;
-  Flanger mFlanger;
   EQ3Band mEQ;
   Compressor mCompressor;
   Distortion mDistortion;
-  Reverb mReverb;
-  PitchChorus mPitchChorus;
   Arpeggiator mArpeggiator;
 };
 

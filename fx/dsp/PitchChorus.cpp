@@ -18,8 +18,9 @@ PitchVoice::PitchVoice()
 
 void PitchVoice::resize(int length)
 {
-  if (static_cast<int>(mLine.size()) < length)
-    mLine.resize(length, 0.0);
+  // Exactly as long as the rate needs: a lower rate gives the memory back.
+  if (static_cast<int>(mLine.size()) != length)
+    std::vector<double>(static_cast<std::size_t>(length)).swap(mLine);
 }
 
 void PitchVoice::clear()

@@ -1,8 +1,11 @@
 // Global operator new/delete replacements that count per thread; see AllocationHook.h.
 #include "tests/support/AllocationHook.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include <malloc.h>
 
 namespace {
 
@@ -11,6 +14,8 @@ thread_local std::size_t tFrees = 0;
 // The value of tAllocations at which the allocation fails; 0 for none.
 thread_local std::size_t tFailAt = 0;
 thread_local bool tFailed = false;
+// Every thread's: what is freed may have been allocated on another thread.
+std::atomic<std::size_t> gLiveBytes{0};
 
 void* CountedAlloc(std::size_t size, std::size_t align)
 {
@@ -28,6 +33,8 @@ void* CountedAlloc(std::size_t size, std::size_t align)
   } else {
     p = std::malloc(size);
   }
+  if (p)
+    gLiveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
   return p;
 }
 
@@ -35,6 +42,7 @@ void CountedFree(void* p) noexcept
 {
   if (p) {
     ++tFrees;
+    gLiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
     std::free(p);
   }
 }
@@ -85,6 +93,8 @@ ScopedAllocationCounter::ScopedAllocationCounter() : mStartAllocations(tAllocati
 ScopedAllocationCounter::~ScopedAllocationCounter() = default;
 std::size_t ScopedAllocationCounter::Allocations() const { return tAllocations - mStartAllocations; }
 std::size_t ScopedAllocationCounter::Frees() const { return tFrees - mStartFrees; }
+
+std::size_t LiveHeapBytes() { return gLiveBytes.load(std::memory_order_relaxed); }
 
 ScopedAllocationFailure::ScopedAllocationFailure(std::size_t nth)
 {

@@ -1,5 +1,6 @@
 // Counts heap allocations made by the current thread, so tests can prove that audio-thread code
-// allocates nothing, and fails a chosen one, so tests can walk every allocation failure of a call.
+// allocates nothing, keeps the bytes operator new holds, so tests can bound what an object costs,
+// and fails a chosen one, so tests can walk every allocation failure of a call.
 // Link the object library cv9_alloc_hook into the test program: it replaces the global operator
 // new and delete for the whole program (shared libraries it loads included).
 #pragma once
@@ -23,6 +24,10 @@ private:
   std::size_t mStartAllocations;
   std::size_t mStartFrees;
 };
+
+// The bytes operator new has handed out (as the allocator sized them) and operator delete has not
+// taken back, over every thread of the program.
+std::size_t LiveHeapBytes();
 
 // While alive, the nth operator new of the constructing thread from now on (1 = the next one)
 // fails as memory running out does: the throwing forms throw std::bad_alloc, the nothrow forms

@@ -1,8 +1,11 @@
 // The audio thread's entry points allocate nothing and take no lock: blocks with notes,
 // controllers, pitch bend, pressure and SysEx, at every oversampling factor, across a change of
-// the factor, and with an arpeggiator in the chain.
+// the factor, with an arpeggiator in the chain, and across effect types chosen by automation. What
+// an instance holds with every slot Off stays within its bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -164,6 +167,66 @@ TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
       EXPECT_EQ(allocations, 0u) << mode << (learn ? " learning" : "");
       EXPECT_EQ(locks, 0u) << mode << (learn ? " learning" : "");
     }
+  }
+}
+
+TEST(Corvel9Allocation, AutomatedTypeSwitchesAllocateNothingAndWaitAtMostOneTick)
+{
+  // Host automation chooses each type in turn (the audio thread); the idle tick runs every 20 ms
+  // of audio, outside the counted blocks, and makes the chosen type's memory.
+  constexpr int kBlock = 64;
+  constexpr int kBlocksPerTick = 15; // 960 frames, 20 ms at 48 kHz
+  Host host(48000.0, kBlock);
+  for (int s = 0; s < kNumFxSlots; ++s)
+    host.SetPlain(FxTypeParam(s), 0);
+  host.Process(kBlock);
+  dsp::FxSlot* slot = host.P().Rack().slot(3);
+  const iplug::IParam* typeParam = host.P().GetParam(FxTypeParam(3));
+  std::size_t allocations = 0, locks = 0;
+  int longestWait = 0;
+  for (int type : {10, 4, 12, 11, 1, 0, 6, 3, 10, 2, 0}) {
+    const std::vector<iplug::test::HostAutomation> point{{FxTypeParam(3), 0, typeParam->ToNormalized(type)}};
+    int waited = 0;
+    for (int b = 0; b < 4 * kBlocksPerTick; ++b) {
+      {
+        ScopedAllocationCounter counter;
+        ScopedLockCounter lockCounter;
+        if (b == 0)
+          host.Process(kBlock, {}, {}, point);
+        else
+          host.Process(kBlock);
+        allocations += counter.Allocations();
+        locks += lockCounter.Locks();
+      }
+      waited += slot->waitingForInstance() ? kBlock : 0;
+      if (b % kBlocksPerTick == kBlocksPerTick - 1)
+        host.Tick();
+    }
+    longestWait = std::max(longestWait, waited);
+    EXPECT_FALSE(slot->waitingForInstance()) << type;
+    EXPECT_EQ(slot->active(), slot->effectForType(type)) << type << ": the chosen type runs";
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(locks, 0u);
+  // From the end of the 10 ms fade-out to the next tick: at most one tick period.
+  std::printf("longest wait for an automated type's memory: %d frames (%.1f ms)\n", longestWait, longestWait / 48.0);
+  EXPECT_GT(longestWait, 0);
+  EXPECT_LE(longestWait, kBlocksPerTick * kBlock);
+}
+
+TEST(Corvel9Allocation, AnInstanceWithEverySlotOffHoldsLittleHeap)
+{
+  const std::size_t before = LiveHeapBytes();
+  {
+    Host host(48000.0, 256);
+    for (int s = 0; s < kNumFxSlots; ++s)
+      host.SetPlain(FxTypeParam(s), 0);
+    host.Process(256);
+    host.Process(256);
+    host.Tick();
+    const double mb = static_cast<double>(LiveHeapBytes() - before) / (1 << 20);
+    std::printf("heap of an instance with every slot Off: %.2f MB\n", mb);
+    EXPECT_LT(mb, 4.0);
   }
 }
 

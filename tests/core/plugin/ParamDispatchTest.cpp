@@ -2,6 +2,7 @@
 // changes behind a duck, the CC-map cache, the shown-knob lookup, and the editor-side echo.
 #include <gtest/gtest.h>
 
+#include "fx/dsp/Delay.h"
 #include "params/ParamIndex.h"
 #include "tests/core/plugin/PluginTestSupport.h"
 

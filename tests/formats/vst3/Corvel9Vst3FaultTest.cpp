@@ -177,7 +177,11 @@ TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
         }
         return reached;
       });
-      EXPECT_GT(failures, 0) << name << " allocates nothing?";
+      // Activation makes effect memory only for the slots' types, and the default sound has every
+      // slot Off: it may allocate nothing.
+      if (stage != Stage::kSetActive) {
+        EXPECT_GT(failures, 0) << name << " allocates nothing?";
+      }
       RecordProperty(name, failures);
     }
     ExpectAWorkingInstance(f, binary == FxBinary());

@@ -1,7 +1,7 @@
 // Effects that work a run of frames at a time (reverb cores, phaser, digital chorus, compressor,
 // pitch chorus) give bit for bit what they give one frame at a time, whatever the block sizes.
 #include "fx/dsp/EffectType.h"
-#include "fx/dsp/FxSlot.h"
+#include "fx/dsp/EffectFactory.h"
 
 #include "tests/fx/dsp/FxTestSupport.h"
 
@@ -74,10 +74,10 @@ TEST(BlockProcessing, BlocksGiveTheFrameByFrameResult)
     const auto inL = noise(frames, 11);
     const auto inR = noise(frames, 12, 0.5);
     for (const Case& c : cases) {
-      auto slotA = std::make_unique<FxSlot>();
-      auto slotB = std::make_unique<FxSlot>();
-      EffectBase* single = slotA->effectForType(c.type);
-      EffectBase* blocks = slotB->effectForType(c.type);
+      const auto effectA = dsp::makeEffect(c.type);
+      const auto effectB = dsp::makeEffect(c.type);
+      EffectBase* single = effectA.get();
+      EffectBase* blocks = effectB.get();
       for (EffectBase* e : {single, blocks}) {
         e->prepare(rate);
         for (const auto& [index, value] : c.values)

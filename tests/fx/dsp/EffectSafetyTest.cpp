@@ -1,6 +1,7 @@
 // Properties every effect shares: finite output inside its lines at any sample rate and setting,
 // and a reset that leaves nothing of what came before.
-#include "fx/dsp/FxSlot.h"
+#include "fx/dsp/EffectFactory.h"
+#include "fx/dsp/EffectType.h"
 #include "tests/fx/dsp/FxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@ TEST(Effects, StayFiniteAtExtremeRatesAndSettings)
 {
   // Very low and very high rates push every length and read distance to its clamp.
   ScopedFlushDenormals ftz;
-  auto slot = std::make_unique<FxSlot>();
   const auto in = noise(20000, 51);
   for (double rate : {1.0, 8000.0, 44100.0, 192000.0, 700000.0}) {
     for (double value : {0.0, 0.5, 1.0}) {
       for (int type = kFxSynthChorus; type <= kFxPitchChorus; ++type) {
-        EffectBase* e = slot->effectForType(type);
+        const auto effect = dsp::makeEffect(type);
+        EffectBase* e = effect.get();
         e->prepare(rate);
         for (int i = 0; i < 8; ++i)
           e->setParam(i, value);
@@ -59,11 +60,10 @@ TEST(Effects, ResetLeavesNoTraceOfEarlierInput)
   const auto signal = impulse(30000);
   for (double rate : {48000.0, 1000.0}) {
     for (const Case& c : cases) {
-      auto a = std::make_unique<FxSlot>(), b = std::make_unique<FxSlot>();
       Stereo outs[2];
-      FxSlot* slots[2] = {a.get(), b.get()};
       for (int k = 0; k < 2; ++k) {
-        EffectBase* e = slots[k]->effectForType(c.type);
+        const auto effect = dsp::makeEffect(c.type);
+        EffectBase* e = effect.get();
         e->prepare(rate);
         for (const auto& [i, v] : c.before)
           e->setParam(i, v);

@@ -1,5 +1,5 @@
-// Slots and rack: type switches, bypass, values across prepare, the arpeggiator look-up and
-// allocation-free processing.
+// Slots and rack: type switches, bypass, values across prepare, the arpeggiator look-up,
+// allocation-free processing, and memory only for the types the slots hold.
 #include "fx/dsp/EffectRack.h"
 #include "tests/fx/dsp/FxTestSupport.h"
 #include "tests/support/AllocationHook.h"
@@ -75,7 +75,7 @@ TEST(EffectRack, OffAndReservedTypesHaveNoInstanceAndAreNeverTheArpeggiator)
       ASSERT_EQ(r, -x);
     }
   }
-  EXPECT_NE(rack->slot(0)->effectForType(256 + kFxDelay), nullptr); // low eight bits
+  EXPECT_NE(rack->slot(0)->effectForType(256 + kFxPhaser), nullptr); // low eight bits
 }
 
 TEST(EffectRack, FindArpeggiatorSkipsBypassedSlots)
@@ -292,7 +292,7 @@ TEST(EffectRack, ProcessingAndPostedChangesAllocateNothing)
     for (int i = 0; i < 64; ++i)
       rack->process(left[i], right[i]);
     const int s = block % 5;
-    rack->setSlotType(s, (types[s] + block) % 16);
+    rack->postSlotType(s, (types[s] + block) % 16);
     rack->slot(s)->resetActive();
     rack->setSlotParams(s, v);
     rack->setParam(s, block % 8, 0.25);
@@ -300,6 +300,72 @@ TEST(EffectRack, ProcessingAndPostedChangesAllocateNothing)
     rack->resetActiveEffects();
   }
   EXPECT_EQ(counter.Allocations(), 0u);
+}
+
+TEST(EffectRack, MemoryExistsOnlyWhileASlotHoldsATypeWithLines)
+{
+  ScopedFlushDenormals ftz;
+  using cv9::test::LiveHeapBytes;
+  std::vector<double> left(64, 0.1), right(64, -0.1);
+  const std::size_t start = LiveHeapBytes();
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  const std::size_t empty = LiveHeapBytes();
+  // Five slots of a few kilobytes (bookkeeping and the small effects' state).
+  EXPECT_LT(empty - start, std::size_t{64} << 10) << "every slot Off";
+
+  // What each type costs at 48 kHz, from its lines: at least, and at most (with its other state).
+  struct Case {
+    int type;
+    double minMB, maxMB;
+  } cases[] = {{kFxSynthChorus, 0.06, 0.1}, {kFxStudioChorus, 0.06, 0.1}, {kFxDigitalChorus, 0.12, 0.2},
+               {kFxDelay, 1.8, 2.0},        {kFxFlanger, 0.25, 0.3},      {kFxReverb, 7.5, 8.5},
+               {kFxPitchChorus, 0.35, 0.5}, {kFxPhaser, 0.0, 0.0},        {kFxArpeggiator, 0.0, 0.0}};
+  for (const Case& c : cases) {
+    rack->setSlotType(2, c.type);
+    rack->processBlock(left.data(), right.data(), 64); // the audio thread takes it
+    const double grown = (static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20);
+    EXPECT_GE(grown, c.minMB) << c.type;
+    EXPECT_LE(grown, c.maxMB) << c.type;
+    rack->setSlotType(2, kFxOff);
+    impulseThrough(*rack, 480, false); // faded out: the instance is handed back
+    rack->provide();
+    EXPECT_EQ(LiveHeapBytes(), empty) << c.type << ": freed once the slot is Off";
+  }
+  // A type is made at the rate the rack runs at, and follows it.
+  rack->setSlotType(0, kFxDelay);
+  rack->prepare(192000);
+  EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), 7.3, 0.1);
+  rack->prepare(48000);
+  EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), 1.83, 0.1);
+}
+
+TEST(EffectRack, ATypePostedOnTheAudioThreadWaitsDryForItsInstanceThenFadesIn)
+{
+  ScopedFlushDenormals ftz;
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  FxSlot* slot = rack->slot(1);
+  rack->postSlotType(1, kFxReverb);
+  const Values v = {0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0}; // Hall, all wet
+  rack->setSlotParams(1, v);
+  const auto in = noise(2000, 7);
+  for (int i = 0; i < 1000; ++i) {
+    double l = in[i], r = in[i];
+    rack->process(l, r);
+    ASSERT_EQ(l, in[i]) << "dry while waiting, frame " << i;
+  }
+  EXPECT_TRUE(slot->waitingForInstance());
+  EXPECT_EQ(slot->effectForType(kFxReverb), nullptr);
+
+  rack->provide(); // the idle side makes it
+  impulseThrough(*rack, 1, false);
+  EXPECT_FALSE(slot->waitingForInstance());
+  EXPECT_NE(slot->active(), nullptr);
+  EXPECT_GT(slot->level(), 0.0);
+  impulseThrough(*rack, 480, false);
+  EXPECT_EQ(slot->level(), 1.0);
+  EXPECT_EQ(slot->effectForType(kFxReverb), slot->active());
 }
 
 } // namespace

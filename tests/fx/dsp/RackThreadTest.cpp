@@ -1,5 +1,6 @@
-// Two threads on one rack: the user-interface thread switches types, sets values, bypasses and
-// resets while the audio thread processes blocks. Run under ThreadSanitizer in CI.
+// Two threads on one rack: the user-interface thread switches types (making their memory), sets
+// values, bypasses, resets and frees what the slots gave up while the audio thread processes
+// blocks and posts types of its own, as automation does. Run under ThreadSanitizer in CI.
 #include "fx/dsp/EffectRack.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ TEST(EffectRackThreads, ChangesFromAnotherThreadNeverRaceProcessing)
         right[i] = -left[i];
       }
       n += 64;
+      if (n % 1024 == 0)
+        rack->postSlotType(static_cast<int>(n / 1024 % 5), static_cast<int>(n / 64 % 13));
       rack->setTempo(120.0);
       if (Arpeggiator* arp = rack->findArpeggiator()) {
         ArpEvent events[Arpeggiator::kEventCapacity];
@@ -52,6 +55,7 @@ TEST(EffectRackThreads, ChangesFromAnotherThreadNeverRaceProcessing)
     rack->setBypass(s, round % 3 == 0);
     if (round % 50 == 0)
       rack->resetActiveEffects();
+    rack->provide();
     if (round % 20 == 0)
       std::this_thread::yield();
   }
