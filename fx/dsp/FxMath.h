@@ -47,9 +47,11 @@ inline void advancePhase(double& phase, double increment)
     phase -= kTwoPi;
 }
 
-// Linear read d samples (0 <= d < N) behind the write index of a ring of N, a power of two.
+// Linear read d samples (0 <= d < N) behind the write index of a ring of N, a power of two. A
+// ring may be shorter than the period N its index counts in (mask its size - 1, a power of two
+// too): the fraction then comes from the same numbers at any size.
 template <int N>
-inline double readRing(const double* buf, int write, double d)
+inline double readRing(const double* buf, int write, double d, int mask = N - 1)
 {
   double p = write - d;
   if (p < 0.0)
@@ -57,9 +59,9 @@ inline double readRing(const double* buf, int write, double d)
   // p + N can round up to N itself: mask the index, the fraction is then 0.
   const int whole = static_cast<int>(p);
   const double frac = p - whole;
-  const int i = whole & (N - 1);
+  const int i = whole & mask;
   const double x0 = buf[i];
-  const double x1 = buf[(i + 1) & (N - 1)];
+  const double x1 = buf[(i + 1) & mask];
   return x0 + (x1 - x0) * frac;
 }
 

@@ -18,10 +18,11 @@ constexpr double kModDepth = 3.0;
 constexpr double kTapFactors[3] = {0.6, 0.85, 1.0};
 
 // Adds, for each frame t, the tap between positions from + t (weight w) and the one before it.
-void addTaps(const double* line, int from, double w, double* sum, int frames)
+void addTaps(const reverb::Ring& ring, int from, double w, double* sum, int frames)
 {
-  constexpr int mask = HallCore::kLineSize - 1;
-  reverb::forEachRun<HallCore::kLineSize>(from, frames, [&](int t0, int n, int at) {
+  const double* line = ring.data.data();
+  const int mask = ring.size() - 1;
+  reverb::forEachRun(ring, from, frames, [&](int t0, int n, int at) {
     double* out = sum + t0;
     int t = 0;
     if (at == 0) { // the older neighbour is the ring's last position
@@ -52,8 +53,10 @@ void HallCore::applyDiffusion()
 void HallCore::prepare(double sampleRate)
 {
   mSampleRate = fx::rateOrDefault(sampleRate);
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 4; ++k) {
     mAllPass[k].length = reverb::lengthFor(kAllPassSeconds[k], mSampleRate, 1, 8188);
+    mAllPass[k].prepare(kAllPassSize);
+  }
   mNet.prepare(kLineSeconds, kModHz, mSampleRate, 32760);
   for (int k = 0; k < kLines; ++k) {
     for (int z = 0; z < 3; ++z) {
@@ -71,11 +74,6 @@ void HallCore::prepare(double sampleRate)
   applyDiffusion();
   setDecay(mDecay);
   mBassCoeff = fx::lowPassCoeff(180.0, mSampleRate);
-  mNet.clearAll();
-  for (auto& ap : mAllPass) {
-    std::fill(std::begin(ap.buf), std::end(ap.buf), 0.0);
-    ap.index = 0;
-  }
   reset();
 }
 
@@ -119,8 +117,8 @@ void HallCore::processChunk(const double* monoIn, double* outLeft, double* outRi
   std::fill(right, right + frames, 0.0);
   for (int z = 0; z < 3; ++z) {
     for (int k = 0; k < kLines; k += 2) {
-      const double* lineL = mNet.line[k];
-      const double* lineR = mNet.line[k + 1];
+      const reverb::Ring& lineL = mNet.line[k];
+      const reverb::Ring& lineR = mNet.line[k + 1];
       const int wl = mTapWhole[z][k], wr = mTapWhole[z][k + 1];
       const double fl = 1.0 - mTapFrac[z][k], fr = 1.0 - mTapFrac[z][k + 1];
       addTaps(lineL, start + 1 - wl, fl, left, frames);

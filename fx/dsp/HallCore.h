@@ -9,6 +9,7 @@ namespace cv9::dsp {
 
 class HallCore final : public ChunkedReverbCore<HallCore> {
 public:
+  // The most the rings may hold (at the highest rates); prepare sizes them for the rate.
   static constexpr int kAllPassSize = 8192;
   static constexpr int kLineSize = 32768;
   static constexpr int kLines = 8;
@@ -28,7 +29,7 @@ private:
   void applyDiffusion() override;
   void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
-  reverb::AllPass<kAllPassSize> mAllPass[4]{};
+  reverb::AllPass mAllPass[4]{};
   reverb::LineNetwork<kLineSize> mNet{};
   // The 24 output taps: whole samples back and the weight of the older neighbour.
   int mTapWhole[3][kLines]{};

@@ -9,19 +9,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace cv9::dsp::reverb {
 
-// N is the ring size of each line (a power of two).
+// N is the period the index counts in (a power of two), the most a line's ring may hold.
 template <int N>
 struct LineNetwork {
   static constexpr int kLines = 8;
   static constexpr int kMaxChunk = 64;
   static_assert(kLines == 8, "one vector lane per line");
 
-  double line[kLines][N];
-  int index; // the eight lines advance together
+  Ring line[kLines];
+  int index; // the eight lines advance together, counting modulo N
   int length[kLines];
   double dampState[kLines];
   double dampCoeff[kLines];
@@ -29,11 +28,18 @@ struct LineNetwork {
   double increment[kLines];
   fx::SinePhasorLanes lfo; // one lane per line
 
-  // Lengths from seconds (clamped to [1, maxLength]), modulation phases k pi / 4 and rates.
+  // Lengths from seconds (clamped to [1, maxLength]), modulation phases k pi / 4 and rates, and
+  // zeroed rings that hold a chunk beyond the longest length (modulation, interpolation and output
+  // taps read after a chunk's writes); allocates.
   void prepare(const double (&seconds)[kLines], const double (&hz)[kLines], double sampleRate, int maxLength)
   {
+    int longest = 1;
     for (int k = 0; k < kLines; ++k) {
       length[k] = lengthFor(seconds[k], sampleRate, 1, maxLength);
+      longest = std::max(longest, length[k]);
+    }
+    for (int k = 0; k < kLines; ++k) {
+      line[k].prepare(longest + kMaxChunk, N); // one size, so the lines share their positions
       phase[k] = k * fx::kPi / 4.0;
       increment[k] = fx::kTwoPi * hz[k] / sampleRate;
       lfo.setIncrement(k, increment[k]);
@@ -46,12 +52,6 @@ struct LineNetwork {
   {
     for (int k = 0; k < kLines; ++k)
       dampCoeff[k] = fx::lowPassCoeff(f * std::exp2(kDampingExponents[k]), sampleRate);
-  }
-
-  void clearAll()
-  {
-    for (auto& l : line)
-      std::fill(std::begin(l), std::end(l), 0.0);
   }
 
   // Clears what reads up to length + reach back can see (reach covers modulation and
@@ -71,10 +71,11 @@ struct LineNetwork {
   // would not have shown it, or misses one it would. A chunk of one frame is that order itself.
   int chunkLimit(int reach, int tapReach) const
   {
+    const int size = line[0].size();
     int shortest = N;
     for (int k = 0; k < kLines; ++k)
       shortest = std::min(shortest, length[k]);
-    return std::clamp(std::min(shortest - reach, N - tapReach), 1, kMaxChunk);
+    return std::clamp(std::min(shortest - reach, size - tapReach), 1, kMaxChunk);
   }
 
   // Advances the modulation over `frames` frames (at most chunkLimit) and gives each line's
@@ -97,7 +98,7 @@ struct LineNetwork {
     for (int k = 0; k < kLines; ++k) {
       const double base = length[k];
       for (int t = 0; t < frames; ++t)
-        y[t][k] = readLinear(line[k], (index + t) & (N - 1), base + m[t][k]);
+        y[t][k] = readLinear<N>(line[k], (index + t) & (N - 1), base + m[t][k]);
     }
     double state[kLines]; // a local copy: the stores to y cannot alias it
     std::copy(dampState, dampState + kLines, state);
@@ -116,9 +117,9 @@ struct LineNetwork {
   {
     for (int t = 0; t < frames; ++t)
       hadamard8(y[t]);
-    forEachRun<N>(index, frames, [&](int t0, int n, int at) {
+    forEachRun(line[0], index, frames, [&](int t0, int n, int at) {
       for (int k = 0; k < kLines; ++k) {
-        double* out = line[k] + at;
+        double* out = line[k].data.data() + at;
         for (int t = 0; t < n; ++t)
           out[t] = scale * y[t0 + t][k] + input[t0 + t];
       }

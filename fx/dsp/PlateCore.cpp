@@ -42,8 +42,10 @@ void PlateCore::prepare(double sampleRate)
 {
   mSampleRate = fx::rateOrDefault(sampleRate);
   const double b = mSampleRate / kReferenceRate;
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 4; ++k) {
     mDiffuser[k].length = scaled(b, kDiffuserRef[k], 4092);
+    mDiffuser[k].prepare(kDiffuserSize);
+  }
   for (int k = 0; k < 2; ++k) {
     mMod[k].base = scaled(b, kModRef[k], 65532);
     mMod[k].depth = scaled(b, kModDepthRef, 65532);
@@ -53,18 +55,23 @@ void PlateCore::prepare(double sampleRate)
     mTank[k].length = scaled(b, kTankRef[k], 65532);
   for (int k = 0; k < 14; ++k)
     mTap[k] = scaled(b, kTapRef[k], 65532);
+  // One size for the two all-passes and one for the six lines, so the loop keeps two masks.
+  const int modReach = static_cast<int>(mMod[1].base + mMod[1].depth) + 2; // the longer
+  for (auto& m : mMod)
+    m.buf.prepare(modReach, kTankSize);
+  int reach = 0;
+  for (int k = 0; k < 6; ++k)
+    reach = std::max(reach, farthestRead(k));
+  for (auto& t : mTank)
+    t.buf.prepare(reach, kTankSize);
+  mModMask = mMod[0].buf.mask;
+  mMask = mTank[0].buf.mask;
   mTank[kA2].gain = 0.5;
   mTank[kB2].gain = 0.5;
   mIncrement = fx::kTwoPi * 0.7 / mSampleRate;
   mLfo.setIncrement(mIncrement);
   applyDiffusion();
   setDecay(mDecay);
-  for (auto& d : mDiffuser)
-    std::fill(std::begin(d.buf), std::end(d.buf), 0.0);
-  for (auto& m : mMod)
-    std::fill(std::begin(m.buf), std::end(m.buf), 0.0);
-  for (auto& t : mTank)
-    std::fill(std::begin(t.buf), std::end(t.buf), 0.0);
   reset();
 }
 
@@ -75,17 +82,11 @@ void PlateCore::reset()
   for (auto& m : mMod) {
     const double maxRead = m.base + m.depth + 2.0;
     reverb::clearReadable(m.buf, static_cast<int>(maxRead), false);
-    m.index = 0;
   }
   for (int k = 0; k < 6; ++k) {
-    int maxRead = mTank[k].length;
-    for (int t = 0; t < 14; ++t) {
-      if (kTapLine[t] == k)
-        maxRead = std::max(maxRead, mTap[t]);
-    }
-    reverb::clearReadable(mTank[k].buf, maxRead, false);
-    mTank[k].index = 0;
+    reverb::clearReadable(mTank[k].buf, farthestRead(k), false);
   }
+  mIndex = 0;
   mDampA = mDampB = 0.0;
   mEndA = mEndB = 0.0;
   mPhase = 0.0;
@@ -104,75 +105,104 @@ void PlateCore::setDamping(double amount)
   mDampCoeff = fx::lowPassCoeff(f, mSampleRate);
 }
 
-inline double PlateCore::modulatedAllPass(Modulated& ap, double input, double m)
+inline double PlateCore::modulatedAllPass(Modulated& ap, double input, double m, int index)
 {
   const double d = std::max(1.0, ap.base + ap.depth * m);
-  const double r = reverb::readLinear(ap.buf, ap.index, d);
+  double* buf = ap.buf.data.data();
+  const double r = reverb::readLinear<kTankSize>(buf, mModMask, index, d);
   const double v = input - ap.gain * r;
-  ap.buf[ap.index] = v;
-  ap.index = (ap.index + 1) & (kTankSize - 1);
+  buf[static_cast<std::size_t>(index) & mModMask] = v;
   return ap.gain * v + r;
 }
 
-inline double PlateCore::delay(TankLine& line, double input)
+inline double PlateCore::delay(TankLine& line, double input, int index)
 {
-  const double r = line.buf[(line.index - line.length) & (kTankSize - 1)];
-  line.buf[line.index] = input;
-  line.index = (line.index + 1) & (kTankSize - 1);
+  double* buf = line.buf.data.data();
+  const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
+  buf[static_cast<std::size_t>(index) & mMask] = input;
   return r;
 }
 
-inline double PlateCore::allPass(TankLine& line, double input)
+inline double PlateCore::allPass(TankLine& line, double input, int index)
 {
-  const double r = line.buf[(line.index - line.length) & (kTankSize - 1)];
+  double* buf = line.buf.data.data();
+  const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
   const double v = input - line.gain * r;
-  line.buf[line.index] = v;
-  line.index = (line.index + 1) & (kTankSize - 1);
+  buf[static_cast<std::size_t>(index) & mMask] = v;
   return line.gain * v + r;
 }
 
-double PlateCore::tap(int line, int tapIndex) const
+inline double PlateCore::tap(int line, int tapIndex, int next) const
 {
-  const TankLine& t = mTank[line];
-  return t.buf[(t.index - mTap[tapIndex]) & (kTankSize - 1)];
+  return mTank[line].buf.data[static_cast<std::size_t>(next - mTap[tapIndex]) & mMask];
+}
+
+int PlateCore::farthestRead(int line) const
+{
+  int maxRead = mTank[line].length;
+  for (int t = 0; t < 14; ++t) {
+    if (kTapLine[t] == line)
+      maxRead = std::max(maxRead, mTap[t]);
+  }
+  return maxRead;
 }
 
 void PlateCore::process(double monoIn, double& outLeft, double& outRight)
 {
-  double u = monoIn;
-  for (auto& d : mDiffuser)
-    u = d.process(u);
+  processBlock(&monoIn, &outLeft, &outRight, 1);
+}
 
-  const double sA = mLfo.s; // the sine before the advance
-  const double sB = -sA;    // sin(phase + pi)
-  mPhase += mIncrement;
-  const bool wrapped = mPhase >= fx::kTwoPi;
-  if (wrapped)
-    mPhase -= fx::kTwoPi;
-  mLfo.follow(mPhase, wrapped);
+void PlateCore::processBlock(const double* monoIn, double* outLeft, double* outRight, int frames)
+{
+  // State and settings in locals through the loop: the stores to the rings cannot alias them.
+  const double decay = mDecayGain, damp = mDampCoeff, increment = mIncrement;
+  double dampA = mDampA, dampB = mDampB, endA = mEndA, endB = mEndB, phase = mPhase;
+  int index = mIndex;
+  fx::SinePhasor lfo = mLfo;
+  for (int i = 0; i < frames; ++i) {
+    double u = monoIn[i];
+    for (auto& d : mDiffuser)
+      u = d.process(u);
 
-  const double a = modulatedAllPass(mMod[0], mDecayGain * mEndB + u, sA);
-  const double r1 = delay(mTank[kA1], a);
-  mDampA += (r1 - mDampA) * mDampCoeff;
-  const double w = allPass(mTank[kA2], mDampA * mDecayGain);
-  const double r3 = delay(mTank[kA3], w);
+    const double sA = lfo.s; // the sine before the advance
+    const double sB = -sA;   // sin(phase + pi)
+    phase += increment;
+    const bool wrapped = phase >= fx::kTwoPi;
+    if (wrapped)
+      phase -= fx::kTwoPi;
+    lfo.follow(phase, wrapped);
 
-  const double aB = modulatedAllPass(mMod[1], mDecayGain * mEndA + u, sB);
-  const double r1B = delay(mTank[kB1], aB);
-  mDampB += (r1B - mDampB) * mDampCoeff;
-  const double wB = allPass(mTank[kB2], mDampB * mDecayGain);
-  const double r3B = delay(mTank[kB3], wB);
+    const double a = modulatedAllPass(mMod[0], decay * endB + u, sA, index);
+    const double r1 = delay(mTank[kA1], a, index);
+    dampA += (r1 - dampA) * damp;
+    const double w = allPass(mTank[kA2], dampA * decay, index);
+    const double r3 = delay(mTank[kA3], w, index);
 
-  mEndA = r3;
-  mEndB = r3B;
+    const double aB = modulatedAllPass(mMod[1], decay * endA + u, sB, index);
+    const double r1B = delay(mTank[kB1], aB, index);
+    dampB += (r1B - dampB) * damp;
+    const double wB = allPass(mTank[kB2], dampB * decay, index);
+    const double r3B = delay(mTank[kB3], wB, index);
+    index = (index + 1) & (kTankSize - 1);
 
-  double left = 0.0, right = 0.0;
-  for (int t = 0; t < 7; ++t)
-    left += kTapSign[t] * tap(kTapLine[t], t);
-  for (int t = 7; t < 14; ++t)
-    right += kTapSign[t] * tap(kTapLine[t], t);
-  outLeft = 0.6 * left;
-  outRight = 0.6 * right;
+    endA = r3;
+    endB = r3B;
+
+    double left = 0.0, right = 0.0;
+    for (int t = 0; t < 7; ++t)
+      left += kTapSign[t] * tap(kTapLine[t], t, index);
+    for (int t = 7; t < 14; ++t)
+      right += kTapSign[t] * tap(kTapLine[t], t, index);
+    outLeft[i] = 0.6 * left;
+    outRight[i] = 0.6 * right;
+  }
+  mDampA = dampA;
+  mDampB = dampB;
+  mEndA = endA;
+  mEndB = endB;
+  mPhase = phase;
+  mLfo = lfo;
+  mIndex = index;
 }
 
 } // namespace cv9::dsp

@@ -9,6 +9,7 @@ namespace cv9::dsp {
 
 class PlateCore final : public ReverbCore {
 public:
+  // The most the rings may hold (at the highest rates); prepare sizes them for the rate.
   static constexpr int kDiffuserSize = 4096;
   static constexpr int kTankSize = 65536;
   static constexpr double kReferenceRate = 29761.0;
@@ -19,6 +20,7 @@ public:
   void setDecay(double seconds) override;
   void setDamping(double amount) override;
   void process(double monoIn, double& outLeft, double& outRight) override;
+  void processBlock(const double* monoIn, double* outLeft, double* outRight, int frames) override;
 
   // Scaled lengths for checks: diffusers 0..3; tank lines in order A1, A2, A3, B1, B2, B3;
   // taps 0..6 left, 7..13 right.
@@ -31,30 +33,32 @@ public:
 
 private:
   struct Modulated {
-    double buf[kTankSize];
-    int index;
+    reverb::Ring buf;
     double base;
     double depth;
     double gain;
   };
   struct TankLine {
-    double buf[kTankSize];
-    int index;
+    reverb::Ring buf;
     int length;
     double gain; // all-pass lines only
   };
 
-  double modulatedAllPass(Modulated& ap, double input, double m);
-  static double delay(TankLine& line, double input);
-  static double allPass(TankLine& line, double input);
-  double tap(int line, int tapIndex) const;
+  // At the frame's position `index` (counting modulo kTankSize); taps read behind the next one.
+  double modulatedAllPass(Modulated& ap, double input, double m, int index);
+  double delay(TankLine& line, double input, int index);
+  double allPass(TankLine& line, double input, int index);
+  double tap(int line, int tapIndex, int next) const;
+  int farthestRead(int line) const; // its length or its farthest tap
   void applyDiffusion() override;
 
   enum { kA1, kA2, kA3, kB1, kB2, kB3 };
 
-  reverb::AllPass<kDiffuserSize> mDiffuser[4]{};
+  reverb::AllPass mDiffuser[4]{};
   Modulated mMod[2]{};
   TankLine mTank[6]{};
+  std::size_t mModMask = 0, mMask = 0; // of the rings of mMod and of mTank (one size each)
+  int mIndex = 0;                      // the tank's rings advance together, counting modulo kTankSize
   double mDampA = 0.0, mDampB = 0.0, mDampCoeff = 0.5;
   double mEndA = 0.0, mEndB = 0.0;
   double mPhase = 0.0, mIncrement = 0.0;

@@ -27,9 +27,14 @@ void Reverb::prepare(double sampleRate)
   mHall.prepare(mSampleRate);
   mPlate.prepare(mSampleRate);
   mRoom.prepare(mSampleRate);
-  std::fill(std::begin(mPreDelayRing), std::end(mPreDelayRing), 0.0);
+  // The longest pre-delay, one interpolation step and the clearing's margin. A pre-delay set
+  // at another rate keeps its time.
+  mPreDelayRing.prepare(static_cast<int>(preDelayFor(1.0)) + 3, kPreDelaySize);
+  mPreDelay = preDelayFor(mPreDelayKnob);
   reset();
 }
+
+double Reverb::preDelayFor(double knob) const { return std::min(knob * 200.0 * 0.001 * mSampleRate, 65532.0); }
 
 void Reverb::clearOwnState()
 {
@@ -69,15 +74,17 @@ void Reverb::setParam(int index, double value)
     break;
   }
   case 1: {
-    const double samples = std::min(x * 200.0 * 0.001 * mSampleRate, 65532.0);
+    const double samples = preDelayFor(x);
+    mPreDelayKnob = x;
     mPreDelay = samples;
     const int reach = static_cast<int>(samples) + 1;
     if (mRingFresh && reach > mClearedReach) {
       // Not yet rewritten since the reset: clear what the longer reach can now read.
-      const int from = std::max(mPreDelayIndex, kPreDelaySize - reach - 2);
-      const int to = kPreDelaySize - mClearedReach - 2;
+      const int size = mPreDelayRing.size();
+      const int from = std::max(static_cast<int>(mPreDelayRing.wrap(mPreDelayIndex)), size - reach - 2);
+      const int to = size - mClearedReach - 2;
       if (from < to)
-        std::fill(mPreDelayRing + from, mPreDelayRing + to, 0.0);
+        std::fill(mPreDelayRing.data.data() + from, mPreDelayRing.data.data() + to, 0.0);
       mClearedReach = reach;
     }
     break;
@@ -113,13 +120,15 @@ void Reverb::processChunk(double* left, double* right, int frames)
 {
   // State in locals through the loops: stores to the ring and the outputs cannot alias them.
   double s[kChunk];
+  double* ring = mPreDelayRing.data.data();
+  const int mask = mPreDelayRing.size() - 1;
   int index = mPreDelayIndex;
   double input = mInputState;
   for (int t = 0; t < frames; ++t) {
-    mPreDelayRing[index] = (left[t] + right[t]) * 0.5;
-    const double delayed = fx::readRing<kPreDelaySize>(mPreDelayRing, index, mPreDelay);
+    ring[index & mask] = (left[t] + right[t]) * 0.5;
+    const double delayed = fx::readRing<kPreDelaySize>(ring, index, mPreDelay, mask);
     index = (index + 1) & (kPreDelaySize - 1);
-    if (index == 0)
+    if ((index & mask) == 0)
       mRingFresh = false;
     input += (delayed - input) * mInputCoeff;
     s[t] = input;

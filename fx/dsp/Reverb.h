@@ -1,5 +1,7 @@
 // The rack's reverb: pre-delay, input low-pass, three models (Hall, Plate, Room) crossfaded over
-// 50 ms on a mode change, tone, width and an equal-power mix. About 8 MB: never on a stack.
+// 50 ms on a mode change, tone, width and an equal-power mix. Its rings are made by prepare, as
+// long as the rate needs (about 1.2 MB at 48 kHz, 5.0 MB at 192 kHz): prepare allocates, so it
+// runs only where the audio thread does not, and before anything else.
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
@@ -13,7 +15,7 @@ namespace cv9::dsp {
 class Reverb final : public ChunkedEffect<Reverb> {
 public:
   enum Mode { kHall = 0, kPlate = 1, kRoom = 2 };
-  static constexpr int kPreDelaySize = 65536;
+  static constexpr int kPreDelaySize = 65536; // the period of the pre-delay's index
 
   Reverb();
   void prepare(double sampleRate) override;
@@ -31,12 +33,13 @@ private:
   friend ChunkedEffect<Reverb>;
   ReverbCore& core(int k);
   void clearOwnState();
+  double preDelayFor(double knob) const; // in samples, up to 200 ms
   void processChunk(double* left, double* right, int frames);
 
   double mSampleRate = 48000.0;
-  double mPreDelayRing[kPreDelaySize]{};
-  int mPreDelayIndex = 0;
-  double mPreDelay = 0.0;
+  reverb::Ring mPreDelayRing;
+  int mPreDelayIndex = 0; // counts modulo kPreDelaySize
+  double mPreDelay = 0.0, mPreDelayKnob = 0.0;
   int mClearedReach = kPreDelaySize; // how far back the ring is known clean since the last reset
   bool mRingFresh = false;           // the ring has not wrapped since the last reset
   double mInputState = 0.0, mInputCoeff = 1.0;

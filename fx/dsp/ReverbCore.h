@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstddef>
+#include <vector>
 
 namespace cv9::dsp {
 
@@ -69,27 +70,60 @@ inline int lengthFor(double seconds, double sampleRate, int lo, int hi)
   return std::clamp(static_cast<int>(seconds * sampleRate + 0.5), lo, hi);
 }
 
-// Reads d samples back from index in a power-of-two ring, with linear interpolation.
+// A ring of samples as long as the rate needs: the smallest power of two above the farthest read
+// (`reach` samples back), at most `period`. Made zeroed by prepare, which allocates and so runs only
+// where the audio thread does not. Memory is addressed modulo the size. An index may count modulo
+// the period (a power of two too, so a multiple of the size): interpolated reads then take their
+// fraction from the same numbers whatever the size, and sound the same at every size.
+struct Ring {
+  std::vector<double> data;
+  // Not an int: stores to the int indexes cannot change it, so a loop reads it once.
+  std::size_t mask = 0;
+
+  void prepare(int reach, int period)
+  {
+    int size = 1;
+    while (size <= reach && size < period)
+      size *= 2;
+    std::vector<double>(static_cast<std::size_t>(size)).swap(data);
+    mask = static_cast<std::size_t>(size - 1);
+  }
+  int size() const { return static_cast<int>(mask) + 1; }
+  // Wraps any index, negative ones too, into the ring.
+  std::size_t wrap(int i) const { return static_cast<std::size_t>(i) & mask; }
+  double& operator[](int i) { return data[wrap(i)]; }
+  double operator[](int i) const { return data[wrap(i)]; }
+};
+
+// Reads d samples back from index, which counts modulo the period N, with linear interpolation,
+// in a ring of mask + 1 samples.
 template <int N>
-inline double readLinear(const double (&buf)[N], int index, double d)
+inline double readLinear(const double* buf, std::size_t mask, int index, double d)
 {
   double p = index - d + N;
   if (p < 0.0)
     p += N;
   const int whole = static_cast<int>(p);
   const double frac = p - whole;
-  const int i = whole & (N - 1);
-  return buf[i] + (buf[(i + 1) & (N - 1)] - buf[i]) * frac;
+  const std::size_t i = static_cast<std::size_t>(whole) & mask;
+  return buf[i] + (buf[(i + 1) & mask] - buf[i]) * frac;
 }
 
-// Splits `frames` consecutive positions of a ring of N from `from` into runs that do not wrap:
-// body(t0, n, at) covers frames t0 .. t0 + n - 1 at positions at .. at + n - 1.
-template <int N, class Body>
-inline void forEachRun(int from, int frames, Body&& body)
+template <int N>
+inline double readLinear(const Ring& ring, int index, double d)
 {
-  int at = from & (N - 1);
+  return readLinear<N>(ring.data.data(), ring.mask, index, d);
+}
+
+// Splits `frames` consecutive positions of a ring from `from` into runs that do not wrap:
+// body(t0, n, at) covers frames t0 .. t0 + n - 1 at positions at .. at + n - 1.
+template <class Body>
+inline void forEachRun(const Ring& ring, int from, int frames, Body&& body)
+{
+  const int size = ring.size();
+  int at = static_cast<int>(ring.wrap(from));
   for (int t = 0; t < frames;) {
-    const int n = std::min(frames - t, N - at);
+    const int n = std::min(frames - t, size - at);
     body(t, n, at);
     t += n;
     at = 0;
@@ -98,14 +132,15 @@ inline void forEachRun(int from, int frames, Body&& body)
 
 // Clears the part of a ring that reads up to maxRead samples back from index 0 can reach
 // before it is rewritten; the whole ring when a read could reach ahead of the writes.
-template <int N>
-inline void clearReadable(double (&buf)[N], int maxRead, bool readsAhead)
+inline void clearReadable(Ring& ring, int maxRead, bool readsAhead)
 {
-  if (readsAhead || maxRead + 2 >= N) {
-    std::fill(buf, buf + N, 0.0);
+  double* buf = ring.data.data();
+  const int n = ring.size();
+  if (readsAhead || maxRead + 2 >= n) {
+    std::fill(buf, buf + n, 0.0);
     return;
   }
-  std::fill(buf + N - maxRead - 2, buf + N, 0.0);
+  std::fill(buf + n - maxRead - 2, buf + n, 0.0);
   buf[0] = 0.0;
   buf[1] = 0.0;
 }
@@ -133,19 +168,25 @@ inline void hadamard8(double* v)
 }
 
 // Schroeder all-pass on a ring: v = x - g r written at the index, output g v + r.
-template <int N>
 struct AllPass {
-  double buf[N];
+  Ring buf;
   int index;
   int length;
   double gain;
 
+  // The ring for `length` (set first) at the rate in use, at most `period` long.
+  void prepare(int period)
+  {
+    buf.prepare(length, period);
+    index = 0;
+  }
+
   double process(double input)
   {
-    const double r = buf[(index - length) & (N - 1)];
+    const double r = buf[index - length];
     const double v = input - gain * r;
     buf[index] = v;
-    index = (index + 1) & (N - 1);
+    index = static_cast<int>(buf.wrap(index + 1));
     return gain * v + r;
   }
 
@@ -153,16 +194,13 @@ struct AllPass {
   // written before it, so its frames do not depend on each other.
   void processRun(double* x, int frames)
   {
-    if (length < 1) { // unprepared: each frame reads what it writes
-      for (int t = 0; t < frames; ++t)
-        x[t] = process(x[t]);
-      return;
-    }
+    double* ring = buf.data.data();
+    const int size = buf.size();
     for (int t = 0; t < frames;) {
-      const int from = (index - length) & (N - 1);
-      const int n = std::min({frames - t, length, N - from, N - index});
-      const double* in = buf + from;
-      double* out = buf + index;
+      const int from = static_cast<int>(buf.wrap(index - length));
+      const int n = std::min({frames - t, length, size - from, size - index});
+      const double* in = ring + from;
+      double* out = ring + index;
       double* io = x + t;
       for (int i = 0; i < n; ++i) {
         const double r = in[i];
@@ -170,7 +208,7 @@ struct AllPass {
         out[i] = v;
         io[i] = gain * v + r;
       }
-      index = (index + n) & (N - 1);
+      index = static_cast<int>(buf.wrap(index + n));
       t += n;
     }
   }

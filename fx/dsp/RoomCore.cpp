@@ -35,19 +35,21 @@ void RoomCore::applyDiffusion()
 void RoomCore::prepare(double sampleRate)
 {
   mSampleRate = fx::rateOrDefault(sampleRate);
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < 3; ++k) {
     mAllPass[k].length = reverb::lengthFor(kAllPassSeconds[k], mSampleRate, 1, 8188);
-  for (int k = 0; k < 12; ++k)
+    mAllPass[k].prepare(kRingSize);
+  }
+  int maxTap = 1;
+  for (int k = 0; k < 12; ++k) {
     mTap[k] = reverb::lengthFor(kTapSeconds[k], mSampleRate, 1, 8188);
+    maxTap = std::max(maxTap, mTap[k]);
+  }
+  mEarly.prepare(maxTap + 2, kRingSize);
   mNet.prepare(kLineSeconds, kModHz, mSampleRate, 8184);
   mChunk = mNet.chunkLimit(static_cast<int>(kModDepth) + 1, 0);
   applyDiffusion();
   setDecay(mDecay * 2.0);
   mEarlyCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
-  mNet.clearAll();
-  for (auto& ap : mAllPass)
-    std::fill(std::begin(ap.buf), std::end(ap.buf), 0.0);
-  std::fill(std::begin(mEarly), std::end(mEarly), 0.0);
   reset();
 }
 
@@ -85,14 +87,16 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
   std::copy(monoIn, monoIn + frames, diffused);
   for (auto& ap : mAllPass)
     ap.processRun(diffused, frames);
+  double* early = mEarly.data.data();
+  const int mask = mEarly.size() - 1;
   for (int t = 0; t < frames; ++t) {
     const double d = diffused[t];
-    mEarly[mEarlyIndex] = d;
-    mEarlyIndex = (mEarlyIndex + 1) & (kRingSize - 1);
+    early[mEarlyIndex] = d;
+    mEarlyIndex = (mEarlyIndex + 1) & mask;
     double erL = 0.0, erR = 0.0;
     for (int k = 0; k < 6; ++k) {
-      erL += mEarly[(mEarlyIndex - mTap[k]) & (kRingSize - 1)];
-      erR += mEarly[(mEarlyIndex - mTap[k + 6]) & (kRingSize - 1)];
+      erL += early[(mEarlyIndex - mTap[k]) & mask];
+      erR += early[(mEarlyIndex - mTap[k + 6]) & mask];
     }
     mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
     mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;

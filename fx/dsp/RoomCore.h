@@ -9,7 +9,7 @@ namespace cv9::dsp {
 
 class RoomCore final : public ChunkedReverbCore<RoomCore> {
 public:
-  static constexpr int kRingSize = 8192;
+  static constexpr int kRingSize = 8192; // the most a ring may hold; prepare sizes them for the rate
   static constexpr int kLines = 8;
 
   RoomCore();
@@ -28,8 +28,8 @@ private:
   void applyDiffusion() override;
   void processChunk(const double* monoIn, double* outLeft, double* outRight, int frames);
 
-  reverb::AllPass<kRingSize> mAllPass[3]{};
-  double mEarly[kRingSize]{};
+  reverb::AllPass mAllPass[3]{};
+  reverb::Ring mEarly;
   int mEarlyIndex = 0;
   int mTap[12]{};
   double mEarlyL = 0.0, mEarlyR = 0.0, mEarlyCoeff = 1.0;

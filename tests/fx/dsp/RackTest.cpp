@@ -319,7 +319,7 @@ TEST(EffectRack, MemoryExistsOnlyWhileASlotHoldsATypeWithLines)
     int type;
     double minMB, maxMB;
   } cases[] = {{kFxSynthChorus, 0.06, 0.1}, {kFxStudioChorus, 0.06, 0.1}, {kFxDigitalChorus, 0.12, 0.2},
-               {kFxDelay, 1.8, 2.0},        {kFxFlanger, 0.25, 0.3},      {kFxReverb, 7.5, 8.5},
+               {kFxDelay, 1.8, 2.0},        {kFxFlanger, 0.25, 0.3},      {kFxReverb, 1.15, 1.3},
                {kFxPitchChorus, 0.35, 0.5}, {kFxPhaser, 0.0, 0.0},        {kFxArpeggiator, 0.0, 0.0}};
   for (const Case& c : cases) {
     rack->setSlotType(2, c.type);
@@ -332,12 +332,23 @@ TEST(EffectRack, MemoryExistsOnlyWhileASlotHoldsATypeWithLines)
     rack->provide();
     EXPECT_EQ(LiveHeapBytes(), empty) << c.type << ": freed once the slot is Off";
   }
-  // A type is made at the rate the rack runs at, and follows it.
-  rack->setSlotType(0, kFxDelay);
-  rack->prepare(192000);
-  EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), 7.3, 0.1);
-  rack->prepare(48000);
-  EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), 1.83, 0.1);
+  // A type is made at the rate the rack runs at, and follows it: its lines are as long as the rate
+  // needs (power-of-two rings for the Reverb, so about 4x from 48 to 192 kHz).
+  struct AtRate {
+    int type;
+    double mb192, mb48;
+  } rated[] = {{kFxDelay, 7.3, 1.83}, {kFxReverb, 4.96, 1.24}};
+  for (const AtRate& c : rated) {
+    rack->setSlotType(0, c.type);
+    rack->prepare(192000);
+    EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), c.mb192, 0.1)
+        << c.type;
+    rack->prepare(48000);
+    EXPECT_NEAR((static_cast<double>(LiveHeapBytes()) - static_cast<double>(empty)) / (1 << 20), c.mb48, 0.1) << c.type;
+    rack->setSlotType(0, kFxOff);
+    impulseThrough(*rack, 480, false);
+    rack->provide();
+  }
 }
 
 TEST(EffectRack, ATypePostedOnTheAudioThreadWaitsDryForItsInstanceThenFadesIn)
