@@ -1,5 +1,6 @@
 // Two-times polyphase IIR half-band decimators that bring the oversampled voice signal back to the
-// host rate: a 12-coefficient stage for the last halving and a 4-coefficient stage before it at 4x.
+// host rate: a 12-coefficient stage for the last halving and a 4-coefficient stage before it at 4x
+// (the same stages bring the shared noise up to the internal rate).
 #pragma once
 
 #include <array>
@@ -26,6 +27,27 @@ public:
   {
     double p = b;
     double q = a;
+    runChains(p, q);
+    return 0.5 * (p + q);
+  }
+
+  // The same filter run the other way: one sample in, the two output samples of twice the rate in
+  // time order (the passband at unity gain).
+  void interpolate(double x, double& first, double& second)
+  {
+    first = x;
+    second = x;
+    runChains(first, second);
+  }
+
+private:
+  std::array<double, N> mC;
+  std::array<double, N> mX{};
+  std::array<double, N> mY{};
+
+  // p through the even coefficients' all-pass chain, q through the odd ones'.
+  void runChains(double& p, double& q)
+  {
     for (std::size_t j = 0; j < N; j += 2) {
       const double p1 = (p - mY[j]) * mC[j] + mX[j];
       mX[j] = p;
@@ -36,13 +58,7 @@ public:
       p = p1;
       q = q1;
     }
-    return 0.5 * (p + q);
   }
-
-private:
-  std::array<double, N> mC;
-  std::array<double, N> mX{};
-  std::array<double, N> mY{};
 };
 
 // One output channel's decimator for an oversampling factor of 1, 2 or 4.

@@ -5,7 +5,7 @@
 // and EngineLanes/<path>/<patch>/24v/<x>x/48000.
 #include "params/ParamIndex.h"
 #include "engine/HalfbandDecimator.h"
-#include "engine/Oscillator.h"
+#include "engine/NoiseSource.h"
 #include "engine/ToneEngine.h"
 #include "params/ParamDescriptor.h"
 
@@ -74,7 +74,6 @@ public:
     mUpper->prepare(rate);
     mLower->prepare(rate);
     mNoise.prepare(rate);
-    mNoise.waveform = cv9::dsp::OscWaveform::Noise;
     // Every tone and patch parameter at its default first, as the plug-in applies them.
     for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index) {
       mUpper->applyToneParameter(index, index, cv9::ParamDefaultNormalized(index));
@@ -152,7 +151,7 @@ private:
 
   std::unique_ptr<ToneEngine> mUpper;
   std::unique_ptr<ToneEngine> mLower;
-  cv9::dsp::Oscillator mNoise;
+  cv9::dsp::NoiseSource mNoise;
   cv9::dsp::HalfbandDecimator mDecimatorL;
   cv9::dsp::HalfbandDecimator mDecimatorR;
   int mVoices;

@@ -314,7 +314,6 @@ void Corvel9Core::ApplyOversampling()
   mUpperEngine.prepare(rate);
   mLowerEngine.prepare(rate);
   mNoiseOsc.prepare(rate);
-  mNoiseOsc.waveform = dsp::OscWaveform::Noise;
   mDecimatorL.reset();
   mDecimatorR.reset();
 }

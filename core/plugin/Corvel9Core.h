@@ -22,7 +22,7 @@
 #include "midi/ccmap/KnobModes.h"
 #include "core/plugin/ParamSmoother.h"
 #include "engine/HalfbandDecimator.h"
-#include "engine/Oscillator.h"
+#include "engine/NoiseSource.h"
 #include "engine/ToneEngine.h"
 #include "framework/base/IByteChunk.h"
 #include "framework/base/IMidiQueue.h"
@@ -474,7 +474,7 @@ private:
   // Sound engine.
   dsp::ToneEngine mUpperEngine;
   dsp::ToneEngine mLowerEngine;
-  dsp::Oscillator mNoiseOsc;
+  dsp::NoiseSource mNoiseOsc;
   dsp::EffectRack mRack;
   dsp::Arpeggiator* mLastArp = nullptr;
   std::int32_t mLastArpResetCount = 0;

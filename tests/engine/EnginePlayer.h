@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/HalfbandDecimator.h"
-#include "engine/Oscillator.h"
+#include "engine/NoiseSource.h"
 #include "engine/ToneEngine.h"
 #include "params/ParamDescriptor.h"
 #include "params/ParamIndex.h"
@@ -64,9 +64,8 @@ inline std::vector<double> playEngines(const std::vector<dsp::ToneEngine*>& engi
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     return a.frame != b.frame ? a.frame < b.frame : !a.on && b.on;
   });
-  dsp::Oscillator noise;
+  dsp::NoiseSource noise;
   noise.prepare(hostRate * oversampling);
-  noise.waveform = dsp::OscWaveform::Noise;
   dsp::HalfbandDecimator decimator;
   const long frames = std::lround(seconds * hostRate);
   std::vector<double> out(static_cast<std::size_t>(frames));

@@ -1,5 +1,7 @@
 // The sound at every oversampling factor and host rate against 1x on a 48 kHz host: the top of the
 // ladder's range, and 1x at 44.1 and 48 kHz kept bit for bit.
+#include "engine/HalfbandDecimator.h"
+#include "engine/NoiseSource.h"
 #include "tests/engine/EngineRenderer.h"
 #include "tests/engine/KernelWidths.h"
 #include "tests/engine/SoundChecks.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -346,5 +349,95 @@ TEST(EngineRates, CrossModPartialsAsAt48kHz)
         }
         std::printf("%s\n", row.c_str());
       }
+  }
+}
+
+namespace {
+
+// Power (dB) in the 1/3-octave bands centred from 100 Hz to 16 kHz: Hann segments of about 85 ms,
+// half overlapping, from `from` on.
+std::vector<double> thirdOctaveBands(const std::vector<double>& x, std::size_t from, double rate)
+{
+  std::size_t n = 1;
+  while (n < static_cast<std::size_t>(rate / 12.0))
+    n *= 2;
+  std::vector<double> power(n / 2, 0.0);
+  for (std::size_t at = from; at + n <= x.size(); at += n / 2) {
+    const auto mag = cv9::test::magnitudeSpectrum(x, at, n);
+    for (std::size_t k = 0; k < mag.size(); ++k)
+      power[k] += mag[k] * mag[k];
+  }
+  const double binHz = rate / static_cast<double>(n);
+  std::vector<double> bands;
+  for (int b = -10; b <= 12; ++b) {
+    const double centre = 1000.0 * std::exp2(b / 3.0);
+    double sum = 1e-30;
+    for (std::size_t k = 1; k < power.size(); ++k) {
+      const double hz = static_cast<double>(k) * binHz;
+      if (hz >= centre * std::exp2(-1.0 / 6.0) && hz < centre * std::exp2(1.0 / 6.0))
+        sum += power[k];
+    }
+    bands.push_back(10.0 * std::log10(sum));
+  }
+  return bands;
+}
+
+double bandCentre(std::size_t band) { return 1000.0 * std::exp2((static_cast<double>(band) - 10.0) / 3.0); }
+
+} // namespace
+
+// The shared noise, alone (brought to the host rate as the plug-in does) and as VCO2's waveform
+// through the open filter: its 1/3-octave bands at 2x, 4x and at 1x on 96 and 192 kHz hosts are
+// those of 1x on a 48 kHz host. Generated at the internal rate, the noise's white source, colouring
+// and level were set per sample of that rate, and its bands moved by up to 1.8 dB below 8 kHz and
+// 2-3 dB at 16-20 kHz (hats and claps 2.2-2.4 dB louder at 4x). The voice rows stop at 5 kHz: above
+// that the open ladder and the output filter still let more through at faster rates (+0.4-0.5 dB at
+// 6.3 kHz, +0.6-0.7 at 8 kHz, +1.4-1.7 at 12.7 kHz, +3.1-3.8 at 16 kHz against 1x at 48 kHz), a rise
+// of the filters, not of the noise.
+TEST(EngineRates, NoiseBandsAsAt48kHz)
+{
+  constexpr int kVco2WaveNoise = 25;
+  const auto noiseAlone = [](double hostRate, int oversampling) {
+    cv9::dsp::NoiseSource noise;
+    noise.prepare(hostRate * oversampling);
+    cv9::dsp::HalfbandDecimator decimator;
+    std::vector<double> out(static_cast<std::size_t>(1.2 * hostRate));
+    double run[4];
+    for (double& y : out) {
+      for (int k = 0; k < oversampling; ++k)
+        run[k] = noise.tick();
+      y = decimator.process(run, oversampling);
+    }
+    return out;
+  };
+  const Sets voice = {{kVco2WaveNoise, 1.0}, {kVcoMix, 1.0}, {kVcfCutoff, 1.0}, {kVcfResonance, 0.0}};
+  const std::vector<Note> note = {{0.0, 60, 0.8, 1.2}};
+  const Renderer render = engineRenderer(0);
+  struct Row {
+    const char* name;
+    double topHz, toleranceDb;
+    std::function<std::vector<double>(double, int)> render;
+  };
+  const Row rows[] = {
+      {"noise alone", 16000.0, 0.1, noiseAlone},
+      {"VCO2 noise, filter open", 5100.0, 0.5,
+       [&](double hostRate, int oversampling) { return render(voice, note, 1.2, hostRate, oversampling); }},
+  };
+  for (const Row& r : rows) {
+    const auto base = thirdOctaveBands(r.render(48000.0, 1), 9600, 48000.0);
+    for (const RateSetup& s : kSetups) {
+      const auto bands = thirdOctaveBands(r.render(s.hostRate, s.oversampling),
+                                          static_cast<std::size_t>(0.2 * s.hostRate), s.hostRate);
+      double worst = 0.0, worstHz = 0.0;
+      for (std::size_t b = 0; b < bands.size() && bandCentre(b) <= r.topHz; ++b)
+        if (std::fabs(bands[b] - base[b]) > std::fabs(worst)) {
+          worst = bands[b] - base[b];
+          worstHz = bandCentre(b);
+        }
+      std::printf("%s %dx/%.0fk: worst band %.0f Hz %+.2f dB\n", r.name, s.oversampling, s.hostRate / 1000.0, worstHz,
+                  worst);
+      EXPECT_LE(std::fabs(worst), r.toleranceDb)
+          << r.name << " at " << s.oversampling << "x on " << s.hostRate << " Hz: " << worstHz << " Hz";
+    }
   }
 }

@@ -1,6 +1,6 @@
 // Audio-thread rules for the engines: no allocation while playing and rendering, and a release tail
 // that ends in exact silence under flush-to-zero.
-#include "engine/Oscillator.h"
+#include "engine/NoiseSource.h"
 #include "engine/ToneEngine.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/AllocationHook.h"
@@ -17,11 +17,10 @@ TEST(EngineRealtime, PlayingAndRenderingNeverAllocate)
   auto upper = std::make_unique<ToneEngine>();
   auto lower = std::make_unique<ToneEngine>();
   lower->setLowerTone(true);
-  Oscillator noise;
+  NoiseSource noise;
   upper->prepare(96000.0);
   lower->prepare(96000.0);
   noise.prepare(96000.0);
-  noise.waveform = OscWaveform::Noise;
   lower->applyToneParameter(74, 25, 1.0); // lower VCO2 Noise
   upper->applyPatchParameter(7, 7, 0.5);  // Unison-2
   cv9::test::FlushToZeroScope ftz;

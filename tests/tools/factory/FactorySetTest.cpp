@@ -315,8 +315,9 @@ TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
     EXPECT_TRUE(pitch.known) << p.path << ": not in the design table's pitch column";
     // Drums, noise and effects play the noise source or random steps, and so do the patches with a
     // random LFO or arpeggio, whose values differ at each internal rate: their peaks are random
-    // extremes (one hat reads 5 dB apart), so their energy is compared, within 2.5 dB: the noise
-    // source's level in the band Clap and the hats of Split Kick & Hat keep is 2.3 dB higher at 4x.
+    // extremes (one hat reads 5 dB apart), so their energy is compared, within 2.5 dB: the hats of
+    // Split Kick & Hat read up to 1.7 dB more at 4x, where the open ladder passes more of 12-20 kHz
+    // (the noise itself is the same at every rate).
     const bool randomSound = !pitch.pitched || PlaysRandomSteps(p);
     const double tolerance = randomSound ? 2.5 : 1.5;
     renderer.Load(WithoutGlide(p.document));
