@@ -40,7 +40,11 @@ double HighBandShareDb(const Audio& audio);
 // or a twelfth above reads as in tune). 0 partials found: NaN.
 double StrongestPartialCents(const Audio& audio, int note, double from, double to);
 
-// A coarse log-frequency spectrogram: what two patches are compared by.
+// A coarse log-frequency spectrogram: what two patches are compared by. Frames of 2048 samples every
+// 1024 (43 ms every 21 ms at 48 kHz) are short enough that a tremolo or an echo's repeats show as
+// level changes from frame to frame; 32 bands between 50 Hz and 20 kHz (about a quarter of an octave
+// each, a little finer than the ear's critical bands); -90 dBFS counts as silence, so two short hits
+// that fade at different speeds differ in their tails. The mono mix leaves out the stereo image.
 struct Fingerprint {
   std::vector<float> cells; // frames x bands, dB
 };
