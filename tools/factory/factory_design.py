@@ -214,8 +214,9 @@ def keys_rows():
     return [
         P(KEYS, "Tine Piano", "triangle body with a 4' shimmer: an electric piano feel", ep,
           {"up": {"mix": 0.45}, "fx": [chorus(1, 1, 0.6, 0.7)]}),
-        P(KEYS, "Tremolo Piano", "the tine piano with a deep tremolo from the LFO, through the studio chorus", ep,
-          {"up": {"vcalfo": 0.85, "lforate": 5.5, "cutoff": 2500}, "stereo": "mix", "fx": [studio(1, 0.8)]}),
+        P(KEYS, "Tremolo Piano", "the tine piano chopped by a fast square-wave tremolo, through the studio chorus", ep,
+          {"up": {"vcalfo": 0.85, "lforate": 7, "lfowave": "square", "cutoff": 2500}, "stereo": "mix",
+           "fx": [studio(1, 0.8)]}),
         P(KEYS, "Bright EP", "bell-edged electric piano: a 2' overtone and cross mod on the attack", ep,
           {"up": {"range2": "2", "mix": 0.45, "cutoff": 6000, "xmodenv": 0.5, "d1": 120, "s1": 0.0}}),
         P(KEYS, "Soft EP", "dark, soft-hammered piano for ballads with a long room", ep,
