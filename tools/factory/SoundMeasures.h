@@ -41,7 +41,11 @@ double HighBandShareDb(const Audio& audio);
 // NaN when the span is too short to resolve it or nothing sounds there.
 double PitchCentreCents(const Audio& audio, double hz, double from, double to);
 
-// A coarse log-frequency spectrogram: what two patches are compared by.
+// A coarse log-frequency spectrogram: what two patches are compared by. Frames of 2048 samples every
+// 1024 (43 ms every 21 ms at 48 kHz) are short enough that a tremolo or an echo's repeats show as
+// level changes from frame to frame; 32 bands between 50 Hz and 20 kHz (about a quarter of an octave
+// each, a little finer than the ear's critical bands); -90 dBFS counts as silence, so two short hits
+// that fade at different speeds differ in their tails. The mono mix leaves out the stereo image.
 struct Fingerprint {
   std::vector<float> cells; // frames x bands, dB
 };

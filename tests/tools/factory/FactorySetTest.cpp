@@ -236,9 +236,10 @@ TEST(FactorySet, EveryLayeredPatchSoundsBothLayers)
 }
 
 // No two patches sound nearly alike: the fingerprints of the comparison notes are further apart
-// than a twelfth of the set's median distance. A copy of another patch (as a channel split played
-// from one keyboard is of its upper tone) reads 0; the closest designed pairs (one electric piano
-// with and without tremolo) read about a tenth of the median.
+// than a fourth of the set's median distance. A copy of another patch (as a channel split played
+// from one keyboard is of its upper tone) reads 0; one patch with a shallow tremolo added, or
+// through another modulation effect, reads about a tenth of the median; the closest designed pairs
+// (a tremolo against none, two bells with and without a phaser) read a little above a fourth.
 TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
 {
   if (!kSoundMeasured)
@@ -252,11 +253,12 @@ TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
       distances.push_back(FingerprintDistance(prints[i], prints[j]));
   std::vector<double> sorted = distances;
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double floor = sorted[sorted.size() / 2] / 12.0;
+  const double median = sorted[sorted.size() / 2];
   std::size_t k = 0;
   for (std::size_t i = 0; i < prints.size(); ++i)
     for (std::size_t j = i + 1; j < prints.size(); ++j, ++k)
-      EXPECT_GE(distances[k], floor) << Patches()[i].path << " and " << Patches()[j].path;
+      EXPECT_GE(distances[k], median / 4.0)
+          << Patches()[i].path << " and " << Patches()[j].path << " (median " << median << " dB)";
 }
 
 // A random LFO that moves the sound, or the arpeggiator in random order.
