@@ -261,12 +261,15 @@ TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
           << Patches()[i].path << " and " << Patches()[j].path << " (median " << median << " dB)";
 }
 
-// A random LFO that moves the sound, or the arpeggiator in random order.
-bool PlaysRandomSteps(const FactoryPatch& p)
+// The noise source in the mix (VCO2's last waveform), a random LFO that moves the sound, or the
+// arpeggiator in random order.
+bool PlaysRandomValues(const FactoryPatch& p)
 {
   for (const char* tone : {"toneA", "toneB"}) {
     const json& params = p.document["patch"][tone]["params"];
     const auto value = [&params](const char* key) { return params.value(key, 0.0); };
+    if (value("vco2.wave") == 1.0 && value("vco.mix") > 0.0)
+      return true;
     if (value("lfo1.wave") == 1.0 &&
         (value("vcoMod.lfoAmount") > 0.0 || value("vcf.lfoAmount") > 0.0 || value("vca.lfoAmount") > 0.0))
       return true;
@@ -315,12 +318,13 @@ TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
   for (const FactoryPatch& p : Patches()) {
     const DesignPitch pitch = DesignPitchOf(p.path);
     EXPECT_TRUE(pitch.known) << p.path << ": not in the design table's pitch column";
-    // Drums, noise and effects play the noise source or random steps, and so do the patches with a
-    // random LFO or arpeggio, whose values differ at each internal rate: their peaks are random
-    // extremes (one hat reads 5 dB apart), so their energy is compared, within 2.5 dB: the hats of
-    // Split Kick & Hat read up to 1.7 dB more at 4x, where the open ladder passes more of 12-20 kHz
-    // (the noise itself is the same at every rate).
-    const bool randomSound = !pitch.pitched || PlaysRandomSteps(p);
+    // Drums, noise and effects play the noise source or random steps, and so do the patches that mix
+    // in noise or have a random LFO or arpeggio, whose values differ at each internal rate (Noise Pad's
+    // resonant noise peaks 2 dB apart at C3): their peaks are random extremes (one hat reads 5 dB
+    // apart), so their energy is compared, within 2.5 dB: the hats of Split Kick & Hat read up to
+    // 1.7 dB more at 4x, where the open ladder passes more of 12-20 kHz (the noise itself is the same
+    // at every rate).
+    const bool randomSound = !pitch.pitched || PlaysRandomValues(p);
     const double tolerance = randomSound ? 2.5 : 1.5;
     renderer.Load(WithoutGlide(p.document));
     for (int note : kTuningNotes) {
