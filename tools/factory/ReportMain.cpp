@@ -337,15 +337,15 @@ int main(int argc, char** argv)
   summary << line;
   std::sort(pairs.begin(), pairs.end());
   std::ostringstream closest;
-  // Every pair closer than a third of the median (the ones to redesign), and at least the ten closest.
+  // Every pair closer than a third of the median (which the factory-set test fails), and at least the
+  // ten closest.
   std::size_t listed = std::min<std::size_t>(10, pairs.size());
   while (listed < pairs.size() && std::get<0>(pairs[listed]) < medianDistance / 3.0)
     ++listed;
   closest << "\n## Closest pairs\n\nThe pairs closer than a third of the median, or the ten closest, by the distance "
              "of their fingerprints (C3 soft, then C4 hard, each held 1.2 s; log-frequency spectrogram, dB); a third "
-             "of the median is "
-          << Fixed(medianDistance / 3.0, 1) << " dB, a fourth " << Fixed(medianDistance / 4.0, 1)
-          << " dB.\n\n| Patch | Patch | dB |\n|---|---|---|\n";
+             "of the median, the closest the set allows, is "
+          << Fixed(medianDistance / 3.0, 1) << " dB.\n\n| Patch | Patch | dB |\n|---|---|---|\n";
   for (std::size_t k = 0; k < listed; ++k) {
     const auto& [d, i, j] = pairs[k];
     closest << "| " << rows[i].path << " | " << rows[j].path << " | " << Fixed(d, 1) << " |\n";

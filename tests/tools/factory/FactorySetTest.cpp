@@ -236,10 +236,11 @@ TEST(FactorySet, EveryLayeredPatchSoundsBothLayers)
 }
 
 // No two patches sound nearly alike: the fingerprints of the comparison notes are further apart
-// than a fourth of the set's median distance. A copy of another patch (as a channel split played
+// than a third of the set's median distance. A copy of another patch (as a channel split played
 // from one keyboard is of its upper tone) reads 0; one patch with a shallow tremolo added, or
-// through another modulation effect, reads about a tenth of the median; the closest designed pairs
-// (a tremolo against none, two bells with and without a phaser) read a little above a fourth.
+// through another modulation effect, reads about a tenth of the median; a bell and the same bell
+// through a slow stereo phaser and a quiet echo read 0.28; the closest designed pairs (the saw bass
+// and its darker, held variant) read about 0.35.
 TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
 {
   if (!kSoundMeasured)
@@ -257,7 +258,7 @@ TEST(FactorySet, NoTwoPatchesAreNearlyAlike)
   std::size_t k = 0;
   for (std::size_t i = 0; i < prints.size(); ++i)
     for (std::size_t j = i + 1; j < prints.size(); ++j, ++k)
-      EXPECT_GE(distances[k], median / 4.0)
+      EXPECT_GE(distances[k], median / 3.0)
           << Patches()[i].path << " and " << Patches()[j].path << " (median " << median << " dB)";
 }
 
