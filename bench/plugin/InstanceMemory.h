@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <sys/wait.h>
@@ -95,6 +96,18 @@ void InstanceMemory(benchmark::State& state, double rate)
   state.counters["MB_1"] = one.grown / kMB;
   state.counters["MB_16_each"] = sixteen.grown / 16.0 / kMB;
   state.counters["MB_16_process"] = sixteen.total / kMB;
+}
+
+// Registers Plugin/Memory/<edition>/{48000,192000} for Plug.
+template <class Plug>
+bool RegisterInstanceMemory(const char* edition)
+{
+  for (double rate : {48000.0, 192000.0})
+    benchmark::RegisterBenchmark(
+        ("Plugin/Memory/" + std::string(edition) + "/" + std::to_string(static_cast<int>(rate))).c_str(),
+        InstanceMemory<Plug>, rate)
+        ->Iterations(1);
+  return true;
 }
 
 } // namespace cv9::bench

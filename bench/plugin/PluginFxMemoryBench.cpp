@@ -7,12 +7,6 @@ namespace {
 
 static_assert(cv9::kCorvel9FxEdition, "compiled as the effect-only edition");
 
-const bool kRegistered = [] {
-  for (double rate : {48000.0, 192000.0})
-    benchmark::RegisterBenchmark(("Plugin/Memory/fx/" + std::to_string(static_cast<int>(rate))).c_str(),
-                                 cv9::bench::InstanceMemory<cv9::Corvel9>, rate)
-        ->Iterations(1);
-  return true;
-}();
+const bool kRegistered = cv9::bench::RegisterInstanceMemory<cv9::Corvel9>("fx");
 
 } // namespace
