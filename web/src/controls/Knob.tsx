@@ -14,6 +14,8 @@ export interface KnobProps {
   /** The parameter, as registered; a synced rate edits its division instead. */
   index: number;
   label: string;
+  /** The legend's text when it differs from the name (break points for a narrow column). */
+  legend?: string;
   hint?: number | string;
   controlId?: string;
   /** Diameter at scale 1 (before the interface scale). */
@@ -48,7 +50,7 @@ export const Knob = memo(function Knob(props: KnobProps) {
   const arcs = knobArcs(shown, bipolar);
   return (
     <div className="control knob" style={{ opacity: disabled ? 0.4 : 1 }}>
-      <ControlLabel text={label} hint={hint ?? index} />
+      <ControlLabel text={props.legend ?? label} hint={hint ?? index} />
       <div
         {...sliderProps}
         className="knob-dial"

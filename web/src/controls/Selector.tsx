@@ -57,7 +57,7 @@ export const Selector = memo(function Selector(props: SelectorProps) {
         aria-label={name}
         aria-disabled={disabled ? 'true' : undefined}
         data-control-id={controlId}
-        className={row ? 'selector-choices row' : 'selector-choices'}
+        className={`selector-choices${row ? ' row' : ''}${icons ? ' icons' : ''}`}
       >
         {listed.map((i) => (
           <PageButton

@@ -13,6 +13,8 @@ import { useParamStore } from '../stores/paramStore';
 import { readSlot } from './chainModel';
 import { useFxChainStore } from './fxChainStore';
 
+const kColumns = 8;
+
 export function fxKnobDisplay(index: number, knob: FxKnob): CustomDisplay {
   const n = knob.options?.length;
   return {
@@ -34,16 +36,42 @@ export function fxKnobDisplay(index: number, knob: FxKnob): CustomDisplay {
   };
 }
 
-const FxKnobView = memo(function FxKnobView({ slot, effect, knob }: { slot: number; effect: string; knob: FxKnob }) {
+/**
+ * Where the legend's long single words may break (a soft hyphen): at the smallest window a column is
+ * narrower than these words, and a legend wider than its column runs into its neighbour's. Words with
+ * a blank break there by themselves.
+ */
+const kLegendBreaks: Record<string, string> = {
+  Feedback: 'Feed\u00adback',
+  Damping: 'Damp\u00ading',
+  Diffusion: 'Diffu\u00adsion',
+};
+
+export const fxLegend = (label: string) => label.replace(/\w+/g, (w) => kLegendBreaks[w] ?? w);
+
+const FxKnobView = memo(function FxKnobView({
+  slot,
+  effect,
+  knob,
+  span,
+}: {
+  slot: number;
+  effect: string;
+  knob: FxKnob;
+  span: number;
+}) {
   const index = slotValueIndex(slot, knob.offset);
   return (
-    <Knob
-      index={index}
-      label={knob.label}
-      hint={fxHintKey(effect, knob.name)}
-      controlId={effectKnobModuleId(slot, knob.offset)}
-      custom={fxKnobDisplay(index, knob)}
-    />
+    <div className="fx-knob" style={{ gridColumn: `span ${span}` }}>
+      <Knob
+        index={index}
+        label={knob.label}
+        legend={fxLegend(knob.label)}
+        hint={fxHintKey(effect, knob.name)}
+        controlId={effectKnobModuleId(slot, knob.offset)}
+        custom={fxKnobDisplay(index, knob)}
+      />
+    </div>
   );
 });
 
@@ -59,12 +87,15 @@ export const FxKnobPanel = memo(function FxKnobPanel() {
   const [type, bypass, offsets] = key.split('|');
   const row = layoutOf(Number(type));
   const shown = offsets === '' ? [] : offsets.split(',').map(Number);
+  // A type with four knobs or fewer spreads them over the eight columns, so that a long choice
+  // ("Waveshaper") has the room of two.
+  const span = shown.length <= kColumns / 2 ? 2 : 1;
   return (
     <div className="fx-knobs" data-testid="fx-knobs" style={{ opacity: bypass === 'true' ? 0.45 : 1 }}>
       {row.knobs
         .filter((k) => shown.includes(k.offset))
         .map((k) => (
-          <FxKnobView key={`${row.type}:${k.offset}`} slot={slot} effect={row.effect} knob={k} />
+          <FxKnobView key={`${row.type}:${k.offset}`} slot={slot} effect={row.effect} knob={k} span={span} />
         ))}
     </div>
   );

@@ -30,7 +30,8 @@ function KnobModeMenu() {
         data-testid="knob-mode-button"
         onClick={(e) => setAnchor(e.currentTarget)}
       >
-        {t('knobMode')}: {t(shown[1])}
+        <span className="knob-mode-prefix">{t('knobMode')}: </span>
+        {t(shown[1])}
       </PageButton>
       {anchor && (
         <PageMenu open anchorEl={anchor} onClose={() => setAnchor(null)}>

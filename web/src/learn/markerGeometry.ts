@@ -1,8 +1,7 @@
 // Where a learn marker goes: over a control that is displayed, visible and not fully transparent
-// (itself and every ancestor), its box plus 2 px on each side; an element of zero size takes the
-// union of its children's boxes.
-
-export const kMarkerMargin = 2;
+// (itself and every ancestor), exactly its box; an element of zero size takes the union of its
+// children's boxes. No margin: controls sit as close as 1 px apart, and a marker reaching over its
+// neighbour's edge would take the clicks meant for the neighbour's marker.
 
 export interface Box {
   left: number;
@@ -36,10 +35,5 @@ export function markerBox(el: Element): Box | null {
   if (!isShown(el)) return null;
   const r = boxOf(el);
   if (!r) return null;
-  return {
-    left: r.left - kMarkerMargin,
-    top: r.top - kMarkerMargin,
-    width: r.width + 2 * kMarkerMargin,
-    height: r.height + 2 * kMarkerMargin,
-  };
+  return { left: r.left, top: r.top, width: r.width, height: r.height };
 }
