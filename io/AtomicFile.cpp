@@ -3,6 +3,7 @@
 // replaces. std::filesystem::rename would replace silently, so it is not used here.
 #include "io/AtomicFile.h"
 
+#include "io/Logger.h"
 #include "io/WriteLock.h"
 
 #include <dirent.h>
@@ -17,6 +18,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace cv9 {
@@ -26,6 +31,7 @@ namespace {
 
 constexpr int kMaxInstallNames = 20;
 constexpr const char* kInstallPrefix = ".cv9-install-";
+constexpr const char* kContentName = "content";
 
 std::atomic<test::InstallNameSource> gNameSource{nullptr};
 
@@ -59,14 +65,36 @@ int LockInstallFolder(const fs::path& folder)
   return fd;
 }
 
-// Creates a fresh temporary folder in `folder` and locks it; EEXIST after every name was taken.
+// The marker goes in first, so that a folder of that name is only ever taken for ours when it
+// holds the marker: a user's folder with the same name is never swept.
+bool MarkInstallFolder(const fs::path& folder, int folderFd, std::error_code& error)
+{
+  const int fd = folderFd >= 0
+                     ? ::openat(folderFd, kInstallMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                     : ::open((folder / kInstallMarkerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = Errno();
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Creates a fresh temporary folder in `folder`, locks and marks it; EEXIST after every name was
+// taken.
 bool MakeInstallFolder(const fs::path& folder, fs::path& made, int& lockFd, std::error_code& error)
 {
   for (int attempt = 0; attempt < kMaxInstallNames; ++attempt) {
     const fs::path candidate = folder / NextInstallName();
     if (::mkdir(candidate.c_str(), 0700) == 0) {
-      made = candidate;
       lockFd = LockInstallFolder(candidate);
+      if (!MarkInstallFolder(candidate, lockFd, error)) {
+        if (lockFd >= 0)
+          ::close(lockFd);
+        ::rmdir(candidate.c_str());
+        return false;
+      }
+      made = candidate;
       return true;
     }
     if (errno != EEXIST) {
@@ -138,6 +166,18 @@ bool MoveNoReplace(const fs::path& from, const fs::path& to, std::error_code& er
   return true;
 }
 
+// rename(2) replaces whatever has the name: a pipe or a device (even /dev/null through a link)
+// would become a regular file. A folder is left to rename, which refuses it (EISDIR).
+bool RefuseNonRegular(const fs::path& target, std::error_code& error)
+{
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    error = MakeWriteError(WriteError::kNotRegularFile);
+    return true;
+  }
+  return false;
+}
+
 bool Move(const fs::path& from, const fs::path& to, bool replace, std::error_code& error)
 {
   if (!replace)
@@ -145,6 +185,13 @@ bool Move(const fs::path& from, const fs::path& to, bool replace, std::error_cod
   // A move that does not replace loses nothing; one that does waits for a read-modify-write of
   // the folder's files in progress elsewhere.
   const FileWriteLock lock(to);
+  if (lock.Busy()) {
+    error = MakeWriteError(WriteError::kLibraryBusy);
+    return false;
+  }
+  // Checked again under the lock: the node may have been swapped since the first check.
+  if (RefuseNonRegular(to, error))
+    return false;
   if (::rename(from.c_str(), to.c_str()) == 0)
     return true;
   error = Errno();
@@ -174,9 +221,69 @@ bool CreateParentFolders(const fs::path& path, std::error_code& error)
   return true;
 }
 
-std::string WriteFailedText(const fs::path& path, const std::error_code& ec)
+// Logs a folder named like our temporary folders that the sweep leaves, once per process.
+void LogLeftOnce(const fs::path& path)
 {
-  return "Failed to write file: " + PathText(path) + " (" + ec.message() + ")";
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!logged.insert(PathText(path)).second)
+      return;
+  }
+  Logger::Instance().Log("AtomicFile: left %s: it holds more than a writer's temporary files", PathText(path).c_str());
+}
+
+// What the temporary folder open at `fd` holds. True when it is empty or holds our marker and at
+// most the content file: only then may the sweep remove it.
+bool HoldsOnlyOurFiles(int fd)
+{
+  const int listFd = ::dup(fd);
+  if (listFd < 0)
+    return false;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return false;
+  }
+  bool marked = false;
+  bool content = false;
+  bool other = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+      continue;
+    struct stat st {};
+    const bool regular = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (regular && std::strcmp(name, kInstallMarkerName) == 0)
+      marked = true;
+    else if (regular && std::strcmp(name, kContentName) == 0)
+      content = true;
+    else
+      other = true;
+  }
+  ::closedir(dir);
+  return !other && (marked || !content);
+}
+
+// Sweeps the folder a writer wrote into, at most once per kStaleInstallAgeSeconds per folder: a
+// bulk write of many files into one folder reads it once, not once per file.
+void SweepWrittenFolder(const fs::path& folder)
+{
+  static std::mutex mutex;
+  static std::map<std::string, std::int64_t> sweptAt;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (sweptAt.size() > 256)
+      sweptAt.clear();
+    const auto [it, added] = sweptAt.emplace(PathText(folder), now);
+    if (!added && now - it->second < kStaleInstallAgeSeconds)
+      return;
+    it->second = now;
+  }
+  RemoveStaleInstallFolders(folder);
 }
 
 } // namespace
@@ -187,7 +294,7 @@ bool InstallFileAtomically(const fs::path& destination, std::string_view text, b
     int keepMode = -1;
     fs::path target = destination;
     if (replace) {
-      if (!ResolveWriteTarget(destination, target, error))
+      if (!ResolveWriteTarget(destination, target, error) || RefuseNonRegular(target, error))
         return false;
       // rename(2) replaces a read-only file, which the user meant to protect; the mode bits decide,
       // so this holds for root too.
@@ -207,12 +314,13 @@ bool InstallFileAtomically(const fs::path& destination, std::string_view text, b
     int lockFd = -1;
     if (!MakeInstallFolder(folder, temporary, lockFd, error))
       return false;
-    const fs::path content = temporary / "content";
+    const fs::path content = temporary / kContentName;
     const bool ok = WriteContent(content, text, keepMode, replace, error) && Move(content, target, replace, error);
     std::error_code ignored;
     fs::remove_all(temporary, ignored);
     if (lockFd >= 0)
       ::close(lockFd);
+    SweepWrittenFolder(folder);
     return ok;
   } catch (...) {
     // Only an allocation can throw here.
@@ -241,7 +349,7 @@ bool WriteTextFileAtomically(const fs::path& path, std::string_view text, std::s
   std::error_code ec;
   if (WriteTextFileAtomically(path, text, ec))
     return true;
-  error = WriteFailedText(path, ec);
+  error = WriteErrorText(path, ec);
   return false;
 }
 
@@ -255,7 +363,7 @@ bool WriteJsonFileAtomically(const fs::path& path, const nlohmann::json& json, s
   try {
     return WriteTextFileAtomically(path, DumpJsonPretty(json), error);
   } catch (...) {
-    error = WriteFailedText(path, std::make_error_code(std::errc::not_enough_memory));
+    error = WriteErrorText(path, std::make_error_code(std::errc::not_enough_memory));
     return false;
   }
 }
@@ -291,9 +399,16 @@ bool RemoveStaleInstallFolder(const fs::path& path)
     const int lockFd = LockInstallFolder(path);
     if (lockFd < 0)
       return false; // a writer still holds it (or it cannot be opened: not ours to judge)
-    std::error_code ignored;
-    const bool removed = fs::remove_all(path, ignored) > 0 && !ignored;
+    bool removed = false;
+    // Only what our writer puts there is removed, by name inside the folder that was checked.
+    if (HoldsOnlyOurFiles(lockFd)) {
+      ::unlinkat(lockFd, kContentName, 0);
+      ::unlinkat(lockFd, kInstallMarkerName, 0);
+      removed = ::rmdir(path.c_str()) == 0; // fails when anything came in meanwhile
+    }
     ::close(lockFd);
+    if (!removed)
+      LogLeftOnce(path);
     return removed;
   } catch (...) {
     return false;

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace cv9 {
 namespace fs = std::filesystem;
@@ -34,6 +37,35 @@ struct HeldFolders {
 };
 constinit thread_local HeldFolders tHeld{};
 
+std::atomic<int> gLockWaitMs{-1};
+
+class WriteErrorCategory : public std::error_category {
+public:
+  const char* name() const noexcept override { return "cv9-write"; }
+  std::string message(int value) const override
+  {
+    switch (static_cast<WriteError>(value)) {
+    case WriteError::kNotRegularFile:
+      return "Not a regular file";
+    case WriteError::kLibraryBusy:
+      return "The library is busy";
+    }
+    return "Unknown write error";
+  }
+};
+
+const WriteErrorCategory& Category()
+{
+  static const WriteErrorCategory category;
+  return category;
+}
+
+std::string PathText(const fs::path& path)
+{
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool ReadLink(const fs::path& link, std::string& text)
 {
   std::string buffer(256, '\0');
@@ -51,6 +83,41 @@ bool ReadLink(const fs::path& link, std::string& text)
 }
 
 } // namespace
+
+std::error_code MakeWriteError(WriteError error) { return {static_cast<int>(error), Category()}; }
+
+std::string WriteErrorText(const fs::path& path, const std::error_code& error)
+{
+  if (error.category() == Category())
+    return error.message() + ": " + PathText(path);
+  return "Failed to write file: " + PathText(path) + " (" + error.message() + ")";
+}
+
+bool LockWithinBound(int fd, std::error_code& error)
+{
+  const int setting = gLockWaitMs.load();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(setting < 0 ? kLockWaitMs : setting);
+  // flock has no timeout: poll, quickly at first, since a lock is mostly held for a moment.
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return true;
+    if (errno == EINTR)
+      continue;
+    if (errno != EWOULDBLOCK) {
+      error = {errno, std::generic_category()};
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      error = MakeWriteError(WriteError::kLibraryBusy);
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+  }
+}
 
 bool ResolveWriteTarget(const fs::path& path, fs::path& target, std::error_code& error)
 {
@@ -92,9 +159,9 @@ FileWriteLock::FileWriteLock(const fs::path& path)
     ::close(fd);
     return;
   }
-  int locked;
-  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-  if (locked != 0) {
+  std::error_code error;
+  if (!LockWithinBound(fd, error)) {
+    mBusy = error == MakeWriteError(WriteError::kLibraryBusy);
     ::close(fd);
     return;
   }
@@ -116,5 +183,9 @@ FileWriteLock::~FileWriteLock()
   }
   ::close(mFd);
 }
+
+namespace test {
+void SetLockWaitMs(int ms) { gLockWaitMs.store(ms); }
+} // namespace test
 
 } // namespace cv9

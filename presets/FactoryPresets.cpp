@@ -44,6 +44,8 @@ std::map<std::string, std::string>& gFactoryPresetsSyncedRoots()
 
 // The lock file, held exclusively for the life of the object. flock locks the whole file and is
 // released only by closing this descriptor, so no other descriptor of the file can drop it.
+// Another process installing holds it for the whole installation: waited for (within the bound),
+// so that process's set is found installed instead of reported missing.
 class ManifestLock {
 public:
   explicit ManifestLock(const fs::path& lockPath)
@@ -53,8 +55,7 @@ public:
       mError = Errno();
       return;
     }
-    if (::flock(mFd, LOCK_EX | LOCK_NB) != 0)
-      mError = Errno();
+    LockWithinBound(mFd, mError);
   }
   ~ManifestLock()
   {
@@ -81,8 +82,12 @@ bool ReadManifest(const fs::path& path, json& manifest, std::error_code& error)
     error = Errno();
     return false;
   }
+  if (!S_ISREG(st.st_mode)) {
+    error = MakeWriteError(WriteError::kNotRegularFile);
+    return false;
+  }
   std::string text;
-  if (!S_ISREG(st.st_mode) || !ReadTextFile(path, text, kSettingsFileCap)) {
+  if (!ReadTextFile(path, text, kSettingsFileCap)) {
     error = Errno(EIO);
     return false;
   }
@@ -265,6 +270,8 @@ FactoryInstallResult Install(const fs::path& libraryFolder, const fs::path& mani
       result.RecordError(manifestPath, manifestLock.Error());
       return result;
     }
+    // What a killed settings or map write left beside the manifest.
+    RemoveStaleInstallFolders(manifestPath.parent_path());
     json manifest;
     if (!ReadManifest(manifestPath, manifest, ec)) {
       result.RecordError(manifestPath, ec);
@@ -348,6 +355,8 @@ int AddTagsToExisting(const fs::path& file, const FactoryPreset& row)
   // A save of this file elsewhere waits until the tags are written back, and one made before the
   // lock is what the tags are added to.
   const FileWriteLock lock(file);
+  if (lock.Busy())
+    return -1;
   if (!ParseJsonBounded(row.text, factory) || !ReadTextFile(file, text, kPatchDocumentCap) ||
       !ParseJsonBounded(text, existing))
     return 0;

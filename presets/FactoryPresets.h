@@ -34,8 +34,11 @@ inline constexpr std::string_view kManifestName = "factory-presets.json";
 inline constexpr int kManifestSchemaVersion = 2;
 
 // Install with the manifest in the settings folder (and the built-in table unless rows are given);
-// logs the counts when an installation ran. An installation first sweeps the library folder and
-// each folder it writes into of what killed writers left (RemoveStaleInstallFolders).
+// logs the counts when an installation ran. An installation first sweeps the library folder, the
+// manifest's folder and each folder it writes into of what killed writers left
+// (RemoveStaleInstallFolders). Processes take turns on the manifest's lock file: one that finds it
+// held waits (at most kLockWaitMs) and then sees the other's installation in the manifest, so it
+// installs nothing twice; a wait that runs out is one failure, "<manifest>: The library is busy".
 FactoryInstallResult Sync(const std::filesystem::path& libraryFolder, bool force, std::string_view version,
                           std::span<const FactoryPreset> rows = kFactoryPresets);
 FactoryInstallResult Install(const std::filesystem::path& libraryFolder, const std::filesystem::path& manifestPath,

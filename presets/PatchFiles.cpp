@@ -37,6 +37,10 @@ bool SavePatchDocument(const fs::path& path, const nlohmann::json& document, std
   nlohmann::json copy = document;
   // The carry-over reads the old file: a tag change elsewhere must not fall between it and the move.
   const FileWriteLock lock(path);
+  if (lock.Busy()) {
+    error = WriteErrorText(path, MakeWriteError(WriteError::kLibraryBusy));
+    return false;
+  }
   CarryOverExistingTags(copy, path);
   return WriteJsonFileAtomically(path, copy, error);
 }

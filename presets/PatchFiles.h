@@ -25,8 +25,9 @@ bool ReadLoadDocument(const std::string& path, const std::filesystem::path& file
 
 // The tag carry-over and the write, under the folder's write lock (FileWriteLock), so a tag change
 // elsewhere either comes before both or after the save. Over a symbolic link the link's target is
-// replaced. Errors: "Failed to create destination folder: <folder>", "Failed to write file: <path>
-// (<system message>)".
+// replaced. Errors: "Failed to create destination folder: <folder>", "Not a regular file: <path>",
+// "The library is busy: <path>" (the lock held beyond kLockWaitMs; nothing written), "Failed to
+// write file: <path> (<system message>)".
 bool SavePatchDocument(const std::filesystem::path& path, const nlohmann::json& document, std::string& error);
 
 // Writes `document` as <folder>/<SanitizePatchFileName(name)>.cvp (".cvp" is always appended);

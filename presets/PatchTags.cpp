@@ -83,8 +83,17 @@ bool SetDocumentTags(json& document, const std::optional<TagList>& tags)
 bool WritePatchFileTags(const fs::path& path, const std::optional<TagList>& tags, std::string& error)
 {
   const FileWriteLock lock(path);
+  if (lock.Busy()) {
+    error = WriteErrorText(path, MakeWriteError(WriteError::kLibraryBusy));
+    return false;
+  }
   std::string text;
   if (!ReadTextFile(path, text, kPatchDocumentCap)) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      error = WriteErrorText(path, MakeWriteError(WriteError::kNotRegularFile));
+      return false;
+    }
     std::error_code ec;
     const bool tooLarge =
         std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kPatchDocumentCap;

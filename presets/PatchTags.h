@@ -38,8 +38,9 @@ bool SetDocumentTags(nlohmann::json& document, const std::optional<TagList>& tag
 
 // Rewrites a patch file with new tags (or none), its other contents kept, holding the folder's
 // write lock (FileWriteLock) from the read to the write, so no save in between is undone. Errors:
-// "Failed to read file: <path>", "File too large: <path>" (above kPatchDocumentCap), "Not a Corvel-9
-// patch file", "Failed to write file: <path> (<system message>)".
+// "Failed to read file: <path>", "File too large: <path>" (above kPatchDocumentCap), "Not a regular
+// file: <path>" (a pipe, a device, a socket), "Not a Corvel-9 patch file", "The library is busy:
+// <path>" (the lock held beyond kLockWaitMs), "Failed to write file: <path> (<system message>)".
 bool WritePatchFileTags(const std::filesystem::path& path, const std::optional<TagList>& tags, std::string& error);
 
 // Before a patch document replaces the file at `path`: the old file's tags go into the new document

@@ -1,18 +1,26 @@
 // The atomic writers: a replaced file is the new one in full or the old one byte for byte (also on
 // a disk that fills up part-way), a no-replace install never touches an existing file, read-only
-// files are refused, permission bits are kept, a link's target is replaced and the link kept, no
-// temporary folder survives a call, and one a killed writer left is swept.
+// files are refused, permission bits are kept, a link's target is replaced and the link kept, a
+// pipe or a device is never replaced, a stopped lock holder costs a bounded wait, no temporary
+// folder survives a call, and one a killed writer left is swept while a user's folder stays.
 #include "io/AtomicFile.h"
+#include "io/WriteLock.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/platform/SandboxFolder.h"
+#include "tests/platform/StoppedLockHolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +34,20 @@ using nlohmann::json;
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-  void TearDown() override { test::SetInstallNameSource(nullptr); }
+  void TearDown() override
+  {
+    test::SetInstallNameSource(nullptr);
+    test::SetLockWaitMs(-1);
+  }
+
+  // The names directly in a folder of the sandbox.
+  std::set<std::string> Names(const char* rel = "") const
+  {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mSandbox / rel))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
 
   // The names in the sandbox that are left over from temporary folders.
   std::vector<std::string> Leftovers() const
@@ -194,15 +215,26 @@ TEST_F(AtomicFileTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
   EXPECT_TRUE(Leftovers().empty());
 }
 
-// What killed writers leave is swept once it is a minute old and nobody holds it; everything else
-// stays.
+// What killed writers leave (marked as theirs) is swept once it is a minute old and nobody holds
+// it; everything else stays, a user's folder of the same name too.
 TEST_F(AtomicFileTest, StaleTemporaryFoldersAreRemovedAndLiveOnesKept)
 {
   const auto age = [&](const char* rel, int seconds) { mSandbox.Age(rel, seconds); };
   mSandbox.WriteText(".cv9-install-123456789-0/content", std::string(6000, 'x'));
+  mSandbox.WriteText(std::string(".cv9-install-123456789-0/") + kInstallMarkerName, "");
   age(".cv9-install-123456789-0", 120);
-  fs::create_directory(mSandbox / ".cv9-install-5-1");
+  mSandbox.WriteText(std::string(".cv9-install-5-0/") + kInstallMarkerName, ""); // killed before its content
+  age(".cv9-install-5-0", 120);
+  fs::create_directory(mSandbox / ".cv9-install-5-1"); // killed before its marker
   age(".cv9-install-5-1", 90);
+  mSandbox.WriteText(".cv9-install-7-1/keep.txt", "the user's");
+  mSandbox.WriteText(std::string(".cv9-install-7-2/") + kInstallMarkerName, "");
+  mSandbox.WriteText(".cv9-install-7-2/keep.txt", "the user's, beside a marker");
+  mSandbox.WriteText(".cv9-install-7-3/content", "no marker: not known to be ours");
+  fs::create_directories(mSandbox / ".cv9-install-7-4/content");
+  mSandbox.WriteText(std::string(".cv9-install-7-4/") + kInstallMarkerName, "");
+  for (const char* user : {".cv9-install-7-1", ".cv9-install-7-2", ".cv9-install-7-3", ".cv9-install-7-4"})
+    age(user, 3600);
   fs::create_directory(mSandbox / ".cv9-install-5-2"); // just made: a writer may not have locked it yet
   age(".cv9-install-5-2", 30);
   fs::create_directory(mSandbox / ".cv9-install-5-3"); // held by a running writer
@@ -223,11 +255,110 @@ TEST_F(AtomicFileTest, StaleTemporaryFoldersAreRemovedAndLiveOnesKept)
   for (const auto& entry : fs::directory_iterator(mSandbox.Path()))
     left.insert(entry.path().filename().string());
   EXPECT_EQ(left,
-            (std::set<std::string>{".cv9-install-5-2", ".cv9-install-5-3", ".cv9-install-x-1", ".cv9-installer-1-2",
+            (std::set<std::string>{".cv9-install-5-2", ".cv9-install-5-3", ".cv9-install-7-1", ".cv9-install-7-2",
+                                   ".cv9-install-7-3", ".cv9-install-7-4", ".cv9-install-x-1", ".cv9-installer-1-2",
                                    ".cv9-install-1-", "cv9-install-1-2", ".cv9-install-6-0", "elsewhere"}));
+  EXPECT_EQ(mSandbox.ReadText(".cv9-install-7-1/keep.txt"), "the user's");
+  EXPECT_EQ(mSandbox.ReadText(".cv9-install-7-3/content"), "no marker: not known to be ours");
 
   ::close(held);
   EXPECT_TRUE(RemoveStaleInstallFolder(mSandbox / ".cv9-install-5-3")) << "its writer is gone";
+}
+
+// A writer killed part-way (here by its file size limit) leaves its folder marked as its own; the
+// next write into that folder sweeps it, once it is old enough.
+TEST_F(AtomicFileTest, AKilledWritersFolderIsSweptByTheNextWriteIntoItsFolder)
+{
+  fs::create_directories(mSandbox / "config");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::error_code ec;
+    WriteTextFileAtomically(mSandbox / "config/ui-prefs.json", std::string(4000, 'x'), ec);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was to be killed mid-write";
+  std::set<std::string> left = Names("config");
+  ASSERT_EQ(left.size(), 1u);
+  const std::string killed = "config/" + *left.begin();
+  EXPECT_TRUE(IsInstallFolderName(left.begin()->c_str()));
+  EXPECT_EQ(Names(killed.c_str()), (std::set<std::string>{kInstallMarkerName, "content"}));
+
+  mSandbox.Age(killed, 2 * 24 * 3600);
+  std::error_code ec;
+  ASSERT_TRUE(WriteTextFileAtomically(mSandbox / "config/window-state.json", "{}", ec)) << ec.message();
+  EXPECT_EQ(Names("config"), (std::set<std::string>{"window-state.json"}));
+}
+
+// A pipe, a device or either at the end of a link: every writer refuses it by name and leaves it
+// as it is (no write turns a device, say /dev/null reached through a link, into a regular file).
+TEST_F(AtomicFileTest, APipeOrADeviceIsNeverReplaced)
+{
+  const dev_t nullDevice = ::makedev(1, 3);
+  ASSERT_EQ(::mkfifo((mSandbox / "pipe.cvp").c_str(), 0644), 0);
+  const bool haveDevice = ::mknod((mSandbox / "null.cvp").c_str(), S_IFCHR | 0666, nullDevice) == 0;
+  fs::create_symlink("pipe.cvp", mSandbox / "to-pipe.cvp");
+  fs::create_directories(mSandbox / "lib");
+  fs::create_symlink("../to-pipe.cvp", mSandbox / "lib/chain.cvp");
+  if (haveDevice)
+    fs::create_symlink(mSandbox / "null.cvp", mSandbox / "to-null.cvp");
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"pipe.cvp", false}, {"to-pipe.cvp", false}, {"lib/chain.cvp", false}, {"null.cvp", true}, {"to-null.cvp", true}};
+  for (const auto& [rel, device] : cases) {
+    if (device && !haveDevice)
+      continue;
+    SCOPED_TRACE(rel);
+    const fs::path path = mSandbox / rel;
+    std::error_code ec;
+    EXPECT_FALSE(WriteTextFileAtomically(path, "new", ec));
+    EXPECT_EQ(ec, MakeWriteError(WriteError::kNotRegularFile)) << ec.message();
+    std::string error;
+    EXPECT_FALSE(WriteJsonFileAtomically(path, json("new"), error));
+    EXPECT_EQ(error, "Not a regular file: " + path.string());
+    EXPECT_FALSE(InstallFileAtomically(path, "new", /*replace=*/false, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((mSandbox / "pipe.cvp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(mSandbox / "to-pipe.cvp"));
+  EXPECT_TRUE(fs::is_symlink(mSandbox / "lib/chain.cvp"));
+  EXPECT_TRUE(Leftovers().empty());
+  if (!haveDevice)
+    GTEST_SKIP() << "mknod is not permitted here: the device rows were not run";
+  ASSERT_EQ(::lstat((mSandbox / "null.cvp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, nullDevice);
+  EXPECT_TRUE(fs::is_symlink(mSandbox / "to-null.cvp"));
+}
+
+// Another program holds the folder's lock and is stopped: the writer gives up after the bound
+// with the busy error and writes nothing.
+TEST_F(AtomicFileTest, AStoppedLockHolderCostsABoundedWaitAndChangesNothing)
+{
+  mSandbox.WriteText("lib/Pad.cvp", "old");
+  constexpr int kWaitMs = 200;
+  test::SetLockWaitMs(kWaitMs);
+  cv9::testing::StoppedLockHolder holder(mSandbox / "lib");
+  ASSERT_TRUE(holder.Stopped());
+  const fs::path path = mSandbox / "lib/Pad.cvp";
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(WriteTextFileAtomically(path, "new", error));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(error, "The library is busy: " + path.string());
+  EXPECT_GE(waited, std::chrono::milliseconds(kWaitMs));
+  // The bound plus scheduling on a loaded machine; without a bound the call never returns.
+  EXPECT_LT(waited, std::chrono::milliseconds(kWaitMs + 3000));
+  EXPECT_EQ(mSandbox.ReadText("lib/Pad.cvp"), "old");
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST(DumpJsonPretty, ReplacesInvalidUtf8InsteadOfFailing)

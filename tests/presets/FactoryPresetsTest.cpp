@@ -3,10 +3,12 @@
 // and a second process do; and the built-in table as the build made it.
 #include "io/AtomicFile.h"
 #include "io/BoundedJson.h"
+#include "io/WriteLock.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PatchDocument.h"
 #include "presets/PatchPaths.h"
 #include "tests/platform/ChildProcess.h"
+#include "tests/platform/StoppedLockHolder.h"
 #include "tests/presets/PresetsTestSupport.h"
 #include "tests/support/SourceTree.h"
 
@@ -14,8 +16,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -81,6 +85,7 @@ protected:
     for (const auto& entry : fs::recursive_directory_iterator(mSandbox.Path()))
       if (entry.path().filename().string().starts_with(".cv9-install-"))
         names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -140,16 +145,32 @@ TEST_F(FactoryPresetsTest, UserFilesAreKeptAndUntaggedOnesGetTheFactoryTags)
   EXPECT_EQ(mSandbox.ReadText(mLibrary / "Lead.cvp"), ownTags);
 }
 
-TEST_F(FactoryPresetsTest, AnInstallSweepsWhatKilledInstallsLeftInItsFolders)
+// Killed writers' folders (marked as theirs) in the library and in the settings folder are swept;
+// a fresh one may belong to a writer at work, and a user's folder of that name is left and logged
+// once however often the sweep meets it.
+TEST_F(FactoryPresetsTest, AnInstallSweepsWhatKilledWritersLeftInItsFoldersAndNothingElse)
 {
-  for (const char* stale : {"documents/Corvel-9/.cv9-install-1-0", "documents/Corvel-9/Keys/Sub/.cv9-install-2-5"}) {
+  for (const char* stale : {"documents/Corvel-9/.cv9-install-1-0", "documents/Corvel-9/Keys/Sub/.cv9-install-2-5",
+                            "config/Corvel-9/.cv9-install-4-0"}) {
     mSandbox.WriteText(fs::path(stale) / "content", TaggedText());
-    mSandbox.Age(stale, 120);
+    mSandbox.WriteText(fs::path(stale) / kInstallMarkerName, "");
+    mSandbox.Age(stale, 2 * 24 * 3600);
   }
   mSandbox.WriteText("documents/Corvel-9/Bass/.cv9-install-3-0/content", DeepText());
+  mSandbox.WriteText(std::string("documents/Corvel-9/Bass/.cv9-install-3-0/") + kInstallMarkerName, "");
+  mSandbox.WriteText("documents/Corvel-9/.cv9-install-5-5/keep.txt", "mine");
+  mSandbox.Age("documents/Corvel-9/.cv9-install-5-5", 2 * 24 * 3600);
   EXPECT_EQ(Install(false).failed, 0u);
-  EXPECT_EQ(Leftovers(), std::vector<std::string>{(mLibrary / "Bass/.cv9-install-3-0").string()})
-      << "a fresh one may belong to a writer at work";
+  const std::string user = (fs::canonical(mLibrary) / ".cv9-install-5-5").string();
+  EXPECT_EQ(Leftovers(), (std::vector<std::string>{(mLibrary / ".cv9-install-5-5").string(),
+                                                   (mLibrary / "Bass/.cv9-install-3-0").string()}));
+  EXPECT_EQ(mSandbox.ReadText(mLibrary / ".cv9-install-5-5/keep.txt"), "mine");
+
+  RemoveStaleInstallFolders(fs::canonical(mLibrary));
+  const auto log = mSandbox.LogMessages();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "AtomicFile: left " + user + ": it holds more than a writer's temporary files"),
+            1);
 }
 
 TEST_F(FactoryPresetsTest, AFileNestedBeyondTheLimitAtAFactoryPathIsKeptUntouched)
@@ -201,23 +222,40 @@ TEST_F(FactoryPresetsTest, OldOrForeignManifestsAreReplaced)
   EXPECT_EQ(Manifest()["roots"], (json{{Key(), "1.0.23"}, {"/other", "1.0.23"}}));
 }
 
-TEST_F(FactoryPresetsTest, AHeldLockIsOneFailureAndNothingIsWritten)
+// A process that holds the lock and is stopped: the wait for it ends at the bound, as one failure.
+TEST_F(FactoryPresetsTest, ALockHeldBeyondTheBoundIsOneFailureAndNothingIsWritten)
 {
   fs::create_directories(mManifest.parent_path());
-  const std::string lockPath = mManifest.string() + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const FactoryInstallResult result = Install(false);
-  ::close(fd);
+  test::SetLockWaitMs(100);
+  FactoryInstallResult result;
+  {
+    cv9::testing::StoppedLockHolder holder(mManifest.string() + ".lock");
+    ASSERT_TRUE(holder.Stopped());
+    result = Install(false);
+  }
+  test::SetLockWaitMs(-1);
   EXPECT_TRUE(result.attempted);
   EXPECT_EQ(result.failed, 1u);
   EXPECT_EQ(result.copied, 0u);
-  EXPECT_EQ(result.firstError, PathText(mManifest) + ": Resource temporarily unavailable");
+  EXPECT_EQ(result.firstError, PathText(mManifest) + ": The library is busy");
   EXPECT_FALSE(fs::exists(mManifest));
   EXPECT_TRUE(FactoryPresets::AnyMissing(mLibrary, Rows()));
   EXPECT_FALSE(Install(false).attempted) << "handled in this process until a forced run";
   EXPECT_EQ(Install(true).copied, 4u);
+}
+
+// The manifest is a pipe (or a link to one): refused by name, left as it is, nothing installed.
+TEST_F(FactoryPresetsTest, AManifestThatIsNotARegularFileIsLeftAsItIs)
+{
+  fs::create_directories(mManifest.parent_path());
+  ASSERT_EQ(::mkfifo((mSandbox / "config/pipe").c_str(), 0644), 0);
+  fs::create_symlink("../pipe", mManifest);
+  const FactoryInstallResult result = Install(false);
+  EXPECT_EQ(result.failed, 1u);
+  EXPECT_EQ(result.copied, 0u);
+  EXPECT_EQ(result.firstError, PathText(mManifest) + ": Not a regular file");
+  EXPECT_TRUE(fs::is_symlink(mManifest));
+  EXPECT_TRUE(fs::is_fifo(mSandbox / "config/pipe"));
 }
 
 TEST_F(FactoryPresetsTest, TwoProcessesInstallingAtOnceWriteEachFileOnce)

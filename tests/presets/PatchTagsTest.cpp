@@ -101,7 +101,7 @@ TEST_F(PatchTagFiles, TaggingRewritesTheFileAndReportsWhatFailed)
   const std::vector<std::pair<std::string, std::string>> failures = {
       {"huge.cvp", "File too large: " + (mSandbox / "huge.cvp").string()},
       {"missing.cvp", "Failed to read file: " + (mSandbox / "missing.cvp").string()},
-      {"pipe.cvp", "Failed to read file: " + (mSandbox / "pipe.cvp").string()},
+      {"pipe.cvp", "Not a regular file: " + (mSandbox / "pipe.cvp").string()},
       {"not.cvp", "Not a Corvel-9 patch file"},
       {"deep.cvp", "Not a Corvel-9 patch file"},
       {"locked.cvp", "Failed to write file: " + (mSandbox / "locked.cvp").string() + " (Permission denied)"},

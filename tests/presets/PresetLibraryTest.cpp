@@ -3,6 +3,7 @@
 // failed factory synchronisation, and the directly written message against the JSON library's own
 // text.
 #include "presets/PresetLibrary.h"
+#include "io/AtomicFile.h"
 #include "io/WholeFile.h"
 #include "presets/FactoryTable.h"
 #include "presets/PatchPaths.h"
@@ -126,6 +127,7 @@ TEST_F(PresetLibraryTest, ColonNamesAreListedAndWhatKilledWritersLeftIsSwept)
 {
   mSandbox.WriteText("documents/Corvel-9/Pads/Pad: Warm.cvp", FileText(TaggedPatch({"Warm"})));
   mSandbox.WriteText("documents/Corvel-9/Pads/.cv9-install-99-0/content", std::string(6000, 'x'));
+  mSandbox.WriteText(std::string("documents/Corvel-9/Pads/.cv9-install-99-0/") + kInstallMarkerName, "");
   mSandbox.Age("documents/Corvel-9/Pads/.cv9-install-99-0", 120);
   mSandbox.WriteText("documents/Corvel-9/.cv9-install-99-1/content.cvp", FileText(TaggedPatch({"x"})));
 

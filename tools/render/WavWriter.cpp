@@ -1,9 +1,9 @@
 // RIFF/WAVE layout for 32-bit float stereo.
 #include "tools/render/WavWriter.h"
 
-#include <cerrno>
+#include "io/AtomicFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace cv9::render {
@@ -58,21 +58,7 @@ std::string makeWavFile(std::span<const float> interleaved, int sampleRate)
 
 bool writeWavFile(const std::string& path, std::span<const float> interleaved, int sampleRate, std::string& error)
 {
-  const std::string bytes = makeWavFile(interleaved, sampleRate);
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return WriteTextFileAtomically(path, makeWavFile(interleaved, sampleRate), error);
 }
 
 } // namespace cv9::render

@@ -9,7 +9,8 @@ namespace cv9::render {
 // The complete file bytes for the given samples (left, right, left, ...).
 std::string makeWavFile(std::span<const float> interleaved, int sampleRate);
 
-// Writes the file through a temporary file beside it and a rename. False with a message on failure.
+// Writes the file with the library's atomic writer (WriteTextFileAtomically): a pipe or a device
+// is refused ("Not a regular file: <path>"), a link's target replaced. False with its message.
 bool writeWavFile(const std::string& path, std::span<const float> interleaved, int sampleRate, std::string& error);
 
 } // namespace cv9::render

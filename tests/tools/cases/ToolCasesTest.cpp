@@ -1,8 +1,11 @@
 // cv9-mks, cv9-render and cv9-patch on inputs they must refuse (folders, special files, files
 // above their cap, malformed headers, values out of range): exit code 2 with a message that names
-// the real problem, and no output written. A failed write keeps the earlier output whole.
+// the real problem, and no output written. A failed write keeps the earlier output whole, and no
+// writer replaces a pipe or a device.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -154,6 +157,58 @@ TEST_F(ToolCases, AFailedSmfWriteKeepsTheEarlierFile)
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), earlier);
   for (const auto& entry : fs::directory_iterator(mSandbox.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".cv9")) << "a temporary file was left";
+}
+
+// Every writer of the tools, pointed at a pipe, a device or a link to either, refuses it by name
+// with exit code 2 and leaves the node as it was (no run turns a device into a regular file).
+TEST_F(ToolCases, NoWriterReplacesAPipeOrADevice)
+{
+  const dev_t nullDevice = ::makedev(1, 3);
+  ASSERT_EQ(::mkfifo(P("pipe.out").c_str(), 0644), 0);
+  const bool haveDevice = ::mknod(P("null.out").c_str(), S_IFCHR | 0666, nullDevice) == 0;
+  fs::create_symlink("pipe.out", mSandbox / "to-pipe.out");
+  if (haveDevice)
+    fs::create_symlink(P("null.out"), mSandbox / "to-null.out");
+  Bytes dump;
+  for (int i = 0; i < 2; ++i)
+    dump = dump + cv9::mks::test::MakeDat(0, i + 1);
+  const std::string bank = Write("bank.syx", dump);
+  const std::string notes = Write("notes.txt", Text("0.0 60 100 0.05\n"));
+
+  for (const char* target : {"pipe.out", "to-pipe.out", "null.out", "to-null.out"}) {
+    if (!haveDevice && std::string(target).find("null") != std::string::npos)
+      continue;
+    const std::string out = P(target);
+    const struct {
+      const char* program;
+      std::vector<std::string> arguments;
+      std::string prefix;
+    } writers[] = {
+        {CV9_PATCH_PROGRAM, {"write", out}, "cv9-patch: "},
+        {CV9_PATCH_PROGRAM, {"tag", out, "Pad"}, "cv9-patch: "},
+        {CV9_PATCH_PROGRAM, {"map", out, "--cc", "29=3"}, "cv9-patch: "},
+        {CV9_MKS_PROGRAM, {"smf", bank, out}, "cv9-mks: cannot write " + out + ": "},
+        {CV9_RENDER_PROGRAM, {"--notes", notes, "--out", out}, "cv9-render: "},
+    };
+    for (const auto& w : writers) {
+      SCOPED_TRACE(std::string(target) + ": " + w.arguments.front());
+      const Result r = Run(w.program, w.arguments);
+      EXPECT_EQ(r.exitCode, 2) << r.err;
+      EXPECT_EQ(r.err, w.prefix + "Not a regular file: " + out + "\n");
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(P("pipe.out").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(mSandbox / "to-pipe.out"));
+  for (const auto& entry : fs::directory_iterator(mSandbox.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".cv9")) << "a temporary folder was left";
+  if (!haveDevice)
+    GTEST_SKIP() << "mknod is not permitted here: the device rows were not run";
+  ASSERT_EQ(::lstat(P("null.out").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, nullDevice);
+  EXPECT_TRUE(fs::is_symlink(mSandbox / "to-null.out"));
 }
 
 } // namespace

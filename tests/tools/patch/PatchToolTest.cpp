@@ -1,7 +1,9 @@
 // cv9-patch run as a program with its environment pointed into a sandbox: writing, applying,
-// tagging, listing and installing, its exit codes and messages, four installs at once and a lock
-// held by another process.
+// tagging, listing and installing, its exit codes and messages, four installs at once, a lock
+// held by another process for a moment, and listings and an install starting together.
+#include "presets/FactoryTable.h"
 #include "presets/PatchDocument.h"
+#include "presets/PatchPaths.h"
 #include "tests/presets/PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +161,7 @@ TEST_F(PatchTool, TagsListsAndInstalls)
   EXPECT_EQ(unreadable["accessErrorDetail"], "Not a directory");
 }
 
-TEST_F(PatchTool, FourInstallsAtOnceWriteEachFileOnceAndAHeldLockStopsOne)
+TEST_F(PatchTool, FourInstallsAtOnceWriteEachFileOnceAndAHeldLockIsWaitedFor)
 {
   for (int i = 0; i < 6; ++i)
     mSandbox.WriteText("factory/F" + std::to_string(i % 2) + "/p" + std::to_string(i) + ".cvp",
@@ -174,29 +176,59 @@ TEST_F(PatchTool, FourInstallsAtOnceWriteEachFileOnceAndAHeldLockStopsOne)
     const json r = json::parse(mSandbox.ReadText("out" + std::to_string(i)), nullptr, false);
     ASSERT_TRUE(r.is_object()) << i;
     copied += r["copied"].get<int>();
-    // Each run installed, found the manifest done, or met another's lock: never anything else.
-    if (r["failed"] != 0) {
-      EXPECT_EQ(r["firstError"], P("config/Corvel-9/factory-presets.json") + ": Resource temporarily unavailable");
-    }
+    // Each run installed, or waited for another's and found the manifest done.
+    EXPECT_EQ(r["failed"], 0) << r["firstError"];
   }
   EXPECT_EQ(copied, 6);
   for (int i = 0; i < 6; ++i)
     EXPECT_TRUE(IsLoadablePatch(
         json::parse(mSandbox.ReadText("lib/F" + std::to_string(i % 2) + "/p" + std::to_string(i) + ".cvp"))));
 
-  // This test process holds the lock: the program's forced run is one failure and writes nothing.
+  // Another holds the lock for a moment (a fifth of a second, far within the wait's bound): the
+  // program's forced run waits for it and then installs.
   fs::remove_all(P("lib"));
-  const int fd = ::open(P("config/Corvel-9/factory-presets.json.lock").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const Result held = Run({"install", "--force", "--from", P("factory"), P("lib")});
-  ::close(fd);
-  EXPECT_EQ(held.exitCode, 1);
-  const json r = json::parse(held.out);
-  EXPECT_EQ(r["failed"], 1);
-  EXPECT_EQ(r["copied"], 0);
-  EXPECT_EQ(r["firstError"], P("config/Corvel-9/factory-presets.json") + ": Resource temporarily unavailable");
-  EXPECT_TRUE(fs::is_empty(P("lib")));
+  const std::string holder = "exec 9>'" + P("config/Corvel-9/factory-presets.json.lock") +
+                             "'; flock -x 9; (sleep 0.2; exec 9>&-) & exec 9>&-; ";
+  const std::string install = std::string("'") + CV9_PATCH_PROGRAM + "' install --force --from '" + P("factory") +
+                              "' '" + P("lib") + "' >'" + P("held.txt") + "'";
+  EXPECT_EQ(std::system((holder + install).c_str()), 0);
+  const json r = json::parse(mSandbox.ReadText("held.txt"), nullptr, false);
+  ASSERT_TRUE(r.is_object());
+  EXPECT_EQ(r["failed"], 0) << r["firstError"];
+  EXPECT_EQ(r["copied"], 6);
+}
+
+// Two listings and a forced install start together on an empty library, as a host that runs each
+// plug-in in its own process loads a project: each waits for the one installing, so every listing
+// shows the whole factory set and no run fails.
+TEST_F(PatchTool, ListingsAndAnInstallStartingTogetherAllSeeTheWholeSet)
+{
+  std::size_t patches = 0;
+  for (const FactoryPreset& row : kFactoryPresets)
+    patches += IsPatchFileName(row.relativePath);
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::string lib = P("lib" + std::to_string(trial));
+    fs::create_directories(lib);
+    const std::string program = std::string("'") + CV9_PATCH_PROGRAM + "'";
+    const auto out = [&](const char* name) { return P(name + std::to_string(trial)); };
+    const std::string command = program + " list '" + lib + "' >'" + out("a") + "' 2>&1 & a=$!; " + program +
+                                " list '" + lib + "' >'" + out("b") + "' 2>&1 & b=$!; " + program +
+                                " install --force '" + lib + "' >'" + out("c") + "' 2>&1; c=$?; " +
+                                "wait $a || exit 7; wait $b || exit 7; exit $c";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"a", "b"}) {
+      const json listing = json::parse(mSandbox.ReadText(name + std::to_string(trial)), nullptr, false);
+      ASSERT_TRUE(listing.is_object()) << mSandbox.ReadText(name + std::to_string(trial));
+      EXPECT_FALSE(listing.contains("accessError"));
+      EXPECT_EQ(listing["factoryPresetsMissing"], false);
+      EXPECT_FALSE(listing.contains("factorySyncError")) << listing["factorySyncError"];
+      EXPECT_EQ(listing["patches"].size(), patches + 1) << "the factory patches and Init";
+    }
+    const json installed = json::parse(mSandbox.ReadText("c" + std::to_string(trial)), nullptr, false);
+    ASSERT_TRUE(installed.is_object());
+    EXPECT_EQ(installed["failed"], 0) << installed["firstError"];
+  }
 }
 
 } // namespace
