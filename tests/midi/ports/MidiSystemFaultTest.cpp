@@ -22,8 +22,7 @@ TEST(MidiSystemFaults, RunningOutOfMemoryWhileListingTheApisIsAnException)
     test::ScopedAllocationFailure failure(n);
     try {
       EXPECT_EQ(SystemMidiInfo().CompiledApis(), expected);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return failure.Reached();
   });
   EXPECT_GT(failures, 0);
