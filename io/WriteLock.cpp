@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,20 +23,57 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLinks = 40;
-constexpr int kMaxHeld = 8;
+// Room for the folder locks every thread of the process holds at once (a writer holds one or
+// two); beyond it a writer goes on without waiting, as one nested in its own lock does.
+constexpr int kMaxHeld = 64;
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
-// The folders whose lock this thread holds, so a writer inside a read-modify-write does not wait
-// for the lock its own thread took. Plain data: a thread_local with a destructor would keep the
-// plug-in's library loaded after the host unloads it.
-struct HeldFolders {
-  FolderKey keys[kMaxHeld];
-  int count;
-
-  bool Contains(const FolderKey& key) const { return std::find(keys, keys + count, key) != keys + count; }
+// The folders whose lock each thread holds, so a writer inside a read-modify-write does not wait
+// for the lock its own thread took. One small table for the process rather than a thread_local:
+// the C library allocates a loaded library's thread-locals on each thread's first touch and ends
+// the process when that allocation fails.
+struct HeldFolder {
+  std::thread::id thread;
+  FolderKey key;
 };
-constinit thread_local HeldFolders tHeld{};
+
+struct HeldFolders {
+  std::mutex mutex;
+  HeldFolder entries[kMaxHeld];
+  int count = 0;
+
+  // Takes a slot for (this thread, key) unless this thread holds it already or no slot is free.
+  bool Claim(const FolderKey& key)
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto end = entries + count;
+    if (count == kMaxHeld ||
+        std::any_of(entries, end, [&](const HeldFolder& h) { return h.thread == self && h.key == key; }))
+      return false;
+    entries[count++] = {self, key};
+    return true;
+  }
+
+  void Release(const FolderKey& key)
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto end = entries + count;
+    const auto it = std::find_if(entries, end, [&](const HeldFolder& h) { return h.thread == self && h.key == key; });
+    if (it != end) {
+      std::copy(it + 1, end, it);
+      --count;
+    }
+  }
+};
+
+HeldFolders& Held()
+{
+  static HeldFolders held;
+  return held;
+}
 
 std::atomic<int> gLockWaitMs{-1};
 
@@ -152,35 +190,29 @@ FileWriteLock::FileWriteLock(const fs::path& path)
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return;
-  // Nested in this thread's own lock of the folder (or, never in practice, too deeply nested to
-  // track): go on without waiting.
+  // Nested in this thread's own lock of the folder (or, never in practice, more locks held at once
+  // than the table tracks): go on without waiting.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || tHeld.Contains({st.st_dev, st.st_ino}) || tHeld.count == kMaxHeld) {
+  if (::fstat(fd, &st) != 0 || !Held().Claim({st.st_dev, st.st_ino})) {
     ::close(fd);
     return;
   }
   std::error_code error;
   if (!LockWithinBound(fd, error)) {
     mBusy = error == MakeWriteError(WriteError::kLibraryBusy);
+    Held().Release({st.st_dev, st.st_ino});
     ::close(fd);
     return;
   }
   mFd = fd;
   mFolder = {st.st_dev, st.st_ino};
-  tHeld.keys[tHeld.count++] = mFolder;
 }
 
 FileWriteLock::~FileWriteLock()
 {
   if (mFd < 0)
     return;
-  // Locks end in reverse order of their start within a thread; remove this one wherever it is.
-  FolderKey* const end = tHeld.keys + tHeld.count;
-  FolderKey* const it = std::find(tHeld.keys, end, mFolder);
-  if (it != end) {
-    std::copy(it + 1, end, it);
-    --tHeld.count;
-  }
+  Held().Release(mFolder);
   ::close(mFd);
 }
 

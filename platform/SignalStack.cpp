@@ -1,11 +1,16 @@
 // Alternate signal stacks through sigaltstack.
 #include "platform/SignalStack.h"
 
+#include <pthread.h>
 #include <signal.h>
+
+#include <new>
 
 namespace cv9::platform {
 
 SignalStack::SignalStack() : mMemory(new unsigned char[kSize]) {}
+
+SignalStack::SignalStack(std::nothrow_t) noexcept : mMemory(new (std::nothrow) unsigned char[kSize]) {}
 
 SignalStack::~SignalStack()
 {
@@ -27,16 +32,33 @@ bool SignalStack::Use() noexcept
   return sigaltstack(&stack, nullptr) == 0;
 }
 
-void UseThreadSignalStack()
+namespace {
+
+// Each thread's own stack hangs on a thread key rather than a thread_local: in a library a host
+// loads, the C library allocates a thread's thread-locals on its first touch and ends the process
+// when that allocation fails.
+void FreeThreadStack(void* stack) { delete static_cast<SignalStack*>(stack); }
+
+pthread_key_t* ThreadStackKey() noexcept
 {
-  thread_local bool asked = false;
-  if (asked)
+  static pthread_key_t key;
+  static const bool made = pthread_key_create(&key, FreeThreadStack) == 0;
+  return made ? &key : nullptr;
+}
+
+} // namespace
+
+void UseThreadSignalStack() noexcept
+{
+  pthread_key_t* key = ThreadStackKey();
+  if (!key || pthread_getspecific(*key) || ThreadHasSignalStack())
     return;
-  asked = true;
-  if (ThreadHasSignalStack())
+  // Without memory the thread goes on without an alternate stack, as it would have before.
+  auto* stack = new (std::nothrow) SignalStack(std::nothrow);
+  if (!stack)
     return;
-  thread_local SignalStack stack;
-  stack.Use();
+  if (!stack->Valid() || !stack->Use() || pthread_setspecific(*key, stack) != 0)
+    delete stack;
 }
 
 bool ThreadHasSignalStack() noexcept

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace cv9::platform {
 
@@ -16,6 +17,8 @@ public:
   static constexpr std::size_t kSize = 128 * 1024;
 
   SignalStack();
+  // Without memory the stack is not valid (Valid() false) and Use() fails.
+  explicit SignalStack(std::nothrow_t) noexcept;
   // Stops being the calling thread's alternate stack when it is; a thread that still uses it must
   // not outlive it (the audio thread ends with its stream, before the host that owns this).
   ~SignalStack();
@@ -26,13 +29,16 @@ public:
   // Allocation-free, for the audio thread. True when the thread has one afterwards.
   bool Use() noexcept;
 
+  bool Valid() const noexcept { return mMemory != nullptr; }
+
 private:
   std::unique_ptr<unsigned char[]> mMemory;
 };
 
 // First thing in the function of a thread the program starts: gives the calling thread an
-// alternate signal stack of its own (unless it has one), freed when the thread ends.
-void UseThreadSignalStack();
+// alternate signal stack of its own (unless it has one), freed when the thread ends. Without
+// memory for one the thread goes on without.
+void UseThreadSignalStack() noexcept;
 
 // Whether the calling thread has an alternate signal stack.
 bool ThreadHasSignalStack() noexcept;

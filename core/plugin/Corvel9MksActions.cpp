@@ -10,6 +10,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/Logger.h"
+#include "io/OpenedFolder.h"
 #include "io/WholeFile.h"
 #include "framework/base/Base64.h"
 #include "midi/mks/BulkDumpSmf.h"
@@ -93,6 +94,36 @@ bool IsImportFolderAllowed(const std::string& folder, const std::string& chosen,
     return true;
   why = "Import folder is outside the library: " + folder;
   return false;
+}
+
+// Opens the import's folder (made when missing) and checks it again as opened: checked by name
+// and written by name, a folder swapped for a link meanwhile would take the patches wherever the
+// link points. A folder the import's own dialog chose is the user's choice as it is.
+bool OpenImportFolder(const std::string& folder, const std::string& chosen, OpenedFolder& opened, std::string& why)
+{
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::create_directories(fs::path(folder), ignored);
+  if (!opened.Open(fs::path(folder))) {
+    why = "Failed to create destination folder: " + folder;
+    return false;
+  }
+  if (!chosen.empty() && folder == chosen)
+    return true;
+  const fs::path real = opened.RealPath();
+  if (!real.empty() && IsImportFolderAllowed(real.string(), {}, why))
+    return true;
+  why = "Import folder is outside the library: " + folder;
+  return false;
+}
+
+// A writer's message about a path below the opened folder, told with the folder's own name.
+std::string WithFolderName(std::string message, const OpenedFolder& opened, const std::string& folder)
+{
+  const std::string alias = opened.Path().string();
+  for (std::size_t at = message.find(alias); at != std::string::npos; at = message.find(alias, at + folder.size()))
+    message.replace(at, alias.size(), folder);
+  return message;
 }
 
 } // namespace
@@ -316,15 +347,21 @@ void Corvel9Core::BulkImportComplete(const json& request)
     ReplyMksOperation(op, "error", "No patches to import");
     return;
   }
+  OpenedFolder opened;
+  if (std::string why; !OpenImportFolder(folder, chosen, opened, why)) {
+    ReplyMksOperation(op, "error", why);
+    return;
+  }
   int written = 0;
   int failed = 0;
   std::string firstError;
   for (const json& patch : patches) {
     std::string error;
-    if (WritePatchFileInFolder(std::filesystem::path(folder), TextField(patch, "name"), patch.at("document"), error)) {
+    if (WritePatchFileInFolder(opened.Path(), TextField(patch, "name"), patch.at("document"), error)) {
       ++written;
       continue;
     }
+    error = WithFolderName(std::move(error), opened, folder);
     ++failed;
     Logger::Instance().Log("bulkImportComplete: %s", error.c_str());
     if (firstError.empty())

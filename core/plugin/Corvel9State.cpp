@@ -270,9 +270,17 @@ bool Corvel9Core::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, S
     chunk.Get(&v, static_cast<int>(pos));
     pos += 8;
     const iplug::IParam* p = mPlug.GetParam(StateValueParam(i));
-    if (!p || !std::isfinite(v) || v < p->GetMin() || v > p->GetMax())
+    if (!p || !std::isfinite(v))
       return false;
-    f.values[static_cast<std::size_t>(i)] = v;
+    // A build that ranges a parameter a little differently, or a host that rounds a normalized
+    // value past 1, must not cost a project its sound: such a value is clamped. One further out
+    // than the range is wide is not a value of this parameter, and the chunk is refused.
+    const double lo = p->GetMin();
+    const double hi = p->GetMax();
+    const double width = hi - lo;
+    if (v < lo - width || v > hi + width)
+      return false;
+    f.values[static_cast<std::size_t>(i)] = std::clamp(v, lo, hi);
   }
 
   std::optional<std::string_view> json;

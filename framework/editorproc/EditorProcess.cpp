@@ -68,7 +68,9 @@ bool ChildProcess::Start(const std::string& executable, const std::vector<std::s
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, so that what it leaves behind can be ended with it.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -87,6 +89,16 @@ bool ChildProcess::Running()
 {
   if (mPid <= 0)
     return false;
+  // Looked at without reaping first: until it is reaped its group id cannot be anyone else's.
+  siginfo_t info{};
+  int seen;
+  do
+    seen = ::waitid(P_PID, static_cast<id_t>(mPid), &info, WEXITED | WNOHANG | WNOWAIT);
+  while (seen < 0 && errno == EINTR);
+  if (seen == 0 && info.si_pid == 0)
+    return true;
+  if (seen == 0)
+    ::kill(-mPid, SIGKILL);
   int status = 0;
   pid_t r;
   do
@@ -118,7 +130,7 @@ void ChildProcess::Stop(int graceMs, int killGraceMs)
   ::kill(mPid, SIGTERM);
   if (WaitFor(killGraceMs))
     return;
-  ::kill(mPid, SIGKILL);
+  ::kill(-mPid, SIGKILL);
   int status = 0;
   while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR) {}
   mStatus = status;

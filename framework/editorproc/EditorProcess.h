@@ -29,10 +29,12 @@ public:
   bool Start(const std::string& executable, const std::vector<std::string>& args, int childEnd,
              const std::vector<std::pair<std::string, std::string>>& setEnv, std::string& error);
 
-  // True while the child runs; reaps it once it has ended.
+  // True while the child runs; reaps it once it has ended. The child leads a process group of its
+  // own, and what it started and left running (an editor's web processes) is ended with SIGKILL
+  // before it is reaped: left alone, they may abort themselves once they find it gone.
   bool Running();
   // Waits up to graceMs for the child to end on its own, then SIGTERM, then after killGraceMs
-  // SIGKILL; always reaps it. Nothing when no child runs.
+  // SIGKILL; always reaps it (and ends its group, as Running does). Nothing when no child runs.
   void Stop(int graceMs = 1000, int killGraceMs = 500);
   pid_t Pid() const { return mPid; }
   // Takes over other's child (other is left without one); this one must have none.

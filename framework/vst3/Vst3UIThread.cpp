@@ -4,6 +4,7 @@
 #include "platform/SignalStack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -33,11 +34,14 @@ TickThreadState& State()
   return state;
 }
 
-thread_local bool tOnTickThread = false;
+// The running tick thread, compared rather than kept in a thread_local: the C library allocates
+// a loaded library's thread-locals on each thread's first touch (the audio thread's too) and ends
+// the process when that allocation fails.
+std::atomic<std::thread::id> gTickThread{};
 
 void TickLoop()
 {
-  tOnTickThread = true;
+  gTickThread.store(std::this_thread::get_id());
   cv9::platform::UseThreadSignalStack();
   TickThreadState& s = State();
   std::unique_lock<std::mutex> lock(s.stopMutex);
@@ -50,6 +54,9 @@ void TickLoop()
     }
     lock.lock();
   }
+  // A thread that stopped itself was detached, and its successor may have started already.
+  std::thread::id self = std::this_thread::get_id();
+  gTickThread.compare_exchange_strong(self, std::thread::id{});
 }
 
 // Caller holds s.lifecycle and not the UI mutex.
@@ -78,7 +85,7 @@ TickThreadState::~TickThreadState()
 
 std::recursive_mutex& Vst3UIThread::Mutex() { return State().uiMutex; }
 
-bool Vst3UIThread::OnTickThread() { return tOnTickThread; }
+bool Vst3UIThread::OnTickThread() { return gTickThread.load() == std::this_thread::get_id(); }
 
 void Vst3UIThread::AddToTickThread(Vst3Tickable* tickable)
 {

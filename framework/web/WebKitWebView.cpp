@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -393,6 +394,41 @@ void SnapshotWebKitView(void* viewHandle, std::function<void(WebViewSnapshot)> d
   webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(viewHandle), WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, platform->Cancellable(), &OnSnapshotDone,
                                new SnapshotRequest{std::move(done)});
+}
+
+namespace {
+
+void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer ended)
+{
+  *static_cast<bool*>(ended) = true;
+}
+
+gboolean OnEndTimeout(gpointer timedOut)
+{
+  *static_cast<bool*>(timedOut) = true;
+  return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+bool EndWebKitViewProcess(void* viewHandle, int timeoutMs)
+{
+  if (!viewHandle || !WEBKIT_IS_WEB_VIEW(viewHandle))
+    return true;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(viewHandle);
+  bool ended = false;
+  bool timedOut = false;
+  const gulong handler = g_signal_connect(view, "web-process-terminated", G_CALLBACK(&OnWebProcessEnded), &ended);
+  const guint timer = g_timeout_add(static_cast<guint>(std::max(timeoutMs, 0)), &OnEndTimeout, &timedOut);
+  webkit_web_view_terminate_web_process(view);
+  while (!ended && !timedOut)
+    g_main_context_iteration(nullptr, TRUE);
+  if (!timedOut)
+    g_source_remove(timer);
+  g_signal_handler_disconnect(view, handler);
+  if (!ended)
+    FrameworkLog("WebKitWebView: the web process did not end within %d ms", timeoutMs);
+  return ended;
 }
 
 } // namespace iplug

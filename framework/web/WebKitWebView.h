@@ -51,4 +51,11 @@ struct WebViewSnapshot {
 // destroyed first.
 void SnapshotWebKitView(void* viewHandle, std::function<void(WebViewSnapshot)> done);
 
+// Ends the web process of the view whose handle OpenWindow returned and waits, running the GTK
+// main context, until WebKit has seen it end or `timeoutMs` passed; for a program about to exit.
+// A program that exits with its web process running leaves that process to notice the lost
+// connection by itself, which it may fail to do in time and then abort (a crash report on a
+// desktop that collects them). True when it ended within the time (or there was none).
+bool EndWebKitViewProcess(void* viewHandle, int timeoutMs);
+
 } // namespace iplug

@@ -78,13 +78,18 @@ public:
 
   std::string RtMidiVersion() const override { return RtMidi::getVersion(); }
 
+  // RtMidi::getCompiledApi is declared not to throw yet builds a new vector: memory running out
+  // there would end the host. Each API is asked by name instead, which only compares.
   std::vector<std::string> CompiledApis() const override
   {
-    std::vector<RtMidi::Api> apis;
-    RtMidi::getCompiledApi(apis);
     std::vector<std::string> names;
-    for (RtMidi::Api api : apis)
-      names.push_back(RtMidi::getApiName(api));
+    names.reserve(RtMidi::NUM_APIS);
+    for (int i = RtMidi::UNSPECIFIED + 1; i < RtMidi::NUM_APIS; ++i) {
+      const auto api = static_cast<RtMidi::Api>(i);
+      std::string name = RtMidi::getApiName(api);
+      if (!name.empty() && RtMidi::getCompiledApiByName(name) == api)
+        names.push_back(std::move(name));
+    }
     return names;
   }
 };

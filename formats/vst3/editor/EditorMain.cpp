@@ -24,12 +24,15 @@
 
 #include "formats/vst3/editor/EditorPeer.h"
 #include "framework/web/LineReader.h"
+#include "framework/web/WebKitWebView.h"
 #include "platform/xcb/XcbWindowSystem.h"
 
 namespace cv9::editorproc {
 namespace {
 
 constexpr int kWatchParentMs = 50;
+// Well within the second the plug-in grants a closing editor before it sends SIGTERM.
+constexpr int kEndWebProcessMs = 500;
 constexpr double kBaseDpi = 96.0;
 
 struct Arguments {
@@ -180,6 +183,9 @@ int Run(const Arguments& args)
   const guint parentWatch = g_timeout_add(kWatchParentMs, &OnWatchParent, &e);
   const guint termWatch = g_unix_signal_add(SIGTERM, &OnTerminate, nullptr);
   gtk_main();
+  // The web process ends before this one does: left to notice the closed connection by itself,
+  // it may abort, and a desktop that collects crash reports would show one for every close.
+  iplug::EndWebKitViewProcess(peer.ViewHandle(), kEndWebProcessMs);
   g_source_remove(termWatch);
   // The watches may have removed themselves already.
   if (GSource* s = g_main_context_find_source_by_id(nullptr, readWatch))

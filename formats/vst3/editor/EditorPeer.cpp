@@ -97,7 +97,8 @@ bool EditorPeer::Open(double dpiScale)
   };
   options.pageReadyScript = iplug::kEditorPageReadyScript;
   SetWebViewFactory(iplug::MakeWebKitWebViewFactory(options));
-  return OpenWebView(mPlug, 0.f, 0.f, 0.f, 0.f, 1.f) != nullptr;
+  mViewHandle = OpenWebView(mPlug, 0.f, 0.f, 0.f, 0.f, 1.f);
+  return mViewHandle != nullptr;
 }
 
 bool EditorPeer::Send(const json& line)

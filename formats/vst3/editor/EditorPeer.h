@@ -26,6 +26,8 @@ public:
   // Creates the page's view in the plug; dpiScale: the desktop scale the plug-in works with (the
   // page gets the window's physical size divided by it).
   bool Open(double dpiScale);
+  // The open view's handle (nullptr before Open).
+  void* ViewHandle() const { return mViewHandle; }
   // One line from the plug-in; false when it asks the editor to close.
   bool Handle(const std::string& text);
   // False once the plug-in has gone.
@@ -47,6 +49,7 @@ private:
   unsigned long mHostWindow;
   std::optional<std::string> mTestDialogAnswer;
   double mDpiScale = 1.0;
+  void* mViewHandle = nullptr;
   bool mBroken = false;
   platform::GtkClipboardText mClipboard;
   platform::GtkFileDialogs mDialogs;

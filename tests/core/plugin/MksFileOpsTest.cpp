@@ -3,9 +3,15 @@
 // send accepts as a dump file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "io/WholeFile.h"
 #include "midi/mks/BulkDumpSmf.h"
@@ -395,6 +401,39 @@ TEST(Corvel9MksFiles, BulkImportSaysWhatItCouldNotWrite)
             Reply("bulkImportComplete", "error",
                   {{"message", message}, {"patchesWritten", 0}, {"patchesFailed", 2}, {"patchDir", folder.string()}}));
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+}
+
+// The import's folder exchanged over and over with a link to a folder outside the library while
+// imports name it: every patch lands inside the library, and no temporary folder outside.
+TEST(Corvel9MksFiles, BulkImportWritesNothingOutsideTheLibraryWhileItsFolderIsSwapped)
+{
+  constexpr int kImports = 300;
+  FileRig rig;
+  auto& p = rig.host.P();
+  const fs::path library = platform::LibraryFolder();
+  const fs::path swap = library / "Swap";
+  const fs::path swapLink = library / "SwapLink";
+  const fs::path outside = rig.Folder() / "outside";
+  fs::create_directories(swap);
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, swapLink);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load())
+      ::renameat2(AT_FDCWD, swap.c_str(), AT_FDCWD, swapLink.c_str(), RENAME_EXCHANGE);
+  });
+  const json request = {{"patchFolderPath", swap.string()}, {"patches", json::array({Element("Brass A")})}};
+  int written = 0;
+  for (int i = 0; i < kImports; ++i) {
+    rig.host.Page().Clear();
+    p.Action("bulkImportComplete", request);
+    written += rig.Json().at(0).value("status", "") == "ok";
+  }
+  stop.store(true);
+  swapper.join();
+  EXPECT_EQ(FilesIn(outside), std::vector<std::string>{});
+  std::printf("%d of %d imports written, the others refused\n", written, kImports);
+  EXPECT_GT(written, 0);
 }
 
 // A disk that fills up while the file is written: the earlier file stays byte for byte.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "params/ParamIndex.h"
@@ -226,31 +227,57 @@ TEST(Corvel9State, BadTextLengthsRefuseTheChunk)
   }
 }
 
-// A value that is not finite or lies outside its parameter's range refuses the chunk: a host
-// restoring it is told, and the sound stays as it was.
-TEST(Corvel9State, NonFiniteAndOutOfRangeValuesRefuseTheChunk)
+// A value that is not finite or lies further outside its parameter's range than the range is wide
+// refuses the chunk: a host restoring it is told, and the sound stays as it was. A finite value a
+// little outside (a host's rounding, another build's range) is clamped and the rest applies.
+TEST(Corvel9State, ValuesOutsideTheRangeAreClampedOrRefuseTheChunk)
 {
   Host source;
   const Bytes good = source.SaveState();
-  const double tuneMax = source.P().GetParam(kParamTune)->GetMax();
-  const double masterMin = source.P().GetParam(kParamMaster)->GetMin();
-  const std::pair<int, double> cases[] = {
-      {kParamMaster, std::nan("")},
-      {kParamTune, INFINITY},
-      {kParamBalance, -INFINITY},
-      {kParamSplitPoint, 1e300},
-      {kParamTune, std::nextafter(tuneMax, INFINITY)}, // just above the range
-      {kParamMaster, std::nextafter(masterMin, -INFINITY)},
+  const iplug::IParam& tune = *source.P().GetParam(kParamTune);
+  const iplug::IParam& master = *source.P().GetParam(kParamMaster);
+  const double tuneMax = tune.GetMax();
+  const double masterMin = master.GetMin();
+  const double tuneWidth = tuneMax - tune.GetMin();
+  const double masterWidth = master.GetMax() - masterMin;
+  constexpr double kRefused = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    int param;
+    double value;
+    double expected; // NaN: the chunk is refused
   };
-  for (const auto& [param, value] : cases) {
+  const Case cases[] = {
+      {kParamMaster, std::nan(""), kRefused},
+      {kParamTune, INFINITY, kRefused},
+      {kParamBalance, -INFINITY, kRefused},
+      {kParamSplitPoint, 1e300, kRefused},
+      {kParamTune, tuneMax + 1.01 * tuneWidth, kRefused},
+      {kParamMaster, masterMin - 1.01 * masterWidth, kRefused},
+      {kParamTune, std::nextafter(tuneMax, INFINITY), tuneMax},
+      {kParamMaster, std::nextafter(masterMin, -INFINITY), masterMin},
+      {kParamTune, tuneMax + 0.5 * tuneWidth, tuneMax},
+      {kParamMaster, masterMin - 0.5 * masterWidth, masterMin},
+      {kParamTune, tuneMax + tuneWidth, tuneMax},
+  };
+  for (const auto& [param, value, expected] : cases) {
     Bytes chunk = good;
     std::memcpy(chunk.data() + 8 * param, &value, 8);
+    // The chunk also moves another value, so "applied" is seen beside the clamped one.
+    const double balance = source.P().GetParam(kParamBalance)->GetMin();
+    if (param != kParamBalance)
+      std::memcpy(chunk.data() + 8 * kParamBalance, &balance, 8);
     Host host;
-    host.SetPlain(kParamMaster, masterMin + 1.0);
+    host.SetPlain(kParamSplitPoint, host.P().GetParam(kParamSplitPoint)->GetMin() + 1.0);
     const Bytes before = host.SaveState();
-    EXPECT_EQ(host.LoadState(chunk), -1) << param << " " << value;
-    EXPECT_EQ(host.SaveState(), before) << param;
-    EXPECT_EQ(host.P().GetParam(kParamMaster)->Value(), masterMin + 1.0);
+    if (std::isnan(expected)) {
+      EXPECT_EQ(host.LoadState(chunk), -1) << param << " " << value;
+      EXPECT_EQ(host.SaveState(), before) << param;
+      EXPECT_EQ(host.P().GetParam(kParamSplitPoint)->Value(), host.P().GetParam(kParamSplitPoint)->GetMin() + 1.0);
+    } else {
+      EXPECT_EQ(host.LoadState(chunk), static_cast<int>(chunk.size())) << param << " " << value;
+      EXPECT_EQ(host.P().GetParam(param)->Value(), expected) << param << " " << value;
+      EXPECT_EQ(host.P().GetParam(kParamBalance)->Value(), balance) << param;
+    }
   }
   // The range's ends themselves are values like any other.
   Bytes ends = good;

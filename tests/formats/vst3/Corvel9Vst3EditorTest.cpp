@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
 #include "tests/formats/vst3/X11TestHost.h"
@@ -78,6 +79,8 @@ const std::vector<unsigned long> kPageColours = {0x606F77, 0x252525};
 // The page shows within 30 s on a quiet machine; a loaded 2-core CI machine starting a web process
 // gets more before the test calls it a failure.
 constexpr int kPageTimeoutMs = 90000;
+// WebKit's web process, as /proc names it.
+constexpr const char* kWebProcessName = "WebKitWebProces";
 
 class Corvel9Vst3Editor : public ::testing::TestWithParam<Edition> {
 protected:
@@ -243,6 +246,57 @@ TEST_P(Corvel9Vst3Editor, ThePageShowsInTheHostsWindowThroughTheEditorProcess)
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
   EXPECT_TRUE(ChildProcesses().empty()) << "the editor process is stopped and reaped";
+  DestroyHostWindow(display, window);
+}
+
+// Every close ends the editor's web process with it, also when the editor process was killed: a
+// web process left to find its editor gone may abort itself, and a desktop that collects crash
+// reports shows one for it. Gone means gone by the time the view has closed, give or take the
+// moment a signal takes: a web process that ends by itself takes longer.
+TEST_P(Corvel9Vst3Editor, ClosingTheEditorLeavesNoWebProcessBehind)
+{
+  constexpr int kOpenings = 10;
+  constexpr int kKillEvery = 5; // every fifth editor is killed before the view closes
+  constexpr int kGoneWithinMs = 100;
+  const Edition& e = GetParam();
+  Hosted h(e.binary());
+  ASSERT_TRUE(h.plug.Ok());
+  const XWindow window = CreateHostWindow(display, e.width, e.height);
+  PollRunLoop runLoop;
+  X11Frame frame(display, window, &runLoop);
+  int lingering = 0;
+  for (int i = 1; i <= kOpenings; ++i) {
+    IPlugView* view = CreateView(h);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID), kResultOk);
+    const auto children = ChildProcesses();
+    ASSERT_EQ(children.size(), 1u) << "one editor process";
+    const int editor = children.front().first;
+    std::set<int> web;
+    ASSERT_TRUE(runLoop.RunUntil(
+        [&] {
+          web = ChildProcessesNamed(editor, kWebProcessName);
+          return !web.empty();
+        },
+        kPageTimeoutMs))
+        << "opening " << i;
+    if (i % kKillEvery == 0) {
+      ::kill(editor, SIGKILL);
+      // The ticks find it gone.
+      runLoop.RunFor(200);
+    }
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+    const auto alive = [&] { return std::count_if(web.begin(), web.end(), &ProcessLives); };
+    if (!runLoop.RunUntil([&] { return alive() == 0; }, kGoneWithinMs)) {
+      ++lingering;
+      std::printf("%s: opening %d left %ld web processes\n", e.name, i, static_cast<long>(alive()));
+    }
+  }
+  EXPECT_EQ(lingering, 0);
+  EXPECT_TRUE(ChildProcesses().empty());
   DestroyHostWindow(display, window);
 }
 

@@ -5,9 +5,12 @@
 // kResultFalse from setState when the host's stream could not be read),
 // whatever was half built is released (the sanitizer build checks for leaks), and the bundle
 // still makes working instances afterwards.
+#include <elf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -186,6 +189,34 @@ TEST(Corvel9Vst3Faults, MemoryRunningOutInAnyHostCallIsAnsweredNotThrown)
     }
     ExpectAWorkingInstance(f, binary == FxBinary());
   }
+}
+
+// The size of the module's own thread-local block (its PT_TLS segment; 0 without one).
+std::uint64_t ThreadLocalBytes(const std::string& binary)
+{
+  std::ifstream in(binary, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header))
+    return ~std::uint64_t{0};
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<std::uint64_t>(i) * header.e_phentsize));
+    if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment))
+      return ~std::uint64_t{0};
+    if (segment.p_type == PT_TLS)
+      bytes += segment.p_memsz;
+  }
+  return bytes;
+}
+
+// A loaded library's thread-locals are allocated on each thread's first touch, by the C library,
+// which ends the process when that allocation fails: on the host's audio thread or in any call.
+// The module therefore keeps none.
+TEST(Corvel9Vst3Faults, TheModuleKeepsNoThreadLocals)
+{
+  for (const std::string& binary : {InstrumentBinary(), FxBinary()})
+    EXPECT_EQ(ThreadLocalBytes(binary), 0u) << binary;
 }
 
 } // namespace

@@ -123,6 +123,51 @@ double ColourShare(Display* display, Window window, const std::vector<unsigned l
   return counted ? static_cast<double>(matching) / static_cast<double>(counted) : 0.0;
 }
 
+namespace {
+
+// The name, state and parent of a process from /proc/<pid>/stat ("pid (name) state ppid ...": the
+// name may hold spaces and parentheses, the last ')' ends it). False when it is gone.
+bool ReadProcessStat(int pid, std::string& name, char& state, int& ppid)
+{
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t open = text.find('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open)
+    return false;
+  name = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  return static_cast<bool>(rest >> state >> ppid);
+}
+
+} // namespace
+
+std::set<int> ChildProcessesNamed(int parent, const std::string& prefix)
+{
+  std::set<int> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc)
+    return found;
+  while (dirent* entry = ::readdir(proc)) {
+    const int pid = std::atoi(entry->d_name);
+    std::string name;
+    char state = 0;
+    int ppid = 0;
+    if (pid > 0 && ReadProcessStat(pid, name, state, ppid) && ppid == parent && name.starts_with(prefix))
+      found.insert(pid);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+bool ProcessLives(int pid)
+{
+  std::string name;
+  char state = 0;
+  int ppid = 0;
+  return ReadProcessStat(pid, name, state, ppid) && state != 'Z';
+}
+
 std::vector<std::pair<int, char>> ChildProcesses()
 {
   std::vector<std::pair<int, char>> children;

@@ -3,6 +3,7 @@
 // run loop.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ void SetXResources(XDisplay* display, const std::string& resources);
 double ColourShare(XDisplay* display, XWindow window, const std::vector<unsigned long>& colours);
 // The processes whose parent is this process, with their state letter ('Z' for a zombie).
 std::vector<std::pair<int, char>> ChildProcesses();
+// The processes whose parent is `parent` and whose name (as /proc shows it, at most 15 characters)
+// starts with the text.
+std::set<int> ChildProcessesNamed(int parent, const std::string& prefix);
+// Whether the process runs (exists and is no zombie).
+bool ProcessLives(int pid);
 // Whether this process has mapped a library whose file name contains the text.
 bool MapsLibrary(const std::string& text);
 
