@@ -163,7 +163,7 @@ std::vector<double> render(const TolerancePatch& patch, int oversampling, int wi
       e->setLaneWidth(width);
       EXPECT_EQ(e->laneWidth(), width);
     }
-    e->prepare(kRate * oversampling);
+    e->prepare(kRate * oversampling, oversampling);
   }
   cv9::test::setUpTone(*upper, false, patch.tone, patch.patch);
   cv9::test::setUpTone(*lower, true, patch.tone, patch.patch);
