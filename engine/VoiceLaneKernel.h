@@ -801,18 +801,19 @@ private:
       cutoff = last ? mEnd.cutoff : cutoff * mStep.cutoff;
       kFeedback = last ? mEnd.k : kFeedback + mStep.k;
       compensation = last ? mEnd.compensation : compensation + mStep.compensation;
+      // The jitter steps every sample at 1x up to 48 kHz, else on the lanes where it is due.
+      const auto stepJitter = [&](V& state, V& value) {
+        state = jitterState * V(1664525.0) + V(1013904223.0);
+        state = state - vfloor(state * V(0x1p-32)) * V(0x1p32);
+        value = (state / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+      };
       if (k.ladderJitterIncrement == 1.0) {
-        jitterState = jitterState * V(1664525.0) + V(1013904223.0);
-        jitterState = jitterState - vfloor(jitterState * V(0x1p-32)) * V(0x1p32);
-        jitterValue =
-            (jitterState / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+        stepJitter(jitterState, jitterValue);
       } else {
         const M due = jitterPhase >= V(1.0);
         if (any(due)) {
-          V state = jitterState * V(1664525.0) + V(1013904223.0);
-          state = state - vfloor(state * V(0x1p-32)) * V(0x1p32);
-          const V value =
-              (state / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+          V state, value;
+          stepJitter(state, value);
           jitterState = select(due, state, jitterState);
           jitterValue = select(due, value, jitterValue);
           jitterPhase = select(due, jitterPhase - V(1.0), jitterPhase);
