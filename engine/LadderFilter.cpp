@@ -108,7 +108,7 @@ void LadderFilter::updateCoefficients()
 }
 
 // The only coefficient the jitter reaches. The corner is kept below 0.49 of the limit rate and the
-// step gain at most 0.9 at the oversampled rate, where the four stages stay stable at every rate.
+// step gain at most 0.9 at the ladder's step rate, where the four stages stay stable at every rate.
 void LadderFilter::updateStepCoefficient()
 {
   mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mLimitRate, mStepRate);
@@ -147,8 +147,8 @@ void LadderFilter::setCutoffAndResonance(double hz, double resonance)
 }
 
 // Above 288 kHz the ladder steps once every few samples on their mean: per sample, its feedback
-// would come round in a fraction of the delay the resonance curves are made for, and the resonance
-// fade and the self-oscillation stop.
+// would come round in a fraction of the delay the resonance curves are made for: the resonance
+// fades and the self-oscillation stops.
 void LadderFilter::processStages(double x)
 {
   if (mSamplesPerStep == 1) {
