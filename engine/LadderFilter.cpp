@@ -36,12 +36,20 @@ const std::array<double, 11>& LadderFilter::makeupLog2()
 
 LadderFilter::LadderFilter() = default;
 
-void LadderFilter::prepare(double sampleRate)
+void LadderFilter::prepare(double sampleRate, double baseRate)
 {
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
-  mLimitRate = ladder::limitRate(mSampleRate);
+  mLimitRate = ladder::limitRate(baseRate > 0.0 ? std::min(baseRate, mSampleRate) : mSampleRate);
   mOversampling = static_cast<std::int32_t>(std::clamp(std::round(192000.0 / mSampleRate), 1.0, 8.0));
-  mP3 = std::exp(-2.0 * std::numbers::pi * 3.0 / mSampleRate);
+  mSamplesPerStep = ladder::samplesPerStep(mSampleRate);
+  mStepScale = 1.0 / mSamplesPerStep;
+  mStepRate = mOversampling * mSampleRate / mSamplesPerStep;
+  // The jitter is a 3 Hz wander of the cutoff drawn from a sequence of random steps: stepped at the
+  // limit rate rather than per sample, it wanders the same way at every oversampling factor and host
+  // rate from 48 kHz up (per sample, each rate drew a different wander, a pitch apart by up to a
+  // third of a semitone when self-oscillating).
+  mJitterIncrement = mLimitRate / mSampleRate;
+  mP3 = std::exp(-2.0 * std::numbers::pi * 3.0 / mLimitRate);
   mJitterNorm = std::sqrt(3.0 * (1.0 + mP3) / (1.0 - mP3));
   mJitterState = 0x12345u;
   mJitter = 0.0;
@@ -52,6 +60,8 @@ void LadderFilter::prepare(double sampleRate)
   mZ1 = mZ2 = 0.0;
   mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = 0.0;
   mJitter = 0.0;
+  mJitterPhase = 1.0;
+  mStepInput = mStepPhase = 0.0;
 }
 
 // Also reseeds the jitter, so that a voice starting from silence renders the same every time.
@@ -62,6 +72,8 @@ void LadderFilter::reset()
   mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = 0.0;
   mJitterState = 0x12345u;
   mJitter = 0.0;
+  mJitterPhase = 1.0;
+  mStepInput = mStepPhase = 0.0;
 }
 
 void LadderFilter::tickJitter()
@@ -96,11 +108,10 @@ void LadderFilter::updateCoefficients()
 }
 
 // The only coefficient the jitter reaches. The corner is kept below 0.49 of the limit rate and the
-// step gain at most 0.9 at the oversampled rate, where the four stages stay stable at every rate.
+// step gain at most 0.9 at the ladder's step rate, where the four stages stay stable at every rate.
 void LadderFilter::updateStepCoefficient()
 {
-  const double fs = mOversampling * mSampleRate;
-  mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mLimitRate, fs);
+  mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mLimitRate, mStepRate);
   mSteps = mOversampling;
 }
 
@@ -122,7 +133,11 @@ void LadderFilter::setCutoffAndResonance(double hz, double resonance)
   mCutoff = f;
   if (resonanceChanged)
     updateResonanceCurves();
-  stepJitter();
+  if (mJitterPhase >= 1.0) {
+    mJitterPhase -= 1.0;
+    stepJitter();
+  }
+  mJitterPhase += mJitterIncrement;
   if (cutoffChanged || resonanceChanged) {
     updateCoefficients();
   } else if (mJitterDepth > 0.0) {
@@ -131,7 +146,23 @@ void LadderFilter::setCutoffAndResonance(double hz, double resonance)
   }
 }
 
-void LadderFilter::processStages(double x) { ladder::stages(mS[0], mS[1], mS[2], mS[3], x, mG, mK, mSteps); }
+// Above 288 kHz the ladder steps once every few samples on their mean: per sample, its feedback
+// would come round in a fraction of the delay the resonance curves are made for: the resonance
+// fades and the self-oscillation stops.
+void LadderFilter::processStages(double x)
+{
+  if (mSamplesPerStep == 1) {
+    ladder::stages(mS[0], mS[1], mS[2], mS[3], x, mG, mK, mSteps);
+    return;
+  }
+  mStepInput += x;
+  mStepPhase += 1.0;
+  if (mStepPhase >= mSamplesPerStep) {
+    ladder::stages(mS[0], mS[1], mS[2], mS[3], mStepInput * mStepScale, mG, mK, 1);
+    mStepInput = 0.0;
+    mStepPhase = 0.0;
+  }
+}
 
 double LadderFilter::process(double x)
 {

@@ -1,4 +1,4 @@
-// Four-stage nonlinear ladder low-pass (the VCF): sub-stepped near 192 kHz, resonance curves,
+// Four-stage nonlinear ladder low-pass (the VCF): stepped near 192 kHz, resonance curves,
 // cutoff jitter at high resonance, tamed top end and a faint high-frequency leak of the input.
 #pragma once
 
@@ -13,7 +13,9 @@ class LadderFilter {
 public:
   LadderFilter();
 
-  void prepare(double sampleRate);
+  // baseRate: the host's rate (the sample rate divided by the oversampling factor); 0 or less: the
+  // sample rate itself. The top of the range and the cutoff jitter's pace follow it.
+  void prepare(double sampleRate, double baseRate = 0.0);
   void reset();
   void setCutoffAndResonance(double hz, double resonance);
   double process(double x);
@@ -40,6 +42,11 @@ public:
   double blendWeight() const { return mBlend; }
   double jitterDepth() const { return mJitterDepth; }
   int stepsPerSample() const { return mSteps; }
+  // Samples per step above 288 kHz (the ladder then steps once every so many samples), else 1.
+  int samplesPerStep() const { return mSamplesPerStep; }
+  // The ladder's own step rate and the rate whose fractions set the top of its range.
+  double stepRate() const { return mStepRate; }
+  double limitRate() const { return mLimitRate; }
   // Counts coefficient recomputations, so callers can see that steady settings leave them alone.
   std::uint64_t coefficientUpdates() const { return mCoefficientUpdates; }
 
@@ -80,6 +87,15 @@ private:
   double mP3 = 0.0;
   double mJitterNorm = 1.0;
   std::uint32_t mJitterState = 0x12345u;
+  // The jitter steps at the limit rate: this much of a step per sample, due at 1 and above.
+  double mJitterIncrement = 1.0;
+  double mJitterPhase = 1.0;
+  // Above 288 kHz: the input summed since the last step and the samples since it.
+  std::int32_t mSamplesPerStep = 1;
+  double mStepScale = 1.0;
+  double mStepRate = 192000.0;
+  double mStepInput = 0.0;
+  double mStepPhase = 0.0;
   std::uint64_t mCoefficientUpdates = 0;
 };
 

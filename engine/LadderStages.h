@@ -28,11 +28,21 @@ inline constexpr std::array<double, 41> kLadderCompensationPoints = {
 namespace ladder {
 
 // The rate whose fractions set the top of the ladder's range (the cutoff ceiling at 0.49, the step
-// coefficient's ceiling and the feedback's fade between 0.32 and 0.4): the internal rate up to
+// coefficient's ceiling and the feedback's fade between 0.32 and 0.4) and the cutoff jitter's pace,
+// from the host's rate (the internal rate divided by the oversampling factor): that rate up to
 // 48 kHz, 48 kHz above it, so the top of the range sounds the same at every oversampling factor and
-// host rate from 48 kHz up. Fractions of a faster rate would keep the feedback whole up to the
+// as at 48 kHz on faster hosts. Fractions of a faster rate would keep the feedback whole up to the
 // knob's top, where the ladder rings at 17-19.5 kHz.
-inline double limitRate(double sampleRate) { return sampleRate < 48000.0 ? sampleRate : 48000.0; }
+inline double limitRate(double baseRate) { return baseRate < 48000.0 ? baseRate : 48000.0; }
+
+// Samples per ladder step at a sample rate: above 288 kHz the ladder steps once every so many
+// samples, so that it runs near 192 kHz, the rate its resonance curves are made for; below, 1 (it
+// steps one or more times per sample).
+inline int samplesPerStep(double sampleRate)
+{
+  const double ratio = sampleRate / 192000.0;
+  return ratio < 1.5 ? 1 : static_cast<int>(ratio + 0.5);
+}
 
 using lanemath::any;
 using lanemath::gather;

@@ -61,13 +61,13 @@ ToneEngine::ToneEngine()
   updateLfo2Rate();
 }
 
-void ToneEngine::prepare(double sampleRate)
+void ToneEngine::prepare(double sampleRate, int oversampling)
 {
   settleLanes();
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
   for (int i = 0; i < kNumVoices; ++i) {
     Voice& v = mVoices[static_cast<std::size_t>(i)];
-    v.prepare(mSampleRate);
+    v.prepare(mSampleRate, oversampling);
     v.seedDrift(mLowerTone ? i + 32 : i);
     if (mLowerTone)
       v.setStartOffsets(true, frac((i + 1) * 0.6180339887498949),

@@ -34,7 +34,9 @@ public:
   ToneEngine(const ToneEngine&) = delete;
   ToneEngine& operator=(const ToneEngine&) = delete;
 
-  void prepare(double sampleRate);
+  // sampleRate: the internal rate; oversampling: its factor over the host's rate (the ladder's top of
+  // range follows the host's rate).
+  void prepare(double sampleRate, int oversampling = 1);
   void reset();
 
   // Threads. The voice kernel holds the sounding voices' state while they sound, and every

@@ -47,7 +47,7 @@ double vcfLevelCurve(double v, std::size_t& segment)
 
 Voice::Voice() { setVcoMix(mVcoMix); }
 
-void Voice::prepare(double sampleRate)
+void Voice::prepare(double sampleRate, int oversampling)
 {
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
   const double rate = mSampleRate;
@@ -56,7 +56,7 @@ void Voice::prepare(double sampleRate)
   mHpf.prepare(rate);
   mHpf.setCutoff(mHpfCutoffRequest);
   mHpfCutoffApplied = mHpfCutoffRequest;
-  mVcf.prepare(rate);
+  mVcf.prepare(rate, rate / std::max(oversampling, 1));
   mCrossModSpan = crossModSpan(rate);
   mVco1Ceiling = vco1Ceiling(rate);
   mEnv1.prepare(rate);

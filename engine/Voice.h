@@ -61,7 +61,8 @@ class Voice {
 public:
   Voice();
 
-  void prepare(double sampleRate);
+  // sampleRate: the internal rate; oversampling: its factor over the host's rate.
+  void prepare(double sampleRate, int oversampling = 1);
   void reset();
   void noteOn(int note, double velocity, bool legato);
   void noteOff();

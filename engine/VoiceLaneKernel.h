@@ -33,7 +33,8 @@ namespace cv9::dsp::lanes {
 #define CV9_VOICE_AUDIO_FIELDS(F)                                                                                      \
   F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)                                               \
   F(ladderS0) F(ladderS1) F(ladderS2) F(ladderS3) F(ladderZ1) F(ladderZ2) F(ladderLeakIn1) F(ladderLeakOut1)         \
-  F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderG) F(gain)
+  F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderJitterPhase) F(ladderStepInput)   \
+  F(ladderStepPhase) F(ladderG) F(gain)
 // clang-format on
 
 template <class V>
@@ -711,6 +712,7 @@ private:
     ladder::Output<V> ladderOut{f.ladderZ1,       f.ladderZ2,      f.ladderLeakIn1,
                                 f.ladderLeakOut1, f.ladderLeakIn2, f.ladderLeakOut2};
     V jitterState = f.ladderJitterState, jitterValue = f.ladderJitter, gain = f.gain, g = f.ladderG;
+    V jitterPhase = f.ladderJitterPhase, stepInput = f.ladderStepInput, stepPhase = f.ladderStepPhase;
     V colour1[15], colour2[15];
     for (int j = 0; j < 15; ++j) {
       colour1[j] = mColourFull1 ? V(colouring::kFullColour[static_cast<std::size_t>(j)]) : *mColourOf1[j];
@@ -799,14 +801,45 @@ private:
       cutoff = last ? mEnd.cutoff : cutoff * mStep.cutoff;
       kFeedback = last ? mEnd.k : kFeedback + mStep.k;
       compensation = last ? mEnd.compensation : compensation + mStep.compensation;
-      jitterState = jitterState * V(1664525.0) + V(1013904223.0);
-      jitterState = jitterState - vfloor(jitterState * V(0x1p-32)) * V(0x1p32);
-      jitterValue =
-          (jitterState / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+      // The jitter steps every sample at 1x up to 48 kHz, else on the lanes where it is due.
+      const auto stepJitter = [&](V& state, V& value) {
+        state = jitterState * V(1664525.0) + V(1013904223.0);
+        state = state - vfloor(state * V(0x1p-32)) * V(0x1p32);
+        value = (state / V(4294967295.0) * V(2.0) - V(1.0)) * V(1.0 - k.ladderP3) + V(k.ladderP3) * jitterValue;
+      };
+      if (k.ladderJitterIncrement == 1.0) {
+        stepJitter(jitterState, jitterValue);
+      } else {
+        const M due = jitterPhase >= V(1.0);
+        if (any(due)) {
+          V state, value;
+          stepJitter(state, value);
+          jitterState = select(due, state, jitterState);
+          jitterValue = select(due, value, jitterValue);
+          jitterPhase = select(due, jitterPhase - V(1.0), jitterPhase);
+        }
+        jitterPhase = jitterPhase + V(k.ladderJitterIncrement);
+      }
       const V jittered =
           jitter ? cutoff * (V(1.0) + V(k.ladderJitterNorm) * jitterValue * f.ladderJitterDepth) : cutoff * V(1.0);
       g = ladder::stepCoefficient(jittered, k.ladderLimitRate, k.ladderRate);
-      ladder::stages(s0, s1, s2, s3, x, g, kFeedback, cfg.steps);
+      if (k.ladderSamplesPerStep == 1) {
+        ladder::stages(s0, s1, s2, s3, x, g, kFeedback, cfg.steps);
+      } else {
+        stepInput = stepInput + x;
+        stepPhase = stepPhase + V(1.0);
+        const M due = stepPhase >= V(static_cast<double>(k.ladderSamplesPerStep));
+        if (any(due)) {
+          V n0 = s0, n1 = s1, n2 = s2, n3 = s3;
+          ladder::stages(n0, n1, n2, n3, stepInput * V(k.ladderStepScale), g, kFeedback, 1);
+          s0 = select(due, n0, s0);
+          s1 = select(due, n1, s1);
+          s2 = select(due, n2, s2);
+          s3 = select(due, n3, s3);
+          stepInput = select(due, V(0.0), stepInput);
+          stepPhase = select(due, V(0.0), stepPhase);
+        }
+      }
       const V y = ladderOut.finish(x, s3, kFeedback, compensation, f.ladderBlend, V(k.ladderC5), V(k.ladderC9));
 
       // 22-24: tremolo and gain.
@@ -845,6 +878,9 @@ private:
     f.ladderLeakOut2 = ladderOut.leakOut2;
     f.ladderJitterState = jitterState;
     f.ladderJitter = jitterValue;
+    f.ladderJitterPhase = jitterPhase;
+    f.ladderStepInput = stepInput;
+    f.ladderStepPhase = stepPhase;
     f.ladderG = g;
     f.gain = gain;
     if (to == length) {

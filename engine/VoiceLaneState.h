@@ -50,7 +50,7 @@ namespace cv9::dsp {
   F(ladderCutoff) F(ladderLogCutoff) F(ladderResonance) F(ladderG) F(ladderK) F(ladderCompensation) F(ladderK0)    \
   F(ladderB) F(ladderMakeup) F(ladderJitterDepth) F(ladderZ1) F(ladderZ2) F(ladderBlend) F(ladderS0) F(ladderS1)    \
   F(ladderS2) F(ladderS3) F(ladderLeakIn1) F(ladderLeakOut1) F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitter)     \
-  F(ladderJitterState)                                                                                              \
+  F(ladderJitterState) F(ladderJitterPhase) F(ladderStepInput) F(ladderStepPhase)                                  \
   F(vcaLfoLog) F(vcaLastJ) F(vcaReleaseBase) F(vcaReleaseLevel) F(vcaReleaseCaptured) F(vcaResume)                 \
   F(vcaResumeStart) F(vcaResumeBase) F(vcaRetrigger) F(vcaPreviousAttack)                                          \
   F(vcaLevelCurrent) F(vcaLevelTarget) F(vcaLevelCoefficient) F(gain) F(gainCoefficient) F(tremolo)                 \
@@ -94,16 +94,19 @@ struct VoiceLaneConfig {
 // The constants of an engine's rate that every lane group reads.
 struct VoiceLaneConstants {
   double sampleRate = 48000.0;
-  double ladderRate = 48000.0;       // the ladder's own rate (sample rate times its steps)
-  double ladderLimitRate = 48000.0;  // the rate its cutoff ceiling and feedback fade are fractions of
-  int crossModSpan = 2;              // VCO2's outputs the cross modulation averages
-  double vco1IncrementCeiling = 0.5; // VCO1's highest increment (vco1Ceiling)
-  double vco1LogCeiling = -1.0;      // and its log2
-  double dipTau = 4.0;               // the sync dip's time constant in samples
-  double dipFactor = 0.0;            // exp(-1 / tau)
-  double ladderC5 = 0.0;             // the ladder's output smoothing coefficient
-  double ladderC9 = 0.0;             // its leak coefficient
-  double ladderP3 = 0.0;             // its jitter pole
+  double ladderRate = 48000.0;        // the ladder's own rate (its steps per second)
+  int ladderSamplesPerStep = 1;       // above 288 kHz it steps once every so many samples
+  double ladderStepScale = 1.0;       // 1 / ladderSamplesPerStep
+  double ladderJitterIncrement = 1.0; // the jitter steps at the limit rate: this much of a step per sample
+  double ladderLimitRate = 48000.0;   // the rate its cutoff ceiling and feedback fade are fractions of
+  int crossModSpan = 2;               // VCO2's outputs the cross modulation averages
+  double vco1IncrementCeiling = 0.5;  // VCO1's highest increment (vco1Ceiling)
+  double vco1LogCeiling = -1.0;       // and its log2
+  double dipTau = 4.0;                // the sync dip's time constant in samples
+  double dipFactor = 0.0;             // exp(-1 / tau)
+  double ladderC5 = 0.0;              // the ladder's output smoothing coefficient
+  double ladderC9 = 0.0;              // its leak coefficient
+  double ladderP3 = 0.0;              // its jitter pole
   double ladderJitterNorm = 1.0;
   const double* makeupLog2 = nullptr; // log2 of the ladder's makeup table frequencies
   // log2 of the cutoffs where the cutoff chain bends (floors, the feedback's easing ends, the clamps,

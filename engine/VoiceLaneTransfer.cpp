@@ -57,7 +57,10 @@ void Voice::laneConfig(VoiceLaneConfig& c) const
 void Voice::laneConstants(VoiceLaneConstants& k) const
 {
   k.sampleRate = mSampleRate;
-  k.ladderRate = mVcf.mOversampling * mVcf.mSampleRate;
+  k.ladderRate = mVcf.mStepRate;
+  k.ladderSamplesPerStep = mVcf.mSamplesPerStep;
+  k.ladderStepScale = mVcf.mStepScale;
+  k.ladderJitterIncrement = mVcf.mJitterIncrement;
   k.ladderLimitRate = mVcf.mLimitRate;
   k.crossModSpan = mCrossModSpan;
   k.vco1IncrementCeiling = mVco1Ceiling / mSampleRate;
@@ -217,6 +220,9 @@ void Voice::transferLanes(State& s, int i)
   move<ToLanes>(s.ladderLeakOut2[i], mVcf.mLeakOut2);
   move<ToLanes>(s.ladderJitter[i], mVcf.mJitter);
   move<ToLanes>(s.ladderJitterState[i], mVcf.mJitterState);
+  move<ToLanes>(s.ladderJitterPhase[i], mVcf.mJitterPhase);
+  move<ToLanes>(s.ladderStepInput[i], mVcf.mStepInput);
+  move<ToLanes>(s.ladderStepPhase[i], mVcf.mStepPhase);
   move<ToLanes>(s.vcaLfoLog[i], mVcaLfoLog);
   move<ToLanes>(s.vcaLastJ[i], mVcaLastJ);
   move<ToLanes>(s.vcaReleaseBase[i], mVcaReleaseBase);

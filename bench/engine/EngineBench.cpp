@@ -71,8 +71,8 @@ public:
       mLower->setReferencePath(true);
     }
     const double rate = hostRate * oversampling;
-    mUpper->prepare(rate);
-    mLower->prepare(rate);
+    mUpper->prepare(rate, oversampling);
+    mLower->prepare(rate, oversampling);
     mNoise.prepare(rate);
     // Every tone and patch parameter at its default first, as the plug-in applies them.
     for (int index = cv9::kUpperToneBase + 1; index < cv9::kLowerToneBase; ++index) {

@@ -311,8 +311,8 @@ void Corvel9Core::ApplyModulation()
 void Corvel9Core::ApplyOversampling()
 {
   const double rate = mOversampling * EffectiveSampleRate();
-  mUpperEngine.prepare(rate);
-  mLowerEngine.prepare(rate);
+  mUpperEngine.prepare(rate, mOversampling);
+  mLowerEngine.prepare(rate, mOversampling);
   mNoiseOsc.prepare(rate);
   mDecimatorL.reset();
   mDecimatorR.reset();

@@ -2,6 +2,7 @@
 // ladder's range, and 1x at 44.1 and 48 kHz kept bit for bit.
 #include "engine/HalfbandDecimator.h"
 #include "engine/NoiseSource.h"
+#include "params/ParamCurves.h"
 #include "tests/engine/EngineRenderer.h"
 #include "tests/engine/KernelWidths.h"
 #include "tests/engine/SoundChecks.h"
@@ -438,6 +439,155 @@ TEST(EngineRates, NoiseBandsAsAt48kHz)
                   worst);
       EXPECT_LE(std::fabs(worst), r.toleranceDb)
           << r.name << " at " << s.oversampling << "x on " << s.hostRate << " Hz: " << worstHz << " Hz";
+    }
+  }
+}
+
+namespace {
+
+// The spectrum (dB) of x from 0.1 s on: a Hann window zero-padded to bins of at most 2 Hz.
+struct Spectrum {
+  double binHz = 0.0;
+  std::vector<double> db;
+
+  // The strongest bin between lo and hi, its frequency and level refined by a parabola through the
+  // log magnitudes.
+  Partial strongest(double lo, double hi) const
+  {
+    std::size_t at = std::max<std::size_t>(1, static_cast<std::size_t>(lo / binHz));
+    for (auto k = at; k <= static_cast<std::size_t>(hi / binHz) && k + 1 < db.size(); ++k)
+      if (db[k] > db[at])
+        at = k;
+    const double l = db[at - 1], c = db[at], u = db[at + 1];
+    const double p = 0.5 * (l - u) / (l - 2.0 * c + u);
+    return {(static_cast<double>(at) + p) * binHz, c - 0.25 * (l - u) * p};
+  }
+};
+
+Spectrum spectrumOf(const std::vector<double>& x, double rate)
+{
+  const auto from = static_cast<std::size_t>(0.1 * rate);
+  const std::size_t length = x.size() - from;
+  std::size_t n = 1;
+  while (n < static_cast<std::size_t>(rate / 2.0))
+    n *= 2;
+  std::vector<std::complex<double>> a(n);
+  double wsum = 0.0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const double w =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
+    a[i] = w * x[from + i];
+    wsum += w;
+  }
+  cv9::dsp::fft(a);
+  Spectrum s;
+  s.binHz = rate / static_cast<double>(n);
+  s.db.resize(n / 2);
+  for (std::size_t k = 0; k < n / 2; ++k)
+    s.db[k] = toDb(2.0 * std::abs(a[k]) / wsum + 1e-20);
+  return s;
+}
+
+} // namespace
+
+// The ladder's resonance and self-oscillation at every rate and factor. Its resonance curves are
+// made for a ladder stepping at 192 kHz, as it does at 1x on a 48 kHz host (four steps per sample).
+// Above 288 kHz (4x on 96 kHz, 2x and 4x on 192 kHz) it stepped once per sample, its feedback came
+// round sooner than the curves allow for, and the resonance and the self-oscillation collapsed. Its
+// cutoff jitter stepped per sample, so each rate drew its own wander and self-oscillation sat up to
+// 30 cents from 1x on a 48 kHz host at 4x and at 1x on 96 kHz, and at 2x and 4x on 44.1 kHz from 1x
+// there.
+//
+// Resonance: a saw on note 24 through the filter, the strongest line between half and twice the
+// cutoff (a harmonic at the resonance's peak, or the ladder's own line where it oscillates) within
+// 5 cents and 1 dB of 4x on a 48 kHz host, whose oscillators and ladder are those of the faster
+// rates. Self-oscillation: resonance 1 over a triangle on note 0 (its corners kick the ladder every
+// 61 ms; its harmonics lie far below the line), the line within 5 cents and 1 dB of 1x on the same
+// host family. Two rows stay apart for reasons that are 1x's own: at 1x the output smoothing at high
+// resonance lifts 11-16 kHz by up to 2.6 dB over every faster rate (its one-pole near the host's
+// Nyquist), so the level from cutoff 0.85 up is held to 4x on 48 kHz instead; and 1x on 44.1 kHz
+// folds the third harmonic of a line near 11 kHz to 200 Hz below it, so its rows end at 0.75.
+TEST(EngineRates, LadderResonanceAsAt48kHz)
+{
+  const Renderer render = engineRenderer(cv9::test::kernelWidths().back());
+  constexpr RateSetup kOneAt48 = {48000.0, 1}, kFourAt48 = {48000.0, 4}, kOneAt44 = {44100.0, 1};
+  struct Compared {
+    RateSetup setup;
+    bool resonance; // the saw's lines against 4x on 48 kHz
+  };
+  const Compared compared[] = {
+      {{48000.0, 4}, false}, {{96000.0, 1}, false}, {{96000.0, 4}, true},
+      {{192000.0, 4}, true}, {{44100.0, 2}, false}, {{44100.0, 4}, false},
+  };
+  constexpr double kSeconds = 0.3;
+  for (double knob : {0.3, 0.5, 0.65, 0.75, 0.85, 0.9}) {
+    const double cutoffHz = 1.157 * cv9::VcfCutoffCurve(knob, 5.0, 30000.0);
+    const auto line = [&](const RateSetup& r, double wave, double resonance, int key) {
+      const Sets sets = {{kVco1Wave, wave}, {kVcoMix, 0.0}, {kVcfCutoff, knob}, {kVcfResonance, resonance}};
+      return spectrumOf(render(sets, {{0.0, key, 0.8, kSeconds}}, kSeconds, r.hostRate, r.oversampling), r.hostRate)
+          .strongest(cutoffHz / 2.0, std::min(2.0 * cutoffHz, 20000.0));
+    };
+    constexpr double kResonances[] = {0.5, 0.7, 0.85};
+    std::vector<Partial> sawAtFour;
+    if (knob <= 0.85)
+      for (double resonance : kResonances)
+        sawAtFour.push_back(line(kFourAt48, kSaw, resonance, 24));
+    const Partial atFour = line(kFourAt48, 0.0, 1.0, 0), at48 = line(kOneAt48, 0.0, 1.0, 0),
+                  at44 = line(kOneAt44, 0.0, 1.0, 0);
+    for (const Compared& c : compared) {
+      std::string row;
+      char text[200];
+      std::snprintf(text, sizeof text, "knob %.2f %dx/%.1fk:", knob, c.setup.oversampling, c.setup.hostRate / 1000.0);
+      row += text;
+      for (std::size_t i = 0; i < sawAtFour.size() && c.resonance; ++i) {
+        const Partial p = line(c.setup, kSaw, kResonances[i], 24);
+        const double cents = cv9::test::centsBetween(p.hz, sawAtFour[i].hz), db = p.db - sawAtFour[i].db;
+        std::snprintf(text, sizeof text, " res %.2f %+.1f c %+.2f dB (%.0f Hz %.1f dBFS);", kResonances[i], cents, db,
+                      p.hz, p.db);
+        row += text;
+        EXPECT_LE(std::fabs(cents), 5.0) << row;
+        EXPECT_LE(std::fabs(db), 1.0) << row;
+      }
+      const bool at44k = c.setup.hostRate == 44100.0;
+      const Partial p = line(c.setup, 0.0, 1.0, 0);
+      const double cents = cv9::test::centsBetween(p.hz, (at44k ? at44 : at48).hz);
+      const double db = p.db - (knob <= 0.75 ? (at44k ? at44 : at48).db : atFour.db);
+      std::snprintf(text, sizeof text, " oscillating %+.1f c %+.2f dB (%.0f Hz %.1f dBFS)", cents, db, p.hz, p.db);
+      row += text;
+      if (!at44k || knob <= 0.75) {
+        EXPECT_LE(std::fabs(cents), 5.0) << row;
+        EXPECT_LE(std::fabs(db), 1.0) << row;
+      }
+      std::printf("%s\n", row.c_str());
+    }
+  }
+}
+
+// 2x and 4x on a 44.1 kHz host fade the feedback as 1x there does: the limits are fractions of the
+// host's rate (up to 48 kHz), not of 48 kHz whatever the host. A saw on note 48 at cutoff 0.90 and
+// resonance 0.6 had its 120th harmonic (15.7 kHz) about 50 dB louder at 4x than at 1x; at cutoff
+// 0.88 and resonance 0.4, about 25 dB weaker. Within 6 dB: 1x's own oscillator leaves its harmonics
+// near 16 kHz at 44.1 kHz 3-4 dB weaker than the faster rates do.
+TEST(EngineRates, LadderTopFollowsTheHostRate)
+{
+  const Renderer render = engineRenderer(cv9::test::kernelWidths().back());
+  struct Case {
+    double knob, resonance;
+  };
+  for (const Case& c : {Case{0.9, 0.6}, Case{0.88, 0.4}}) {
+    const Sets sets = {{kVco1Wave, kSaw}, {kVcoMix, 0.0}, {kVcfCutoff, c.knob}, {kVcfResonance, c.resonance}};
+    const auto level = [&](int oversampling) {
+      const auto x = render(sets, {{0.0, 48, 0.8, 0.3}}, 0.3, 44100.0, oversampling);
+      const Spectrum s = spectrumOf(x, 44100.0);
+      const double f0 = 440.0 * std::exp2((48 - 69) / 12.0);
+      return s.strongest(120.0 * f0 - 10.0, 120.0 * f0 + 10.0).db;
+    };
+    const double one = level(1);
+    for (int oversampling : {2, 4}) {
+      const double db = level(oversampling);
+      std::printf("knob %.2f res %.1f: 120th harmonic %.1f dBFS at 1x, %.1f at %dx\n", c.knob, c.resonance, one, db,
+                  oversampling);
+      EXPECT_LE(std::fabs(db - one), 6.0) << c.knob << " " << c.resonance << " at " << oversampling << "x";
     }
   }
 }

@@ -27,7 +27,7 @@ inline sound::Renderer engineRenderer(int width)
       engine->setReferencePath(true);
     else
       engine->setLaneWidth(width);
-    engine->prepare(rate * oversampling);
+    engine->prepare(rate * oversampling, oversampling);
     EngineSettings tone, patch;
     for (const auto& [index, value] : sets) {
       if (index > kUpperToneBase && index < kLowerToneBase)

@@ -47,10 +47,11 @@ struct TolerancePatch {
   Settings patch; // patch-block offsets, applied to both tones
   Playing playing;
   Form form;
-  double limitDb; // Waveform only
+  double limitDb;         // Waveform only
+  double lengthScale = 1; // times the seconds below (the figures' builds only)
 };
 
-// The figures are measured on 2 s. The sanitizer builds check memory, not figures: they render
+// The figures are measured on 2 s (4 s for one patch, below). The sanitizer builds check memory, not figures: they render
 // less, which is too short for the spectrum form's narrow low bands, so there only finiteness holds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSeconds = 0.5;
@@ -84,6 +85,11 @@ const std::vector<TolerancePatch>& patches()
       // Saws, the filter still: near exact.
       {"static", {{29, 0.6}}, {}, Playing::Chords, Form::Waveform, -90.0},
       {"busy", kBusy, {}, Playing::Chords, Form::Chaotic, 0.0},
+      // Its ladder self-oscillates in stretches whose onsets any change of the coefficients shifts,
+      // and where the cutoff jitter wanders decides how far: over 2 s single bands moved by up to
+      // 0.97 dB (0.22 dB over all bands) at 2x and 4x eight lanes wide once the jitter stepped at
+      // 48 kHz at every factor, and by 0.78-0.85 dB at 1x on every path with its first step a
+      // quarter sample later, the kernel unchanged. Over 4 s: at most 0.33 dB (0.09 dB).
       {"busy, sync 2->1",
        [] {
          Settings s = kBusy;
@@ -93,7 +99,8 @@ const std::vector<TolerancePatch>& patches()
        {},
        Playing::Chords,
        Form::Spectrum,
-       0.0},
+       0.0,
+       2.0},
       {"sweep", kSweep, {}, Playing::Chords, Form::Waveform, -60.0},
       {"envmod", kEnvMod, {}, Playing::Chords, Form::Waveform, -60.0},
       // Four voices per tone with short releases (ENV2's, the filter copy's): about every other
@@ -119,29 +126,29 @@ const std::vector<TolerancePatch>& patches()
 
 using Note = cv9::test::EngineNote;
 
-std::vector<Note> performanceFor(Playing playing)
+std::vector<Note> performanceFor(Playing playing, double seconds)
 {
   std::vector<Note> notes;
   switch (playing) {
   case Playing::Chords:
     // Six notes over five octaves, a new chord every 250 ms (as the benchmark plays them).
-    for (int c = 0; c < static_cast<int>(kSeconds * 4); ++c)
+    for (int c = 0; c < static_cast<int>(seconds * 4); ++c)
       for (int i = 0; i < 6; ++i)
         notes.push_back({0.25 * c, 36 + (i * 61 / 6 + c * 5) % 61, 0.5 + 0.02 * i, 0.25});
     break;
   case Playing::FewVoices:
     // Four notes at a time, released early enough to fall silent before the next ones: each tone's
     // voices stay in the first half of a lane group, so the tones share their groups.
-    for (int c = 0; c < static_cast<int>(kSeconds * 4); ++c)
+    for (int c = 0; c < static_cast<int>(seconds * 4); ++c)
       for (int i = 0; i < 4; ++i)
         notes.push_back({0.25 * c, 36 + (i * 61 / 4 + c * 5) % 61, 0.5 + 0.05 * i, 0.15});
     break;
   case Playing::HeldNote:
-    notes.push_back({0.0, 48, 0.8, kSeconds});
+    notes.push_back({0.0, 48, 0.8, seconds});
     break;
   case Playing::GlidingStack:
-    notes.push_back({0.0, 57, 0.8, 0.25 * kSeconds});
-    notes.push_back({0.125 * kSeconds, 69, 0.8, 0.75 * kSeconds});
+    notes.push_back({0.0, 57, 0.8, 0.25 * seconds});
+    notes.push_back({0.125 * seconds, 69, 0.8, 0.75 * seconds});
     break;
   }
   return notes;
@@ -163,14 +170,15 @@ std::vector<double> render(const TolerancePatch& patch, int oversampling, int wi
       e->setLaneWidth(width);
       EXPECT_EQ(e->laneWidth(), width);
     }
-    e->prepare(kRate * oversampling);
+    e->prepare(kRate * oversampling, oversampling);
   }
   cv9::test::setUpTone(*upper, false, patch.tone, patch.patch);
   cv9::test::setUpTone(*lower, true, patch.tone, patch.patch);
   for (ToneEngine* e : {upper.get(), lower.get()})
     e->setPolyphony(cv9::dsp::polyphonyFromChoice(4.0));
 
-  return cv9::test::playEngines({upper.get(), lower.get()}, performanceFor(patch.playing), kSeconds, kRate,
+  const double seconds = kFiguresChecked ? kSeconds * patch.lengthScale : kSeconds;
+  return cv9::test::playEngines({upper.get(), lower.get()}, performanceFor(patch.playing, seconds), seconds, kRate,
                                 oversampling);
 }
 

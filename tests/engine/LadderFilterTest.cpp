@@ -30,15 +30,33 @@ TEST(HighpassFilter, CutoffLimitsAndDcBlocking)
 
 TEST(LadderFilter, StepsPerSampleByRate)
 {
+  // Above 288 kHz one step every few samples, so that the ladder runs near 192 kHz.
   struct Case {
     double rate;
-    int steps;
-  } cases[] = {{22050, 8}, {44100, 4}, {48000, 4}, {88200, 2}, {96000, 2}, {176400, 1}, {192000, 1}, {0, 4}};
+    int steps, samplesPerStep;
+    double stepRate;
+  } cases[] = {{22050, 8, 1, 176400},  {44100, 4, 1, 176400},  {48000, 4, 1, 192000},  {88200, 2, 1, 176400},
+               {96000, 2, 1, 192000},  {176400, 1, 1, 176400}, {192000, 1, 1, 192000}, {352800, 1, 2, 176400},
+               {384000, 1, 2, 192000}, {705600, 1, 4, 176400}, {768000, 1, 4, 192000}, {0, 4, 1, 192000}};
   for (const Case& c : cases) {
     LadderFilter f;
     f.prepare(c.rate);
     f.setCutoffAndResonance(500.0, 0.0);
     EXPECT_EQ(f.stepsPerSample(), c.steps) << c.rate;
+    EXPECT_EQ(f.samplesPerStep(), c.samplesPerStep) << c.rate;
+    EXPECT_EQ(f.stepRate(), c.stepRate) << c.rate;
+  }
+  // The top of the range follows the host's rate up to 48 kHz, whatever the oversampling.
+  struct Limit {
+    double rate, baseRate, limit;
+  } limits[] = {{44100, 0, 44100},      {176400, 44100, 44100}, {88200, 44100, 44100},
+                {192000, 48000, 48000}, {192000, 0, 48000},     {384000, 96000, 48000}};
+  for (const Limit& l : limits) {
+    LadderFilter f;
+    f.prepare(l.rate, l.baseRate);
+    f.setCutoffAndResonance(1e9, 0.0);
+    EXPECT_EQ(f.limitRate(), l.limit) << l.rate << " on " << l.baseRate;
+    EXPECT_EQ(f.cutoff(), 0.49 * l.limit) << l.rate << " on " << l.baseRate;
   }
 }
 
@@ -188,6 +206,42 @@ TEST(LadderFilter, SelfOscillatesNearTheCutoff)
       ASSERT_GT(cv9::test::rms(tail, 0, tail.size()), 0.01) << "no oscillation at " << c.cutoff;
       const double hz = cv9::test::peakFrequency(tail, rate, 0.8 * c.cutoff, 1.4 * c.cutoff, c.cutoff / 100.0);
       EXPECT_NEAR(hz / c.cutoff, c.ratio, 0.06 * c.ratio) << c.cutoff << " Hz at " << rate;
+    }
+  }
+}
+
+TEST(LadderFilter, SelfOscillationAlikeAtEveryRate)
+{
+  // Full resonance, an impulse: at 384 and 768 kHz (4x on 96 and 192 kHz hosts) the ladder rings at
+  // the pitch and level of its 192 kHz steps at 48 kHz, read every 8th and 16th sample. Stepped once
+  // per sample, its feedback came round sooner than its curves allow for, and with its jitter drawn
+  // per sample it rang 10-54 cents away, its level off by more than 0.5 dB at five of the six.
+  // Within 0.5 cents (the pitch search's resolution) and 0.5 dB (the output smoothing at 5 kHz at
+  // 48 kHz: 0.3 dB).
+  for (double cutoff : {300.0, 2000.0, 5000.0}) {
+    const auto ring = [cutoff](double rate, double baseRate) {
+      LadderFilter f;
+      f.prepare(rate, baseRate);
+      const int every = static_cast<int>(rate / 48000.0);
+      std::vector<double> out;
+      for (int i = 0; i < static_cast<int>(rate * 0.4); ++i) {
+        f.setCutoffAndResonance(cutoff, 1.0);
+        const double y = f.process(i < every ? 0.1 : 0.0);
+        if (i % every == every - 1)
+          out.push_back(y);
+      }
+      return std::vector<double>(out.begin() + out.size() / 4, out.end());
+    };
+    const auto at48 = ring(48000.0, 48000.0);
+    const double hz = cv9::test::peakFrequency(at48, 48000.0, 0.9 * cutoff, 1.3 * cutoff, cutoff / 200.0);
+    const double level = cv9::test::toneAmplitude(at48, 48000.0, hz);
+    ASSERT_GT(level, 0.01) << cutoff;
+    for (double rate : {384000.0, 768000.0}) {
+      const auto x = ring(rate, rate / 4.0);
+      const double here = cv9::test::peakFrequency(x, 48000.0, 0.9 * cutoff, 1.3 * cutoff, cutoff / 200.0);
+      EXPECT_NEAR(cv9::test::centsBetween(here, hz), 0.0, 0.5) << cutoff << " Hz at " << rate;
+      EXPECT_NEAR(cv9::test::toDb(cv9::test::toneAmplitude(x, 48000.0, here) / level), 0.0, 0.5)
+          << cutoff << " Hz at " << rate;
     }
   }
 }
