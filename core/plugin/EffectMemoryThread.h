@@ -10,9 +10,9 @@
 //
 // Bound: the instance is usually there before the slot's 10 ms fade-out of the old type ends, so
 // the new type starts at once after it; otherwise the slot stays dry until it arrives, which takes
-// the thread's wake-up plus the making and preparing of that one effect (Reverb, the largest, about
-// 3 ms at 192 kHz on the test machine), at most kRetryMs after a failed try. The new type then fades
-// in over 10 ms.
+// the thread's wake-up plus the making and preparing of that one effect (a Reverb, measured at most
+// 8 ms on a quiet machine), and kRetryMs more after a try that ran out of memory. The new type then
+// fades in over 10 ms.
 #pragma once
 
 #include <atomic>
