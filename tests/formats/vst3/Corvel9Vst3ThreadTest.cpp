@@ -1,6 +1,7 @@
-// A host calling process() on one thread while state and controller calls come from another, and
-// the changes that start on the audio thread, which reach the host from its blocks, with or without
-// a run loop (this program runs under ThreadSanitizer in CI).
+// A host calling process() on one thread while state and controller calls come from another (and
+// never wait while the plug-in's own thread makes effects), an automated effect type heard though
+// the host's run loop never runs, and the changes that start on the audio thread, which reach the
+// host from its blocks, with or without a run loop (this program runs under ThreadSanitizer in CI).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
