@@ -67,8 +67,9 @@ public:
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset = -1) override
   {
     (void)sampleOffset;
+    (void)source;
     if (IsValidParamIdx(paramIdx))
-      Corvel9Core::OnParamChange(paramIdx, source == iplug::kHost);
+      Corvel9Core::OnParamChange(paramIdx);
   }
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source) override
   {
@@ -116,6 +117,7 @@ public:
   void ProcessMidiMsg(const iplug::IMidiMsg& msg) override { Corvel9Core::ProcessMidiMsg(msg); }
   void ProcessSysEx(const iplug::ISysEx& msg) override { Corvel9Core::ProcessSysEx(msg); }
   void OnReset() override { Corvel9Core::OnReset(); }
+  void OnRenderingModeChanged(bool offline) override { Corvel9Core::OnRenderingModeChanged(offline); }
 
   // The editor-init function's work, on the UI thread each time the editor opens: the page goes
   // in front of the web view.

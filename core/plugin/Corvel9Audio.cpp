@@ -75,8 +75,11 @@ void Corvel9Core::OnReset()
   // diverges.
   mDcCoeff = 1.0 - kDcCornerRadians / EffectiveSampleRate();
 
+  mRack.setMakesInline(mPlug.GetRenderingOffline());
   mRack.prepare(sr);
   mRack.resetAllEffects();
+  if (!mEffectMemory.Start())
+    Logger::Instance().Log("OnReset: the effect-memory thread could not start; effects are made on the idle tick");
   for (int s = 0; s < kNumFxSlots; ++s) {
     mRack.setBypass(s, std::trunc(Plain(FxBypassParam(s))) != 0.0);
     // The reset forgets what the effects derived from their values (delay tone, chorus delays):

@@ -75,7 +75,7 @@ void Corvel9Core::DriveCcTarget(int t, int v, KnobMode mode)
   // Not a host edit: the host is not informed and no MKS-80 message goes out; the page hears of it
   // on the idle tick.
   param->Set(param->FromNormalized(step.value));
-  OnParamChange(p, true);
+  OnParamChange(p);
   mCcMap.lastSetNorm[t].store(Normalized(p), kRelaxed);
   mCcEchoQueue.Push(CcEcho{p, step.value});
 }

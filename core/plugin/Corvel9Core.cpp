@@ -149,7 +149,7 @@ double Corvel9Core::EffectiveSampleRate() const
   return sr > 0.0 ? sr : 48000.0;
 }
 
-void Corvel9Core::OnParamChange(int paramIdx, bool onAudioThread)
+void Corvel9Core::OnParamChange(int paramIdx)
 {
   if (paramIdx < 0 || paramIdx >= kNumParams)
     return;
@@ -170,7 +170,7 @@ void Corvel9Core::OnParamChange(int paramIdx, bool onAudioThread)
     return;
   }
   if (paramIdx >= kFxSlotBase && paramIdx < kParamFxChainLock) {
-    ApplyFxSlotParam(paramIdx, onAudioThread);
+    ApplyFxSlotParam(paramIdx);
     return;
   }
   if (paramIdx == kParamFxChainLock)
@@ -277,7 +277,7 @@ void Corvel9Core::ApplyToneParam(int paramIdx, int upperIdx, dsp::ToneEngine& en
   engine.applyToneParameter(paramIdx, upperIdx, Normalized(paramIdx));
 }
 
-void Corvel9Core::ApplyFxSlotParam(int paramIdx, bool onAudioThread)
+void Corvel9Core::ApplyFxSlotParam(int paramIdx)
 {
   const int slot = (paramIdx - kFxSlotBase) / kFxSlotStride;
   const int k = (paramIdx - kFxSlotBase) % kFxSlotStride;
@@ -288,11 +288,10 @@ void Corvel9Core::ApplyFxSlotParam(int paramIdx, bool onAudioThread)
   const double t = std::trunc(Plain(paramIdx));
   const int type = t >= 1.0 && t <= 12.0 ? static_cast<int>(t) : 0;
   // The slot fades itself out, switches and fades the new effect in; the rest of the output
-  // keeps sounding. Off the audio thread the new effect's memory is ready before this returns.
-  if (onAudioThread)
-    mRack.postSlotType(slot, type);
-  else
-    mRack.setSlotType(slot, type);
+  // keeps sounding. The new effect's memory is made by the effect-memory thread (offline by the
+  // audio thread), never here: a host call or page message that sets a type waits for nothing.
+  mRack.postSlotType(slot, type);
+  mEffectMemory.Wake();
   if (dsp::FxSlot* s = mRack.slot(slot))
     s->resetActive();
   double values[dsp::FxSlot::kValueCount];

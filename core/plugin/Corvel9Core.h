@@ -20,6 +20,7 @@
 
 #include "midi/ccmap/CcMapState.h"
 #include "midi/ccmap/KnobModes.h"
+#include "core/plugin/EffectMemoryThread.h"
 #include "core/plugin/ParamSmoother.h"
 #include "engine/HalfbandDecimator.h"
 #include "engine/NoiseSource.h"
@@ -94,10 +95,10 @@ public:
   // settings, page loader). Called once from the plug-in's constructor.
   void Construct();
 
-  // --- Parameter dispatch. onAudioThread: the change comes from the audio thread (host
-  // automation, a mapped controller), which must not allocate; an effect type chosen there gets
-  // its instance from the next idle tick.
-  void OnParamChange(int paramIdx, bool onAudioThread = false);
+  // --- Parameter dispatch, from any thread (the audio thread too: host automation, a mapped
+  // controller); nothing here allocates or waits, an effect type's instance comes later
+  // (EffectMemoryThread.h).
+  void OnParamChange(int paramIdx);
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source);
   void OnParamReset(iplug::EParamSource source);
   void ApplyParamToEngines(int paramIdx);
@@ -107,7 +108,7 @@ public:
   void ApplyPendingEngineParams();
   void ApplyPatchParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
   void ApplyToneParam(int paramIdx, int upperIdx, dsp::ToneEngine& engine);
-  void ApplyFxSlotParam(int paramIdx, bool onAudioThread);
+  void ApplyFxSlotParam(int paramIdx);
   void ApplyModulation();
   void ApplyOversampling();
   // Any thread: asks for a duck of the output (down, hold, up) of this length. It is posted and
@@ -122,6 +123,9 @@ public:
 
   // --- Audio.
   void OnReset();
+  // Offline (an export), the audio thread makes a chosen effect's memory itself, in the block that
+  // chose it; in real time the effect-memory thread does (EffectMemoryThread.h).
+  void OnRenderingModeChanged(bool offline) { mRack.setMakesInline(offline); }
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
   // Audio thread, in place: performance volume, the rack over the whole block, duck, output gain,
   // DC blocker; raises the peak meters.
@@ -476,6 +480,7 @@ private:
   dsp::ToneEngine mLowerEngine;
   dsp::NoiseSource mNoiseOsc;
   dsp::EffectRack mRack;
+  EffectMemoryThread mEffectMemory{mRack}; // after the rack: it ends before the rack goes
   dsp::Arpeggiator* mLastArp = nullptr;
   std::int32_t mLastArpResetCount = 0;
   std::array<dsp::ArpEvent, kMaxArpEvents> mArpEvents{};

@@ -28,8 +28,10 @@ float TakeMeter(std::atomic<float>& peak)
 
 void Corvel9Core::OnIdle()
 {
-  // First: an effect type chosen on the audio thread waits for its memory (and is dry until then).
-  mRack.provide();
+  // An effect type's memory is the effect-memory thread's work; only an instance whose thread
+  // could not start has it made here.
+  if (!mEffectMemory.Running())
+    mRack.provide();
   if (mBuild.api == iplug::kAPIVST3)
     PollParentWindowSize();
   IdleResendAll();

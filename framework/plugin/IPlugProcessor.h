@@ -27,6 +27,9 @@ public:
   virtual void ProcessSysEx(const ISysEx& msg) { (void)msg; }
   // Outside blocks, after the sample rate and block size were set.
   virtual void OnReset() {}
+  // The host switched between rendering offline and in real time (see GetRenderingOffline): from
+  // the host's thread outside blocks, or from the audio thread at the start of a block.
+  virtual void OnRenderingModeChanged(bool offline) { (void)offline; }
   virtual void OnActivate(bool active) { (void)active; }
 
   // --- MIDI and SysEx out; the format base routes them to its host. Defaults drop the message.
@@ -49,6 +52,17 @@ public:
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
   void SetBlockSize(int blockSize) { mBlockSize.store(blockSize, std::memory_order_relaxed); }
 
+  // Whether the host renders offline (a bounce or an export: blocks as fast as it can, not in
+  // real time; the audio thread may allocate and wait there), else in real time. Set by the format
+  // from the host's processing set-up and its block calls (OnRenderingModeChanged follows a change);
+  // read anywhere.
+  bool GetRenderingOffline() const { return mRenderingOffline.load(std::memory_order_acquire); }
+  void SetRenderingOffline(bool offline)
+  {
+    if (mRenderingOffline.exchange(offline, std::memory_order_acq_rel) != offline)
+      OnRenderingModeChanged(offline);
+  }
+
   // The host's time for the current block: written by the format at the start of each block,
   // read by the plug-in on the audio thread and (the tempo for the page) on the UI thread.
   ITimeInfo GetTimeInfo() const;
@@ -69,6 +83,7 @@ private:
   std::atomic<double> mTempo{120.0};
   std::atomic<double> mPPQPos{0.0};
   std::atomic<bool> mTransportIsRunning{false};
+  std::atomic<bool> mRenderingOffline{false};
 };
 
 } // namespace iplug

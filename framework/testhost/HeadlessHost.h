@@ -56,6 +56,9 @@ struct HeadlessHostOptions {
   bool sandbox = true;
   bool manualClock = true;
   WebViewFactory webViewFactory;
+  // The blocks are an offline render (as cv9-render's are): nothing runs beside them in real time.
+  // Tests of the real-time audio thread switch it off (SetRenderingOffline).
+  bool renderingOffline = true;
 };
 
 template <class Plug>
@@ -98,16 +101,24 @@ public:
   const TestSandbox& Sandbox() const { return *mSandbox; }
 
   // --- Audio.
-  // Initialization (OnParamReset(kReset) the first time), sample rate and block size, activation
-  // (OnActivate(true), OnReset). Output buffers for maxBlock frames are made here.
+  // Initialization (OnParamReset(kReset) the first time), rendering mode, sample rate and block
+  // size, activation (OnActivate(true), OnReset). Output buffers for maxBlock frames are made here.
   void Prepare(double sampleRate, int maxBlock)
   {
     mSampleRate = sampleRate;
     mMaxBlock = maxBlock;
     mPlug->InitializeFromHost(mOptions.hostName);
+    mPlug->SetRenderingOffline(mOptions.renderingOffline);
     mPlug->SetupProcessing(sampleRate, maxBlock);
     mBuffers.Allocate(mPlug->NInChannels(), mPlug->NOutChannels(), maxBlock);
     mPlug->SetActive(true);
+  }
+
+  // Between blocks: the following blocks render offline, or in real time.
+  void SetRenderingOffline(bool offline)
+  {
+    mOptions.renderingOffline = offline;
+    mPlug->SetRenderingOffline(offline);
   }
 
   void SetTimeInfo(double tempo, double ppqPos, bool transportIsRunning)

@@ -368,6 +368,8 @@ tresult PLUGIN_API Vst3Plugin::setupProcessing(ProcessSetup& setup)
     mOutPtrs.assign(static_cast<std::size_t>(mNOut), nullptr);
     mMaxFrames = setup.maxSamplesPerBlock;
     mSampleSize = setup.symbolicSampleSize;
+    mSetupOffline.store(setup.processMode == kOffline, std::memory_order_relaxed);
+    mPlug->SetRenderingOffline(setup.processMode == kOffline);
     mPlug->SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
     return kResultOk;
   });

@@ -78,9 +78,11 @@ public:
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
   // kResultFalse while active (the host must deactivate first); kInvalidArgument for a bad set-up.
+  // processMode kOffline (an export) tells the plug-in it renders offline (GetRenderingOffline).
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
-  // Parameter points (last point per parameter; every point of a hidden controller parameter as
+  // The rendering mode (offline when the set-up or the block's processMode says kOffline), then
+  // parameter points (last point per parameter; every point of a hidden controller parameter as
   // a MIDI message), then the block's events, the values waiting for the host as output parameter
   // changes at offset 0, then ProcessBlock. 0 samples: the points and the events without a block;
   // they take effect from the next block's start.
@@ -183,6 +185,7 @@ private:
   std::atomic<bool> mInputBusActive{true};
   // Between setActive(true) and setActive(false); setupProcessing is refused meanwhile.
   std::atomic<bool> mActive{false};
+  std::atomic<bool> mSetupOffline{false}; // the last set-up's processMode was kOffline
   std::vector<double> mScratchIn;
   std::vector<double> mScratchOut;
   std::vector<sample*> mInPtrs;

@@ -165,6 +165,8 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data)
 {
   return Vst3GuardedAudio([&]() -> tresult {
     const int n = data.numSamples;
+    // Before the parameter points: what they start may depend on it.
+    mPlug->SetRenderingOffline(mSetupOffline.load(std::memory_order_relaxed) || data.processMode == kOffline);
     SetTimeInfo(data);
     int nEvents = CollectParameterChanges(data, std::max(n, 1));
     if (n > 0 && (n > mMaxFrames || (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)))

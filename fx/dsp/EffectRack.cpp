@@ -59,6 +59,16 @@ void EffectRack::provide()
     s->provide();
 }
 
+void EffectRack::setMakesInline(bool makesInline) { mMakesInline.store(makesInline, std::memory_order_release); }
+
+void EffectRack::provideInline(int slot)
+{
+  if (!mMakesInline.load(std::memory_order_acquire) || !mSlots[slot]->wantsProvide())
+    return;
+  std::lock_guard<std::mutex> lock(mProvideMutex);
+  mSlots[slot]->provide();
+}
+
 void EffectRack::setParam(int slot, int index, double value)
 {
   if (validSlot(slot) && static_cast<unsigned>(index) < static_cast<unsigned>(FxSlot::kValueCount))
@@ -105,8 +115,10 @@ void EffectRack::resetActiveEffects()
 
 void EffectRack::applyPending()
 {
-  for (int i = 0; i < kSlotCount; ++i)
+  for (int i = 0; i < kSlotCount; ++i) {
+    provideInline(i);
     mSlots[i]->settle(bypassed(i));
+  }
 }
 
 void EffectRack::setTempo(double bpm)
@@ -124,8 +136,10 @@ void EffectRack::process(double& left, double& right) { processBlock(&left, &rig
 
 void EffectRack::processBlock(double* left, double* right, int frames)
 {
-  for (int i = 0; i < kSlotCount; ++i)
+  for (int i = 0; i < kSlotCount; ++i) {
+    provideInline(i);
     mSlots[i]->process(left, right, frames, bypassed(i));
+  }
 }
 
 Arpeggiator* EffectRack::findArpeggiator()

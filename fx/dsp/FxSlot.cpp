@@ -121,6 +121,15 @@ void FxSlot::provide()
   }
 }
 
+bool FxSlot::wantsProvide() const
+{
+  if (mHandBackRead.load(std::memory_order_acquire) != mHandBackWrite.load(std::memory_order_relaxed))
+    return true;
+  const uint8_t wanted = mType.load(std::memory_order_acquire);
+  return holdsLines(wanted) && mHeldType.load(std::memory_order_relaxed) != wanted &&
+         mBoxed[wanted].load(std::memory_order_acquire) == nullptr;
+}
+
 void FxSlot::resetActive() { mPending.fetch_or(kResetBit, std::memory_order_acq_rel); }
 
 void FxSlot::postType(uint8_t type)

@@ -3,7 +3,8 @@
 // frame, so they never race the effects' processing.
 //
 // Memory: the types that hold delay lines (EffectFactory.h) exist only while the slot holds them.
-// Their instances are made and prepared off the audio thread (provide, under the rack's lock) and
+// Their instances are made and prepared off the audio thread (provide, under the rack's lock; in an
+// offline render by the audio thread itself, see EffectRack.h) and
 // handed over through a one-pointer box per type; the audio thread takes the one its type needs,
 // and hands the one it gives up back through a fixed ring, to be freed off the audio thread by the
 // next provide. The other types are small and always there. A type whose instance has not arrived
@@ -87,10 +88,13 @@ private:
   // No audio running: carries out everything posted and settles the level.
   void prepareAll(double sampleRate, bool bypassed);
   void resetAll(bool bypassed);
-  // Not the audio thread, under the rack's lock: frees what the audio thread handed back and the
-  // boxed instances of types no longer stored, and makes and prepares the stored type's instance
-  // when it holds lines and the audio thread has none yet.
+  // Under the rack's lock, off the audio thread unless it makes effects inline: frees what the audio
+  // thread handed back and the boxed instances of types no longer stored, and makes and prepares
+  // the stored type's instance when it holds lines and the audio thread has none yet.
   void provide();
+  // Audio thread: whether a provide has work (the stored type's instance is missing, or an instance
+  // was handed back). Takes no lock.
+  bool wantsProvide() const;
   // Audio thread: the instance for the type; for a type that holds lines the one held, else the
   // boxed one (the held one is handed back). Null when none has arrived.
   EffectBase* instanceFor(uint8_t type);

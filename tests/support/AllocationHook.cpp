@@ -2,8 +2,10 @@
 #include "tests/support/AllocationHook.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include <malloc.h>
 
@@ -16,10 +18,21 @@ thread_local std::size_t tFailAt = 0;
 thread_local bool tFailed = false;
 // Every thread's: what is freed may have been allocated on another thread.
 std::atomic<std::size_t> gLiveBytes{0};
+// Slow allocations: the smallest size slowed (0: none), the delay, the count; the thread that
+// asked is exempt.
+std::atomic<std::size_t> gSlowFrom{0};
+std::atomic<int> gSlowMs{0};
+std::atomic<std::size_t> gSlowed{0};
+thread_local bool tSlowExempt = false;
 
 void* CountedAlloc(std::size_t size, std::size_t align)
 {
   ++tAllocations;
+  const std::size_t slowFrom = gSlowFrom.load(std::memory_order_acquire);
+  if (slowFrom != 0 && size >= slowFrom && !tSlowExempt) {
+    gSlowed.fetch_add(1, std::memory_order_relaxed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gSlowMs.load(std::memory_order_relaxed)));
+  }
   if (tFailAt != 0 && tAllocations == tFailAt) {
     tFailed = true;
     return nullptr;
@@ -103,5 +116,19 @@ ScopedAllocationFailure::ScopedAllocationFailure(std::size_t nth)
 }
 ScopedAllocationFailure::~ScopedAllocationFailure() { tFailAt = 0; }
 bool ScopedAllocationFailure::Reached() const { return tFailed; }
+
+ScopedSlowAllocations::ScopedSlowAllocations(std::size_t minBytes, int delayMs)
+    : mStart(gSlowed.load(std::memory_order_relaxed))
+{
+  tSlowExempt = true;
+  gSlowMs.store(delayMs, std::memory_order_relaxed);
+  gSlowFrom.store(minBytes == 0 ? 1 : minBytes, std::memory_order_release);
+}
+ScopedSlowAllocations::~ScopedSlowAllocations()
+{
+  gSlowFrom.store(0, std::memory_order_release);
+  tSlowExempt = false;
+}
+std::size_t ScopedSlowAllocations::Slowed() const { return gSlowed.load(std::memory_order_relaxed) - mStart; }
 
 } // namespace cv9::test

@@ -43,6 +43,23 @@ public:
   bool Reached() const;
 };
 
+// While alive, every operator new of at least minBytes on any thread but the constructing one first
+// sleeps delayMs: memory that is slow to come (a machine that pages), so that a test sees who waits
+// while another thread allocates. Scopes do not nest.
+class ScopedSlowAllocations {
+public:
+  ScopedSlowAllocations(std::size_t minBytes, int delayMs);
+  ~ScopedSlowAllocations();
+  ScopedSlowAllocations(const ScopedSlowAllocations&) = delete;
+  ScopedSlowAllocations& operator=(const ScopedSlowAllocations&) = delete;
+
+  // How many allocations this scope has slowed so far.
+  std::size_t Slowed() const;
+
+private:
+  std::size_t mStart;
+};
+
 // Calls tryNth(n) for n = 1, 2, ... up to `dense`, then for every `stride`-th n, until it answers
 // false (its nth allocation was not reached). Answers how many n it was called with that did fail.
 template <class TryNth>

@@ -1,12 +1,14 @@
-// The audio thread's entry points allocate nothing and take no lock: blocks with notes,
+// The real-time audio thread's entry points allocate nothing and take no lock: blocks with notes,
 // controllers, pitch bend, pressure and SysEx, at every oversampling factor, across a change of
 // the factor, with an arpeggiator in the chain, and across effect types chosen by automation. What
 // an instance holds with every slot Off stays within its bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -98,6 +100,7 @@ TEST(Corvel9Allocation, AudioPathAllocatesNothingAndTakesNoLock)
 
   for (const Case& c : cases) {
     Host host(48000.0, 256);
+    host.SetRenderingOffline(false);
     host.SetPlain(kParamOversampling, c.oversampling);
     host.SetPlain(FxTypeParam(2), c.slotType);
     host.SetPlain(kParamKeyMode, c.keyMode);
@@ -139,6 +142,7 @@ TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
   for (const char* mode : {"jump", "pickup", "scaling"}) {
     for (bool learn : {false, true}) {
       CcHost host(48000.0, 256);
+      host.SetRenderingOffline(false);
       host.SetPlain(FxTypeParam(0), 3);
       host.P().UseKnobMode(mode);
       host.P().SetParamCc(kParamDynamicsSens, 20);
@@ -170,24 +174,26 @@ TEST(Corvel9Allocation, CcMappingAllocatesNothingAndTakesNoLock)
   }
 }
 
-TEST(Corvel9Allocation, AutomatedTypeSwitchesAllocateNothingAndWaitAtMostOneTick)
+TEST(Corvel9Allocation, AutomatedTypeSwitchesAllocateNothingAndNeedNoTick)
 {
-  // Host automation chooses each type in turn (the audio thread); the idle tick runs every 20 ms
-  // of audio, outside the counted blocks, and makes the chosen type's memory.
+  // Real time: host automation chooses each type in turn (the audio thread) and no idle tick ever
+  // runs; the plug-in's own thread makes the chosen type's memory. Between blocks the test waits
+  // (at most 2 s) while the slot waits for it.
   constexpr int kBlock = 64;
-  constexpr int kBlocksPerTick = 15; // 960 frames, 20 ms at 48 kHz
   Host host(48000.0, kBlock);
+  host.SetRenderingOffline(false);
   for (int s = 0; s < kNumFxSlots; ++s)
     host.SetPlain(FxTypeParam(s), 0);
   host.Process(kBlock);
   dsp::FxSlot* slot = host.P().Rack().slot(3);
   const iplug::IParam* typeParam = host.P().GetParam(FxTypeParam(3));
   std::size_t allocations = 0, locks = 0;
-  int longestWait = 0;
   for (int type : {10, 4, 12, 11, 1, 0, 6, 3, 10, 2, 0}) {
     const std::vector<iplug::test::HostAutomation> point{{FxTypeParam(3), 0, typeParam->ToNormalized(type)}};
-    int waited = 0;
-    for (int b = 0; b < 4 * kBlocksPerTick; ++b) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0;
+         b < 40 || (slot->waitingForInstance() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
+         ++b) {
       {
         ScopedAllocationCounter counter;
         ScopedLockCounter lockCounter;
@@ -198,20 +204,14 @@ TEST(Corvel9Allocation, AutomatedTypeSwitchesAllocateNothingAndWaitAtMostOneTick
         allocations += counter.Allocations();
         locks += lockCounter.Locks();
       }
-      waited += slot->waitingForInstance() ? kBlock : 0;
-      if (b % kBlocksPerTick == kBlocksPerTick - 1)
-        host.Tick();
+      if (slot->waitingForInstance())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    longestWait = std::max(longestWait, waited);
     EXPECT_FALSE(slot->waitingForInstance()) << type;
     EXPECT_EQ(slot->active(), slot->effectForType(type)) << type << ": the chosen type runs";
   }
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(locks, 0u);
-  // From the end of the 10 ms fade-out to the next tick: at most one tick period.
-  std::printf("longest wait for an automated type's memory: %d frames (%.1f ms)\n", longestWait, longestWait / 48.0);
-  EXPECT_GT(longestWait, 0);
-  EXPECT_LE(longestWait, kBlocksPerTick * kBlock);
 }
 
 TEST(Corvel9Allocation, AnInstanceWithEverySlotOffHoldsLittleHeap)

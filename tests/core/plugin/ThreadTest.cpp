@@ -1,5 +1,6 @@
-// The audio thread renders (and automates an effect type) while the UI thread runs the idle tick,
-// page changes, state restores and MIDI learn: run under ThreadSanitizer in CI.
+// The audio thread renders in real time (and automates an effect type, made by the plug-in's own
+// thread) while the UI thread runs the idle tick, page changes, state restores and MIDI learn: run
+// under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ using iplug::test::HostSysEx;
 TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
 {
   Host host(48000.0, 64);
+  host.SetRenderingOffline(false);
   ASSERT_NEAR(host.P().GetParam(FxTypeParam(3))->ToNormalized(10), 10 / 15.0, 1e-12); // type / 15
   host.OpenEditor();
   const std::vector<std::uint8_t> state = host.SaveState();
@@ -29,7 +31,8 @@ TEST(Corvel9Threads, AudioRunsWhileTheUiThreadWorks)
   std::thread audio([&] {
     std::vector<HostMidi> notes{{0, 0x90, 60, 100}, {10, 0xB0, 31, 40}, {20, 0xB0, 7, 90}, {30, 0xE0, 0, 80}};
     std::vector<HostMidi> offs{{0, 0x80, 60, 0}};
-    // Host automation of slot 3's type every eighth block: the idle tick makes what it chooses.
+    // Host automation of slot 3's type every eighth block: the plug-in's effect-memory thread makes
+    // what it chooses.
     std::vector<iplug::test::HostAutomation> typePoint{{FxTypeParam(3), 0, 0.0}};
     const std::vector<iplug::test::HostAutomation> none;
     bool finite = true;

@@ -1,9 +1,12 @@
-// A host calling process() on one thread while state and controller calls come from another, and
-// the changes that start on the audio thread, which reach the host from its blocks, with or without
-// a run loop (this program runs under ThreadSanitizer in CI).
+// A host calling process() on one thread while state and controller calls come from another (and
+// never wait while the plug-in's own thread makes effects), an automated effect type heard though
+// the host's run loop never runs, and the changes that start on the audio thread, which reach the
+// host from its blocks, with or without a run loop (this program runs under ThreadSanitizer in CI).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "presets/PatchDocument.h"
 #include "tests/core/plugin/StateValueBlock.h"
 #include "tests/formats/vst3/Corvel9Vst3TestSupport.h"
+#include "tests/support/AllocationHook.h"
 
 namespace cv9::test {
 namespace {
@@ -59,6 +63,123 @@ TEST(Corvel9Vst3Threads, ProcessBesideStateAndControllerCalls)
   uiDone.store(true);
   audio.join();
   SUCCEED();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A real-time host that offers a run loop and never runs it (its UI thread never ticks): an
+// effect type automated in one of its blocks is still heard, made by the plug-in's own thread,
+// within the bound of core/plugin/EffectMemoryThread.h (10 ms fade-out plus the making of one
+// effect, a few ms). The test allows 250 ms, for sanitizer builds on a loaded machine; before, the
+// type was never heard. The blocks run about as fast as real time; the instance whose type stays
+// Off renders the same blocks, and the first block that differs is where the type is heard.
+TEST(Corvel9Vst3Threads, AnAutomatedTypeIsHeardThoughTheHostsRunLoopNeverRuns)
+{
+  constexpr int kBlock = 64;
+  for (int type : {10, 4, 1, 11}) { // Reverb, Delay, Synth Chorus, Pitch Chorus
+    iplug::test::TestSandbox sandbox;
+    LoadedBundle bundle(FxBinary());
+    ASSERT_TRUE(bundle.Ok()) << bundle.Error();
+    TestRunLoop neverRun;
+    TestHostContext context(&neverRun);
+    PluginInstance wet(bundle, &context);
+    PluginInstance dry(bundle, &context);
+    ASSERT_EQ(wet.Setup(48000.0, kBlock, true), kResultOk);
+    ASSERT_EQ(dry.Setup(48000.0, kBlock, true), kResultOk);
+    std::vector<std::vector<double>> input(2, std::vector<double>(kBlock));
+    iplug::test::TestParameterChanges start;
+    for (int s = 0; s < kNumFxSlots; ++s)
+      start.Add(FxTypeParam(s), 0, 0.0);
+    start.Add(FxValueParam(0, 7), 0, 1.0); // the Delay's and the Reverb's mix: all effect
+    iplug::test::TestParameterChanges point;
+    point.Add(FxTypeParam(0), 0, type / 15.0);
+    constexpr int kPointBlock = 20;
+    Clock::time_point pointTime{};
+    double heardAfterMs = -1.0;
+    for (int b = 0; b < 3000 && heardAfterMs < 0.0; ++b) {
+      for (int i = 0; i < kBlock; ++i) {
+        const double t = (b * kBlock + i) / 48000.0;
+        input[0][static_cast<std::size_t>(i)] = input[1][static_cast<std::size_t>(i)] =
+            0.4 * std::sin(2 * M_PI * 330 * t);
+      }
+      if (b == kPointBlock)
+        pointTime = Clock::now();
+      wet.Process(kBlock, nullptr, b == 0 ? &start : b == kPointBlock ? &point : nullptr, &input);
+      dry.Process(kBlock, nullptr, b == 0 ? &start : nullptr, &input);
+      if (wet.Out() != dry.Out()) {
+        ASSERT_GE(b, kPointBlock) << type;
+        heardAfterMs = MsSince(pointTime);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::printf("type %d heard %.1f ms after its point\n", type, heardAfterMs);
+    EXPECT_GE(heardAfterMs, 0.0) << type << ": never heard";
+    EXPECT_LT(heardAfterMs, 250.0) << type;
+    EXPECT_EQ(neverRun.TimerCount(), 2u) << "each instance took the offered run loop, which never runs";
+  }
+}
+
+// While the audio thread switches every slot's type every 21 ms and memory is slow to come (every
+// allocation of 64 KB or more off the test's thread waits 150 ms, as on a machine that pages), the
+// controller and state calls of the host's thread take no longer than they do without: making an
+// effect holds no lock they take. The bound, 50 ms, leaves room for sanitizer builds and a loaded
+// machine; a call that waited for one effect's memory would take 150 ms or more.
+TEST(Corvel9Vst3Threads, ControllerAndStateCallsWaitForNoEffectBeingMade)
+{
+  iplug::test::TestSandbox sandbox;
+  LoadedBundle bundle(FxBinary());
+  ASSERT_TRUE(bundle.Ok()) << bundle.Error();
+  TestHostContext noRunLoop; // the plug-in's own tick thread runs the idle tick beside both
+  PluginInstance plug(bundle, &noRunLoop);
+  ASSERT_EQ(plug.Setup(48000.0, 128, false), kResultOk);
+  const std::vector<std::uint8_t> state = plug.GetState();
+  IEditController* controller = plug.Controller();
+
+  ScopedSlowAllocations slow(64 * 1024, 150);
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    const int types[] = {10, 0, 4, 11, 1, 3, 6, 2};
+    iplug::test::TestParameterChanges changes;
+    for (int block = 0; !done.load(); ++block) {
+      changes.Clear();
+      if (block % 8 == 0)
+        for (int s = 0; s < kNumFxSlots; ++s)
+          changes.Add(FxTypeParam(s), 0, types[(block / 8 + s) % 8] / 15.0);
+      plug.Process(128, nullptr, &changes);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  double worstControllerMs = 0.0, worstStateMs = 0.0;
+  int calls = 0;
+  const Clock::time_point begin = Clock::now();
+  while ((calls < 100 || slow.Slowed() < 6) && MsSince(begin) < 20000.0) {
+    const auto id = static_cast<ParamID>(calls % kNumParams);
+    Clock::time_point t = Clock::now();
+    controller->setParamNormalized(id, (calls % 10) / 10.0);
+    controller->getParamNormalized(id);
+    worstControllerMs = std::max(worstControllerMs, MsSince(t));
+    t = Clock::now();
+    if (calls % 10 == 0)
+      plug.SetState(state);
+    else
+      plug.GetState();
+    worstStateMs = std::max(worstStateMs, MsSince(t));
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  done.store(true);
+  audio.join();
+  std::printf("%d calls beside %zu slowed allocations: controller at most %.2f ms, state at most %.2f ms\n", calls,
+              slow.Slowed(), worstControllerMs, worstStateMs);
+  EXPECT_GE(slow.Slowed(), 6u) << "effects were made and freed meanwhile";
+  EXPECT_LT(worstControllerMs, 50.0);
+  EXPECT_LT(worstStateMs, 50.0);
 }
 
 void AppendText(std::vector<std::uint8_t>& b, const std::string& text)

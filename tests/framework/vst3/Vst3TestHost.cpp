@@ -370,11 +370,12 @@ PluginInstance::~PluginInstance()
   }
 }
 
-tresult PluginInstance::Setup(double sampleRate, int maxBlock, bool doublePrecision)
+tresult PluginInstance::Setup(double sampleRate, int maxBlock, bool doublePrecision, ProcessModes mode)
 {
   mDouble = doublePrecision;
   mMaxBlock = maxBlock;
-  ProcessSetup setup{kRealtime, doublePrecision ? kSample64 : kSample32, maxBlock, sampleRate};
+  mProcessMode = mode;
+  ProcessSetup setup{mode, doublePrecision ? kSample64 : kSample32, maxBlock, sampleRate};
   mComponent->setActive(false);
   const tresult result = mProcessor->setupProcessing(setup);
   if (result != kResultOk)
@@ -415,7 +416,7 @@ tresult PluginInstance::Process(int nFrames, TestEventList* events, TestParamete
     inBus.channelBuffers32 = in32;
 
   ProcessData data;
-  data.processMode = kRealtime;
+  data.processMode = mProcessMode;
   data.symbolicSampleSize = mDouble ? kSample64 : kSample32;
   data.numSamples = nFrames;
   data.numInputs = inputBus ? 1 : 0;

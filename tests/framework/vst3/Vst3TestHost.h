@@ -235,8 +235,9 @@ public:
   Steinberg::Vst::IEditController* Controller() { return mController; }
   TestComponentHandler& Handler() { return mHandler; }
 
-  // setupProcessing + setActive(true) + setProcessing(true).
-  Steinberg::tresult Setup(double sampleRate, int maxBlock, bool doublePrecision);
+  // setupProcessing + setActive(true) + setProcessing(true); the process calls carry the mode.
+  Steinberg::tresult Setup(double sampleRate, int maxBlock, bool doublePrecision,
+                           Steinberg::Vst::ProcessModes mode = Steinberg::Vst::kRealtime);
   // One block: inputs (per channel, may be empty for no input bus) and host lists; returns
   // kResult of process(). Output channels are kept in Out().
   Steinberg::tresult Process(int nFrames, TestEventList* events = nullptr, TestParameterChanges* changes = nullptr,
@@ -276,6 +277,7 @@ private:
   Steinberg::Vst::IEditController* mController = nullptr;
   TestComponentHandler mHandler;
   bool mDouble = false;
+  Steinberg::int32 mProcessMode = Steinberg::Vst::kRealtime;
   int mMaxBlock = 0;
   std::vector<std::vector<double>> mOut;
   std::vector<std::vector<float>> mOut32;
