@@ -291,7 +291,7 @@ def lead_rows():
                   "cutoff": 4000}}),
         P(LEAD, "Sync Sweep Lead", "sync swept by the LFO instead of the envelope", lead,
           {"up": {"sync": "1>2", "range2": "4", "vcolfo": 5, "mod1": "off", "mix": 0.8, "lforate": 3,
-                  "lfowave": "tri", "lfodelay": 0, "cutoff": 5000, "a2": 25}}),
+                  "lfowave": "tri", "lfodelay": 0, "cutoff": 4000, "res": 0.5, "a2": 25}}),
         P(LEAD, "Mono Pulse Lead", "thin pulse lead with PWM and long glide", lead,
           {"up": {"wave1": "pulse", "wave2": "pulse", "range2": "16", "mix": 0.5, "res": 0.3, "pw": 20, "pwm": 0.4,
                   "pwmsrc": "lfo",
