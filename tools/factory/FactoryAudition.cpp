@@ -291,6 +291,21 @@ json WithoutGlide(json document)
   return document;
 }
 
+PartialTune StrongestPartialTune(const Audio& audio, int note)
+{
+  PartialTune tune;
+  tune.intervalCents = 1200.0 * std::log2(StrongestPartialHz(audio, kTuningReadFrom, kTuningReadTo) /
+                                          (440.0 * std::exp2((note - 69) / 12.0)));
+  tune.offCents = tune.intervalCents;
+  for (const double step : {0.0, 700.0}) {
+    const double rest = tune.intervalCents - step;
+    const double off = rest - 1200.0 * std::round(rest / 1200.0);
+    if (!(std::abs(off) >= std::abs(tune.offCents)))
+      tune.offCents = off;
+  }
+  return tune;
+}
+
 DesignPitch DesignPitchOf(std::string_view relativePath)
 {
   static const json table = [] {
@@ -410,6 +425,7 @@ Measures Measure(const Audio& audio, const Phrase& phrase)
   m.lufs = IntegratedLoudness(audio);
   m.truePeakDb = TruePeakDb(audio);
   m.correlation = ChannelCorrelation(audio);
+  m.monoLossDb = MonoLossDb(audio);
 
   // Attack and decay of the first note (or chord): its own peak, until the next note starts.
   double nextStart = phrase.seconds;

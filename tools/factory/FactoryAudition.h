@@ -78,6 +78,21 @@ nlohmann::json WithoutGlide(nlohmann::json document);
 // C2 to C6, the notes every patch's tuning is read at.
 inline constexpr int kTuningNotes[] = {36, 48, 60, 72, 84};
 
+// The strongest partial of a tuning note (read from kTuningReadFrom to kTuningReadTo), which a
+// listener hears as the note of a bell: its interval from the played note in cents, and how far that
+// lies from the nearest note of the equal-tempered scale a whole number of octaves, or octaves and a
+// fifth, above or below the played note (the notes a harmonic tone's strong partials sit on). NaN
+// when nothing sounds.
+struct PartialTune {
+  double intervalCents = 0.0;
+  double offCents = 0.0;
+};
+PartialTune StrongestPartialTune(const Audio& audio, int note);
+
+// The frames of a phrase whose spectral peak is read (LoudFramePeaksHz): those within 20 dB of the
+// loudest, where the sound is heard, not its fading tail.
+inline constexpr double kLoudFrameDb = 20.0;
+
 // The partial a patch is tuned by, as the design table states it (`tools/factory/pitches.json`,
 // written with the set): its frequency over the played note's, below the split point and from it
 // (the same for a patch without a key split). A patch the table does not name is taken as tuned by
@@ -119,6 +134,7 @@ struct Measures {
   double truePeakDb = -300.0; // dBTP, 4x oversampled
   double lufs = -300.0;       // BS.1770 integrated loudness
   double correlation = 1.0;   // of the two channels; 1 for mono
+  double monoLossDb = 0.0;    // what the mono sum loses against the stereo sound (MonoLossDb)
   double attackMs = 0.0;      // first note-on to the first 1 ms window within 3 dB of the peak
   double centroidHz = 0.0;    // spectral centroid, energy-weighted over the phrase
   double decay40Ms = -1.0;    // peak to the last 10 ms window above peak - 40 dB (-1: never below)

@@ -131,14 +131,19 @@ std::string Fixed(double v, int decimals)
   return text;
 }
 
+// Cents that may lie far below the note (a partial octaves under it); "-" when nothing was read.
+std::string Interval(double cents) { return std::isfinite(cents) ? std::to_string(std::lround(cents)) : "-"; }
+
 struct Row {
   std::string path, name, category, stem;
   PhraseKind kind = PhraseKind::kChords;
-  Measures m1, m4, brief;             // brief: the factory-set test's phrase, measured for the levelling
-  std::optional<double> chordPeakDb;  // the higher of 1x and 4x
-  double highBandDb = 0.0;            // 4x minus 1x, share above 15 kHz
-  std::string pitch;                  // the partial the design tunes the patch by
-  std::vector<double> cents1, cents4; // its pitch centre at each octave's C, at 1x and 4x
+  Measures m1, m4, brief;                     // brief: the factory-set test's phrase, measured for the levelling
+  std::optional<double> chordPeakDb;          // the higher of 1x and 4x
+  double highBandDb = 0.0;                    // 4x minus 1x, share above 15 kHz
+  std::string pitch;                          // the partial the design tunes the patch by
+  std::vector<double> cents1, cents4;         // its pitch centre at each octave's C, at 1x and 4x
+  std::vector<double> strongest1, strongest4; // the strongest partial's interval from each C, cents
+  double peakHz1 = 0.0, peakHz4 = 0.0;        // the highest spectral peak of the phrase's loud frames
   Fingerprint print;
   std::string nearest;
   double nearestDb = 0.0;
@@ -206,16 +211,24 @@ int main(int argc, char** argv)
       const Audio a4 = renderer.Render(phrase, x4);
       r.m4 = Measure(a4, phrase);
       r.highBandDb = HighBandShareDb(a4) - HighBandShareDb(a1);
+      for (auto [audio, hz] : {std::pair{&a1, &r.peakHz1}, std::pair{&a4, &r.peakHz4}}) {
+        const std::vector<double> peaks = LoudFramePeaksHz(*audio, kLoudFrameDb);
+        *hz = peaks.empty() ? 0.0 : *std::max_element(peaks.begin(), peaks.end());
+      }
       const DesignPitch pitch = DesignPitchOf(source.path);
       r.pitch = pitch.pitched ? pitch.name : "unpitched";
       renderer.Load(WithoutGlide(document));
       for (int note : kTuningNotes) {
         const double hz = TunedPartialHz(pitch, KeyLayoutOf(document), note);
         const Phrase tuning = TuningNote(note);
-        for (auto [settings, cents] : {std::pair{x1, &r.cents1}, std::pair{x4, &r.cents4}})
-          cents->push_back(hz > 0.0
-                               ? PitchCentreCents(renderer.Render(tuning, settings), hz, kTuningReadFrom, kTuningReadTo)
-                               : std::numeric_limits<double>::quiet_NaN());
+        for (auto [settings, cents, strongest] :
+             {std::tuple{x1, &r.cents1, &r.strongest1}, std::tuple{x4, &r.cents4, &r.strongest4}}) {
+          const Audio audio = renderer.Render(tuning, settings);
+          cents->push_back(hz > 0.0 ? PitchCentreCents(audio, hz, kTuningReadFrom, kTuningReadTo)
+                                    : std::numeric_limits<double>::quiet_NaN());
+          strongest->push_back(hz > 0.0 ? StrongestPartialTune(audio, note).intervalCents
+                                        : std::numeric_limits<double>::quiet_NaN());
+        }
       }
       renderer.Load(document);
       r.print = MakeFingerprint(renderer.Render(ComparisonNote(document), x1));
@@ -251,8 +264,9 @@ int main(int argc, char** argv)
   json all = json::array();
   std::ostringstream table, html;
   table << "| Name | Category | Phrase | Peak dBFS | True peak dBTP | LUFS | Chord peak dBFS | Correlation | "
-           ">15 kHz 4x-1x dB | Gap dB | Pitch | Cents C2 C3 C4 C5 C6 (1x / 4x) | Nearest (dB) |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+           "Mono loss dB | >15 kHz 4x-1x dB | Gap dB | Pitch | Cents C2 C3 C4 C5 C6 (1x / 4x) | Strongest partial, "
+           "cents over C2 C3 C4 C5 C6 (1x / 4x) | Spectral peak Hz (1x / 4x) | Nearest (dB) |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   html << "<!doctype html><meta charset=\"utf-8\"><title>Corvel-9 factory set</title>\n"
        << "<style>body{font-family:sans-serif;background:#222;color:#ddd}td{padding:4px 8px;vertical-align:middle}"
        << "img{height:96px}</style>\n<table>\n<tr><th>Name<th>Category<th>Peak<th>LUFS<th>Chord peak<th>Correlation"
@@ -271,6 +285,7 @@ int main(int argc, char** argv)
                   {"truePeakDb", r.m1.truePeakDb},
                   {"lufs", r.m1.lufs},
                   {"correlation", r.m1.correlation},
+                  {"monoLossDb", r.m1.monoLossDb},
                   {"gapDb", r.m1.gapDb},
                   {"attackMs", r.m1.attackMs},
                   {"centroidHz", r.m1.centroidHz},
@@ -282,19 +297,27 @@ int main(int argc, char** argv)
       entry["briefPeakDb"] = r.brief.peakDb;
       entry["briefLufs"] = r.brief.lufs;
     }
-    std::string cents;
+    std::string cents, strongest;
     if (!measureOnly) {
       entry["peak4xDb"] = r.m4.peakDb;
       entry["lufs4x"] = r.m4.lufs;
       entry["highBand4xMinus1xDb"] = r.highBandDb;
       entry["nearest"] = r.nearest;
       entry["nearestDb"] = r.nearestDb;
-      json c1 = json::array(), c4 = json::array();
+      json c1 = json::array(), c4 = json::array(), s1 = json::array(), s4 = json::array();
+      const auto number = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
       for (std::size_t k = 0; k < r.cents1.size(); ++k) {
-        c1.push_back(std::isfinite(r.cents1[k]) ? json(r.cents1[k]) : json(nullptr));
-        c4.push_back(std::isfinite(r.cents4[k]) ? json(r.cents4[k]) : json(nullptr));
+        c1.push_back(number(r.cents1[k]));
+        c4.push_back(number(r.cents4[k]));
+        s1.push_back(number(r.strongest1[k]));
+        s4.push_back(number(r.strongest4[k]));
         cents += (k ? " " : "") + Fixed(r.cents1[k], 0) + "/" + Fixed(r.cents4[k], 0);
+        strongest += (k ? " " : "") + Interval(r.strongest1[k]) + "/" + Interval(r.strongest4[k]);
       }
+      entry["strongestPartialCents1x"] = s1;
+      entry["strongestPartialCents4x"] = s4;
+      entry["loudPeakHz1x"] = r.peakHz1;
+      entry["loudPeakHz4x"] = r.peakHz4;
       entry["pitch"] = r.pitch;
       entry["centsPerOctave1x"] = c1;
       entry["centsPerOctave4x"] = c4;
@@ -303,8 +326,10 @@ int main(int argc, char** argv)
     table << "| " << r.name << " | " << r.category << " | " << PhraseKindName(r.kind) << " | " << Fixed(r.m1.peakDb, 1)
           << " | " << Fixed(r.m1.truePeakDb, 1) << " | " << Fixed(r.m1.lufs, 1) << " | "
           << (r.chordPeakDb ? Fixed(*r.chordPeakDb, 1) : "-") << " | " << Fixed(r.m1.correlation, 2) << " | "
-          << (measureOnly ? "-" : Fixed(r.highBandDb, 1)) << " | " << Fixed(r.m1.gapDb, 1) << " | "
-          << (r.pitch.empty() ? "-" : r.pitch) << " | " << (cents.empty() ? "-" : cents) << " | "
+          << Fixed(r.m1.monoLossDb, 1) << " | " << (measureOnly ? "-" : Fixed(r.highBandDb, 1)) << " | "
+          << Fixed(r.m1.gapDb, 1) << " | " << (r.pitch.empty() ? "-" : r.pitch) << " | "
+          << (cents.empty() ? "-" : cents) << " | " << (strongest.empty() ? "-" : strongest) << " | "
+          << (measureOnly ? "-" : Fixed(r.peakHz1, 0) + " / " + Fixed(r.peakHz4, 0)) << " | "
           << (measureOnly ? "-" : r.nearest + " (" + Fixed(r.nearestDb, 1) + ")") << " |\n";
     if (measureOnly)
       continue;

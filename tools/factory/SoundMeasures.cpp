@@ -153,6 +153,18 @@ double ChannelCorrelation(const Audio& audio)
   return ll > 0.0 && rr > 0.0 ? lr / std::sqrt(ll * rr) : 1.0;
 }
 
+double MonoLossDb(const Audio& audio)
+{
+  double stereo = 0.0, mid = 0.0;
+  for (std::size_t i = 0; i < audio.left.size(); ++i) {
+    stereo += 0.5 * (audio.left[i] * audio.left[i] + audio.right[i] * audio.right[i]);
+    mid += 0.25 * (audio.left[i] + audio.right[i]) * (audio.left[i] + audio.right[i]);
+  }
+  if (!(stereo > 0.0))
+    return 0.0;
+  return mid > 0.0 ? 10.0 * std::log10(stereo / mid) : 300.0;
+}
+
 double HighBandShareDb(const Audio& audio)
 {
   constexpr std::size_t kFrame = 2048;
@@ -168,47 +180,108 @@ double HighBandShareDb(const Audio& audio)
   return total > 0.0 && high > 0.0 ? PowerDb(high / total) : -300.0;
 }
 
-double PitchCentreCents(const Audio& audio, double hz, double from, double to)
+namespace {
+
+// The power spectrum of the mono mix between `from` and `to` seconds, averaged over half-overlapping
+// frames of the longest power of two that fits (up to 32768 samples); empty when that is under 4096.
+std::vector<double> SpanSpectrum(const Audio& audio, double from, double to, double& binHz)
 {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double rate = audio.sampleRate;
   const std::size_t a = std::min(audio.left.size(), static_cast<std::size_t>(std::max(0.0, from) * rate));
   const std::size_t b = std::min(audio.left.size(), static_cast<std::size_t>(std::max(0.0, to) * rate));
   std::size_t frame = 1;
   while (b > a && frame * 2 <= b - a && frame < 32768)
     frame *= 2;
-  if (frame < 4096 || !(hz > 0.0))
-    return kNaN;
+  if (frame < 4096)
+    return {};
   std::vector<double> power(frame / 2, 0.0);
   ForEachMonoSpectrum(audio, a, b, frame, frame / 2, [&](auto bins) {
     for (std::size_t k = 0; k < frame / 2; ++k)
       power[k] += std::norm(bins[k]);
   });
-  const double binHz = rate / static_cast<double>(frame);
-  // A window of at least three bins either side: the whole main lobe of a Hann-windowed partial, whose
-  // power-weighted mean is its frequency wherever it falls between bins.
-  const auto span = [&](double centre, double cents, std::size_t& first, std::size_t& last) {
-    const double reach = std::max(centre * (std::exp2(cents / 1200.0) - 1.0), 3.0 * binHz);
-    first = static_cast<std::size_t>(std::max(1.0, std::floor((centre - reach) / binHz)));
-    last = std::min(power.size() - 1, static_cast<std::size_t>(std::ceil((centre + reach) / binHz)));
-  };
+  binHz = rate / static_cast<double>(frame);
+  return power;
+}
+
+// The bins within `cents` of `centre`, and at least three bins either side: the whole main lobe of a
+// Hann-windowed partial, whose power-weighted mean is its frequency wherever it falls between bins.
+void BinSpan(const std::vector<double>& power, double binHz, double centre, double cents, std::size_t& first,
+             std::size_t& last)
+{
+  const double reach = std::max(centre * (std::exp2(cents / 1200.0) - 1.0), 3.0 * binHz);
+  first = static_cast<std::size_t>(std::max(1.0, std::floor((centre - reach) / binHz)));
+  last = std::min(power.size() - 1, static_cast<std::size_t>(std::ceil((centre + reach) / binHz)));
+}
+
+// The power-weighted mean frequency within 25 cents of the peak bin.
+double CentreAround(const std::vector<double>& power, double binHz, std::size_t peak)
+{
   std::size_t first = 0, last = 0;
-  span(hz, 100.0, first, last);
+  BinSpan(power, binHz, static_cast<double>(peak) * binHz, 25.0, first, last);
+  double weighted = 0.0, total = 0.0;
+  for (std::size_t k = first; k <= last; ++k) {
+    weighted += power[k] * static_cast<double>(k) * binHz;
+    total += power[k];
+  }
+  return total > 0.0 ? weighted / total : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+double PitchCentreCents(const Audio& audio, double hz, double from, double to)
+{
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  double binHz = 0.0;
+  const std::vector<double> power = SpanSpectrum(audio, from, to, binHz);
+  if (power.empty() || !(hz > 0.0))
+    return kNaN;
+  std::size_t first = 0, last = 0;
+  BinSpan(power, binHz, hz, 100.0, first, last);
   if (first >= last)
     return kNaN;
   std::size_t peak = first;
   for (std::size_t k = first; k <= last; ++k)
     if (power[k] > power[peak])
       peak = k;
-  span(static_cast<double>(peak) * binHz, 25.0, first, last);
-  double weighted = 0.0, total = 0.0;
-  for (std::size_t k = first; k <= last; ++k) {
-    weighted += power[k] * static_cast<double>(k) * binHz;
-    total += power[k];
-  }
-  if (!(total > 0.0))
-    return kNaN;
-  return 1200.0 * std::log2(weighted / total / hz);
+  return 1200.0 * std::log2(CentreAround(power, binHz, peak) / hz);
+}
+
+double StrongestPartialHz(const Audio& audio, double from, double to)
+{
+  double binHz = 0.0;
+  const std::vector<double> power = SpanSpectrum(audio, from, to, binHz);
+  const std::size_t first = power.empty() ? 0 : static_cast<std::size_t>(std::ceil(20.0 / binHz));
+  if (first >= power.size())
+    return std::numeric_limits<double>::quiet_NaN();
+  const std::size_t peak = static_cast<std::size_t>(
+      std::max_element(power.begin() + static_cast<std::ptrdiff_t>(first), power.end()) - power.begin());
+  return power[peak] > 0.0 ? CentreAround(power, binHz, peak) : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<double> LoudFramePeaksHz(const Audio& audio, double withinDb)
+{
+  constexpr std::size_t kFrame = 4096;
+  const double binHz = audio.sampleRate / static_cast<double>(kFrame);
+  const std::size_t first = static_cast<std::size_t>(std::ceil(20.0 / binHz));
+  std::vector<std::pair<double, double>> frames; // power, peak Hz
+  ForEachMonoSpectrum(audio, 0, audio.left.size(), kFrame, kFrame / 2, [&](auto bins) {
+    double total = 0.0;
+    std::size_t peak = first;
+    for (std::size_t k = first; k < kFrame / 2; ++k) {
+      total += std::norm(bins[k]);
+      if (std::norm(bins[k]) > std::norm(bins[peak]))
+        peak = k;
+    }
+    frames.emplace_back(total, static_cast<double>(peak) * binHz);
+  });
+  double loudest = 0.0;
+  for (const auto& [power, hz] : frames)
+    loudest = std::max(loudest, power);
+  std::vector<double> out;
+  for (const auto& [power, hz] : frames)
+    if (loudest > 0.0 && power >= loudest * std::pow(10.0, -withinDb / 10.0))
+      out.push_back(hz);
+  return out;
 }
 
 Fingerprint MakeFingerprint(const Audio& audio)

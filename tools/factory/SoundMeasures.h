@@ -31,6 +31,11 @@ double TruePeakDb(const Audio& audio);
 // (identical channels, or silence), lower the wider the image.
 double ChannelCorrelation(const Audio& audio);
 
+// How much quieter the mono sum (L + R) / 2 is than the stereo sound ((L² + R²) / 2), in dB over the
+// whole render: 0 for a mono sound, 3 where the channels are unrelated (the side as strong as the
+// mid), more where they cancel. 0 for silence.
+double MonoLossDb(const Audio& audio);
+
 // Share of the energy above 15 kHz in the mono mix, in dB of the whole (-300 when there is none):
 // the 4x render's figure minus the 1x render's shows what oversampling removes or adds up there.
 double HighBandShareDb(const Audio& audio);
@@ -40,6 +45,16 @@ double HighBandShareDb(const Audio& audio);
 // the spectrum within 25 cents of that peak, so that a detuned pair or a vibrato reads its middle.
 // NaN when the span is too short to resolve it or nothing sounds there.
 double PitchCentreCents(const Audio& audio, double hz, double from, double to);
+
+// The pitch centre in Hz of the strongest partial of the mono mix between `from` and `to` seconds
+// (above 20 Hz): the highest peak of the spectrum, then the power-weighted mean pitch within 25 cents
+// of it, as PitchCentreCents reads a partial. NaN as PitchCentreCents.
+double StrongestPartialHz(const Audio& audio, double from, double to);
+
+// The frequency of the strongest bin of each frame of 4096 samples (every 2048, above 20 Hz) whose
+// level is within `withinDb` of the loudest frame's: where the sound's spectral peak lies while it
+// sounds.
+std::vector<double> LoudFramePeaksHz(const Audio& audio, double withinDb);
 
 // A coarse log-frequency spectrogram: what two patches are compared by. Frames of 2048 samples every
 // 1024 (43 ms every 21 ms at 48 kHz) are short enough that a tremolo or an echo's repeats show as

@@ -40,7 +40,7 @@ CHORD_CEILING_DB = -1.5  # the chord's highest sample at 1x and 4x (the rule is 
 # value that must be on for it to widen (index into the eight values, or None when it always does).
 WIDENING = {"synthchorus": None, "studiochorus": None, "digitalchorus": None, "delay": None, "reverb": None,
             "pitchchorus": None, "phaser": 5, "flanger": 4}
-WIDTH_WORDS = ("fat", "wide", "stereo", "ensemble", "unison", "choir", "strings")
+WIDTH_WORDS = ("fat", "wide", "stereo", "ensemble", "unison", "choir", "strings", "brass")
 MAPS_MARK = "## The MIDI maps"
 TABLE_MARK = "## The patches"
 

@@ -65,12 +65,18 @@ double ToneParam(const FactoryPatch& p, const char* key)
   return params.contains(key) && params[key].is_number() ? params[key].get<double>() : 0.0;
 }
 
-// Names that promise a stereo image.
-bool PromisesWidth(const std::string& path)
+std::string LowerCaseName(const std::string& path)
 {
   std::string name = path.substr(path.rfind('/') + 1);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"fat", "wide", "stereo", "ensemble", "unison", "choir", "strings"})
+  return name;
+}
+
+// Names that promise a stereo image: a section (strings, choir, brass) is many players.
+bool PromisesWidth(const std::string& path)
+{
+  const std::string name = LowerCaseName(path);
+  for (const char* word : {"fat", "wide", "stereo", "ensemble", "unison", "choir", "strings", "brass"})
     if (name.find(word) != std::string::npos)
       return true;
   return false;
@@ -106,7 +112,8 @@ TEST(FactorySet, HoldsEveryCategorySequencesLayersAndEffectType)
 
 // Every patch's brief phrase (made to reach every layer) at 48 kHz from a new instance: its loudness
 // within the set by ITU-R BS.1770, its peaks, no gap between detached chords, width where its name
-// promises it, and what its category promises. The basses also play the leads' melody, so that
+// promises it and a mono sum that keeps the sound (a club system or a phone plays mono), and what its
+// category promises. The basses also play the leads' melody, so that
 // their brightness is compared with the leads' on the same notes.
 TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
 {
@@ -151,6 +158,10 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
     if (PromisesWidth(p.path)) {
       EXPECT_LT(m.correlation, 0.9) << p.path << ": its name promises width";
     }
+    // The mid at least as strong as the side: at most 3 dB lost in the mono sum, where unrelated
+    // channels lose 3 dB and channels that cancel lose more.
+    EXPECT_LE(m.monoLossDb, 3.0) << p.path << ": loses " << m.monoLossDb << " dB in mono (correlation " << m.correlation
+                                 << ")";
     ++wideInFolder[p.folder].second;
     wideInFolder[p.folder].first += m.correlation < 0.9 ? 1 : 0;
     if (p.seqArp) {
@@ -179,6 +190,33 @@ TEST(FactorySet, EveryPatchIsLevelledAndSoundsLikeItsCategory)
   const double leadMedian = leadCentroids[leadCentroids.size() / 2];
   for (const auto& [path, centroid] : bassCentroids)
     EXPECT_LT(centroid, leadMedian) << path << " is brighter than the median lead";
+}
+
+// A wah sweeps a resonant peak through the voice's range (roughly 400 Hz to 2.5 kHz): in every loud
+// frame of the phrase of a patch named for it, at 1x and 4x, the strongest frequency lies below
+// 3 kHz, where a filter that rings up at 10 kHz and more plays a whistle instead.
+TEST(FactorySet, EveryWahSweepsItsPeakThroughTheVoiceRange)
+{
+  if (!kSoundMeasured)
+    GTEST_SKIP() << "measured in the plain build";
+  constexpr double kWahCeilingHz = 3000.0;
+  int wahs = 0;
+  for (const FactoryPatch& p : Patches()) {
+    if (LowerCaseName(p.path).find("wah") == std::string::npos)
+      continue;
+    ++wahs;
+    PatchRenderer renderer(p.document);
+    const Phrase phrase = PatchPhrase(p.path, p.document, true);
+    for (int oversampling : {1, 4}) {
+      const std::vector<double> peaks =
+          LoudFramePeaksHz(renderer.Render(phrase, {48000.0, oversampling}), kLoudFrameDb);
+      ASSERT_FALSE(peaks.empty()) << p.path;
+      EXPECT_LT(*std::max_element(peaks.begin(), peaks.end()), kWahCeilingHz)
+          << p.path << " at x" << oversampling << ": its peak rises to "
+          << *std::max_element(peaks.begin(), peaks.end()) << " Hz";
+    }
+  }
+  EXPECT_GE(wahs, 3);
 }
 
 // The chord each patch is played with (four notes in the polyphonic folders and in layered
@@ -300,6 +338,12 @@ double RmsDb(const Audio& audio)
 // 15 cents of the note's at both factors. The detuned pairs and vibrato of pads and leads read up to
 // about 14 cents at C3, where their two oscillators are less than a bin apart.
 //
+// And by the partial a listener hears: the strongest one (a bell's, whatever partial the design
+// names) lies within 25 cents of a note an octave or a fifth from the played one, and keeps its place
+// within 15 cents from C2 to C6 and at both factors, so that a melody stays in tune with itself. A
+// held key of an arpeggio or sequence patch plays a pattern of notes and gaps, not one note: its
+// notes are tuned by the partial the design names.
+//
 // Oversampling: 4x removes aliasing and adds nothing a listener hears at 1x: the share of the
 // energy above 15 kHz at 4x is at most kHighBandMarginDb above the 1x render's, unless it stays
 // under kHighBandFloorDb of the whole, and the level stays within 1.5 dB. A ladder that rings at its
@@ -328,6 +372,8 @@ TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
     const bool randomSound = !pitch.pitched || PlaysRandomValues(p);
     const double tolerance = randomSound ? 2.5 : 1.5;
     renderer.Load(WithoutGlide(p.document));
+    std::vector<double> offCents;
+    std::string readings;
     for (int note : kTuningNotes) {
       const double hz = TunedPartialHz(pitch, KeyLayoutOf(p.document), note);
       double highDb[2], levelDb[2];
@@ -340,6 +386,15 @@ TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
               << p.path << " (" << pitch.name << ") at note " << note << ", x" << oversampling << ": " << cents
               << " cents";
         }
+        if (pitch.pitched && !p.seqArp) {
+          const PartialTune tune = StrongestPartialTune(audio, note);
+          offCents.push_back(tune.offCents);
+          readings += " " + std::to_string(note) + "x" + std::to_string(oversampling) + ":" +
+                      std::to_string(std::lround(tune.intervalCents));
+          EXPECT_LE(std::abs(tune.offCents), 25.0)
+              << p.path << " at note " << note << ", x" << oversampling << ": its strongest partial lies "
+              << tune.intervalCents << " cents from the note, " << tune.offCents << " from an octave or a fifth";
+        }
         highDb[k] = HighBandShareDb(audio);
         levelDb[k] = randomSound ? RmsDb(audio) : Measure(audio, TuningNote(note)).peakDb;
       }
@@ -350,6 +405,11 @@ TEST(FactorySet, EveryPatchPlaysInTuneAndTheSameAtOneAndFourTimesOversampling)
       EXPECT_LE(std::abs(levelDb[1] - levelDb[0]), tolerance)
           << p.path << " at note " << note << ": " << (randomSound ? "RMS" : "peak") << " at x4 differs by "
           << levelDb[1] - levelDb[0] << " dB";
+    }
+    if (!offCents.empty()) {
+      const auto [low, high] = std::minmax_element(offCents.begin(), offCents.end());
+      EXPECT_LE(*high - *low, 15.0) << p.path << ": its strongest partial wanders over " << *high - *low
+                                    << " cents (note x factor: cents from the note)" << readings;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +65,20 @@ TEST(SoundMeasures, Correlation)
   EXPECT_NEAR(ChannelCorrelation(a), 0.0, 0.01) << "a quarter period apart";
 }
 
+TEST(SoundMeasures, MonoLossIsWhatTheMonoSumLoses)
+{
+  Audio a = Sine(220.0, {{1.0, -12.0}});
+  EXPECT_NEAR(MonoLossDb(a), 0.0, 1e-9) << "mono";
+  for (std::size_t i = 0; i < a.right.size(); ++i)
+    a.right[i] = std::cos(2.0 * std::numbers::pi * 220.0 * i / a.sampleRate);
+  EXPECT_NEAR(MonoLossDb(a), 3.01, 0.05) << "unrelated channels: the side as strong as the mid";
+  for (std::size_t i = 0; i < a.right.size(); ++i)
+    a.right[i] = -0.5 * a.left[i];
+  // Mid (1 - 0.5) / 2 against the mean of 1 and 0.25: 10 log10(0.625 / 0.0625).
+  EXPECT_NEAR(MonoLossDb(a), 10.0, 0.05) << "channels that cancel";
+  EXPECT_EQ(MonoLossDb(Sine(220.0, {{0.5, -300.0}})), 0.0) << "silence";
+}
+
 // One second of the sum of sines (hz, dB) in both channels.
 Audio Partials(std::initializer_list<std::pair<double, double>> partials)
 {
@@ -103,6 +118,42 @@ TEST(SoundMeasures, PitchCentreReadsTheNamedPartial)
   for (const Case& c : cases)
     EXPECT_NEAR(PitchCentreCents(c.audio, c.hz, 0.1, 0.9), c.cents, 1.0) << c.what;
   EXPECT_TRUE(std::isnan(PitchCentreCents(Partials({{440.0, -12.0}}), 440.0, 0.1, 0.15))) << "too short to read";
+}
+
+TEST(SoundMeasures, StrongestPartialIsTheLoudestPeakWhereverItLies)
+{
+  struct Case {
+    const char* what;
+    Audio audio;
+    double hz;
+  };
+  const Case cases[] = {
+      {"a harmonic tone's fundamental", Partials({{220.0, -6.0}, {440.0, -12.0}, {660.0, -16.0}}), 220.0},
+      {"a bell's sharp prime over its weaker hum",
+       Partials({{Cents(523.25, -1200.0), -20.0}, {Cents(523.25, 237.0), -6.0}}), Cents(523.25, 237.0)},
+      {"a detuned pair reads its middle", Partials({{Cents(440.0, -4.0), -12.0}, {Cents(440.0, 10.0), -12.0}}),
+       Cents(440.0, 3.0)},
+      {"a low note's fundamental", Partials({{65.41, -6.0}, {130.81, -12.0}}), 65.41},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(1200.0 * std::log2(StrongestPartialHz(c.audio, 0.1, 0.9) / c.hz), 0.0, 1.0) << c.what;
+  EXPECT_TRUE(std::isnan(StrongestPartialHz(Partials({{440.0, -12.0}}), 0.1, 0.15))) << "too short to read";
+}
+
+TEST(SoundMeasures, LoudFramePeaksFollowTheLoudestBinWhileTheSoundIsLoud)
+{
+  // Half a second of 500 Hz, then half a second of 5 kHz 10 dB down, then 40 dB down.
+  Audio a = Sine(500.0, {{0.5, -6.0}});
+  const Audio b = Sine(5000.0, {{0.5, -16.0}, {0.5, -46.0}});
+  a.left.insert(a.left.end(), b.left.begin(), b.left.end());
+  a.right.insert(a.right.end(), b.right.begin(), b.right.end());
+  const std::vector<double> loud = LoudFramePeaksHz(a, 20.0);
+  ASSERT_FALSE(loud.empty());
+  EXPECT_NEAR(loud.front(), 500.0, 12.0);
+  EXPECT_NEAR(*std::max_element(loud.begin(), loud.end()), 5000.0, 12.0) << "10 dB down is still loud";
+  // The frames are 4096 samples every 2048: about 11 in each part, the quiet one left out.
+  EXPECT_LT(loud.size(), 26u);
+  EXPECT_GT(loud.size(), 18u);
 }
 
 } // namespace
