@@ -12,7 +12,7 @@ Cases:
 - start-before-server: the program starts without a server ("Please check the audio settings"); a
   server starts, Apply: the keyboard is listed and ticked, the MKS-80 connection has ports (logged),
   and a note sounds.
-After Apply the dialog shows the device and rate in use in both cases.
+After Apply the dialog shows the device, rate and buffer size in use in both cases.
 
 Every wait has a deadline and ends as soon as its condition holds; a failure says what was awaited.
 
@@ -147,9 +147,12 @@ def run_case(app_dir, server, server_at_start):
         rig = Rig(KEYS)
         shown = dialogs.apply()
         expected = ["input 1 %s:keys" % KEYS, "combo Audio Device Settings/Output Device=system",
-                    "combo Audio Device Settings/Sampling Rate=%d" % RATE]
+                    "combo Audio Device Settings/Sampling Rate=%d" % RATE,
+                    # The server's period, whatever size the program asked for.
+                    "combo Audio Device Settings/Buffer Size=%d" % rig.client.blocksize]
         check(all(line in shown for line in expected),
-              "Preferences does not show the keyboard ticked and the device and rate in use: %s" % shown, box)
+              "Preferences does not show the keyboard ticked and the device, rate and buffer size in use: %s" % shown,
+              box)
         check("MidiPortIo: port objects made afresh (jack)" in box.log(),
               "the MKS-80 connection's ports were not made afresh on the new server", box)
         note_sounds(rig, proc, box)
