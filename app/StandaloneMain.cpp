@@ -40,7 +40,7 @@ std::unique_ptr<iplug::IPlugAPP> MakeAppPlug()
 }
 
 // SIGTERM, SIGINT and SIGHUP run the Quit command; one that arrives while the program is still
-// starting is kept until the window exists.
+// starting is kept until the window exists, one during the shutdown changes nothing.
 struct QuitRequest {
   MainWindow* window = nullptr;
   bool requested = false;
@@ -57,19 +57,22 @@ gboolean OnQuitSignal(gpointer data)
 
 } // namespace
 
-int RunStandalone(int argc, char** argv, bool fxEdition)
+int RunStandalone(int argc, char** argv, bool fxEdition, const volatile std::sig_atomic_t* quitSignal)
 {
+  // The handlers stay until the process ends: the request outlives this function.
+  static QuitRequest quit;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, &OnQuitSignal, &quit);
+  if (quitSignal && *quitSignal)
+    return 0;
+
   const std::string bundle = fxEdition ? "Corvel-9-FX" : "Corvel-9";
-  // First of all, so that a second start opens no log and constructs no plug-in.
+  // Before anything else starts, so that a second start opens no log and constructs no plug-in.
   platform::SingleInstance instance(bundle);
   if (!instance.IsFirst()) {
     instance.NotifyFirst();
     return 0;
   }
-  QuitRequest quit;
-  const guint signals[] = {g_unix_signal_add(SIGTERM, &OnQuitSignal, &quit),
-                           g_unix_signal_add(SIGINT, &OnQuitSignal, &quit),
-                           g_unix_signal_add(SIGHUP, &OnQuitSignal, &quit)};
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Corvel-9 needs a display; on a machine without one run it under xvfb-run\n");
     return 1;
@@ -148,6 +151,10 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       else
         log.Log("SingleInstance: %s", instance.Problem().c_str());
       quit.window = &window;
+      // Also when the start-up throws from here on.
+      struct ForgetWindow {
+        ~ForgetWindow() { quit.window = nullptr; }
+      } forget;
       if (quit.requested)
         window.Quit();
 
@@ -155,7 +162,6 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       if (window.IsOpen())
         gtk_main();
       host.StopTimer();
-      quit.window = nullptr;
       if (present)
         g_source_remove(present);
       if (core) {
@@ -165,8 +171,6 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       if (!line.screenshotPath.empty() && !window.ScreenshotWritten())
         exitCode = 3;
     }
-    for (guint s : signals)
-      g_source_remove(s);
     return exitCode;
   } catch (const std::exception& e) {
     log.Log("Standalone: set-up FAILED: %s", e.what());

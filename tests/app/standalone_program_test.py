@@ -3,16 +3,18 @@
 home: the screenshot option (size, opacity, the page's colours, the plug-in's values on the page;
 exit codes 0 and 3), the page's state pushed once at its load at every start, a start without a
 display (exit 1), the single-instance rule with real processes (a second start, the other
-edition beside it, a restart after kill -9), options that are ignored, SIGTERM, and the editor's
-clipboard, file dialog and links reached from the page.
+edition beside it, a restart after kill -9), options that are ignored, SIGTERM, the quit signals at
+every moment of the start, and the editor's clipboard, file dialog and links reached from the page.
 
 Usage: standalone_program_test.py BUILD_APP_DIR [CASE]...   (DISPLAY set by the runner)
-Cases: screenshot-instrument, screenshot-fx, first-push, exit-codes, single-instance, editor-platform
+Cases: screenshot-instrument, screenshot-fx, first-push, exit-codes, single-instance, quit-signals,
+editor-platform
 (all when none is named; editor-platform needs CV9_PAGE_DRIVER_MODULE, the page driver's GTK module).
 """
 import json
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -171,7 +173,7 @@ def check_single_instance(app_dir):
     check(first.poll() is None, "the first start ended")
 
     fx = subprocess.Popen([os.path.join(app_dir, "Corvel9FX"), "--no-io"], env=box.env)
-    check(box.wait_log("ctor: Corvel-9 FX") and box.wait_log("module " + os.path.join(app_dir, "Corvel9FX")),
+    check(box.wait_log("ctor: Corvel-9 FX") and box.wait_log("module " + os.path.join(app_dir, "libCorvel9FXApp.so")),
           "Corvel9FX did not start beside Corvel9", box)
     check(fx.poll() is None, "Corvel9FX ended beside Corvel9 with %s" % fx.returncode)
     stop(fx, "Corvel9FX")
@@ -187,6 +189,24 @@ def check_single_instance(app_dir):
     check(RUNNING in box.log(), "no new start after kill -9 (exit code %s)" % again.poll(), box)
     check(again.poll() is None, "the new start ended with %s" % again.returncode)
     stop(again, "Corvel9")
+
+
+def check_quit_signals(app_dir):
+    """SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment of its start, also while its
+    libraries still load (which takes longer the busier the machine is) and before its window."""
+    corvel9 = os.path.join(app_dir, "Corvel9")
+    for delay, sig in ((0.1, signal.SIGTERM), (0.2, signal.SIGINT), (0.4, signal.SIGHUP), (0.7, signal.SIGTERM)):
+        box = sandbox()
+        proc = subprocess.Popen([corvel9, "--no-io"], env=box.env)
+        time.sleep(delay)
+        proc.send_signal(sig)
+        try:
+            code = proc.wait(60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            check(False, "%s %.2f s after the start: the program did not end" % (sig.name, delay), box)
+        check(code == 0, "%s %.2f s after the start: exit %d" % (sig.name, delay, code), box)
+    print("quit signals: every start ended with 0")
 
 
 # What the page driver (tests/app/PageDriverModule.cpp) copies and opens.
@@ -264,6 +284,7 @@ CASES = {
     "first-push": check_first_push,
     "exit-codes": check_failed_screenshot_and_no_display,
     "single-instance": check_single_instance,
+    "quit-signals": check_quit_signals,
     "editor-platform": check_editor_platform,
 }
 
