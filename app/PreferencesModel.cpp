@@ -357,7 +357,7 @@ void PreferencesModel::Cancel()
     mHost.SelectMIDIDevice(iplug::IPlugAPPHost::kInput, s.mMidiInDev);
   if (output)
     mHost.SelectMIDIDevice(iplug::IPlugAPPHost::kOutput, s.mMidiOutDev);
-  // A tick wrote the file with every setting of that moment.
+  // Each tick wrote the file with the settings of its moment: it holds these again.
   mHost.UpdateINI();
 }
 
