@@ -312,6 +312,7 @@ TEST(PreferencesModel, TheDialogShowsTheBufferSizeDeviceAndRateInUse)
   model.SelectSampleRate(0);
   EXPECT_EQ(shown(v.bufferSize), "1024") << "the choice is shown until Apply";
   model.Apply();
+  ASSERT_TRUE(rig.audio.openRequest.has_value());
   EXPECT_EQ(rig.audio.openRequest->bufferFrames, 1024u);
   EXPECT_EQ(shown(v.bufferSize), "256");
   EXPECT_EQ(rig.host->mState.mBufferSize, 1024);
