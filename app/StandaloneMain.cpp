@@ -2,6 +2,7 @@
 #include "app/StandaloneMain.h"
 
 #include <glib-unix.h>
+#include <pthread.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
@@ -57,13 +58,25 @@ gboolean OnQuitSignal(gpointer data)
 
 } // namespace
 
-int RunStandalone(int argc, char** argv, bool fxEdition, const volatile std::sig_atomic_t* quitSignal)
+int RunStandalone(int argc, char** argv, bool fxEdition)
 {
   // The handlers stay until the process ends: the request outlives this function.
   static QuitRequest quit;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(signal, &OnQuitSignal, &quit);
-  if (quitSignal && *quitSignal)
+    sigaddset(&signals, signal);
+  }
+  // The edition's executable started us with them blocked: one that came meanwhile is pending.
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  bool early = false;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    early = early || sigismember(&pending, signal) == 1;
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  if (early)
     return 0;
 
   const std::string bundle = fxEdition ? "Corvel-9-FX" : "Corvel-9";

@@ -5,20 +5,13 @@
 //
 // Loading the libraries of the program (GTK, WebKitGTK, the plug-in) takes a noticeable time, the
 // more so on a busy machine, and a quit signal meanwhile would end the process by its default
-// action. So the program of each edition is a small executable that notes the quit signals first
-// and then loads the library that holds everything else and runs its entry.
+// action. So the executable of each edition is a small one that blocks the quit signals first and
+// then starts the program (build/app/<edition>-program), which takes them once its handlers
+// are in place: one that came meanwhile ends it at once with 0.
 #pragma once
-
-#include <csignal>
 
 namespace cv9 {
 
-// `quitSignal` (may be null) is non-zero when a quit signal arrived before the program's own
-// handlers were installed: the program then ends at once with 0.
-int RunStandalone(int argc, char** argv, bool fxEdition, const volatile std::sig_atomic_t* quitSignal);
-
-// The library's entry, an unmangled name the executable looks up.
-using StandaloneEntry = int (*)(int argc, char** argv, const volatile std::sig_atomic_t* quitSignal);
-inline constexpr const char* kStandaloneEntryName = "cv9_run_standalone";
+int RunStandalone(int argc, char** argv, bool fxEdition);
 
 } // namespace cv9

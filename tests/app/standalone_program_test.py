@@ -173,7 +173,7 @@ def check_single_instance(app_dir):
     check(first.poll() is None, "the first start ended")
 
     fx = subprocess.Popen([os.path.join(app_dir, "Corvel9FX"), "--no-io"], env=box.env)
-    check(box.wait_log("ctor: Corvel-9 FX") and box.wait_log("module " + os.path.join(app_dir, "libCorvel9FXApp.so")),
+    check(box.wait_log("ctor: Corvel-9 FX") and box.wait_log("module " + os.path.join(app_dir, "Corvel9FX")),
           "Corvel9FX did not start beside Corvel9", box)
     check(fx.poll() is None, "Corvel9FX ended beside Corvel9 with %s" % fx.returncode)
     stop(fx, "Corvel9FX")
