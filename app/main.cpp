@@ -1,7 +1,8 @@
 // The executable of one edition: "Corvel9" (instrument) or "Corvel9FX" (effect-only). It holds
 // SIGTERM, SIGINT and SIGHUP back before anything else and starts the program beside it
 // ("Corvel9-program", "Corvel9FX-program") with the same arguments; the program takes them once
-// its handlers are in place (see StandaloneMain.h). Only the C library is used here, so that nothing else loads first.
+// its handlers are in place (see StandaloneMain.h). Only the C library is used here, so that
+// nothing else loads first.
 #include <unistd.h>
 
 #include <cerrno>
