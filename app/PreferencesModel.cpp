@@ -44,6 +44,12 @@ PreferencesView::Choice MidiChannels(int selected)
 
 bool InRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
+bool IsOfferedBufferSize(int frames)
+{
+  return std::find(std::begin(iplug::kBufferSizes), std::end(iplug::kBufferSizes), frames) !=
+         std::end(iplug::kBufferSizes);
+}
+
 } // namespace
 
 const char* PortWarningText(PortWarning warning)
@@ -68,7 +74,15 @@ void PreferencesModel::Open()
   mHost.RenewMidi();
   FillMidi();
   mHost.mTempState = mHost.mState;
+  mBufferChosen = false;
   Refresh();
+}
+
+int PreferencesModel::ShownBufferSize() const
+{
+  if (!mBufferChosen && mHost.AudioRunning() && mHost.StreamBufferFrames() > 0)
+    return static_cast<int>(mHost.StreamBufferFrames());
+  return mHost.mState.mBufferSize;
 }
 
 std::vector<const AudioDeviceInfo*> PreferencesModel::Devices(bool input) const
@@ -109,8 +123,12 @@ void PreferencesModel::Refresh()
         Numbered(channels, (input ? s.mAudioInChanR : s.mAudioOutChanR) - 1);
   }
   mView.bufferSize = {};
-  for (int frames : iplug::kBufferSizes) {
-    if (frames == s.mBufferSize)
+  const int shownFrames = ShownBufferSize();
+  std::vector<int> sizes(std::begin(iplug::kBufferSizes), std::end(iplug::kBufferSizes));
+  if (shownFrames > 0 && !IsOfferedBufferSize(shownFrames))
+    sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), shownFrames), shownFrames);
+  for (int frames : sizes) {
+    if (frames == shownFrames)
       mView.bufferSize.selected = static_cast<int>(mView.bufferSize.items.size());
     mView.bufferSize.items.push_back(std::to_string(frames));
   }
@@ -202,8 +220,15 @@ void PreferencesModel::SelectOutputDevice(int index)
 
 void PreferencesModel::SelectBufferSize(int index)
 {
-  if (InRange(index, std::size(iplug::kBufferSizes)))
-    mHost.mState.mBufferSize = iplug::kBufferSizes[index];
+  // A size in use that is not offered is shown but cannot be stored: choosing it keeps the stored
+  // size.
+  if (InRange(index, mView.bufferSize.items.size())) {
+    const int frames = std::stoi(mView.bufferSize.items[static_cast<std::size_t>(index)]);
+    if (IsOfferedBufferSize(frames)) {
+      mHost.mState.mBufferSize = frames;
+      mBufferChosen = true;
+    }
+  }
   Refresh();
 }
 
@@ -304,20 +329,36 @@ void PreferencesModel::Apply()
   mHost.TryToChangeAudio();
   mHost.RenewMidi();
   FillMidi();
-  // The stream may have taken the driver's default device and rate.
+  // What Apply applied stays: a later Cancel returns to it, and the file holds it now.
+  mHost.mTempState = mHost.mState;
+  mHost.UpdateINI();
+  // The stream may have taken the driver's default device and rate, and its period.
+  mBufferChosen = false;
   Refresh();
 }
 
 void PreferencesModel::Cancel()
 {
   iplug::AppState& s = mHost.mState;
-  const iplug::AppState& opening = mHost.mTempState;
-  if (s.SameAudio(opening) && s.SameMidi(opening))
-    return;
-  s = opening;
-  mHost.TryToChangeAudioDriverType();
-  mHost.ProbeAudioIO();
-  mHost.TryToChangeAudio();
+  const iplug::AppState committed = mHost.mTempState;
+  const bool audio = !s.SameAudio(committed);
+  const bool input = s.mMidiInDev != committed.mMidiInDev;
+  const bool output = s.mMidiOutDev != committed.mMidiOutDev;
+  s = committed;
+  // Only Apply and OK start the stream: when it still runs with these settings (nothing but a
+  // choice was made since), it plays on untouched.
+  if (audio && !(mHost.AudioRunning() && mHost.mActiveState.SameAudio(committed))) {
+    mHost.TryToChangeAudioDriverType();
+    mHost.ProbeAudioIO();
+    mHost.TryToChangeAudio();
+  }
+  // A tick or an output choice opened and closed ports at once: they go back with the settings.
+  if (input)
+    mHost.SelectMIDIDevice(iplug::IPlugAPPHost::kInput, s.mMidiInDev);
+  if (output)
+    mHost.SelectMIDIDevice(iplug::IPlugAPPHost::kOutput, s.mMidiOutDev);
+  // Each tick wrote the file with the settings of its moment: it holds these again.
+  mHost.UpdateINI();
 }
 
 } // namespace cv9

@@ -24,10 +24,12 @@ struct PreferencesView {
     std::vector<std::string> items;
     // -1: nothing shown.
     int selected = -1;
+    bool operator==(const Choice&) const = default;
   };
   struct CheckItem {
     std::string name;
     bool checked = false;
+    bool operator==(const CheckItem&) const = default;
   };
 
   Choice driver;
@@ -42,6 +44,8 @@ struct PreferencesView {
   Choice midiOutput;
   Choice midiInputChannel;
   Choice midiOutputChannel;
+
+  bool operator==(const PreferencesView&) const = default;
 };
 
 class PreferencesModel {
@@ -51,8 +55,9 @@ public:
 
   PreferencesModel(AppHost& host, PortNameSource mksInName, PortNameSource mksOutName);
 
-  // The dialog opens: renews the MIDI ports (see IPlugAPPHost::RenewMidi), fills the controls,
-  // remembers the settings for Cancel.
+  // The dialog opens: renews the MIDI ports (see IPlugAPPHost::RenewMidi, which reopens what the
+  // settings name, so that what plays stays as it is), fills the controls with the devices, rate
+  // and buffer size in use, remembers the settings for Cancel.
   void Open();
   const PreferencesView& View() const { return mView; }
 
@@ -75,14 +80,20 @@ public:
   PortWarning SetMidiInputChecked(int index, bool checked);
 
   // OK (restarts audio when its settings changed since it last started), Apply (restarts audio,
-  // renews the MIDI ports and shows the devices and rate in use),
-  // Cancel (returns to the settings of the opening; inputs ticked meanwhile stay open).
+  // renews the MIDI ports, shows the devices, rate and buffer size in use and makes the settings
+  // what a later Cancel returns to, in memory and in "settings.ini"), Cancel (returns to the
+  // settings of the last Apply, else of the opening, in memory and in the file; the audio stream
+  // restarts when it no longer runs with them, the MIDI ports chosen since are closed and those
+  // unchosen opened again).
   void Ok();
   void Apply();
   void Cancel();
 
 private:
   void Refresh();
+  // The buffer size the dialog shows: the stream's callback size while it runs, since the driver
+  // may run at another size than asked (a JACK server's period), until the user chooses a size.
+  int ShownBufferSize() const;
   void FillMidi();
   // The devices with channels in that direction, in the driver's order.
   std::vector<const iplug::AudioDeviceInfo*> Devices(bool input) const;
@@ -94,6 +105,8 @@ private:
   PortNameSource mMksInName;
   PortNameSource mMksOutName;
   PreferencesView mView;
+  // A buffer size was chosen since the dialog opened or Apply ran.
+  bool mBufferChosen = false;
 };
 
 } // namespace cv9

@@ -2,6 +2,7 @@
 #include "app/StandaloneMain.h"
 
 #include <glib-unix.h>
+#include <pthread.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
@@ -40,7 +41,7 @@ std::unique_ptr<iplug::IPlugAPP> MakeAppPlug()
 }
 
 // SIGTERM, SIGINT and SIGHUP run the Quit command; one that arrives while the program is still
-// starting is kept until the window exists.
+// starting is kept until the window exists, one during the shutdown changes nothing.
 struct QuitRequest {
   MainWindow* window = nullptr;
   bool requested = false;
@@ -59,17 +60,32 @@ gboolean OnQuitSignal(gpointer data)
 
 int RunStandalone(int argc, char** argv, bool fxEdition)
 {
+  // The handlers stay until the process ends: the request outlives this function.
+  static QuitRequest quit;
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, &OnQuitSignal, &quit);
+    sigaddset(&signals, signal);
+  }
+  // The edition's executable started us with them blocked: one that came meanwhile is pending.
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  bool early = false;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    early = early || sigismember(&pending, signal) == 1;
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  if (early)
+    return 0;
+
   const std::string bundle = fxEdition ? "Corvel-9-FX" : "Corvel-9";
-  // First of all, so that a second start opens no log and constructs no plug-in.
+  // Before anything else starts, so that a second start opens no log and constructs no plug-in.
   platform::SingleInstance instance(bundle);
   if (!instance.IsFirst()) {
     instance.NotifyFirst();
     return 0;
   }
-  QuitRequest quit;
-  const guint signals[] = {g_unix_signal_add(SIGTERM, &OnQuitSignal, &quit),
-                           g_unix_signal_add(SIGINT, &OnQuitSignal, &quit),
-                           g_unix_signal_add(SIGHUP, &OnQuitSignal, &quit)};
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Corvel-9 needs a display; on a machine without one run it under xvfb-run\n");
     return 1;
@@ -148,6 +164,10 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       else
         log.Log("SingleInstance: %s", instance.Problem().c_str());
       quit.window = &window;
+      // Also when the start-up throws from here on.
+      struct ForgetWindow {
+        ~ForgetWindow() { quit.window = nullptr; }
+      } forget;
       if (quit.requested)
         window.Quit();
 
@@ -155,7 +175,6 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       if (window.IsOpen())
         gtk_main();
       host.StopTimer();
-      quit.window = nullptr;
       if (present)
         g_source_remove(present);
       if (core) {
@@ -165,8 +184,6 @@ int RunStandalone(int argc, char** argv, bool fxEdition)
       if (!line.screenshotPath.empty() && !window.ScreenshotWritten())
         exitCode = 3;
     }
-    for (guint s : signals)
-      g_source_remove(s);
     return exitCode;
   } catch (const std::exception& e) {
     log.Log("Standalone: set-up FAILED: %s", e.what());

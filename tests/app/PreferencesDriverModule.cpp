@@ -6,7 +6,10 @@
 //   messages  reports every message box shown ("message <text>") and closes it
 //   apply     opens File > Preferences... unless it is open, presses Apply, then reports the
 //             dialog: "input <0|1> <name>" per MIDI input and "combo <group>/<label>=<shown text>"
+//   open      opens File > Preferences... and reports the dialog as apply does
+//   tick NAME opens File > Preferences... unless it is open and ticks the MIDI input NAME
 //   ok        presses OK and waits for the dialog to close
+//   cancel    presses Cancel and waits for the dialog to close
 // WebKit's processes must not load it: the program's copy takes GTK_MODULES out of the
 // environment they inherit.
 #include <gtk/gtk.h>
@@ -28,6 +31,7 @@ struct Driver {
   long done = 0;    // the number of the last command carried out
   long running = 0; // the number of the command under way (0: none)
   std::string what; // its command
+  std::string arg;  // the rest of its line
   int stage = 0;    // how far the command got
 };
 
@@ -141,8 +145,34 @@ void ReadCommand()
   std::string what;
   if (!(in >> number >> what) || number <= gDriver.done)
     return;
+  std::string arg;
+  std::getline(in >> std::ws, arg);
   gDriver.running = number;
   gDriver.what = what;
+  gDriver.arg = arg;
+}
+
+// Opens the dialog unless it is open: true once it is (stage 1 while it opens).
+bool OpenPreferences(Driver& d)
+{
+  if (Preferences())
+    return true;
+  if (d.stage == 0)
+    if (GtkMenuItem* item = PreferencesItem()) {
+      g_idle_add(&ActivateLater, item);
+      d.stage = 1;
+    }
+  return false;
+}
+
+bool TickInput(GtkDialog* dialog, const std::string& name)
+{
+  for (GtkWidget* w : Descendants(GTK_WIDGET(dialog)))
+    if (GTK_IS_CHECK_BUTTON(w) && name == gtk_button_get_label(GTK_BUTTON(w))) {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);
+      return true;
+    }
+  return false;
 }
 
 gboolean Tick(gpointer)
@@ -177,10 +207,22 @@ gboolean Tick(gpointer)
       ReportDialog(dialog);
       Finish();
     }
-  } else if (d.what == "ok") {
+  } else if (d.what == "open") {
+    // The dialog shows once the program has filled it.
+    if (OpenPreferences(d)) {
+      ReportDialog(Preferences());
+      Finish();
+    }
+  } else if (d.what == "tick") {
+    if (OpenPreferences(d)) {
+      if (!TickInput(Preferences(), d.arg))
+        Report("no input " + d.arg);
+      Finish();
+    }
+  } else if (d.what == "ok" || d.what == "cancel") {
     GtkDialog* dialog = Preferences();
     if (d.stage == 0 && dialog) {
-      gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+      gtk_dialog_response(dialog, d.what == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
       d.stage = 1;
     } else if (!dialog) {
       Finish();

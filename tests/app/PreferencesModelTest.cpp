@@ -2,6 +2,9 @@
 // choices and the three buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "app/MidiInputNames.h"
 #include "app/PreferencesModel.h"
 #include "midi/ports/FakeMidiPorts.h"
@@ -202,7 +205,134 @@ TEST(PreferencesModel, CancelReturnsToTheSettingsOfTheOpening)
   EXPECT_EQ(rig.audio.created.size(), created + 1);
   EXPECT_EQ(rig.audio.created.back(), iplug::kDriverJack);
   EXPECT_TRUE(rig.host->AudioRunning()) << "audio restarted with the old settings";
-  EXPECT_EQ(rig.MergedNames(), (Names{"Keys", "Pads"})) << "inputs ticked meanwhile stay open";
+  EXPECT_EQ(rig.MergedNames(), Names{"Keys"}) << "an input ticked meanwhile is closed again";
+  EXPECT_EQ(*rig.settings.text, iplug::WriteAppStateIni(opening)) << "the tick's write is undone";
+}
+
+// Apply makes its changes what Cancel returns to, in memory and in "settings.ini", and opening
+// the dialog again changes nothing: not the settings, the file, the ports and the stream that
+// play, nor what the dialog shows. Cancel discards what was chosen after Apply. With JACK,
+// opening the dialog reopens the MIDI ports by the stored names.
+TEST(PreferencesModel, CancelAfterApplyKeepsWhatApplyApplied)
+{
+  using Action = std::function<void(PreferencesModel&)>;
+  struct Case {
+    const char* what;
+    Action applied;
+    Action discarded;
+  };
+  const Case cases[] = {
+      {"the audio device", [](PreferencesModel& m) { m.SelectOutputDevice(1); },
+       [](PreferencesModel& m) {
+         m.SelectOutputDevice(0);
+         m.SelectBufferSize(0);
+       }},
+      {"the MIDI inputs", [](PreferencesModel& m) { m.SetMidiInputChecked(3, true); },
+       [](PreferencesModel& m) {
+         m.SetMidiInputChecked(0, false);
+         m.SetMidiInputChecked(2, true);
+       }},
+      {"the MIDI output", [](PreferencesModel& m) { m.SelectMidiOutput(1); },
+       [](PreferencesModel& m) { m.SelectMidiOutput(2); }},
+  };
+  for (const Case& c : cases)
+    for (const bool jack : {false, true}) {
+      const std::string what = std::string(c.what) + (jack ? " (JACK)" : " (ALSA)");
+      PrefsRig rig;
+      rig.midi.serverBound = jack;
+      rig.audio.devices.push_back(iplug::test::StereoDevice("hw:Card", 48000, false));
+      rig.Start("Keys");
+      ASSERT_TRUE(rig.host->TryToChangeAudio());
+      const iplug::AppState opening = rig.host->mState;
+      PreferencesModel model = rig.Model();
+      model.Open();
+      c.applied(model);
+      model.Apply();
+
+      const iplug::AppState applied = rig.host->mState;
+      ASSERT_NE(applied, opening) << what;
+      EXPECT_EQ(*rig.settings.text, iplug::WriteAppStateIni(applied)) << what << ": Apply writes what it applied";
+      auto mergedNames = [&rig] {
+        Names names = rig.MergedNames();
+        std::sort(names.begin(), names.end());
+        return names;
+      };
+      const Names merged = mergedNames();
+      const std::string output = rig.host->OpenOutputName();
+      const PreferencesView view = model.View();
+      auto expectApplied = [&](const char* when) {
+        EXPECT_EQ(iplug::WriteAppStateIni(rig.host->mState), iplug::WriteAppStateIni(applied)) << what << when;
+        EXPECT_EQ(*rig.settings.text, iplug::WriteAppStateIni(applied)) << what << when;
+        EXPECT_EQ(mergedNames(), merged) << what << when;
+        EXPECT_EQ(rig.host->OpenOutputName(), output) << what << when;
+        EXPECT_TRUE(rig.host->AudioRunning()) << what << when;
+        EXPECT_EQ(iplug::WriteAppStateIni(rig.host->mActiveState), iplug::WriteAppStateIni(applied)) << what << when;
+      };
+
+      c.discarded(model);
+      ASSERT_NE(rig.host->mState, applied) << what;
+      rig.audio.openRequest.reset();
+      model.Cancel();
+      expectApplied(": after Cancel");
+      EXPECT_FALSE(rig.audio.openRequest.has_value()) << what << ": the stream ran on";
+
+      PreferencesModel again = rig.Model();
+      again.Open();
+      expectApplied(": after opening again");
+      EXPECT_TRUE(again.View() == view) << what << ": the dialog shows what Apply left";
+      EXPECT_FALSE(rig.audio.openRequest.has_value()) << what;
+    }
+}
+
+// The driver may run the stream at another buffer size than asked (a JACK server's period): the
+// dialog shows the size in use on opening and after Apply, a size chosen meanwhile until Apply,
+// and the device and rate the stream took.
+TEST(PreferencesModel, TheDialogShowsTheBufferSizeDeviceAndRateInUse)
+{
+  PrefsRig rig;
+  rig.audio.forcedBufferFrames = 256;
+  rig.settings.text = "[audio]\noutdev=Gone\nsr=44100\nbuffer=512\n";
+  rig.host->Init();
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  PreferencesModel model = rig.Model();
+  const PreferencesView& v = model.View();
+  auto shown = [](const PreferencesView::Choice& c) {
+    return c.selected < 0 ? std::string() : c.items[static_cast<std::size_t>(c.selected)];
+  };
+  auto index = [](const PreferencesView::Choice& c, const std::string& item) {
+    return static_cast<int>(std::find(c.items.begin(), c.items.end(), item) - c.items.begin());
+  };
+  model.Open();
+  EXPECT_EQ(shown(v.bufferSize), "256");
+  EXPECT_EQ(shown(v.outputDevice), "system");
+  EXPECT_EQ(shown(v.sampleRate), "48000");
+  EXPECT_EQ(rig.host->mState.mBufferSize, 512) << "the size asked for stays stored";
+
+  model.SelectBufferSize(index(v.bufferSize, "1024"));
+  model.SelectSampleRate(0);
+  EXPECT_EQ(shown(v.bufferSize), "1024") << "the choice is shown until Apply";
+  model.Apply();
+  ASSERT_TRUE(rig.audio.openRequest.has_value());
+  EXPECT_EQ(rig.audio.openRequest->bufferFrames, 1024u);
+  EXPECT_EQ(shown(v.bufferSize), "256");
+  EXPECT_EQ(rig.host->mState.mBufferSize, 1024);
+
+  // A period that is not among the sizes offered is shown in its place; choosing it keeps the
+  // stored size, which the file could not hold.
+  rig.audio.forcedBufferFrames = 16;
+  model.Apply();
+  EXPECT_EQ(v.bufferSize.items.size(), 12u);
+  EXPECT_EQ(shown(v.bufferSize), "16");
+  model.SelectBufferSize(0);
+  EXPECT_EQ(rig.host->mState.mBufferSize, 1024);
+  EXPECT_EQ(shown(v.bufferSize), "16");
+
+  // Reopened with the stream gone, the dialog shows the stored size.
+  rig.audio.Lose();
+  rig.host->OnTimerTick();
+  PreferencesModel again = rig.Model();
+  again.Open();
+  EXPECT_EQ(shown(again.View().bufferSize), "1024");
 }
 
 // A JACK server goes away under the program and comes back: its ports close and leave the lists,

@@ -12,7 +12,9 @@ Cases:
 - start-before-server: the program starts without a server ("Please check the audio settings"); a
   server starts, Apply: the keyboard is listed and ticked, the MKS-80 connection has ports (logged),
   and a note sounds.
-After Apply the dialog shows the device and rate in use in both cases.
+After Apply the dialog shows the device, rate and buffer size in use in both cases.
+- apply-cancel: the keyboard, not stored, is ticked, Apply, Cancel: "settings.ini" keeps it;
+  Preferences opened again shows it ticked, and a note from it sounds.
 
 Every wait has a deadline and ends as soon as its condition holds; a failure says what was awaited.
 
@@ -95,11 +97,14 @@ class Dialogs:
         return shown
 
 
-def start_program(app_dir, box, dialogs, server):
-    settings = box.path("state", "Corvel-9")
-    os.makedirs(settings)
-    with open(os.path.join(settings, "settings.ini"), "w") as f:
-        f.write("[audio]\ndriver=0\n[midi]\nindev=%s:keys\n" % KEYS)
+def settings_path(box):
+    return box.path("state", "Corvel-9", "settings.ini")
+
+
+def start_program(app_dir, box, dialogs, server, midi_in=KEYS + ":keys"):
+    os.makedirs(os.path.dirname(settings_path(box)))
+    with open(settings_path(box), "w") as f:
+        f.write("[audio]\ndriver=0\n[midi]\nindev=%s\n" % midi_in)
     env = dict(box.env, CV9_MIDI_API="jack", JACK_DEFAULT_SERVER=server.name, **dialogs.env())
     return subprocess.Popen([os.path.join(app_dir, "Corvel9")], env=env)
 
@@ -147,9 +152,12 @@ def run_case(app_dir, server, server_at_start):
         rig = Rig(KEYS)
         shown = dialogs.apply()
         expected = ["input 1 %s:keys" % KEYS, "combo Audio Device Settings/Output Device=system",
-                    "combo Audio Device Settings/Sampling Rate=%d" % RATE]
+                    "combo Audio Device Settings/Sampling Rate=%d" % RATE,
+                    # The server's period, whatever size the program asked for.
+                    "combo Audio Device Settings/Buffer Size=%d" % rig.client.blocksize]
         check(all(line in shown for line in expected),
-              "Preferences does not show the keyboard ticked and the device and rate in use: %s" % shown, box)
+              "Preferences does not show the keyboard ticked and the device, rate and buffer size in use: %s" % shown,
+              box)
         check("MidiPortIo: port objects made afresh (jack)" in box.log(),
               "the MKS-80 connection's ports were not made afresh on the new server", box)
         note_sounds(rig, proc, box)
@@ -162,7 +170,36 @@ def run_case(app_dir, server, server_at_start):
         server.stop()
 
 
-CASES = {"server-restart": True, "start-before-server": False}
+def run_apply_cancel(app_dir, server):
+    box = Sandbox()
+    dialogs = Dialogs(box)
+    server.start()
+    rig = Rig(KEYS)
+    keys = KEYS + ":keys"
+    proc = start_program(app_dir, box, dialogs, server, midi_in="off")
+    try:
+        check(wait_until(lambda: running_ports(rig.client, OUTS), DEADLINE_S), "the program's stream did not start", box)
+        dialogs.run("tick " + keys)
+        check("input 1 " + keys in dialogs.run("apply"), "the ticked keyboard is not shown ticked after Apply", box)
+        dialogs.run("cancel")
+        with open(settings_path(box)) as f:
+            check("indev=%s\n" % keys in f.read(), "Cancel after Apply took the keyboard out of settings.ini", box)
+        shown = dialogs.run("open")
+        dialogs.run("ok")
+        print("opened again: " + "; ".join(shown))
+        check("input 1 " + keys in shown, "opened again, Preferences does not show the applied keyboard ticked", box)
+        note_sounds(rig, proc, box)
+        stop(proc, "Corvel9", box, JACK_EXIT_S)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        rig.close()
+        server.stop()
+
+
+CASES = {"server-restart": lambda app, server: run_case(app, server, True),
+         "start-before-server": lambda app, server: run_case(app, server, False),
+         "apply-cancel": run_apply_cancel}
 
 
 def main():
@@ -175,7 +212,7 @@ def main():
     server = Server(name, script, state)
     for case in sys.argv[5:] or list(CASES):
         print("case " + case)
-        run_case(app_dir, server, CASES[case])
+        CASES[case](app_dir, server)
     print("ok")
     return 0
 

@@ -3,16 +3,18 @@
 home: the screenshot option (size, opacity, the page's colours, the plug-in's values on the page;
 exit codes 0 and 3), the page's state pushed once at its load at every start, a start without a
 display (exit 1), the single-instance rule with real processes (a second start, the other
-edition beside it, a restart after kill -9), options that are ignored, SIGTERM, and the editor's
-clipboard, file dialog and links reached from the page.
+edition beside it, a restart after kill -9), options that are ignored, SIGTERM, the quit signals at
+every moment of the start, and the editor's clipboard, file dialog and links reached from the page.
 
 Usage: standalone_program_test.py BUILD_APP_DIR [CASE]...   (DISPLAY set by the runner)
-Cases: screenshot-instrument, screenshot-fx, first-push, exit-codes, single-instance, editor-platform
+Cases: screenshot-instrument, screenshot-fx, first-push, exit-codes, single-instance, quit-signals,
+editor-platform
 (all when none is named; editor-platform needs CV9_PAGE_DRIVER_MODULE, the page driver's GTK module).
 """
 import json
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -189,6 +191,24 @@ def check_single_instance(app_dir):
     stop(again, "Corvel9")
 
 
+def check_quit_signals(app_dir):
+    """SIGTERM, SIGINT and SIGHUP end the program with 0 at any moment of its start, also while its
+    libraries still load (which takes longer the busier the machine is) and before its window."""
+    corvel9 = os.path.join(app_dir, "Corvel9")
+    for delay, sig in ((0.1, signal.SIGTERM), (0.2, signal.SIGINT), (0.4, signal.SIGHUP), (0.7, signal.SIGTERM)):
+        box = sandbox()
+        proc = subprocess.Popen([corvel9, "--no-io"], env=box.env)
+        time.sleep(delay)
+        proc.send_signal(sig)
+        try:
+            code = proc.wait(60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            check(False, "%s %.2f s after the start: the program did not end" % (sig.name, delay), box)
+        check(code == 0, "%s %.2f s after the start: exit %d" % (sig.name, delay, code), box)
+    print("quit signals: every start ended with 0")
+
+
 # What the page driver (tests/app/PageDriverModule.cpp) copies and opens.
 DRIVER_TEXT = "Corvel-9 clipboard \u00fc \u266a"
 DRIVER_LINK = "https://example.org/corvel-9?a=1&b=two words"
@@ -264,6 +284,7 @@ CASES = {
     "first-push": check_first_push,
     "exit-codes": check_failed_screenshot_and_no_display,
     "single-instance": check_single_instance,
+    "quit-signals": check_quit_signals,
     "editor-platform": check_editor_platform,
 }
 
