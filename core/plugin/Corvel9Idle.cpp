@@ -7,11 +7,15 @@
 
 #include "io/Logger.h"
 #include "params/ParamIndex.h"
+#include "platform/Clock.h"
 
 namespace cv9 {
 
 namespace {
 constexpr float kMeterFloorDb = -60.f;
+// How often the idle tick asks whether the MKS-80 ports lost their peers or got them back: asking
+// costs a few milliseconds under JACK, and a unit plugged back in may take a second to play.
+constexpr std::int64_t kPortCheckIntervalMs = 1000;
 constexpr float kMeterDecay = 0.93f;
 
 // The peak before the decay, in dB, and the decayed peak stored. When the audio thread raises the
@@ -34,6 +38,7 @@ void Corvel9Core::OnIdle()
     PollParentWindowSize();
   IdleResendAll();
   IdleRestorePorts();
+  IdleReconnectPorts();
   PollDirectMidiIn();
   HostSysExFallback();
   IdleApplySysExParams();
@@ -82,6 +87,17 @@ void Corvel9Core::IdleRestorePorts()
   if (mBuild.api == iplug::kAPIAPP)
     RememberRestoredPorts();
   SendMidiPortList("", "");
+}
+
+void Corvel9Core::IdleReconnectPorts()
+{
+  const std::int64_t now = platform::SteadyMs();
+  // Due once a second; a clock that went back (a test's manual clock) counts as due.
+  if (mPortCheckStarted && now >= mLastPortCheckMs && now - mLastPortCheckMs < kPortCheckIntervalMs)
+    return;
+  mPortCheckStarted = true;
+  mLastPortCheckMs = now;
+  CheckHardwarePorts();
 }
 
 void Corvel9Core::IdleApplySysExParams()
