@@ -64,11 +64,14 @@ bool Corvel9Core::MksSendFailed(const std::string& why)
 std::string Corvel9Core::NoMksRouteReason() const
 {
   const midi::MidiPortIo& io = *mMidiPortIo;
+  std::string why;
   if (!io.outChoice().empty())
-    return "its MIDI port '" + io.outChoice() + "' is not connected";
-  if (mBuild.api != iplug::kAPIAPP)
+    why = "its MIDI port '" + io.outChoice() + "' is not connected";
+  else if (mBuild.api != iplug::kAPIAPP)
     return "the host takes no MIDI output from Corvel-9";
-  std::string why = "no MIDI output is open; choose the MKS-80's ports in the MIDI port menu";
+  else
+    why = "no MIDI output is open; choose the MKS-80's ports in the MIDI port menu";
+  // No MIDI system at all (no JACK server, no sequencer) is the cause to fix first.
   if (!io.unavailableReason().empty())
     why += " (" + io.unavailableReason() + ")";
   return why;

@@ -127,8 +127,9 @@ std::string FindOurAlsaEnd(const std::string& localPort, const std::string& targ
   ForEachAlsaSubscriber(seq, root, [&](const snd_seq_addr_t& a) {
     snd_seq_port_info_t* info = nullptr;
     snd_seq_port_info_alloca(&info);
+    // The sequencer keeps at most 63 bytes of a port's name.
     if (!AlsaClientIsOursLocked(seq, a.client) || snd_seq_get_any_port_info(seq, a.client, a.port, info) < 0 ||
-        localPort != snd_seq_port_info_get_name(info))
+        localPort.substr(0, 63) != snd_seq_port_info_get_name(info))
       return;
     found = std::to_string(a.client) + ":" + std::to_string(a.port);
     ++matches;
