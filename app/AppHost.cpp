@@ -25,6 +25,16 @@ int FindPort(Port& port, const std::string& name)
   return -1;
 }
 
+// Whether an open input still hears its device; true when that cannot be told.
+bool StillConnected(iplug::IMidiInPort& input)
+{
+  try {
+    return input.IsConnected();
+  } catch (...) {
+    return true;
+  }
+}
+
 } // namespace
 
 AppHost::AppHost(std::unique_ptr<iplug::IPlugAPP> plug, Devices devices)
@@ -135,8 +145,9 @@ void AppHost::SelectMIDIInputs(const std::vector<std::string>& wanted, std::vect
     mPrimaryPortOpen = false;
   }
 
+  // An input still wanted stays open, unless its device left meanwhile: then it opens afresh below.
   for (auto it = mMergedInputs.begin(); it != mMergedInputs.end();) {
-    if (isWanted(it->name)) {
+    if (isWanted(it->name) && StillConnected(*it->input)) {
       ++it;
       continue;
     }
@@ -205,11 +216,7 @@ bool AppHost::ReconnectMidiInputs()
     return false;
   bool changed = false;
   for (auto it = mMergedInputs.begin(); it != mMergedInputs.end();) {
-    bool connected = true;
-    try {
-      connected = it->input->IsConnected();
-    } catch (...) {}
-    if (connected) {
+    if (StillConnected(*it->input)) {
       ++it;
       continue;
     }

@@ -104,6 +104,14 @@ TEST(AppHostMidi, AKeyboardThatGoesAndComesBackPlaysAgainWithoutApply)
   tickAt(55'000);
   EXPECT_TRUE(plays("Keys:out"));
   EXPECT_EQ(rig.MergedNames(), (Names{"Later:out", "Keys:out"}));
+
+  // Chosen again (a tick in Preferences) after it was away and back: opened afresh at once.
+  rig.midi.Unplug("Keys:out");
+  rig.midi.inputs.push_back("Keys:out");
+  Names open;
+  rig.host->SelectMIDIInputs({"Later:out", "Keys:out"}, open);
+  EXPECT_EQ(open, (Names{"Later:out", "Keys:out"}));
+  EXPECT_TRUE(plays("Keys:out"));
   cv9::platform::test::UseRealSteadyClock();
 }
 
