@@ -5,7 +5,6 @@
 
 #include "app/MidiInputNames.h"
 #include "framework/base/FrameworkLog.h"
-#include "platform/Clock.h"
 
 namespace cv9 {
 
@@ -201,13 +200,8 @@ bool AppHost::OpenMergedInput(const std::string& name)
 
 void AppHost::OnMidiTick()
 {
-  const std::int64_t now = cv9::platform::SteadyMs();
-  // Due once a second; a clock that went back (a test's manual clock) counts as due.
-  if (mMidiCheckStarted && now >= mLastMidiCheckMs && now - mLastMidiCheckMs < kMidiCheckIntervalMs)
-    return;
-  mMidiCheckStarted = true;
-  mLastMidiCheckMs = now;
-  ReconnectMidiInputs();
+  if (mMidiCheck.Due())
+    ReconnectMidiInputs();
 }
 
 bool AppHost::ReconnectMidiInputs()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/app/IPlugAPPHost.h"
+#include "platform/Clock.h"
 
 namespace cv9 {
 
@@ -77,8 +78,7 @@ private:
   // The inputs chosen last (open or not), and those of them that were present but did not open.
   std::vector<std::string> mChosenInputs;
   std::set<std::string> mReopenFailed;
-  std::int64_t mLastMidiCheckMs = 0;
-  bool mMidiCheckStarted = false;
+  cv9::platform::EveryInterval mMidiCheck{kMidiCheckIntervalMs};
   bool mPrimaryPortOpen = false;
   std::string mOutputName;
   std::function<void()> mAudioSettingsError;

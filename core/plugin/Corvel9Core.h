@@ -37,6 +37,7 @@
 #include "presets/PatchNavigation.h"
 #include "editor/bridge/MsgTags.h"
 #include "editor/bridge/SettingsFiles.h"
+#include "platform/Clock.h"
 #include "platform/EditorPlatform.h"
 
 namespace cv9::midi {
@@ -659,9 +660,9 @@ private:
   bool mFirstHostSysExLogged = false;
   // Why the last message toward the MKS-80 did not leave.
   std::string mMksSendFailure;
-  // The steady time of the last port check (IdleReconnectPorts).
-  std::int64_t mLastPortCheckMs = 0;
-  bool mPortCheckStarted = false;
+  // How often the idle tick asks whether the MKS-80 ports lost their peers or got them back: asking
+  // costs a few milliseconds under JACK, and a unit plugged back in may take a second to play.
+  platform::EveryInterval mPortCheck{1000};
 };
 
 } // namespace cv9

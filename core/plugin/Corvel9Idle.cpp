@@ -7,15 +7,11 @@
 
 #include "io/Logger.h"
 #include "params/ParamIndex.h"
-#include "platform/Clock.h"
 
 namespace cv9 {
 
 namespace {
 constexpr float kMeterFloorDb = -60.f;
-// How often the idle tick asks whether the MKS-80 ports lost their peers or got them back: asking
-// costs a few milliseconds under JACK, and a unit plugged back in may take a second to play.
-constexpr std::int64_t kPortCheckIntervalMs = 1000;
 constexpr float kMeterDecay = 0.93f;
 
 // The peak before the decay, in dB, and the decayed peak stored. When the audio thread raises the
@@ -91,13 +87,8 @@ void Corvel9Core::IdleRestorePorts()
 
 void Corvel9Core::IdleReconnectPorts()
 {
-  const std::int64_t now = platform::SteadyMs();
-  // Due once a second; a clock that went back (a test's manual clock) counts as due.
-  if (mPortCheckStarted && now >= mLastPortCheckMs && now - mLastPortCheckMs < kPortCheckIntervalMs)
-    return;
-  mPortCheckStarted = true;
-  mLastPortCheckMs = now;
-  CheckHardwarePorts();
+  if (mPortCheck.Due())
+    CheckHardwarePorts();
 }
 
 void Corvel9Core::IdleApplySysExParams()

@@ -3,34 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/AppDeviceMidi.h"
 #include "app/AppHost.h"
 #include "platform/Clock.h"
 #include "tests/framework/app/FakeAppDevices.h"
 #include "tests/framework/testhost/TestPlug.h"
+#include "tests/support/Eventually.h"
 #include "tools/mks/JackMidiClient.h"
 
 namespace cv9::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Polls `f` until it is true or 10 s pass: a failure, never a hang.
-template <class F>
-bool Eventually(F&& f)
-{
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!f()) {
-    if (Clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using cv9::testing::Eventually;
 
 std::unique_ptr<mks::JackMidiClient> Keyboard(int& out)
 {

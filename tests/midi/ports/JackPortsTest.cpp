@@ -4,32 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "midi/ports/MidiPortIo.h"
 #include "tests/midi/support/LogSandbox.h"
 #include "tests/platform/ScopedEnv.h"
+#include "tests/support/Eventually.h"
 #include "tools/mks/JackMidiClient.h"
 
 namespace cv9::midi {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-// Polls `f` until it is true or 10 s pass: a failure, never a hang.
-template <class F>
-bool Eventually(F&& f)
-{
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!f()) {
-    if (Clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using cv9::testing::Eventually;
 
 Bytes SysEx(std::size_t size, std::uint8_t fill)
 {
