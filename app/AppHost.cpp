@@ -24,6 +24,16 @@ int FindPort(Port& port, const std::string& name)
   return -1;
 }
 
+// Whether an open input still hears its device; true when that cannot be told.
+bool StillConnected(iplug::IMidiInPort& input)
+{
+  try {
+    return input.IsConnected();
+  } catch (...) {
+    return true;
+  }
+}
+
 } // namespace
 
 AppHost::AppHost(std::unique_ptr<iplug::IPlugAPP> plug, Devices devices)
@@ -79,8 +89,10 @@ bool AppHost::SelectMIDIDevice(ERoute direction, const std::string& name)
   }
   const char* tag = direction == kInput ? "in" : "out";
   try {
-    if (direction == kInput)
+    if (direction == kInput) {
       CloseMergedMIDIInputs();
+      mChosenInputs.clear();
+    }
     int port = GetMIDIPortNumber(direction, name);
     FrameworkLog("SelectMIDIDevice[%s]: name='%s' -> port=%d", tag, name.c_str(), port);
     if (port == -1) {
@@ -132,8 +144,9 @@ void AppHost::SelectMIDIInputs(const std::vector<std::string>& wanted, std::vect
     mPrimaryPortOpen = false;
   }
 
+  // An input still wanted stays open, unless its device left meanwhile: then it opens afresh below.
   for (auto it = mMergedInputs.begin(); it != mMergedInputs.end();) {
-    if (isWanted(it->name)) {
+    if (isWanted(it->name) && StillConnected(*it->input)) {
       ++it;
       continue;
     }
@@ -147,36 +160,97 @@ void AppHost::SelectMIDIInputs(const std::vector<std::string>& wanted, std::vect
     it = mMergedInputs.erase(it);
   }
 
+  mChosenInputs.clear();
+  mReopenFailed.clear();
   for (const std::string& name : wanted) {
     if (name == kVirtualMidiInput)
       continue;
+    mChosenInputs.push_back(name);
     const bool alreadyOpen = std::any_of(mMergedInputs.begin(), mMergedInputs.end(),
                                          [&name](const MergedMidiInput& m) { return m.name == name; });
-    if (alreadyOpen) {
+    if (alreadyOpen || OpenMergedInput(name))
       open.push_back(name);
-      continue;
-    }
-    try {
-      std::unique_ptr<iplug::IMidiInPort> input = MidiFactory()->CreateIn("RtMidi Input Client", kMidiInQueueSize);
-      const int port = FindPort(*input, name);
-      if (port < 0) {
-        FrameworkLog("SelectMIDIInputs: '%s' not found (skipped)", name.c_str());
-        continue;
-      }
-      input->SetCallback(&MIDICallback, this);
-      input->IgnoreTypes(false, true, false);
-      input->OpenPort(static_cast<unsigned>(port), "RtMidi Input");
-      mMergedInputs.push_back({name, std::move(input)});
-      open.push_back(name);
-      FrameworkLog("SelectMIDIInputs: opened '%s' (port %d)", name.c_str(), port);
-    } catch (const std::exception& e) {
-      FrameworkLog("SelectMIDIInputs: '%s' FAILED: %s (skipped)", name.c_str(), e.what());
-    } catch (...) {
-      FrameworkLog("SelectMIDIInputs: '%s' FAILED (unknown exception, skipped)", name.c_str());
-    }
   }
   FrameworkLog("SelectMIDIInputs: %d/%d ports open",
                static_cast<int>(mMergedInputs.size()) + (mPrimaryPortOpen ? 1 : 0), static_cast<int>(wanted.size()));
+}
+
+bool AppHost::OpenMergedInput(const std::string& name)
+{
+  try {
+    std::unique_ptr<iplug::IMidiInPort> input = MidiFactory()->CreateIn("RtMidi Input Client", kMidiInQueueSize);
+    const int port = FindPort(*input, name);
+    if (port < 0) {
+      FrameworkLog("SelectMIDIInputs: '%s' not found (skipped)", name.c_str());
+      return false;
+    }
+    input->SetCallback(&MIDICallback, this);
+    input->IgnoreTypes(false, true, false);
+    input->OpenPort(static_cast<unsigned>(port), "RtMidi Input");
+    mMergedInputs.push_back({name, std::move(input)});
+    FrameworkLog("SelectMIDIInputs: opened '%s' (port %d)", name.c_str(), port);
+    return true;
+  } catch (const std::exception& e) {
+    FrameworkLog("SelectMIDIInputs: '%s' FAILED: %s (skipped)", name.c_str(), e.what());
+  } catch (...) {
+    FrameworkLog("SelectMIDIInputs: '%s' FAILED (unknown exception, skipped)", name.c_str());
+  }
+  return false;
+}
+
+void AppHost::OnMidiTick()
+{
+  if (mMidiCheck.Due())
+    ReconnectMidiInputs();
+}
+
+bool AppHost::ReconnectMidiInputs()
+{
+  if (!mMidiIn || !MidiFactory() || mChosenInputs.empty())
+    return false;
+  bool changed = false;
+  for (auto it = mMergedInputs.begin(); it != mMergedInputs.end();) {
+    if (StillConnected(*it->input)) {
+      ++it;
+      continue;
+    }
+    FrameworkLog("MIDI: input '%s' went away; it opens again when it comes back", it->name.c_str());
+    try {
+      it->input->CancelCallback();
+      it->input->ClosePort();
+    } catch (...) {
+      FrameworkLog("MIDI: close '%s' FAILED (ignored)", it->name.c_str());
+    }
+    it = mMergedInputs.erase(it);
+    changed = true;
+  }
+  std::vector<std::string> present;
+  try {
+    const unsigned count = mMidiIn->PortCount();
+    for (unsigned i = 0; i < count; ++i)
+      present.push_back(mMidiIn->PortName(i));
+  } catch (...) {
+    return changed;
+  }
+  for (const std::string& name : mChosenInputs) {
+    const bool open = std::any_of(mMergedInputs.begin(), mMergedInputs.end(),
+                                  [&name](const MergedMidiInput& m) { return m.name == name; });
+    if (open)
+      continue;
+    if (std::find(present.begin(), present.end(), name) == present.end()) {
+      mReopenFailed.erase(name);
+      continue;
+    }
+    if (mReopenFailed.count(name))
+      continue;
+    if (OpenMergedInput(name)) {
+      FrameworkLog("MIDI: input '%s' is back, opened again", name.c_str());
+      changed = true;
+    } else {
+      mReopenFailed.insert(name);
+    }
+  }
+  return changed;
 }
 
 bool AppHost::SelectAllMIDIInputs()

@@ -119,8 +119,18 @@ void PreferencesDialog::RenderInputs()
       mInputChecks.push_back(check);
     }
   }
-  for (std::size_t i = 0; i < items.size(); ++i)
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(mInputChecks[i]), items[i].checked);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    GtkWidget* check = mInputChecks[i];
+    // A missing input keeps its name, greyed, and its tick: unticking it is how it is cleared.
+    const std::string label = items[i].missing ? items[i].name + " (not connected)" : items[i].name;
+    gtk_button_set_label(GTK_BUTTON(check), label.c_str());
+    if (GtkWidget* text = gtk_bin_get_child(GTK_BIN(check)))
+      gtk_widget_set_sensitive(text, !items[i].missing);
+    gtk_widget_set_tooltip_text(check, items[i].missing ? "Not connected now: it plays again when it comes back. "
+                                                          "Untick it to forget it."
+                                                        : nullptr);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), items[i].checked);
+  }
 }
 
 void PreferencesDialog::ShowWarning(PortWarning warning)

@@ -158,6 +158,11 @@ void PreferencesModel::FillMidi()
     const bool isWanted = std::find(wanted.begin(), wanted.end(), name) != wanted.end();
     mView.midiInputs.push_back({name, (all && name != kVirtualMidiInput) || isWanted});
   }
+  // A chosen keyboard that is unplugged (or renamed) now is still the user's choice.
+  const std::vector<std::string>& present = mHost.MidiInputNames();
+  for (const std::string& name : all ? std::vector<std::string>() : wanted)
+    if (name != kVirtualMidiInput && std::find(present.begin(), present.end(), name) == present.end())
+      mView.midiInputs.push_back({name, true, true});
   mView.midiOutput.items = mHost.MidiOutputNames();
   const auto& outs = mView.midiOutput.items;
   const auto found = std::find(outs.begin(), outs.end(), s.mMidiOutDev);
@@ -302,18 +307,26 @@ PortWarning PreferencesModel::SetMidiInputChecked(int index, bool checked)
   std::vector<std::string> open;
   mHost.SelectMIDIInputs(wanted, open);
   PortWarning warning = PortWarning::kNone;
-  if (open.size() < wanted.size()) {
-    const std::string mks = mMksInName ? mMksInName() : std::string();
-    warning = PortWarning::kGeneric;
-    for (auto& item : mView.midiInputs) {
-      if (!item.checked || std::find(open.begin(), open.end(), item.name) != open.end())
-        continue;
-      item.checked = false;
-      if (!mks.empty() && item.name == mks)
-        warning = PortWarning::kMks80;
+  std::vector<std::string> stored;
+  const std::string mks = mMksInName ? mMksInName() : std::string();
+  for (auto& item : mView.midiInputs) {
+    if (!item.checked)
+      continue;
+    if (item.missing || std::find(open.begin(), open.end(), item.name) != open.end()) {
+      stored.push_back(item.name);
+      continue;
     }
+    item.checked = false;
+    warning = !mks.empty() && item.name == mks ? PortWarning::kMks80
+              : warning == PortWarning::kNone  ? PortWarning::kGeneric
+                                               : warning;
   }
-  mHost.mState.mMidiInDev = JoinMidiInputNames(open);
+  // A missing input that is unticked leaves the list with the choice.
+  mView.midiInputs.erase(
+      std::remove_if(mView.midiInputs.begin(), mView.midiInputs.end(),
+                     [](const PreferencesView::CheckItem& item) { return item.missing && !item.checked; }),
+      mView.midiInputs.end());
+  mHost.mState.mMidiInDev = JoinMidiInputNames(stored);
   mHost.UpdateINI();
   return warning;
 }

@@ -29,6 +29,9 @@ struct PreferencesView {
   struct CheckItem {
     std::string name;
     bool checked = false;
+    // Chosen but not present now (shown greyed, still ticked): it stays chosen until unticked and
+    // opens again when it comes back.
+    bool missing = false;
     bool operator==(const CheckItem&) const = default;
   };
 
@@ -76,7 +79,8 @@ public:
   // Opens the chosen output; a port that does not open goes back to "off" with a warning.
   PortWarning SelectMidiOutput(int index);
   // A tick changed: the ticked inputs are opened, those that do not open are unticked again with
-  // a warning, and the inputs that are open are stored.
+  // a warning (a missing one stays ticked, without one), and the inputs that are open or missing
+  // and ticked are stored.
   PortWarning SetMidiInputChecked(int index, bool checked);
 
   // OK (restarts audio when its settings changed since it last started), Apply (restarts audio,

@@ -23,6 +23,27 @@ struct LocalTime {
 // Now in the local time zone (or the manual local time once a test has set it).
 LocalTime LocalTimeNow();
 
+// Work that is due at most once per interval of SteadyMs() (a check that costs a system call): the
+// first call is due, and so is one after the clock went back (a test's manual clock).
+class EveryInterval {
+public:
+  explicit EveryInterval(std::int64_t intervalMs) : mIntervalMs(intervalMs) {}
+  bool Due()
+  {
+    const std::int64_t now = SteadyMs();
+    if (mStarted && now >= mLastMs && now - mLastMs < mIntervalMs)
+      return false;
+    mStarted = true;
+    mLastMs = now;
+    return true;
+  }
+
+private:
+  std::int64_t mIntervalMs;
+  std::int64_t mLastMs = 0;
+  bool mStarted = false;
+};
+
 namespace test {
 
 // Switches LocalTimeNow() to answer time until changed, and back to the wall clock.

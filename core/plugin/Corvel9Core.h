@@ -38,6 +38,7 @@
 #include "presets/PatchNavigation.h"
 #include "editor/bridge/MsgTags.h"
 #include "editor/bridge/SettingsFiles.h"
+#include "platform/Clock.h"
 #include "platform/EditorPlatform.h"
 
 namespace cv9::midi {
@@ -300,6 +301,8 @@ public:
   int StoredMksDatCount() const { return mDumpReceiver.StoredDatCount(); }
   // A dump file waits for the unit's RQF.
   bool MksSendArmed() const { return mDumpSender.Armed(); }
+  // Why the last message toward the MKS-80 did not leave ("" after one that did).
+  const std::string& MksSendFailure() const { return mMksSendFailure; }
 
   // --- Read-outs for the page, tools and tests.
   const Corvel9Build& Build() const { return mBuild; }
@@ -367,7 +370,9 @@ protected:
   virtual void ApplyLearnCaptures();
   // Steps through the library by the summed patch-step events (a generated loadPatch).
   virtual void StepPatch(int steps);
-  virtual void SendMks80Sysex(const std::uint8_t* bytes, int length);
+  // One complete message toward the MKS-80 on its route; false when it did not leave, and the
+  // reason (naming the port) is then in MksSendFailure.
+  virtual bool SendMks80Sysex(const std::uint8_t* bytes, int length);
   virtual void RunBulkDumpExchange();
   // Follows the window for a second after each page request and notes its size for saving.
   virtual void WatchEditorResize();
@@ -407,6 +412,8 @@ protected:
   // Idle tick, step by step (for the order test and for subclasses that extend a step).
   void IdleResendAll();
   void IdleRestorePorts();
+  // At most once a second: the MKS-80 ports that went away and came back (CheckHardwarePorts).
+  void IdleReconnectPorts();
   void IdleApplySysExParams();
   void IdleSendCcEchoes();
   void IdleSendHandshakeReplies();
@@ -601,7 +608,8 @@ private:
   class ExchangeSink final : public mks::ExchangeOutput {
   public:
     explicit ExchangeSink(Corvel9Core& core) : mCore(core) {}
-    void SendToUnit(const std::uint8_t* bytes, std::size_t length) override;
+    bool SendToUnit(const std::uint8_t* bytes, std::size_t length) override;
+    std::string WhyNotSent() const override { return mCore.mMksSendFailure; }
     void QueueReply(std::uint8_t code, std::uint8_t unit) override;
     void ReplyToPage(const mks::PageReply& reply) override;
     void Log(const std::string& line) override;
@@ -633,6 +641,12 @@ private:
   void BulkImportComplete(const nlohmann::json& request);
   void ExportCurrentAsMid(const nlohmann::json& request);
   void DumpCurrentToMidi();
+  // Asks the system now whether the MKS-80 ports still have their peers (MidiPortIo::reconnect);
+  // when a side changed, the page gets the new list and the program's stored names follow.
+  void CheckHardwarePorts();
+  // "Could not send to the MKS-80: " and why the route is missing (MksSendFailure); false.
+  bool MksSendFailed(const std::string& why);
+  std::string NoMksRouteReason() const;
   void LoadMksMidForDump();
   void DumpMidFileStart(const nlohmann::json& request);
 
@@ -649,6 +663,11 @@ private:
   int mDroppedLogCount = 0;
   bool mFirstIprAprLogged = false;
   bool mFirstHostSysExLogged = false;
+  // Why the last message toward the MKS-80 did not leave.
+  std::string mMksSendFailure;
+  // How often the idle tick asks whether the MKS-80 ports lost their peers or got them back: asking
+  // costs a few milliseconds under JACK, and a unit plugged back in may take a second to play.
+  platform::EveryInterval mPortCheck{1000};
 };
 
 } // namespace cv9

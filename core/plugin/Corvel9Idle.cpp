@@ -36,6 +36,7 @@ void Corvel9Core::OnIdle()
     PollParentWindowSize();
   IdleResendAll();
   IdleRestorePorts();
+  IdleReconnectPorts();
   PollDirectMidiIn();
   HostSysExFallback();
   IdleApplySysExParams();
@@ -84,6 +85,12 @@ void Corvel9Core::IdleRestorePorts()
   if (mBuild.api == iplug::kAPIAPP)
     RememberRestoredPorts();
   SendMidiPortList("", "");
+}
+
+void Corvel9Core::IdleReconnectPorts()
+{
+  if (mPortCheck.Due())
+    CheckHardwarePorts();
 }
 
 void Corvel9Core::IdleApplySysExParams()

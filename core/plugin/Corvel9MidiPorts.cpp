@@ -48,6 +48,15 @@ bool Corvel9Core::RenewHardwareMidiPorts()
   return true;
 }
 
+void Corvel9Core::CheckHardwarePorts()
+{
+  if (!mMidiPortIo->reconnect())
+    return;
+  if (mBuild.api == iplug::kAPIAPP)
+    RememberRestoredPorts();
+  SendMidiPortList("", "");
+}
+
 void Corvel9Core::ReleaseHardwareMidiPorts()
 {
   if (mMidiPortIo->release())

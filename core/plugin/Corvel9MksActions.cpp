@@ -155,7 +155,10 @@ bool Corvel9Core::HandleMksPresetAction(const std::string& operation, const json
 
 void Corvel9Core::RequestMksBulkDump()
 {
-  // Answered later: by "mksBulkDumpAvailable" or by an error (time-out, empty dump).
+  // A port whose peer went away is known as such before the request goes out (or does not).
+  CheckHardwarePorts();
+  // Answered later: by "mksBulkDumpAvailable" or by an error (time-out, empty dump); at once when
+  // the request could not be sent.
   mDumpReceiver.Request(platform::SteadyMs());
 }
 
@@ -280,11 +283,17 @@ void Corvel9Core::ExportCurrentAsMid(const json& request)
 
 void Corvel9Core::DumpCurrentToMidi()
 {
+  CheckHardwarePorts();
+  mMksSendFailure.clear();
   const int n = SendCurrentSoundToMks();
-  if (n == 5)
-    ReplyMksOperation("dumpCurrentToMidi", "ok", "", {{"sysexMessages", n}});
-  else
+  if (n != 5) {
     ReplyMksOperation("dumpCurrentToMidi", "error", "Failed to build APR sequence.", {{"sysexMessages", n}});
+  } else if (!mMksSendFailure.empty()) {
+    Logger::Instance().Log("dumpCurrentToMidi: NOT sent (%s)", mMksSendFailure.c_str());
+    ReplyMksOperation("dumpCurrentToMidi", "error", mMksSendFailure, {{"sysexMessages", n}});
+  } else {
+    ReplyMksOperation("dumpCurrentToMidi", "ok", "", {{"sysexMessages", n}});
+  }
 }
 
 void Corvel9Core::LoadMksMidForDump()

@@ -52,9 +52,9 @@ mks::HandshakeItem ItemOf(const mks::HandshakeFrame& frame, bool withData)
 
 } // namespace
 
-void Corvel9Core::ExchangeSink::SendToUnit(const std::uint8_t* bytes, std::size_t length)
+bool Corvel9Core::ExchangeSink::SendToUnit(const std::uint8_t* bytes, std::size_t length)
 {
-  mCore.SendMks80Sysex(bytes, static_cast<int>(length));
+  return mCore.SendMks80Sysex(bytes, static_cast<int>(length));
 }
 
 void Corvel9Core::ExchangeSink::QueueReply(std::uint8_t code, std::uint8_t unit)
@@ -180,8 +180,11 @@ void Corvel9Core::DirectSysEx(const std::uint8_t* bytes, int length)
 
   const bool dat = bytes[1] == mks::kRolandId && bytes[2] == static_cast<std::uint8_t>(mks::Opcode::Dat) &&
                    bytes[length - 1] == mks::kSysExEnd;
-  if (dat)
+  if (dat) {
     mHandshakeReplyQueue.Push(HandshakeReply{kErr, static_cast<std::uint8_t>(bytes[3] < 16 ? bytes[3] : 0)});
+    // The unit may give up after our ERR (RJC): the receiver then says why.
+    mDumpReceiver.OnDamagedDat();
+  }
   const char* reason = ipr.error ? ipr.error : apr.error ? apr.error : frame.error;
   if (!reason)
     reason = bytes[1] == mks::kRolandId ? "unrecognized Roland opcode" : "non-Roland manufacturer ID";

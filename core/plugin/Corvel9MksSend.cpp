@@ -34,22 +34,47 @@ constexpr int kHostSysExLimit = 512;
 constexpr std::size_t kSoundMessageBuffer = 64;
 } // namespace
 
-void Corvel9Core::SendMks80Sysex(const std::uint8_t* bytes, int length)
+bool Corvel9Core::SendMks80Sysex(const std::uint8_t* bytes, int length)
 {
   if (!bytes || length <= 0)
-    return;
+    return false;
   if (mMidiPortIo->isOutOpen()) {
-    mMidiPortIo->send(bytes, length);
-    return;
+    if (mMidiPortIo->send(bytes, length))
+      return true;
+    return MksSendFailed("sending on MIDI port '" + mMidiPortIo->outName() + "' failed");
   }
   if (mBuild.api != iplug::kAPIAPP && length >= kHostSysExLimit) {
     Logger::Instance().Log("SendMks80Sysex: host fallback dropped oversized frame (%d bytes)", length);
-    return;
+    return MksSendFailed("a message of " + std::to_string(length) + " bytes is too long for the host's MIDI output");
   }
   iplug::ISysEx msg;
   msg.mData = bytes;
   msg.mSize = length;
-  mPlug.SendSysEx(msg);
+  if (mPlug.SendSysEx(msg))
+    return true;
+  return MksSendFailed(NoMksRouteReason());
+}
+
+bool Corvel9Core::MksSendFailed(const std::string& why)
+{
+  mMksSendFailure = "Could not send to the MKS-80: " + why;
+  return false;
+}
+
+std::string Corvel9Core::NoMksRouteReason() const
+{
+  const midi::MidiPortIo& io = *mMidiPortIo;
+  std::string why;
+  if (!io.outChoice().empty())
+    why = "its MIDI port '" + io.outChoice() + "' is not connected";
+  else if (mBuild.api != iplug::kAPIAPP)
+    return "the host takes no MIDI output from Corvel-9";
+  else
+    why = "no MIDI output is open; choose the MKS-80's ports in the MIDI port menu";
+  // No MIDI system at all (no JACK server, no sequencer) is the cause to fix first.
+  if (!io.unavailableReason().empty())
+    why += " (" + io.unavailableReason() + ")";
+  return why;
 }
 
 void Corvel9Core::SendMksParamEcho(int paramIdx)

@@ -440,8 +440,7 @@ bool IPlugAPPHost::SendSysExOut(const ISysEx& msg)
   FlushMidiOut();
   if (!msg.mData || msg.mSize <= 0)
     return false;
-  SendMidiOutBytes(msg.mData, static_cast<std::size_t>(msg.mSize));
-  return true;
+  return SendMidiOutBytes(msg.mData, static_cast<std::size_t>(msg.mSize));
 }
 
 void IPlugAPPHost::FlushMidiOut()
@@ -453,16 +452,19 @@ void IPlugAPPHost::FlushMidiOut()
   }
 }
 
-void IPlugAPPHost::SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size)
+bool IPlugAPPHost::SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size)
 {
   if (!mMidiOut)
-    return;
+    return false;
   try {
-    if (mMidiOut->IsPortOpen())
-      mMidiOut->SendMessage(bytes, size);
+    if (!mMidiOut->IsPortOpen())
+      return false;
+    mMidiOut->SendMessage(bytes, size);
+    return true;
   } catch (const std::exception& e) {
     mSendFailureLog.Log(0, "SendMidiOut: FAILED: %s (further failures not logged)", e.what());
   }
+  return false;
 }
 
 void IPlugAPPHost::CheckStreamLoss()
@@ -496,6 +498,8 @@ void IPlugAPPHost::OnTimerTick()
     FlushMidiOut();
     if (mPlug)
       mPlug->OnTimer();
+    if (!mNoIO)
+      OnMidiTick();
   });
 }
 

@@ -141,7 +141,8 @@ public:
   bool ResizeView(int, int) override { return false; }
   // Audio thread: onto the MIDI-out ring (dropped when full).
   bool SendMidiOut(const IMidiMsg& msg) override { return mMidiOutQueue.Push(msg); }
-  // UI thread: what the ring holds first, then the SysEx, so the order is kept.
+  // UI thread: what the ring holds first, then the SysEx, so the order is kept; false when no
+  // output port is open or the port refused it.
   bool SendSysExOut(const ISysEx& msg) override;
 
   // The settings now, when the Preferences dialog opened, and those the stream was started with.
@@ -161,6 +162,9 @@ protected:
   // passes these on to MIDI ports of its own on the same system.
   virtual void OnMidiRenewed() {}
   virtual void OnJackServerLost() {}
+  // Every timer tick, after the plug-in's: a derived host looks after the MIDI devices it opened
+  // (never on the audio thread).
+  virtual void OnMidiTick() {}
 
   IMidiDeviceFactory* MidiFactory() const { return mMidiFactory.get(); }
   // Sends what the MIDI-out ring holds to the output port (UI thread).
@@ -178,7 +182,7 @@ private:
   int FindAudioDevice(const std::string& name, ERoute direction) const;
   int DefaultAudioDevice(ERoute direction) const;
   bool ResolveAudioDevice(std::string& name, ERoute direction, int& index);
-  void SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size);
+  bool SendMidiOutBytes(const std::uint8_t* bytes, std::size_t size);
   void CheckStreamLoss();
   // RenewMidi's work on the host's own MIDI objects.
   void RenewDeviceMidi();

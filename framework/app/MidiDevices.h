@@ -24,6 +24,10 @@ public:
   virtual void OpenPort(unsigned port, const std::string& portName) = 0;
   virtual void ClosePort() = 0;
   virtual bool IsPortOpen() const = 0;
+  // Whether the open port still has its connection: a device that leaves takes it along, and the
+  // system does not connect it again when a port of that name comes back. True when it cannot be
+  // told. Asks the system (a few milliseconds under JACK).
+  virtual bool IsConnected() { return true; }
   virtual void SetCallback(Callback callback, void* user) = 0;
   virtual void CancelCallback() = 0;
   virtual void IgnoreTypes(bool sysEx, bool timing, bool activeSensing) = 0;

@@ -71,6 +71,7 @@ public:
     mOwn.Closed();
   }
   bool IsPortOpen() const override { return const_cast<RtMidiIn&>(mRt).isPortOpen(); }
+  bool IsConnected() override { return mOwn.Connected(); }
   void SetCallback(Callback callback, void* user) override
   {
     mCallback = callback;

@@ -66,8 +66,19 @@ bool RecordingBinding::SendMidiOut(const IMidiMsg& msg)
   return true;
 }
 
+void RecordingBinding::RefuseSysEx(bool refuse)
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRefuseSysEx = refuse;
+}
+
 bool RecordingBinding::SendSysExOut(const ISysEx& msg)
 {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mRefuseSysEx)
+      return false;
+  }
   Event e;
   e.kind = EKind::kSysExOut;
   if (msg.mData && msg.mSize > 0)

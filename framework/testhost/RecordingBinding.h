@@ -39,6 +39,8 @@ public:
   bool ResizeView(int width, int height) override;
   bool SendMidiOut(const IMidiMsg& msg) override;
   bool SendSysExOut(const ISysEx& msg) override;
+  // From now on SendSysExOut records nothing and answers false, as a host without a MIDI output.
+  void RefuseSysEx(bool refuse);
 
   // A copy of everything recorded so far, in call order.
   std::vector<Event> Events() const;
@@ -52,6 +54,7 @@ private:
   mutable std::mutex mMutex;
   std::vector<Event> mEvents;
   ResizeHandler mResizeHandler;
+  bool mRefuseSysEx = false;
 };
 
 } // namespace iplug::test

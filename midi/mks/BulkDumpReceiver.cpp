@@ -14,6 +14,7 @@ void BulkDumpReceiver::StartReceive(std::int64_t nowMs)
 {
   mReceiveBuffer.clear();
   mReceivedDatCount = 0;
+  mDamagedDatAnswered = false;
   mDataWait.Start(nowMs);
 }
 
@@ -21,6 +22,7 @@ void BulkDumpReceiver::EndReceive()
 {
   mReceiveBuffer.clear();
   mReceivedDatCount = 0;
+  mDamagedDatAnswered = false;
   mDataWait.Stop();
   mResponseWait.Stop();
   mRequested = false;
@@ -39,9 +41,21 @@ void BulkDumpReceiver::Request(std::int64_t nowMs)
   mRequested = true;
   std::uint8_t rqf[kFileNameMessageLength];
   const std::size_t n = buildRqf(0, rqf, sizeof rqf);
-  if (n > 0)
-    mOut.SendToUnit(rqf, n);
+  if (n == 0 || !mOut.SendToUnit(rqf, n)) {
+    // Nothing went out, so nothing will answer: the page hears why now, not after the time-out.
+    const std::string why = n == 0 ? std::string("the request could not be built") : mOut.WhyNotSent();
+    mOut.Log(FormatLine("requestMksBulkDump: RQF NOT sent (%s)", why.c_str()));
+    EndReceive();
+    mOut.ReplyToPage({kRequestOperation, "error", why, std::nullopt, {}});
+    return;
+  }
   mOut.Log(FormatLine("requestMksBulkDump: sent RQF (%d bytes)", static_cast<int>(n)));
+}
+
+void BulkDumpReceiver::OnDamagedDat()
+{
+  if (Receiving() || AwaitingResponse())
+    mDamagedDatAnswered = true;
 }
 
 void BulkDumpReceiver::OnItem(const HandshakeItem& item, std::int64_t nowMs)
@@ -74,6 +88,8 @@ void BulkDumpReceiver::OnDat(const HandshakeItem& item, std::int64_t nowMs)
   }
   mResponseWait.Stop();
   mDataWait.Start(nowMs);
+  // The unit sent the damaged DAT again, intact: a later RJC is about something else.
+  mDamagedDatAnswered = false;
   if (mReceivedDatCount >= kMaxDats) {
     const int unit = item.unit & 0x0F;
     mOut.Log(FormatLine("MksBulkDump: dump too long (more than %d DATs), discarded", kMaxDats));
@@ -116,10 +132,12 @@ void BulkDumpReceiver::OnRefused(int unit)
   if (!Receiving() && !AwaitingResponse())
     return;
   // A unit with its memory protected refuses our request, and a unit that got our ERR for a bad DAT
-  // discontinues: either way no more data comes, so waiting for the time-out only hides the cause.
-  mOut.Log(FormatLine("MksBulkDump: RJC from the unit (unit=%d) after %d DATs, receive discarded", unit & 0x0F,
-                      mReceivedDatCount));
-  Fail(kRefusedMessage);
+  // discontinues: either way no more data comes, so waiting for the time-out only hides the cause,
+  // and the two causes want different remedies.
+  const bool damaged = mDamagedDatAnswered;
+  mOut.Log(FormatLine("MksBulkDump: RJC from the unit (unit=%d) after %d DATs%s, receive discarded", unit & 0x0F,
+                      mReceivedDatCount, damaged ? " and our ERR for a damaged DAT" : ""));
+  Fail(damaged ? kDiscontinuedMessage : kRefusedMessage);
 }
 
 void BulkDumpReceiver::Finish()

@@ -17,6 +17,9 @@ public:
   // The page's answer when the unit refuses a transfer (RJC); the page shows its own text for it.
   static constexpr const char* kRefusedMessage =
       "MKS-80 refused the transfer; check its memory protect and MIDI settings";
+  // The same after our ERR for a damaged DAT: the unit gave up on a line that damages messages.
+  static constexpr const char* kDiscontinuedMessage =
+      "MKS-80 discontinued the transfer after a damaged message; check the MIDI cables and MIDI settings";
 
   // The unit's whole memory: 64 sets of 62 bytes in 16 DATs.
   static constexpr int kUnitMemoryDats = 16;
@@ -25,8 +28,12 @@ public:
 
   explicit BulkDumpReceiver(ExchangeOutput& out) : mOut(out) {}
 
-  // "requestMksBulkDump": waits for the first answer and sends an RQF for unit 0.
+  // "requestMksBulkDump": waits for the first answer and sends an RQF for unit 0. An RQF that
+  // could not be sent answers the page at once with the reason, and nothing waits.
   void Request(std::int64_t nowMs);
+  // The message check answered a damaged DAT with ERR: an RJC of the unit that follows in this
+  // transfer is its giving up on the damaged message (kDiscontinuedMessage), not a refusal.
+  void OnDamagedDat();
   // One WSF, DAT, EOF or RJC of this tick (anything else is ignored). An RJC ends a running receive
   // at once: the unit has discontinued the transfer and sends nothing more.
   void OnItem(const HandshakeItem& item, std::int64_t nowMs);
@@ -61,6 +68,8 @@ private:
   ExchangeWait mResponseWait;
   // This receive answers our own RQF (it ends after the unit's whole memory).
   bool mRequested = false;
+  // A damaged DAT of this transfer was answered with ERR, and no good DAT came since.
+  bool mDamagedDatAnswered = false;
   // Finished in this tick, announced at its end.
   bool mFinished = false;
   std::vector<std::uint8_t> mFinishedDump;

@@ -61,7 +61,7 @@ void BulkDumpSender::OnItem(const HandshakeItem& item, std::int64_t nowMs)
     break;
   case Opcode::Err:
   case Opcode::Rjc:
-    OnErrorReport();
+    OnErrorReport(item.opcode == kRjc);
     break;
   default:
     break;
@@ -105,13 +105,19 @@ void BulkDumpSender::OnAck(std::int64_t nowMs)
   }
 }
 
-void BulkDumpSender::OnErrorReport()
+void BulkDumpSender::OnErrorReport(bool refused)
 {
   if (!Sending())
     return;
-  // The unit ends the transfer; our RJC confirms it on the next tick. No resend.
+  // The unit ends the transfer; our RJC confirms it on the next tick. No resend. An RJC is the
+  // unit refusing the dump, which says more than a damaged message does.
   mOut.QueueReply(kRjc, mSendUnit);
-  Reply("error", "MKS-80 reported a communication error");
+  if (refused)
+    Reply("error",
+          FormatLine("MKS-80 refused the dump after acknowledging %d of %zu DATs", mAckedDatCount, mFrames.size())
+              .c_str());
+  else
+    Reply("error", "MKS-80 reported a communication error");
   mSending.store(false, std::memory_order_release);
   Clear();
   mOut.Log("MidFileDump: aborted on ERR/RJC from MKS-80");

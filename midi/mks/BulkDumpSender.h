@@ -37,7 +37,7 @@ public:
 private:
   void OnRqf(std::uint8_t unit, std::int64_t nowMs);
   void OnAck(std::int64_t nowMs);
-  void OnErrorReport();
+  void OnErrorReport(bool refused);
   void SendFrame(std::size_t index);
   void Clear();
   void Reply(const char* status, const char* message);

@@ -34,8 +34,10 @@ struct PageReply {
 class ExchangeOutput {
 public:
   virtual ~ExchangeOutput() = default;
-  // One complete message toward the unit (the plug-in's MKS-80 route).
-  virtual void SendToUnit(const std::uint8_t* bytes, std::size_t length) = 0;
+  // One complete message toward the unit (the plug-in's MKS-80 route); false when it did not leave.
+  virtual bool SendToUnit(const std::uint8_t* bytes, std::size_t length) = 0;
+  // Why the last message did not leave, as the page is told.
+  virtual std::string WhyNotSent() const { return "Could not send to the MKS-80"; }
   // A handshake reply (ACK 0x43, ERR 0x4E, RJC 0x4F) for the next replies step.
   virtual void QueueReply(std::uint8_t code, std::uint8_t unit) = 0;
   virtual void ReplyToPage(const PageReply& reply) = 0;

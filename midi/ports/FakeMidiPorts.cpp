@@ -38,6 +38,7 @@ public:
     if (mOpen)
       throw std::runtime_error("FakeMidi: a port is already open");
     mPort = index < ports.size() ? ports[index] : std::string();
+    mGeneration = mSystem->Generation(mInput, mPort);
     mOpen = true;
     mSystem->NoteOpen(mPort);
     Opened();
@@ -49,6 +50,11 @@ public:
     Closed();
   }
   bool IsPortOpen() override { return mOpen; }
+  bool IsConnected() override
+  {
+    return mOpen && !mPort.empty() && mSystem->Generation(mInput, mPort) == mGeneration &&
+           std::count(mSystem->Ports(mInput).begin(), mSystem->Ports(mInput).end(), mPort) > 0;
+  }
 
 protected:
   virtual void Opened() {}
@@ -59,6 +65,7 @@ protected:
   MidiApi mApi;
   bool mOpen = false;
   std::string mPort;
+  int mGeneration = 0;
 };
 
 class FakeIn final : public FakeSide<MidiInSide> {
@@ -84,6 +91,7 @@ private:
   void Opened() override
   {
     mQueue.port = mPort;
+    mQueue.generation = mGeneration;
     mSystem->Register(&mQueue);
   }
   void Closed() override
@@ -103,7 +111,9 @@ public:
     mSystem->ThrowIfFailing(Call::kSend);
     if (!mOpen)
       throw std::runtime_error("FakeMidi: no port open");
-    mSystem->Capture(mPort, FakeMidiSystem::Message(bytes, bytes + length));
+    // Sent into a port without a connection: lost without an error, as the libraries do.
+    if (IsConnected())
+      mSystem->Capture(mPort, FakeMidiSystem::Message(bytes, bytes + length));
   }
 };
 
@@ -136,8 +146,24 @@ void Erase(std::vector<std::string>& names, const std::string& name)
 
 void FakeMidiSystem::AddInput(const std::string& name) { mInputs.push_back(name); }
 void FakeMidiSystem::AddOutput(const std::string& name) { mOutputs.push_back(name); }
-void FakeMidiSystem::RemoveInput(const std::string& name) { Erase(mInputs, name); }
-void FakeMidiSystem::RemoveOutput(const std::string& name) { Erase(mOutputs, name); }
+void FakeMidiSystem::RemoveInput(const std::string& name)
+{
+  Erase(mInputs, name);
+  ++mInputGenerations[name];
+}
+
+void FakeMidiSystem::RemoveOutput(const std::string& name)
+{
+  Erase(mOutputs, name);
+  ++mOutputGenerations[name];
+}
+
+int FakeMidiSystem::Generation(bool input, const std::string& name) const
+{
+  const auto& generations = input ? mInputGenerations : mOutputGenerations;
+  const auto it = generations.find(name);
+  return it == generations.end() ? 0 : it->second;
+}
 
 void FakeMidiSystem::Fail(Call call, std::string text, int times) { mFailures[call] = Failure{std::move(text), times}; }
 void FakeMidiSystem::ClearFailures() { mFailures.clear(); }
@@ -172,7 +198,7 @@ void FakeMidiSystem::RunChangeWhileOpening()
 void FakeMidiSystem::Deliver(const std::string& name, Message message)
 {
   for (OpenInput* input : mOpenInputs)
-    if (input->port == name && input->queue.size() < input->limit)
+    if (input->port == name && input->generation == Generation(true, name) && input->queue.size() < input->limit)
       input->queue.push_back(message);
 }
 

@@ -24,7 +24,9 @@ public:
   static std::shared_ptr<FakeMidiSystem> Make() { return std::shared_ptr<FakeMidiSystem>(new FakeMidiSystem()); }
 
   // Ports in the order they were added. An input port is one our input side can open (a
-  // device's MIDI out); an output port one our output side can open.
+  // device's MIDI out); an output port one our output side can open. As on JACK and ALSA, a port
+  // that is removed takes its connections along: a side open on it stays open but hears and
+  // reaches nothing, also after a port of that name is added again, until it is opened again.
   void AddInput(const std::string& name);
   void AddOutput(const std::string& name);
   void RemoveInput(const std::string& name);
@@ -60,9 +62,12 @@ public:
   // For the fake's own port objects.
   struct OpenInput {
     std::string port;
+    int generation = 0;
     unsigned limit;
     std::deque<Message> queue;
   };
+  // Counts the removals of that port: a side is connected while it is the one it opened.
+  int Generation(bool input, const std::string& name) const;
   void ThrowIfFailing(Call call);
   void RunChangeWhileOpening();
   const std::vector<std::string>& Ports(bool input) const { return input ? mInputs : mOutputs; }
@@ -83,6 +88,8 @@ private:
   std::map<std::string, std::vector<Message>> mSent;
   std::map<std::string, std::vector<std::function<void(const Message&)>>> mListeners;
   std::map<std::string, int> mOpens;
+  std::map<std::string, int> mInputGenerations;
+  std::map<std::string, int> mOutputGenerations;
   std::function<void()> mChange;
   int mChangeTimes = 0;
   std::vector<OpenInput*> mOpenInputs;

@@ -24,6 +24,10 @@ public:
   virtual void OpenPort(unsigned index, const std::string& portName) = 0;
   virtual void ClosePort() = 0;
   virtual bool IsPortOpen() = 0;
+  // Whether the open port still has its connection: a peer that leaves takes it along, and the
+  // system does not connect it again when a port of that name comes back. True when it cannot be
+  // told. Asks the system (under JACK a short-lived client): not for every message.
+  virtual bool IsConnected() { return true; }
 };
 
 class MidiInSide : public MidiPortSide {

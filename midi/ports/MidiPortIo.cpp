@@ -24,14 +24,16 @@ bool AllDigits(std::string_view text)
 }
 
 template <class Create>
-auto CreateSide(const char* library, Create&& create) -> decltype(create())
+auto CreateSide(const char* library, std::string& why, Create&& create) -> decltype(create())
 {
   try {
     return create();
   } catch (const std::exception& e) {
     Logger::Instance().Log("MidiPortIo: %s creation FAILED: %s", library, e.what());
+    why = e.what();
   } catch (...) {
     Logger::Instance().Log("MidiPortIo: %s creation FAILED (unknown exception)", library);
+    why = "the MIDI ports could not be created";
   }
   return nullptr;
 }
@@ -63,8 +65,9 @@ void MidiPortIo::Make(MidiPortBackend& backend)
 {
   mApi = backend.Api();
   const std::string client = mApi == MidiApi::kJack ? kJackClientName : kClientName;
-  mIn = CreateSide("RtMidiIn", [&] { return backend.CreateIn(client, kInputQueueLimit); });
-  mOut = CreateSide("RtMidiOut", [&] { return backend.CreateOut(client); });
+  mUnavailable.clear();
+  mIn = CreateSide("RtMidiIn", mUnavailable, [&] { return backend.CreateIn(client, kInputQueueLimit); });
+  mOut = CreateSide("RtMidiOut", mUnavailable, [&] { return backend.CreateOut(client); });
   mInSide.port = mIn.get();
   mOutSide.port = mOut.get();
 }
@@ -85,6 +88,7 @@ bool MidiPortIo::release()
   if (mApi != MidiApi::kJack)
     return false;
   Drop();
+  mUnavailable = "the JACK server went away";
   Logger::Instance().Log("MidiPortIo: the ports of the JACK server that went away are closed");
   return true;
 }
@@ -136,12 +140,14 @@ bool MidiPortIo::IsOwnPort(MidiApi api, std::string_view portName)
 bool MidiPortIo::openIn(const std::string& name)
 {
   mInSide.choice = name;
+  mInSide.reopenFailed = false;
   return Open(mInSide, name);
 }
 
 bool MidiPortIo::openOut(const std::string& name)
 {
   mOutSide.choice = name;
+  mOutSide.reopenFailed = false;
   return Open(mOutSide, name);
 }
 
@@ -173,7 +179,7 @@ bool MidiPortIo::Open(Side& side, const std::string& name)
     Close(side);
     return false;
   }
-  if (side.name == name && IsOpen(side))
+  if (side.name == name && IsOpen(side) && Connected(side))
     return true;
   Close(side);
   // The library opens a port by its place in the system's list, which changes whenever a device or
@@ -209,6 +215,7 @@ bool MidiPortIo::Open(Side& side, const std::string& name)
       side.name = found;
       *side.current = side.name;
       side.failureLogged = false;
+      side.reopenFailed = false;
       log.Log("MidiPortIo[%s]: opened '%s' (port %d)", side.tag, side.name.c_str(), index);
       return true;
     }
@@ -243,6 +250,47 @@ void MidiPortIo::Close(Side& side)
   }
 }
 
+bool MidiPortIo::reconnect()
+{
+  Logger& log = Logger::Instance();
+  bool changed = false;
+  for (Side* side : {&mInSide, &mOutSide}) {
+    if (side->choice.empty() || !side->port)
+      continue;
+    if (IsOpen(*side)) {
+      if (Connected(*side))
+        continue;
+      log.Log("MidiPortIo[%s]: '%s' lost its connection (the port went away); it opens again when the port is back",
+              side->tag, side->name.c_str());
+      Close(*side);
+      changed = true;
+    }
+    std::string found;
+    if (FindPort(*side, side->choice, found, false) < 0) {
+      side->reopenFailed = false;
+      continue;
+    }
+    if (side->reopenFailed)
+      continue;
+    if (Open(*side, side->choice)) {
+      log.Log("MidiPortIo[%s]: '%s' is back, opened again", side->tag, side->name.c_str());
+      changed = true;
+    } else {
+      side->reopenFailed = true;
+    }
+  }
+  return changed;
+}
+
+bool MidiPortIo::Connected(const Side& side) const
+{
+  try {
+    return side.port->IsConnected();
+  } catch (...) {
+    return true;
+  }
+}
+
 bool MidiPortIo::IsOpen(const Side& side) const
 {
   if (!side.port)
@@ -272,7 +320,7 @@ std::vector<std::string> MidiPortIo::List(const Side& side) const
   return names;
 }
 
-int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string& found) const
+int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string& found, bool logMatch) const
 {
   try {
     const unsigned count = side.port->PortCount();
@@ -296,7 +344,8 @@ int MidiPortIo::FindPort(const Side& side, const std::string& name, std::string&
     if (matches != 1)
       return -1;
     found = names[static_cast<unsigned>(match)];
-    Logger::Instance().Log("MidiPortIo: '%s' not found, matched by base name -> port %d", name.c_str(), match);
+    if (logMatch)
+      Logger::Instance().Log("MidiPortIo: '%s' not found, matched by base name -> port %d", name.c_str(), match);
     return match;
   } catch (...) {
     return -1;

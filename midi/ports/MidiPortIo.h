@@ -32,8 +32,9 @@ public:
   MidiPortIo& operator=(const MidiPortIo&) = delete;
 
   // Opens the named port, or the one port whose base name matches; true when it is open (also when
-  // it already was, under this name). An empty name closes the side and gives false. The name is
-  // kept as the side's choice until the next open or close, for renew().
+  // it already was, under this name, and still has its connection: a port whose peer went away is
+  // opened afresh). An empty name closes the side and gives false. The name is kept as the side's
+  // choice until the next open or close, for renew() and reconnect(), also when it did not open.
   bool openIn(const std::string& name);
   bool openOut(const std::string& name);
   void closeIn();
@@ -52,6 +53,11 @@ public:
   // The names of the open ports (as the library names them), empty when closed.
   const std::string& inName() const { return mInSide.name; }
   const std::string& outName() const { return mOutSide.name; }
+  // The names last asked for (kept while the port is missing), empty after a close.
+  const std::string& inChoice() const { return mInSide.choice; }
+  const std::string& outChoice() const { return mOutSide.choice; }
+  // Why the port objects could not be made (the library's text), empty when they were.
+  const std::string& unavailableReason() const { return mUnavailable; }
   bool hasIn() const { return mIn != nullptr; }
   bool hasOut() const { return mOut != nullptr; }
   MidiApi api() const { return mApi; }
@@ -65,6 +71,12 @@ public:
   // when there is still none, nothing. Both give true when they dropped or made the objects.
   bool release();
   bool renew();
+  // A device that goes and comes back plays again: a chosen side whose connection is gone (its
+  // peer left) is closed, keeping its choice, and a chosen side that is closed opens again once a
+  // port of that name is present (a port that is present but does not open is tried again only
+  // after it was gone). Asks the system (a few milliseconds under JACK): the idle tick runs it at
+  // most once a second. True when a side opened or closed.
+  bool reconnect();
 
   // The names of the pair that opened or closed a port last, in this process.
   static const std::string& currentInName();
@@ -91,6 +103,7 @@ private:
     std::string name;
     std::string choice;         // the name last asked for by openIn/openOut, "" after a close
     bool failureLogged = false; // poll (input) or send (output) since the last opening
+    bool reopenFailed = false;  // reconnect found the port but could not open it
   };
 
   void Make(MidiPortBackend& backend);
@@ -98,14 +111,18 @@ private:
   bool Open(Side& side, const std::string& name);
   void Close(Side& side);
   bool IsOpen(const Side& side) const;
+  // The open side still has its connection (true when that cannot be told).
+  bool Connected(const Side& side) const;
   std::vector<std::string> List(const Side& side) const;
-  // The place of the port to open in the system's list (-1: none), and its name there.
-  int FindPort(const Side& side, const std::string& name, std::string& found) const;
+  // The place of the port to open in the system's list (-1: none), and its name there; a match by
+  // base name is logged when `logMatch`.
+  int FindPort(const Side& side, const std::string& name, std::string& found, bool logMatch = true) const;
   // Runs a poll or a send; an exception is logged once per opening of the side and gives false.
   template <class F>
   bool Guarded(Side& side, const char* what, F&& f);
 
   MidiApi mApi = MidiApi::kNone;
+  std::string mUnavailable;
   std::unique_ptr<MidiInSide> mIn;
   std::unique_ptr<MidiOutSide> mOut;
   Side mInSide;

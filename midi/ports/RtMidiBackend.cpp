@@ -31,6 +31,7 @@ public:
     mOwnPorts.Closed();
   }
   bool IsPortOpen() override { return mObject->isPortOpen(); }
+  bool IsConnected() override { return mOwnPorts.Connected(); }
 
 protected:
   static platform::MidiSystem OwnSystem(MidiApi api)

@@ -4,6 +4,8 @@
 // a port's client belongs to a process (the client id in the name's "C:P" leads to its pid); JACK1
 // gives no owner, so every port we open is remembered by its full name, found among the
 // connections of the port it was opened to. Any thread; the record is process-wide.
+// A peer that leaves takes its connection with it, and one that comes back under the same name is
+// not connected again by the system: whether our end still has a connection is asked here too.
 #pragma once
 
 #include <string>
@@ -18,11 +20,16 @@ bool IsOwnMidiPort(MidiSystem system, std::string_view portName);
 
 // After one of our port objects (a client named `clientName`, which the system may have renamed
 // "clientName-NN") opened its port `localPort` connected to `target`: remembers our end and returns
-// its full name (empty when there is nothing to remember, as under ALSA, or it was not found).
+// its name (JACK: the full name; ALSA: the sequencer address "C:P", which is not remembered, since
+// ALSA tells the owner itself), or empty when it was not found.
 std::string NoteOwnMidiPortOpened(MidiSystem system, const std::string& clientName, const std::string& localPort,
                                   const std::string& target);
 // Our end closed (the name NoteOwnMidiPortOpened returned; empty does nothing).
 void NoteOwnMidiPortClosed(const std::string& fullName);
+// Whether our end (the name NoteOwnMidiPortOpened returned) still has a connection. True when it
+// cannot be told: no name, or the system does not answer (a JACK server that went away is noticed
+// elsewhere). Asks the system each time (under JACK a short-lived client: a few milliseconds).
+bool OwnMidiPortConnected(MidiSystem system, const std::string& ourEnd);
 
 // What one port object keeps of its own open port: notes it when it opens and forgets it when it
 // closes or goes.
@@ -43,6 +50,8 @@ public:
     NoteOwnMidiPortClosed(mName);
     mName.clear();
   }
+  // See OwnMidiPortConnected.
+  bool Connected() const { return OwnMidiPortConnected(mSystem, mName); }
 
 private:
   MidiSystem mSystem;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MidiInputNames.h"
+#include "platform/Clock.h"
 #include "tests/app/AppTestRig.h"
 #include "tests/framework/web/LogCapture.h"
 
@@ -53,6 +54,65 @@ TEST(AppHostMidi, StoredInputsOpenMergedAndAMissingOneIsSkipped)
   rig.plug->ClearCalls();
   rig.audio.Run(64);
   EXPECT_EQ(rig.plug->Calls(), (Names{"Midi(0,90,64,90)", "ProcessBlock(64)"}));
+}
+
+// A keyboard unplugged and plugged back plays again without Apply: the timer's check, at most once a
+// second of the steady clock, closes an input whose connection is gone and opens a chosen one that
+// is present again (here also one that was missing at the start).
+TEST(AppHostMidi, AKeyboardThatGoesAndComesBackPlaysAgainWithoutApply)
+{
+  AppRig rig;
+  rig.midi.inputs = {"Keys:out", "Pads:out"};
+  rig.Start("Keys:out\tLater:out");
+  ASSERT_TRUE(rig.host->TryToChangeAudio());
+  LogCapture log;
+  const auto tickAt = [&](std::int64_t ms) {
+    cv9::platform::test::SetSteadyMs(ms);
+    rig.host->OnTimerTick();
+  };
+  const auto plays = [&](const std::string& port) {
+    rig.midi.Deliver(port, {0x90, 64, 90});
+    rig.plug->ClearCalls();
+    rig.audio.Run(64);
+    return rig.plug->Calls() == Names{"Midi(0,90,64,90)", "ProcessBlock(64)"};
+  };
+  tickAt(50'000);
+  ASSERT_TRUE(plays("Keys:out"));
+
+  // Unplugged and plugged back between two checks: silent until the next one.
+  rig.midi.Unplug("Keys:out");
+  rig.midi.inputs.push_back("Keys:out");
+  rig.midi.inputs.push_back("Later:out");
+  tickAt(50'999);
+  EXPECT_FALSE(plays("Keys:out"));
+  EXPECT_FALSE(plays("Later:out"));
+  tickAt(51'000);
+  EXPECT_TRUE(plays("Keys:out"));
+  EXPECT_TRUE(plays("Later:out"));
+  EXPECT_EQ(log.CountContaining("MIDI: input 'Keys:out' went away; it opens again when it comes back"), 1);
+  EXPECT_EQ(log.CountContaining("MIDI: input 'Later:out' is back, opened again"), 1);
+  EXPECT_EQ(rig.host->mState.mMidiInDev, "Keys:out\tLater:out");
+
+  // Away for a while: looked for every second without a line in the log, and it plays once back.
+  rig.midi.Unplug("Keys:out");
+  tickAt(52'000);
+  const int lines = log.CountContaining("");
+  tickAt(53'000);
+  tickAt(54'000);
+  EXPECT_EQ(log.CountContaining(""), lines);
+  rig.midi.inputs.push_back("Keys:out");
+  tickAt(55'000);
+  EXPECT_TRUE(plays("Keys:out"));
+  EXPECT_EQ(rig.MergedNames(), (Names{"Later:out", "Keys:out"}));
+
+  // Chosen again (a tick in Preferences) after it was away and back: opened afresh at once.
+  rig.midi.Unplug("Keys:out");
+  rig.midi.inputs.push_back("Keys:out");
+  Names open;
+  rig.host->SelectMIDIInputs({"Later:out", "Keys:out"}, open);
+  EXPECT_EQ(open, (Names{"Later:out", "Keys:out"}));
+  EXPECT_TRUE(plays("Keys:out"));
+  cv9::platform::test::UseRealSteadyClock();
 }
 
 TEST(AppHostMidi, AllInputsMerged)

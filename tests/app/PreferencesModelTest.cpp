@@ -94,6 +94,42 @@ TEST(PreferencesModel, UntickingEveryInputStoresOff)
   EXPECT_TRUE(rig.host->MergedInputs().empty());
 }
 
+// A chosen keyboard that is unplugged (or renamed) is listed after the present ports, greyed and
+// ticked, and stays chosen through other ticks until it is unticked; it opens again when it is back.
+TEST(PreferencesModel, AMissingInputIsShownAndStaysChosenUntilUnticked)
+{
+  PrefsRig rig;
+  rig.Start("Keys\tGone:out\tPads");
+  PreferencesModel model = rig.Model();
+  model.Open();
+  ASSERT_EQ(model.View().midiInputs.size(), 5u);
+  const auto& missing = model.View().midiInputs.back();
+  EXPECT_EQ(missing.name, "Gone:out");
+  EXPECT_TRUE(missing.checked);
+  EXPECT_TRUE(missing.missing);
+  for (std::size_t i = 0; i + 1 < model.View().midiInputs.size(); ++i)
+    EXPECT_FALSE(model.View().midiInputs[i].missing) << model.View().midiInputs[i].name;
+
+  // Another tick: no warning for the missing one, and it is stored with the open ones.
+  EXPECT_EQ(model.SetMidiInputChecked(0, false), PortWarning::kNone);
+  EXPECT_EQ(Ticked(model.View()), (Names{"Pads", "Gone:out"}));
+  EXPECT_EQ(rig.host->mState.mMidiInDev, "Pads\tGone:out");
+  EXPECT_NE(rig.settings.text->find("indev=Pads\tGone:out\n"), std::string::npos);
+
+  // Back, it plays without Apply (the host's check); unticked, it is forgotten and leaves the list.
+  rig.midi.inputs.push_back("Gone:out");
+  EXPECT_TRUE(rig.host->ReconnectMidiInputs());
+  EXPECT_EQ(rig.MergedNames(), (Names{"Pads", "Gone:out"}));
+  rig.midi.Unplug("Gone:out");
+  EXPECT_TRUE(rig.host->ReconnectMidiInputs());
+  EXPECT_EQ(model.SetMidiInputChecked(4, false), PortWarning::kNone);
+  EXPECT_EQ(model.View().midiInputs.size(), 4u);
+  EXPECT_EQ(rig.host->mState.mMidiInDev, "Pads");
+  rig.midi.inputs.push_back("Gone:out");
+  EXPECT_FALSE(rig.host->ReconnectMidiInputs());
+  EXPECT_EQ(rig.MergedNames(), Names{"Pads"});
+}
+
 TEST(PreferencesModel, TheMidiOutput)
 {
   PrefsRig rig;

@@ -5,7 +5,9 @@ For each edition the program runs in a sandboxed home with driver JACK and the M
 inputs (merged)". A JACK client of this test offers a MIDI output before the program starts (so the
 program opens it) and captures "<client>:outport 0/1":
 - the instrument plays a chord of three notes for one second: the capture is finite and sounds
-  during the notes;
+  during the notes; then a keyboard of its own (another client) leaves and comes back under the
+  same names, as a USB keyboard plugged back in: the program connects it again by itself (no
+  Preferences > Apply) and its chord sounds;
 - the effect-only edition gets a 440 Hz sine on "inport 0/1": its output carries the sine.
 Each program then ends on SIGTERM with exit code 0 (within JACK_EXIT_S, see standalone_support.py).
 
@@ -94,6 +96,31 @@ class Rig:
         self.client.close()
 
 
+class Keys:
+    """A keyboard: a JACK client with one MIDI output that plays what it is given at its next cycle."""
+
+    def __init__(self, name):
+        self.client = jack.Client(name, no_start_server=True)
+        self.out = self.client.midi_outports.register("out")
+        self.name = self.out.name
+        self.pending = []
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, nframes):
+        self.out.clear_buffer()
+        events, self.pending = self.pending, []
+        for message in events:
+            self.out.write_midi_event(0, message)
+
+    def play(self, messages):
+        self.pending = self.pending + list(messages)
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
 def running_ports(client, names):
     """True when every named port exists and is connected: RtAudio connects the stream's ports to
     the device once the stream runs (a port can exist before its client is active, and an inactive
@@ -110,6 +137,7 @@ def run_edition(app_dir, program, client_name, fx):
     with open(os.path.join(settings, "settings.ini"), "w") as f:
         f.write("[audio]\ndriver=0\n[midi]\nindev=all inputs (merged)\n")
     rig = Rig("cv9-test-" + program)
+    keys = None if fx else Keys("cv9-test-keys")
     proc = subprocess.Popen([os.path.join(app_dir, program)], env=env)
     try:
         outs = [client_name + ":outport 0", client_name + ":outport 1"]
@@ -129,11 +157,26 @@ def run_edition(app_dir, program, client_name, fx):
             chord = [(0, (0x90, n, 100)) for n in (60, 64, 67)] + [(RATE, (0x80, n, 0)) for n in (60, 64, 67)]
             rig.record(2, notes=chord)
 
+            # The keyboard leaves and comes back: connected again by the program's own check.
+            keys.close()
+            keys = Keys("cv9-test-keys")
+            back = wait_until(lambda: rig.client.get_all_connections(keys.name), DEADLINE_S)
+            check(back, program + " did not connect the keyboard that came back", box)
+            before = len(rig.captured[0])
+            keys.play([(0x90, n, 100) for n in (60, 64, 67)])
+            rig.record(1)
+            keys.play([(0x80, n, 0) for n in (60, 64, 67)])
+            again = max(abs(x) for x in rig.captured[0][before:])
+            print("%s: peak %.3f from the keyboard that came back" % (program, again))
+            check(again > 0.01, "%s: silent from the keyboard that came back (peak %.5f)" % (program, again), box)
+
         stop(proc, program, box, JACK_EXIT_S)
     finally:
         if proc.poll() is None:
             proc.kill()
         rig.close()
+        if keys:
+            keys.close()
 
     for ch, samples in enumerate(rig.captured):
         if len(samples) < 2 * RATE:

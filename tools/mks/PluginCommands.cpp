@@ -179,9 +179,14 @@ int RunDump(const std::vector<std::string>& argv)
     return kExitFailed;
   if (outcome->value("status", "") != "ok") {
     const std::string why = outcome->value("message", "");
-    std::fprintf(stderr, "cv9-mks: the dump was not sent (%s); the unit acknowledged %d of %zu DATs\n",
-                 why.empty() ? outcome->value("status", "").c_str() : why.c_str(), outcome->value("datMessages", 0),
-                 frames.size());
+    const int acked = outcome->value("datMessages", 0);
+    // The unit's RJC is its own refusal, not a damaged line: say so.
+    if (why.rfind("MKS-80 refused the dump", 0) == 0)
+      std::fprintf(stderr, "cv9-mks: the MKS-80 refused the dump (RJC); it had acknowledged %d of %zu DATs\n", acked,
+                   frames.size());
+    else
+      std::fprintf(stderr, "cv9-mks: the dump was not sent (%s); the unit acknowledged %d of %zu DATs\n",
+                   why.empty() ? outcome->value("status", "").c_str() : why.c_str(), acked, frames.size());
     return kExitFailed;
   }
   return kExitOk;

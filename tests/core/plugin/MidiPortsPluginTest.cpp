@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "midi/ports/MidiPortIo.h"
+#include "platform/Clock.h"
 #include "tests/core/plugin/MidiTestSupport.h"
 
 namespace cv9::test {
@@ -97,6 +98,55 @@ TEST(Corvel9MidiPorts, TheListRequestAfterTheServerWentAwayReopensTheChosenPorts
   EXPECT_EQ(rig.Json(kMsgTagMidiPortList), std::vector<json>{lists});
   EXPECT_EQ(rig.ports.system->Opens("Unit Out"), 2);
   EXPECT_EQ(rig.ports.system->Opens("Unit In"), 2);
+}
+
+// The unit is unplugged and plugged back while the plug-in runs: the idle tick notices it, at most
+// once a second of the steady clock, and the page hears each change with the port list.
+TEST(Corvel9MidiPorts, TheIdleTickReconnectsAUnitThatCameBackOncePerSecond)
+{
+  MidiRig rig;
+  AddPorts(*rig.ports.system);
+  auto& p = rig.host.P();
+  auto& system = *rig.ports.system;
+  p.Select("in", "Unit Out");
+  p.Select("out", "Unit In");
+  const auto tickAt = [&](std::int64_t ms) {
+    rig.host.Page().Clear();
+    platform::test::SetSteadyMs(ms);
+    p.OnIdle();
+    return rig.Json(kMsgTagMidiPortList);
+  };
+  const auto reaches = [&] {
+    system.ClearSent();
+    const std::uint8_t ack[] = {0xF0, 0x41, 0x43, 0x00, 0x20, 0xF7};
+    p.SendMks80Sysex(ack, 6);
+    return system.Sent("Unit In").size() == 1;
+  };
+  EXPECT_TRUE(tickAt(10'000).empty());
+  ASSERT_TRUE(reaches());
+
+  // Unplugged and plugged back between two checks: silent until the next check, then connected.
+  system.RemoveOutput("Unit In");
+  system.AddOutput("Unit In");
+  EXPECT_TRUE(tickAt(10'999).empty());
+  EXPECT_FALSE(reaches());
+  const auto lists = tickAt(11'000);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0]["selectedOut"], "Unit In");
+  EXPECT_EQ(system.Opens("Unit In"), 2);
+  EXPECT_TRUE(reaches());
+
+  // Unplugged for a while: the page sees it closed, and open again once it is back.
+  system.RemoveInput("Unit Out");
+  ASSERT_EQ(tickAt(12'000).size(), 1u);
+  EXPECT_FALSE(p.HardwareMidiPorts().isInOpen());
+  EXPECT_TRUE(tickAt(13'000).empty());
+  system.AddInput("Unit Out");
+  const auto back = tickAt(14'000);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]["selectedIn"], "Unit Out");
+  EXPECT_TRUE(p.HardwareMidiPorts().isInOpen());
+  platform::test::UseRealSteadyClock();
 }
 
 TEST(Corvel9MidiPorts, PortNamesTravelWithTheHostStateAndAnEmptyNameCloses)

@@ -3,6 +3,8 @@
 // Built for the VST3 and the standalone program.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "midi/mks/MksBuilders.h"
 #include "params/ParamIndex.h"
 #include "tests/core/plugin/MidiTestSupport.h"
@@ -122,6 +124,51 @@ TEST(Corvel9MksSend, WithoutTheHardwareOutputTheHostGetsTheMessages)
   EXPECT_EQ(delivered, std::vector<std::size_t>{255});
   EXPECT_EQ(rig.host.LogMessages().back(), "SendMks80Sysex: host fallback dropped oversized frame (600 bytes)");
 #endif
+}
+
+// A message toward the MKS-80 that does not leave is never answered as sent: the whole sound and a
+// dump request answer at once with the reason, naming the port, and the log says it was not sent.
+TEST(Corvel9MksSend, WhatCouldNotBeSentAnswersAnErrorNamingThePort)
+{
+  struct Case {
+    const char* what;
+    std::function<void(SendRig&)> fault;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"the port refuses the messages",
+       [](SendRig& rig) { rig.ports.system->Fail(midi::FakeMidiSystem::Call::kSend, "device error", -1); },
+       "Could not send to the MKS-80: sending on MIDI port 'MKS-80 In' failed"},
+  };
+#if defined(CV9_FORMAT_APP)
+  // The standalone program's own output is the MKS-80's other road; closed, nothing goes out.
+  cases.push_back({"the unit left, and no MIDI output is open",
+                   [](SendRig& rig) {
+                     rig.ports.system->RemoveOutput(kUnitIn);
+                     rig.host.Binding().RefuseSysEx(true);
+                   },
+                   "Could not send to the MKS-80: its MIDI port 'MKS-80 In' is not connected"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendRig rig;
+    auto& p = rig.host.P();
+    c.fault(rig);
+    p.Action("dumpCurrentToMidi");
+    EXPECT_EQ(
+        rig.Json(),
+        (std::vector<json>{
+            {{"operation", "dumpCurrentToMidi"}, {"status", "error"}, {"message", c.reason}, {"sysexMessages", 5}}}));
+    EXPECT_TRUE(rig.host.Logged("dumpCurrentToMidi: NOT sent (" + c.reason + ")"));
+
+    rig.host.Page().Clear();
+    p.Action("requestMksBulkDump");
+    EXPECT_EQ(rig.Json(),
+              (std::vector<json>{{{"operation", "requestMksBulkDump"}, {"status", "error"}, {"message", c.reason}}}));
+    EXPECT_TRUE(rig.host.Logged("requestMksBulkDump: RQF NOT sent (" + c.reason + ")"));
+    EXPECT_FALSE(rig.host.LoggedPrefix("requestMksBulkDump: sent RQF"));
+    EXPECT_TRUE(rig.Sent().empty());
+  }
 }
 
 } // namespace

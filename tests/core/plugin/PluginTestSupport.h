@@ -56,10 +56,11 @@ protected:
   }
   void ApplyLearnCaptures() override { Record("ApplyLearnCaptures"); }
   void StepPatch(int steps) override { Record("StepPatch", steps); }
-  void SendMks80Sysex(const std::uint8_t* bytes, int length) override
+  bool SendMks80Sysex(const std::uint8_t* bytes, int length) override
   {
     Record("SendMks80Sysex");
     mksSent.emplace_back(bytes, bytes + length);
+    return true;
   }
   void SendMksParamEcho(int paramIdx) override { mksEchoes.push_back(paramIdx); }
   void RunBulkDumpExchange() override { Record("RunBulkDumpExchange"); }

@@ -28,7 +28,15 @@ std::vector<FakeMidiIn*> FakeMidiSystem::OpenInputsOn(const std::string& name) c
 void FakeMidiSystem::Deliver(const std::string& name, const std::vector<std::uint8_t>& bytes) const
 {
   for (FakeMidiIn* in : OpenInputsOn(name))
-    in->Deliver(bytes);
+    if (in->connected)
+      in->Deliver(bytes);
+}
+
+void FakeMidiSystem::Unplug(const std::string& name)
+{
+  inputs.erase(std::remove(inputs.begin(), inputs.end(), name), inputs.end());
+  for (FakeMidiIn* in : OpenInputsOn(name))
+    in->connected = false;
 }
 
 FakeMidiIn::FakeMidiIn(FakeMidiSystem& system, std::string clientName) : client(std::move(clientName)), mSystem(system)
@@ -65,6 +73,7 @@ void FakeMidiIn::OpenPort(unsigned port, const std::string& portName)
   openName = name;
   ourPortName = portName;
   mOpen = true;
+  connected = true;
 }
 
 void FakeMidiIn::ClosePort()

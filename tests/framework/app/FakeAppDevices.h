@@ -51,8 +51,12 @@ public:
 
   // The alive input objects whose port is open on `name`.
   std::vector<FakeMidiIn*> OpenInputsOn(const std::string& name) const;
-  // Sends bytes to every callback of an open input on `name`, on the calling thread.
+  // Sends bytes to every callback of an open input on `name` that is still connected to it, on the
+  // calling thread.
   void Deliver(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+  // The device leaves, as on JACK or ALSA: its port leaves the list and the inputs open on it stay
+  // open without a connection, also after it is listed again.
+  void Unplug(const std::string& name);
 };
 
 class FakeMidiIn : public IMidiInPort {
@@ -65,6 +69,7 @@ public:
   void OpenPort(unsigned port, const std::string& portName) override;
   void ClosePort() override;
   bool IsPortOpen() const override { return mOpen; }
+  bool IsConnected() override { return mOpen && connected; }
   void SetCallback(Callback callback, void* user) override;
   void CancelCallback() override;
   void IgnoreTypes(bool sysEx, bool timing, bool activeSensing) override;
@@ -73,6 +78,7 @@ public:
   void Deliver(const std::vector<std::uint8_t>& bytes);
 
   const std::string client;
+  bool connected = false;
   std::string openName;
   std::string ourPortName;
   bool ignoreSysEx = true, ignoreTiming = true, ignoreSensing = true;

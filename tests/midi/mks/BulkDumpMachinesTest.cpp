@@ -27,9 +27,13 @@ class RecordingOutput final : public ExchangeOutput {
 public:
   std::vector<std::string> events;
   std::vector<Bytes> toUnit;
+  // Set: every message toward the unit fails with this reason.
+  std::string failSends;
 
-  void SendToUnit(const std::uint8_t* bytes, std::size_t length) override
+  bool SendToUnit(const std::uint8_t* bytes, std::size_t length) override
   {
+    if (!failSends.empty())
+      return false;
     toUnit.emplace_back(bytes, bytes + length);
     std::string line = "unit ";
     const char* name = length > 3 ? opcodeName(bytes[2]) : nullptr;
@@ -39,7 +43,9 @@ public:
     if (length == kDatLength)
       line += " #" + std::to_string(test::DatSeed(toUnit.back()));
     events.push_back(line);
+    return true;
   }
+  std::string WhyNotSent() const override { return failSends; }
   void QueueReply(std::uint8_t code, std::uint8_t unit) override
   {
     const char* name = opcodeName(code);
@@ -75,9 +81,10 @@ HandshakeItem Item(Opcode op, int unit = 0, int datNumber = 0)
 }
 
 // One line of a script. kItem hands `op` for `unit` (a DAT numbered `n`); kTick ends the tick;
-// kRequest, kArm (n frames of `unit`), kCancel and kReset are the page's operations.
+// kRequest, kArm (n frames of `unit`), kCancel and kReset are the page's operations; kDamaged is
+// the message check answering a damaged DAT with ERR.
 struct Step {
-  enum Kind { kItem, kTick, kRequest, kArm, kCancel, kReset } kind;
+  enum Kind { kItem, kTick, kRequest, kArm, kCancel, kReset, kDamaged } kind;
   std::int64_t atMs = 0;
   Opcode op = Opcode::Ack;
   int unit = 0;
@@ -89,6 +96,7 @@ Step Request(std::int64_t ms) { return {Step::kRequest, ms}; }
 Step Arm(int frames, int unit = 0) { return {Step::kArm, 0, Opcode::Dat, unit, frames}; }
 Step Cancel() { return {Step::kCancel}; }
 Step Reset() { return {Step::kReset}; }
+Step Damaged() { return {Step::kDamaged}; }
 
 // WSF then DATs 1..count, all at `ms`.
 std::vector<Step> PanelDump(std::int64_t ms, int count, int unit = 0)
@@ -125,9 +133,12 @@ void RunScript(Machine& machine, RecordingOutput& out, const std::vector<Step>& 
       machine.EndTick(s.atMs);
       if (out.events.size() > before)
         out.events.insert(out.events.begin() + static_cast<std::ptrdiff_t>(before), "at " + std::to_string(s.atMs));
-    } else if constexpr (std::is_same_v<Machine, BulkDumpReceiver>)
-      machine.Request(s.atMs);
-    else if (s.kind == Step::kArm) {
+    } else if constexpr (std::is_same_v<Machine, BulkDumpReceiver>) {
+      if (s.kind == Step::kDamaged)
+        machine.OnDamagedDat();
+      else
+        machine.Request(s.atMs);
+    } else if (s.kind == Step::kArm) {
       Bytes payload;
       for (int i = 1; i <= s.n; ++i) {
         const Bytes dat = Dat(i, s.unit);
@@ -165,6 +176,8 @@ TEST(BulkDumpReceiver, TransitionsAndTimeOuts)
                                "discarded";
   const std::string kRefused = "page requestMksBulkDump error MKS-80 refused the transfer; check its memory protect "
                                "and MIDI settings";
+  const std::string kDiscontinued = "page requestMksBulkDump error MKS-80 discontinued the transfer after a damaged "
+                                    "message; check the MIDI cables and MIDI settings";
   const std::string kRqf = "unit RQF 0";
   const std::string kRqfLog = "log requestMksBulkDump: sent RQF (13 bytes)";
   std::vector<Step> sixteen = {Request(0)};
@@ -221,11 +234,39 @@ TEST(BulkDumpReceiver, TransitionsAndTimeOuts)
       {"an RJC during a receive discards its DATs; the EOF after it finishes nothing",
        Join({PanelDump(10, 2, 4), {At(20, Opcode::Rjc, 4), At(20, Opcode::Eof, 4), Tick(20), Tick(99999)}}),
        {"log MksBulkDump: RJC from the unit (unit=4) after 2 DATs, receive discarded", kRefused}},
-      {"an RJC during a requested dump, after a DAT we answered with ERR",
-       {Request(0), At(30, Opcode::Dat, 0, 1), At(60, Opcode::Rjc, 0), Tick(60), Tick(99999)},
+      {"an RJC during a requested dump, after a DAT we answered with ERR: the unit discontinued",
+       {Request(0), At(30, Opcode::Dat, 0, 1), Tick(30), Damaged(), At(60, Opcode::Rjc, 0), Tick(60), Tick(99999)},
+       {kRqf, kRqfLog,
+        "log MksBulkDump: RJC from the unit (unit=0) after 1 DATs and our ERR for a damaged DAT, receive discarded",
+        kDiscontinued}},
+      {"the same in a dump started on the unit",
+       Join({PanelDump(10, 2, 4), {Tick(10), Damaged(), At(20, Opcode::Rjc, 4), Tick(20), Tick(99999)}}),
+       {"log MksBulkDump: RJC from the unit (unit=4) after 2 DATs and our ERR for a damaged DAT, receive discarded",
+        kDiscontinued}},
+      {"a damaged DAT the unit sent again intact is no cause of a later RJC",
+       {Request(0), Damaged(), At(30, Opcode::Dat, 0, 1), At(60, Opcode::Rjc, 0), Tick(60), Tick(99999)},
        {kRqf, kRqfLog, "log MksBulkDump: RJC from the unit (unit=0) after 1 DATs, receive discarded", kRefused}},
+      {"a damaged DAT outside a transfer leaves the next one's refusal a refusal",
+       {Damaged(), Request(0), At(40, Opcode::Rjc, 0), Tick(40), Tick(99999)},
+       {kRqf, kRqfLog, "log MksBulkDump: RJC from the unit (unit=0) after 0 DATs, receive discarded", kRefused}},
   };
   RunCases<BulkDumpReceiver>(cases);
+}
+
+// A request that did not leave waits for nothing: the page hears the route's reason at once, the log
+// does not say it was sent, and the answer of a unit that appears later is no answer to it.
+TEST(BulkDumpReceiver, ARequestThatCouldNotBeSentAnswersAtOnce)
+{
+  RecordingOutput out;
+  out.failSends = "Could not send to the MKS-80: its MIDI port 'Unit:midi_in' is not connected";
+  BulkDumpReceiver receiver(out);
+  receiver.Request(0);
+  EXPECT_EQ(out.events, (std::vector<std::string>{"log requestMksBulkDump: RQF NOT sent (" + out.failSends + ")",
+                                                  "page requestMksBulkDump error " + out.failSends}));
+  EXPECT_FALSE(receiver.Receiving() || receiver.AwaitingResponse());
+  out.events.clear();
+  RunScript(receiver, out, {Tick(6000), At(7000, Opcode::Rjc), Tick(7000), Tick(99999)});
+  EXPECT_TRUE(out.events.empty());
 }
 
 TEST(BulkDumpReceiver, StoresTheDatsAsTheyCameUntilTheFormatChoiceTakesThem)
@@ -285,10 +326,10 @@ TEST(BulkDumpSender, TransitionsAndTimeOuts)
        {kArmed3, "unit DAT 0 #1", "log MidFileDump: RQF received (unit=1), sent DAT 1/3", "unit DAT 0 #2",
         "reply RJC 1", "page dumpMidFileStart error 1 MKS-80 reported a communication error",
         "log MidFileDump: aborted on ERR/RJC from MKS-80"}},
-      {"RJC from the unit likewise",
-       {Arm(3), At(0, Opcode::Rqf), At(20, Opcode::Rjc)},
-       {kArmed3, "unit DAT 0 #1", "log MidFileDump: RQF received (unit=0), sent DAT 1/3", "reply RJC 0",
-        "page dumpMidFileStart error 0 MKS-80 reported a communication error",
+      {"RJC from the unit ends it as the unit refusing the dump, with the DATs it acknowledged",
+       {Arm(3), At(0, Opcode::Rqf), At(10, Opcode::Ack), At(20, Opcode::Rjc)},
+       {kArmed3, "unit DAT 0 #1", "log MidFileDump: RQF received (unit=0), sent DAT 1/3", "unit DAT 0 #2",
+        "reply RJC 0", "page dumpMidFileStart error 1 MKS-80 refused the dump after acknowledging 1 of 3 DATs",
         "log MidFileDump: aborted on ERR/RJC from MKS-80"}},
       {"cancel while armed sends no EOF",
        {Arm(3), Cancel(), At(0, Opcode::Rqf), Tick(99999)},

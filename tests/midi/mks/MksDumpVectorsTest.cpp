@@ -64,7 +64,7 @@ TEST(MksDumpVectors, ABulkDumpGivesTheSharedBackupFile)
 TEST(MksDumpVectors, AReceivedDumpIsStoredAsTheSharedBytes)
 {
   struct Quiet final : ExchangeOutput {
-    void SendToUnit(const std::uint8_t*, std::size_t) override {}
+    bool SendToUnit(const std::uint8_t*, std::size_t) override { return true; }
     void QueueReply(std::uint8_t, std::uint8_t) override {}
     void ReplyToPage(const PageReply&) override {}
     void Log(const std::string&) override {}

@@ -214,6 +214,16 @@ class Exchange(unittest.TestCase):
                       "acknowledged 2 of 16 DATs", result.stderr)
         lost.finish()
 
+    def test_a_unit_that_refuses_a_dump_halfway_is_told_as_refusing(self):
+        unit = Unit("--request-after", "200", "--fault", "rjc@3")
+        result = run("dump", *unit.ports(), write("bank4.syx", BANK), timeout=180)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(page_replies(result.stdout)[-1]["message"],
+                         "MKS-80 refused the dump after acknowledging 2 of 16 DATs")
+        self.assertIn("the MKS-80 refused the dump (RJC); it had acknowledged 2 of 16 DATs", result.stderr)
+        self.assertNotIn("communication error", result.stderr)
+        unit.finish()
+
     def test_a_refusing_unit_ends_the_request_at_once(self):
         # A unit without a bank to give answers our RQF with RJC, as one with its memory protected
         # does: the refusal ends the request, well before the 5 s wait for an answer would.

@@ -4,32 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "midi/ports/MidiPortIo.h"
 #include "tests/midi/support/LogSandbox.h"
 #include "tests/platform/ScopedEnv.h"
+#include "tests/support/Eventually.h"
 #include "tools/mks/JackMidiClient.h"
 
 namespace cv9::midi {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-// Polls `f` until it is true or 10 s pass: a failure, never a hang.
-template <class F>
-bool Eventually(F&& f)
-{
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!f()) {
-    if (Clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using cv9::testing::Eventually;
 
 Bytes SysEx(std::size_t size, std::uint8_t fill)
 {
@@ -126,6 +112,46 @@ TEST_F(JackPortsTest, WholeSysExBothWaysWithTwoPortPairsSideBySide)
   // Each pair's own ports are kept out of both lists.
   for (const std::string& name : first.listOutputs())
     EXPECT_EQ(name.rfind("Corvel-9", 0), std::string::npos) << name;
+}
+
+// The unit's client leaves and comes back under the same names, as a unit that is switched off and
+// on or a simulator that is restarted: the server keeps none of our connections. The output chosen
+// again is connected, and the input comes back with the idle tick's check.
+TEST_F(JackPortsTest, AUnitThatLeftAndCameBackIsConnectedAgain)
+{
+  auto unit =
+      std::make_unique<Device>("Unit", std::vector<std::string>{"midi_out"}, std::vector<std::string>{"midi_in"});
+  MidiPortIo io;
+  ASSERT_TRUE(Eventually([&] { return Contains(io.listInputs(), "Unit:midi_out"); }));
+  ASSERT_TRUE(io.openIn("Unit:midi_out"));
+  ASSERT_TRUE(io.openOut("Unit:midi_in"));
+  ASSERT_TRUE(
+      Eventually([&] { return unit->client->Connected(unit->ins[0]) && unit->client->Connected(unit->outs[0]); }));
+  EXPECT_FALSE(io.reconnect());
+
+  unit.reset();
+  ASSERT_TRUE(Eventually([&] { return !Contains(io.listInputs(), "Unit:midi_out"); }));
+  unit = std::make_unique<Device>("Unit", std::vector<std::string>{"midi_out"}, std::vector<std::string>{"midi_in"});
+  ASSERT_TRUE(Eventually([&] { return Contains(io.listOutputs(), "Unit:midi_in"); }));
+  EXPECT_TRUE(io.isOutOpen()) << "the library still counts the port open";
+  EXPECT_FALSE(unit->client->Connected(unit->ins[0]));
+
+  // Chosen again: opened afresh and connected.
+  ASSERT_TRUE(io.openOut("Unit:midi_in"));
+  ASSERT_TRUE(Eventually([&] { return unit->client->Connected(unit->ins[0]); }));
+  const Bytes sent = SysEx(255, 0x44);
+  ASSERT_TRUE(io.send(sent.data(), static_cast<int>(sent.size())));
+  Bytes got;
+  ASSERT_TRUE(Eventually([&] { return unit->client->Receive(unit->ins[0], got); }));
+  EXPECT_EQ(got, sent);
+
+  // The input, by the check.
+  EXPECT_TRUE(io.reconnect());
+  ASSERT_TRUE(Eventually([&] { return unit->client->Connected(unit->outs[0]); }));
+  ASSERT_TRUE(unit->client->Send(unit->outs[0], sent.data(), sent.size()));
+  ASSERT_TRUE(Eventually([&] { return io.poll(got); }));
+  EXPECT_EQ(got, sent);
+  EXPECT_FALSE(io.reconnect());
 }
 
 } // namespace

@@ -129,6 +129,81 @@ TEST_F(MidiPortIoTest, MessagesGoOutAndComeIn)
   EXPECT_TRUE(message.empty());
 }
 
+// A unit that is unplugged and plugged back: the system leaves its connection gone, also under
+// the same name, so the pair reconnects it (the idle tick's check) and a new choice of the same name
+// opens it afresh; one that is missing is looked for without a line in the log every second.
+TEST_F(MidiPortIoTest, APortThatGoesAndComesBackIsConnectedAgain)
+{
+  system->AddInput("Unit Out");
+  system->AddOutput("Unit In");
+  auto io = Make();
+  ASSERT_TRUE(io->openIn("Unit Out"));
+  ASSERT_TRUE(io->openOut("Unit In"));
+  EXPECT_FALSE(io->reconnect()) << "connected: nothing to do";
+  const std::uint8_t ack[] = {0xF0, 0x41, 0x43, 0x00, 0x20, 0xF7};
+  const auto arrives = [&] {
+    system->ClearSent();
+    std::vector<std::uint8_t> got;
+    system->Deliver("Unit Out", {0xF0, 0x41, 0xF7});
+    return io->send(ack, 6) && system->Sent("Unit In").size() == 1 && io->poll(got);
+  };
+  ASSERT_TRUE(arrives());
+
+  // Gone: both sides close and keep their choice; looking again while it is away logs nothing.
+  system->RemoveInput("Unit Out");
+  system->RemoveOutput("Unit In");
+  EXPECT_TRUE(io->reconnect());
+  EXPECT_FALSE(io->isInOpen());
+  EXPECT_FALSE(io->isOutOpen());
+  EXPECT_EQ(io->outChoice(), "Unit In");
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: 'Unit In' lost its connection (the port went away)"), 1);
+  const int lines = sandbox.Count("");
+  EXPECT_FALSE(io->reconnect());
+  EXPECT_EQ(sandbox.Count(""), lines);
+
+  // Back: both open again, and messages go both ways.
+  system->AddInput("Unit Out");
+  system->AddOutput("Unit In");
+  EXPECT_TRUE(io->reconnect());
+  EXPECT_TRUE(arrives());
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: 'Unit In' is back, opened again"), 1);
+
+  // Gone and back between two checks: the open port has no connection. Choosing it again opens it
+  // afresh (it did not count as open and do nothing), as does the check.
+  system->RemoveOutput("Unit In");
+  system->AddOutput("Unit In");
+  system->RemoveInput("Unit Out");
+  system->AddInput("Unit Out");
+  EXPECT_FALSE(arrives());
+  EXPECT_TRUE(io->openOut("Unit In"));
+  EXPECT_EQ(system->Opens("Unit In"), 3);
+  EXPECT_TRUE(io->reconnect());
+  EXPECT_TRUE(arrives());
+
+  // Back but it does not open: tried once, and again only after it was gone once more.
+  system->RemoveOutput("Unit In");
+  EXPECT_TRUE(io->reconnect());
+  system->AddOutput("Unit In");
+  system->Fail(Call::kOpen, "port busy", -1);
+  EXPECT_FALSE(io->reconnect());
+  EXPECT_FALSE(io->reconnect());
+  EXPECT_EQ(sandbox.Count("MidiPortIo[out]: open 'Unit In' FAILED: port busy"), 1);
+  system->ClearFailures();
+  EXPECT_FALSE(io->reconnect());
+  system->RemoveOutput("Unit In");
+  EXPECT_FALSE(io->reconnect());
+  system->AddOutput("Unit In");
+  EXPECT_TRUE(io->reconnect());
+  EXPECT_TRUE(io->isOutOpen());
+
+  // A closed side is no choice.
+  io->closeOut();
+  system->RemoveOutput("Unit In");
+  system->AddOutput("Unit In");
+  EXPECT_FALSE(io->reconnect());
+  EXPECT_FALSE(io->isOutOpen());
+}
+
 TEST_F(MidiPortIoTest, CreationFailuresLeaveThatSideUnavailable)
 {
   system->Fail(Call::kCreateIn, "no sequencer");

@@ -218,6 +218,14 @@ export const kDictionary = {
     en: 'The MKS-80 refused the transfer. Check that its memory protect is off and its MIDI settings (unit number, exclusive on), then try again.',
     ja: 'MKS-80が転送を拒否しました。メモリープロテクトがオフになっていること、MIDI設定（ユニット番号、エクスクルーシブ受信）を確認して、もう一度お試しください。',
   },
+  mksBulkDumpDiscontinuedMessage: {
+    en: 'The MKS-80 discontinued the transfer after a damaged message. Check the MIDI cables and the MIDI settings (ports, unit number), then try again.',
+    ja: 'MKS-80が、壊れたメッセージを受け取ったため転送を中止しました。MIDIケーブルとMIDI設定（ポート、ユニット番号）を確認して、もう一度お試しください。',
+  },
+  mksSendFailedMessage: {
+    en: 'Nothing was sent to the MKS-80: {reason}.',
+    ja: 'MKS-80には何も送信されませんでした（{reason}）。',
+  },
   mksBulkDumpFailedFallback: {
     en: 'The bulk dump could not be completed.',
     ja: 'バルクダンプを完了できませんでした。',
@@ -264,8 +272,8 @@ export const kDictionary = {
   },
   dumpMidFileWaitingTitle: { en: 'Waiting for the MKS-80', ja: 'MKS-80を待っています' },
   dumpMidFileWaitingContent: {
-    en: 'Waiting for the MKS-80 to accept the bulk dump…',
-    ja: 'MKS-80がバルクダンプを受け付けるのを待っています…',
+    en: 'Waiting for the MKS-80 to accept the bulk dump…\nStart the bulk dump load on the MKS-80 now: the transfer begins when it asks for the data. There is no time limit; choose Cancel to stop waiting.',
+    ja: 'MKS-80がバルクダンプを受け付けるのを待っています…\nMKS-80でバルクダンプのロード（受信）を開始してください。MKS-80がデータを要求すると転送が始まります。待ち時間に制限はありません。待つのをやめるときは「キャンセル」を選んでください。',
   },
   dumpMidFileSendingTitle: { en: 'Sending to the MKS-80', ja: 'MKS-80に送信中' },
   dumpMidFileSendingContent: {

@@ -22,7 +22,12 @@ const action = (operation: string, fields: Record<string, unknown> = {}) =>
   HostBridge.requestPresetAction({ operation, ...fields });
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
-const messageOr = (reply: OperationReply, fallback: TextKey) => text(reply.message) || t(fallback);
+/** The plug-in's words when a message toward the unit did not leave, followed by why (the port). */
+const kNotSent = 'Could not send to the MKS-80: ';
+const notSent = (m: string) =>
+  m.startsWith(kNotSent) ? t('mksSendFailedMessage', { reason: m.slice(kNotSent.length) }) : '';
+const messageOr = (reply: OperationReply, fallback: TextKey) =>
+  notSent(text(reply.message)) || text(reply.message) || t(fallback);
 const info = (title: TextKey, content: string) =>
   void showDialog({ title: t(title), content, primaryButton: { text: t('dialogOk'), variant: 'contained' } });
 
@@ -220,9 +225,11 @@ export function onMksReply(reply: OperationReply): boolean {
       const m = text(reply.message);
       const known = /timed out/i.test(m)
         ? t('mksBulkDumpTimeoutMessage')
-        : /refused/i.test(m)
-          ? t('mksBulkDumpRefusedMessage')
-          : '';
+        : /discontinued/i.test(m)
+          ? t('mksBulkDumpDiscontinuedMessage')
+          : /refused/i.test(m)
+            ? t('mksBulkDumpRefusedMessage')
+            : notSent(m);
       info('mksBulkDumpErrorTitle', known || m || t('mksBulkDumpFailedFallback'));
     }
     return true;

@@ -147,10 +147,19 @@ describe('MKS-80 transfers', () => {
     expect(await dialogText(page)).toContain('/x/MKS-80-Backup.mid');
     await closeDialog(page);
 
-    // A unit that does not answer, and one that refuses (its memory protect on): the page's own texts.
+    // A unit that does not answer, one that refuses (its memory protect on), one that gave up after a
+    // damaged message, and a request that never left: the page's own texts.
     for (const [message, shown] of [
       ['Timed out waiting for MKS-80 response (5s)', 'stopped answering'],
       ['MKS-80 refused the transfer; check its memory protect and MIDI settings', 'memory protect is off'],
+      [
+        'MKS-80 discontinued the transfer after a damaged message; check the MIDI cables and MIDI settings',
+        'discontinued the transfer after a damaged message. Check the MIDI cables',
+      ],
+      [
+        "Could not send to the MKS-80: its MIDI port 'Unit:midi_in' is not connected",
+        "Nothing was sent to the MKS-80: its MIDI port 'Unit:midi_in' is not connected.",
+      ],
     ]) {
       await menu(page, 'sysex-import', 'From the MKS-80…');
       await reply(p, { operation: 'requestMksBulkDump', status: 'error', message });
@@ -247,6 +256,7 @@ describe('MKS-80 transfers', () => {
       sourceName: 'one.mid',
     });
     expect(await dialogText(page)).toContain('Waiting for the MKS-80');
+    expect(await dialogText(page)).toContain('Start the bulk dump load on the MKS-80 now');
     await reply(p, { operation: 'dumpMidFileStart', status: 'ok', datMessages: 1 });
     expect(await dialogText(page)).toContain('Sent 1 DAT');
     await closeDialog(page);
@@ -275,6 +285,16 @@ describe('MKS-80 transfers', () => {
     await menu(page, 'sysex-dump', 'Send the current patch');
     await reply(p, { operation: 'dumpCurrentToMidi', status: 'error', message: 'No MIDI output' });
     expect(await dialogText(page)).toContain('No MIDI output');
+    await closeDialog(page);
+    await menu(page, 'sysex-dump', 'Send the current patch');
+    await reply(p, {
+      operation: 'dumpCurrentToMidi',
+      status: 'error',
+      message: "Could not send to the MKS-80: sending on MIDI port 'Unit:midi_in' failed",
+    });
+    expect(await dialogText(page)).toContain(
+      "Nothing was sent to the MKS-80: sending on MIDI port 'Unit:midi_in' failed.",
+    );
     await closeDialog(page);
 
     // The Bank Builder: 32 rows and 32 placeholders; Create asks for Init and writes the bank.
