@@ -39,6 +39,17 @@ std::string PagePaintedScript(int token)
          std::to_string(token) + ")";
 }
 
+// The picture as a PNG file; whether every byte was written (a failure is logged).
+bool WriteSnapshotPng(const iplug::WebViewSnapshot& shot, const std::string& path)
+{
+  std::vector<std::uint8_t> png;
+  std::string error;
+  const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(path, png, error);
+  if (!error.empty())
+    Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
+  return written;
+}
+
 } // namespace
 
 // Stands between the web view and the plug-in to learn when the page has loaded (and so received
@@ -226,11 +237,7 @@ void MainWindow::CheckScreenshotDue()
       FinishScreenshot(false);
       return;
     }
-    std::vector<std::uint8_t> png;
-    std::string error;
-    const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(mOptions.screenshotPath, png, error);
-    if (!error.empty())
-      Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
+    const bool written = WriteSnapshotPng(shot, mOptions.screenshotPath);
     Logger::Instance().Log("Screenshot: %s '%s'", written ? "written" : "FAILED to write",
                            mOptions.screenshotPath.c_str());
     FinishScreenshot(written);
@@ -254,14 +261,7 @@ void MainWindow::CaptureWindowToPng(const std::string& path, std::function<void(
     done(false);
     return;
   }
-  SnapshotEditor([path, done](iplug::WebViewSnapshot shot) {
-    std::vector<std::uint8_t> png;
-    std::string error;
-    const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(path, png, error);
-    if (!error.empty())
-      Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
-    done(written);
-  });
+  SnapshotEditor([path, done](iplug::WebViewSnapshot shot) { done(WriteSnapshotPng(shot, path)); });
 }
 
 void MainWindow::SnapshotEditor(std::function<void(iplug::WebViewSnapshot)> done)
