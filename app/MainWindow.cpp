@@ -14,17 +14,41 @@
 #include "platform/Folders.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace cv9 {
 
 namespace {
 
-// How many value readouts the page shows: none until its root holds the editor (not the blank frame
-// it shows until it knows the edition) and the editor has the plug-in's parameters and values.
-constexpr const char* kPageShownScript =
-    "(() => { const r = document.getElementById('root'); "
-    "if (!r || r.childElementCount === 0 || r.querySelector('[data-testid=\"blank-frame\"]')) return 0; "
-    "return r.querySelectorAll('[data-testid^=\"readout-\"]').length; })()";
+// The number of value readouts the page has painted, 0 until then. The page counts once its root
+// holds the editor (not the blank frame it shows until it knows the edition) with the plug-in's
+// values and its splash is gone; two animation frames later a frame with them has been painted,
+// and the page keeps the count under the attempt's token for the next question.
+std::string PagePaintedScript(int token)
+{
+  return "(token => { const w = window; "
+         "if (w.__cv9ShotPainted === token) return w.__cv9ShotReadouts; "
+         "const r = document.getElementById('root'); const s = document.getElementById('splash'); "
+         "if (!r || r.childElementCount === 0 || r.querySelector('[data-testid=\"blank-frame\"]')) return 0; "
+         "if (s && getComputedStyle(s).display !== 'none') return 0; "
+         "const n = r.querySelectorAll('[data-testid^=\"readout-\"]').length; "
+         "if (n > 0 && w.__cv9ShotAsked !== token) { w.__cv9ShotAsked = token; "
+         "requestAnimationFrame(() => requestAnimationFrame(() => { "
+         "w.__cv9ShotReadouts = n; w.__cv9ShotPainted = token; })); } "
+         "return 0; })(" +
+         std::to_string(token) + ")";
+}
+
+// The picture as a PNG file; whether every byte was written (a failure is logged).
+bool WriteSnapshotPng(const iplug::WebViewSnapshot& shot, const std::string& path)
+{
+  std::vector<std::uint8_t> png;
+  std::string error;
+  const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(path, png, error);
+  if (!error.empty())
+    Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
+  return written;
+}
 
 } // namespace
 
@@ -36,7 +60,7 @@ public:
   void OnWebViewReady() override { mPlug.OnWebViewReady(); }
   void OnWebContentLoaded() override
   {
-    mPlug.OnWebContentLoaded();
+    mPlug.WebContentLoaded();
     mLoaded();
   }
   void OnMessageFromWebView(const char* json) override { mPlug.OnMessageFromWebView(json); }
@@ -169,48 +193,89 @@ void MainWindow::OnDestroyed()
 
 void MainWindow::CheckScreenshotDue()
 {
-  if (mCapturing)
+  if (mScreenshotFinished)
     return;
   const std::int64_t now = platform::SteadyMs();
-  if (mPageLoaded && mPageShownMs == 0 && !mAskingPage) {
+  // Nothing is waited for without a limit: not the page, and not a picture the web process owes.
+  if (now - mOpenedMs >= kScreenshotLatestMs) {
+    Logger::Instance().Log("Screenshot: the page had not shown its editor after %d s; no picture written",
+                           kScreenshotLatestMs / 1000);
+    FinishScreenshot(false);
+    return;
+  }
+  if (mCapturing)
+    return;
+  if (mPageLoaded && mPaintedMs == 0 && !mAskingPage) {
     mAskingPage = true;
-    mHost.GetPlug()->EvaluateJavaScript(kPageShownScript, [this](const char* json) {
+    const int token = mPaintToken;
+    mHost.GetPlug()->EvaluateJavaScript(PagePaintedScript(token), [this, token](const char* json) {
       mAskingPage = false;
       const int readouts = json ? std::atoi(json) : 0;
-      if (readouts > 0 && mPageShownMs == 0) {
-        mPageShownMs = platform::SteadyMs();
+      if (readouts > 0 && token == mPaintToken && mPaintedMs == 0) {
+        mPaintedMs = platform::SteadyMs();
         Logger::Instance().Log("Screenshot: the page shows its values (%d readouts)", readouts);
       }
     });
   }
-  const bool windowShown = now - mOpenedMs >= kScreenshotDelayMs;
-  const bool pageShown = mPageShownMs != 0 && now - mPageShownMs >= kScreenshotDelayMs;
-  if (!(windowShown && pageShown) && now - mOpenedMs < kScreenshotLatestMs)
+  if (mPaintedMs == 0 || now - mOpenedMs < kScreenshotDelayMs || now - mPaintedMs < kScreenshotSettleMs)
     return;
-  if (!pageShown)
-    Logger::Instance().Log("Screenshot: the page had not shown its editor after %d s; capturing the window as it is",
-                           kScreenshotLatestMs / 1000);
   mCapturing = true;
-  g_source_remove(mScreenshotTimer);
-  mScreenshotTimer = 0;
-  CaptureWindowToPng(mOptions.screenshotPath, [this](bool written) {
-    mScreenshotWritten = written;
+  SnapshotEditor([this](iplug::WebViewSnapshot shot) {
+    mCapturing = false;
+    if (mScreenshotFinished)
+      return;
+    if (SnapshotIsOneColour(shot)) {
+      if (mPaintToken == 1) {
+        // Once more, after the page has painted again.
+        Logger::Instance().Log("Screenshot: the picture is of one colour; once more when the page has painted");
+        ++mPaintToken;
+        mPaintedMs = 0;
+        return;
+      }
+      Logger::Instance().Log("Screenshot: the page had not shown its editor: the picture is of one colour twice; no "
+                             "picture written");
+      FinishScreenshot(false);
+      return;
+    }
+    const bool written = WriteSnapshotPng(shot, mOptions.screenshotPath);
     Logger::Instance().Log("Screenshot: %s '%s'", written ? "written" : "FAILED to write",
                            mOptions.screenshotPath.c_str());
-    Quit();
+    FinishScreenshot(written);
   });
+}
+
+void MainWindow::FinishScreenshot(bool written)
+{
+  mScreenshotFinished = true;
+  mScreenshotWritten = written;
+  if (mScreenshotTimer) {
+    g_source_remove(mScreenshotTimer);
+    mScreenshotTimer = 0;
+  }
+  Quit();
 }
 
 void MainWindow::CaptureWindowToPng(const std::string& path, std::function<void(bool)> done)
 {
-  int width = 0, height = 0;
-  if (path.empty() || !mWindow || !mWindowSystem->ClientSize(mEditorArea, width, height) || width <= 0 || height <= 0) {
+  if (path.empty()) {
     done(false);
+    return;
+  }
+  SnapshotEditor([path, done](iplug::WebViewSnapshot shot) { done(WriteSnapshotPng(shot, path)); });
+}
+
+void MainWindow::SnapshotEditor(std::function<void(iplug::WebViewSnapshot)> done)
+{
+  int width = 0, height = 0;
+  if (!mWindow || !mWindowSystem->ClientSize(mEditorArea, width, height) || width <= 0 || height <= 0) {
+    done({});
     return;
   }
   // The window's own pixels when the web view cannot give its picture.
   auto fromScreen = [this]() {
     iplug::WebViewSnapshot shot;
+    if (!mWindow)
+      return shot;
     GtkAllocation a;
     gtk_widget_get_allocation(mEditorArea, &a);
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(mWindow));
@@ -236,15 +301,10 @@ void MainWindow::CaptureWindowToPng(const std::string& path, std::function<void(
     g_object_unref(pixbuf);
     return shot;
   };
-  iplug::SnapshotWebKitView(mViewHandle, [path, done, fromScreen](iplug::WebViewSnapshot shot) {
+  iplug::SnapshotWebKitView(mViewHandle, [done, fromScreen](iplug::WebViewSnapshot shot) {
     if (shot.bgra.empty())
       shot = fromScreen();
-    std::vector<std::uint8_t> png;
-    std::string error;
-    const bool written = EncodeSnapshotPng(shot, png) && WritePngFile(path, png, error);
-    if (!error.empty())
-      Logger::Instance().Log("CaptureWindowToPng: %s", error.c_str());
-    done(written);
+    done(std::move(shot));
   });
 }
 

@@ -1,8 +1,8 @@
 // The standalone program's only window: a menu bar (File: Preferences..., Quit) above the area that
 // holds the editor's web view, sized to the editor and centred on the screen. It runs the
 // program's commands (About, Preferences, Quit, Help, Screenshot), feeds every size change of the
-// editor's area to the plug-in, and with a screenshot path captures itself once the page shows
-// its state and closes. UI thread.
+// editor's area to the plug-in, and with a screenshot path captures itself once the page has
+// painted its state and closes. UI thread.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -16,6 +16,7 @@
 #include "app/GdkKeySink.h"
 #include "app/MainWindowSystem.h"
 #include "app/PreferencesModel.h"
+#include "framework/web/WebKitWebView.h"
 #include "platform/EditorPlatform.h"
 
 namespace cv9 {
@@ -25,11 +26,15 @@ class PreferencesDialog;
 class MainWindow {
 public:
   static constexpr const char* kTitle = "Corvel-9";
-  // The automatic screenshot: this long after the window opened and after the page showed its
-  // editor with the plug-in's values (logged as "Screenshot: the page shows its values"), and at
-  // the latest after kScreenshotLatestMs (whatever shows then). The page takes
-  // seconds after it has loaded and received its state to build its editor.
+  // The automatic screenshot: once the page has painted the editor with the plug-in's values
+  // (logged as "Screenshot: the page shows its values"), kScreenshotSettleMs after that and at
+  // least kScreenshotDelayMs after the window opened. A picture of one colour (a page not painted
+  // yet) is taken once more after the page has painted again; a second one, or no painted page
+  // kScreenshotLatestMs after the window opened, writes nothing ("the page had not shown its
+  // editor"), and the program ends with 3. The page takes seconds after it has loaded and received
+  // its state to build its editor.
   static constexpr int kScreenshotDelayMs = 500;
+  static constexpr int kScreenshotSettleMs = 200;
   static constexpr int kScreenshotLatestMs = 30000;
 
   struct Options {
@@ -86,6 +91,9 @@ private:
   void OnEditorAreaAllocated();
   void OnDestroyed();
   void CheckScreenshotDue();
+  void FinishScreenshot(bool written);
+  // The editor area's picture: the web view's, or the window's pixels; empty when there is none.
+  void SnapshotEditor(std::function<void(iplug::WebViewSnapshot)> done);
 
   AppHost& mHost;
   Options mOptions;
@@ -104,9 +112,12 @@ private:
   std::int64_t mOpenedMs = 0;
   bool mPageLoaded = false;
   bool mAskingPage = false;
-  std::int64_t mPageShownMs = 0;
+  // The page's painted frame is asked for under a token: 1, then 2 for the second picture.
+  int mPaintToken = 1;
+  std::int64_t mPaintedMs = 0;
   guint mScreenshotTimer = 0;
   bool mCapturing = false;
+  bool mScreenshotFinished = false;
   bool mScreenshotWritten = false;
 };
 

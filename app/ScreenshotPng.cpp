@@ -3,9 +3,11 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace cv9 {
 namespace {
@@ -38,6 +40,21 @@ bool EncodeSnapshotPng(const iplug::WebViewSnapshot& s, std::vector<std::uint8_t
   }
   return stbi_write_png_to_func(&AppendBytes, &png, s.width, s.height, 4, rgba.data(), s.width * 4) != 0 &&
          !png.empty();
+}
+
+bool SnapshotIsOneColour(const iplug::WebViewSnapshot& s)
+{
+  if (s.width <= 0 || s.height <= 0 || s.stride < s.width * 4 ||
+      s.bgra.size() < static_cast<std::size_t>(s.stride) * static_cast<std::size_t>(s.height))
+    return true;
+  std::unordered_map<std::uint32_t, std::size_t> counts;
+  std::size_t most = 0;
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* p = s.bgra.data() + static_cast<std::size_t>(y) * s.stride;
+    for (int x = 0; x < s.width; ++x, p += 4)
+      most = std::max(most, ++counts[p[0] | (p[1] << 8) | (p[2] << 16)]);
+  }
+  return static_cast<double>(most) >= kOneColourShare * static_cast<double>(s.width) * s.height;
 }
 
 bool WritePngFile(const std::string& path, const std::vector<std::uint8_t>& png, std::string& error)

@@ -71,7 +71,7 @@ bool FakeWebView::PageLoaded()
 {
   if (!mOpen || !mClient)
     return false;
-  mClient->OnWebContentLoaded();
+  mClient->WebContentLoaded();
   return true;
 }
 

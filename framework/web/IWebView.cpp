@@ -17,12 +17,14 @@ void IWebView::SetEnableDevTools(bool enable)
 
 void IWebView::LoadFile(const char* fileName, const char* bundleID)
 {
+  mPageLoaded = false;
   if (mPlatform)
     mPlatform->LoadFile(fileName ? fileName : "", bundleID ? bundleID : "");
 }
 
 void IWebView::LoadHTML(const char* html)
 {
+  mPageLoaded = false;
   if (mPlatform)
     mPlatform->LoadHTML(html ? html : "");
 }
@@ -53,6 +55,7 @@ void IWebView::CloseWebView()
 {
   // Moved out first: a platform view that reports back while being destroyed finds it closed.
   std::unique_ptr<IWebViewPlatform> view = std::move(mPlatform);
+  mPageLoaded = false;
   view.reset();
 }
 
@@ -60,6 +63,12 @@ void IWebView::OnWebViewReady()
 {
   if (mEditorInitFunc)
     mEditorInitFunc();
+}
+
+void IWebView::WebContentLoaded()
+{
+  mPageLoaded = true;
+  OnWebContentLoaded();
 }
 
 void* IWebView::OpenWebView(void* pParent, float x, float y, float width, float height, float scale)
@@ -70,6 +79,7 @@ void* IWebView::OpenWebView(void* pParent, float x, float y, float width, float 
     FrameworkLog("IWebView: no web view available, editor left empty");
     return nullptr;
   }
+  mPageLoaded = false;
   mPlatform = mFactory(*this, pParent, x, y, width, height, scale);
   if (!mPlatform) {
     FrameworkLog("IWebView: FAILED to create the web view");

@@ -12,7 +12,7 @@ namespace iplug {
 class IWebView;
 
 // What a platform web view implements. It reports back through the IWebView it was created for:
-// OnWebViewReady once it can load content, OnWebContentLoaded after each page load, and
+// OnWebViewReady once it can load content, WebContentLoaded after each page load, and
 // OnMessageFromWebView for every message the page posts (JSON text).
 class IWebViewPlatform {
 public:
@@ -70,10 +70,15 @@ public:
   // Destroys the view; the page is gone until the next OpenWebView.
   void CloseWebView();
   bool IsWebViewOpen() const { return mPlatform != nullptr; }
+  // From the platform's report that the page has loaded until the next load starts or the view
+  // closes: only then has the page defined what scripts call in it.
+  bool IsPageLoaded() const { return mPlatform != nullptr && mPageLoaded; }
 
   // --- Called by the platform view.
   // Runs the editor-init function.
   virtual void OnWebViewReady();
+  // The page has loaded: marks it so, then OnWebContentLoaded.
+  void WebContentLoaded();
   virtual void OnWebContentLoaded() {}
   virtual void OnMessageFromWebView(const char* json) { (void)json; }
 
@@ -86,6 +91,7 @@ private:
   WebViewFactory mFactory;
   std::unique_ptr<IWebViewPlatform> mPlatform;
   bool mEnableDevTools = false;
+  bool mPageLoaded = false;
   int mMaxJSStringLength = kDefaultMaxJSStringLength;
 };
 

@@ -47,7 +47,7 @@ public:
       return E::kHandled;
     }
     if (kind == "loaded") {
-      mClient.OnWebContentLoaded();
+      mClient.WebContentLoaded();
       return E::kHandled;
     }
     if (kind == "post") {

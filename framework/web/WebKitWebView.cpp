@@ -184,9 +184,8 @@ public:
         completion(nullptr);
       return;
     }
-    auto* pending = completion ? new Completion(std::move(completion)) : nullptr;
     webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        mCancellable, &OnScriptDone, pending);
+                                        mCancellable, &OnScriptDone, new ScriptRequest{this, std::move(completion)});
   }
 
   void SetBounds(float, float, float width, float height, float scale) override
@@ -237,6 +236,7 @@ private:
   void BeginLoad()
   {
     mLoading = true;
+    mScriptFailureLogged = false;
     ++mLoadNumber;
     if (mPageReadySource) {
       g_source_remove(mPageReadySource);
@@ -247,7 +247,7 @@ private:
   void PageLoaded()
   {
     mLoading = false;
-    RunGuarded("WebKitWebView", "page loaded", [&] { mClient.OnWebContentLoaded(); });
+    RunGuarded("WebKitWebView", "page loaded", [&] { mClient.WebContentLoaded(); });
   }
 
   struct PageReadyAsk {
@@ -304,14 +304,26 @@ private:
     return static_cast<WebKitPlatformView*>(self)->mDevTools ? FALSE : TRUE;
   }
 
+  struct ScriptRequest {
+    WebKitPlatformView* view;
+    Completion completion;
+  };
+
   static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data)
   {
-    std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+    std::unique_ptr<ScriptRequest> request(static_cast<ScriptRequest*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    // The page's console is out of sight here: the first script of a load that throws in the page
+    // is logged (a view that is gone cancels its scripts first).
+    if (error && !cancelled && !request->view->mScriptFailureLogged) {
+      request->view->mScriptFailureLogged = true;
+      FrameworkLog("WebKitWebView: a script failed in the page: %s", error->message);
+    }
     if (error)
       g_error_free(error);
+    Completion* completion = &request->completion;
     char* json = value && !jsc_value_is_undefined(value) ? jsc_value_to_json(value, 0) : nullptr;
     if (value)
       g_object_unref(value);
@@ -333,6 +345,7 @@ private:
   unsigned mLoadNumber = 0;
   guint mPageReadySource = 0;
   int mPageReadyAsks = 0;
+  bool mScriptFailureLogged = false;
 };
 
 struct SnapshotRequest {

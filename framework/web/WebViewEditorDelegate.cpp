@@ -112,6 +112,10 @@ void WebViewEditorDelegate::OnParentWindowResize(int width, int height)
 
 void WebViewEditorDelegate::SendScript(EScriptKind kind, const std::string& script)
 {
+  // Until the page has loaded it has not defined the functions these scripts call, and each would
+  // throw in it; the plug-in sends the page its whole state once it has loaded.
+  if (!IsPageLoaded())
+    return;
   // A cut script would break the page and a dropped one would lose its message, so an overlong
   // one still goes out whole; the limit is only reported.
   if (static_cast<long long>(script.size()) > GetMaxJSStringLength())

@@ -28,8 +28,9 @@ public:
   // Sends the parameter description, then calls OnUIOpen.
   void OnWebContentLoaded() override;
 
-  // --- Plug-in to page, one script each. Scripts longer than the maximum are sent whole; the
-  // first one of each kind is logged.
+  // --- Plug-in to page, one script each, once the page has loaded (before, nothing is sent: the
+  // page has not defined its receivers, and it gets the whole state at its load). Scripts longer
+  // than the maximum are sent whole; the first one of each kind is logged.
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
   void SendControlValueFromDelegate(int ctrlTag, double normalizedValue) override;
   void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData) override;

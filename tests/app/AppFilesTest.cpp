@@ -91,6 +91,32 @@ TEST(ScreenshotPng, EncodesOpaqueRgbaTopRowFirst)
   EXPECT_FALSE(EncodeSnapshotPng(s, png)) << "fewer bytes than the rows need";
 }
 
+// The splash or a blank view is one colour; an editor is many. Padding bytes and alpha do not count.
+TEST(ScreenshotPng, APictureOfOneColourIsNotAnEditor)
+{
+  iplug::WebViewSnapshot s;
+  s.width = 20;
+  s.height = 10;
+  s.stride = 84;
+  s.bgra.assign(static_cast<std::size_t>(s.stride) * s.height, 0);
+  auto put = [&s](int x, int y, std::uint32_t bgr, std::uint8_t a) {
+    std::uint8_t* p = s.bgra.data() + y * s.stride + x * 4;
+    p[0] = bgr & 0xFF, p[1] = (bgr >> 8) & 0xFF, p[2] = (bgr >> 16) & 0xFF, p[3] = a;
+  };
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      put(x, y, 0x60'6F'77, static_cast<std::uint8_t>(x * 10)); // the splash's grey, alpha varying
+  for (int y = 0; y < s.height; ++y)
+    std::fill_n(s.bgra.data() + y * s.stride + 80, 4, std::uint8_t{0xAB}); // row padding
+  EXPECT_TRUE(SnapshotIsOneColour(s));
+  put(3, 4, 0x25'25'25, 255); // 1 pixel of 200: still one colour
+  EXPECT_TRUE(SnapshotIsOneColour(s));
+  for (int x = 0; x < s.width; ++x)
+    put(x, 5, 0x25'25'25, 255); // a panel row: 10 % another colour
+  EXPECT_FALSE(SnapshotIsOneColour(s));
+  EXPECT_TRUE(SnapshotIsOneColour({})) << "no pixels";
+}
+
 TEST(ScreenshotPng, AFileCountsAsWrittenOnlyWhenEveryByteArrived)
 {
   testing::SandboxFolder sandbox;

@@ -75,44 +75,78 @@ def read_png(path):
     return width, height, rows
 
 
-# What the program logs when the page had not shown its editor by its capture's deadline.
+# What the program logs when the page had not shown its editor by its capture's deadline, or showed
+# a picture of one colour twice: it then writes nothing and ends with 3.
 PAGE_LATE = "Screenshot: the page had not shown its editor"
+
+# How many programs take their screenshot at once: each loads the display server and the machine
+# for the others, as a busy desktop does.
+TOGETHER = 3
 
 
 def check_screenshot(app_dir, program, size, min_readouts):
-    """A machine under heavy load can start the web process too late for the program's deadline;
-    the program says so in its log, and such a run is repeated (three runs at the most)."""
+    """Runs several screenshots at once on the one display server. Every run writes a picture of the
+    editor, or writes nothing and ends with 3 saying the page had not shown its editor (a machine
+    under heavy load can start the web process too late for the deadline); never a picture of one
+    colour with 0. At least one run in three rounds shows the editor."""
     for attempt in range(3):
-        if run_screenshot(app_dir, program, size, min_readouts, last=attempt == 2):
+        runs = []
+        for _ in range(TOGETHER):
+            box = sandbox()
+            # GTK takes the process locale from the environment; the program's numbers stay C-locale.
+            box.env["LC_ALL"] = "de_DE.UTF-8"
+            out = box.path("shots folder", "shot one.png")
+            os.makedirs(os.path.dirname(out))
+            proc = subprocess.Popen([os.path.join(app_dir, program), "--screenshot", out], env=box.env)
+            runs.append((box, out, proc, time.monotonic()))
+        shown = 0
+        for box, out, proc, start in runs:
+            code = proc.wait(timeout=90)
+            shown += check_screenshot_run(program, box, out, code, time.monotonic() - start, size, min_readouts)
+        if shown > 0:
             return
+        print("%s: no run showed the editor (a loaded machine); once more" % program)
+    check(False, "%s: the page was late in every run of three rounds" % program)
 
 
-def run_screenshot(app_dir, program, size, min_readouts, last):
-    box = sandbox()
-    # GTK takes the process locale from the environment; the program's numbers stay C-locale.
-    box.env["LC_ALL"] = "de_DE.UTF-8"
-    out = box.path("shots folder", "shot one.png")
-    os.makedirs(os.path.dirname(out))
-    start = time.monotonic()
-    proc = subprocess.run([os.path.join(app_dir, program), "--screenshot", out], env=box.env, timeout=90)
-    took = time.monotonic() - start
-    check(proc.returncode == 0, "%s --screenshot ended with %d" % (program, proc.returncode))
-    if PAGE_LATE in box.log() and not last:
-        print("%s: the page was late after %.0f s (a loaded machine); once more" % (program, took))
-        return False
-    check(took < 60, "%s --screenshot took %.0f s" % (program, took))
-    width, height, rows = read_png(out)
-    check((width, height) == size, "%s: the PNG is %dx%d, not %dx%d" % (program, width, height, *size))
-    opaque, page = True, 0
+def editor_problem(width, height, rows):
+    """Why the picture does not hold the editor page, or None: the page's background and its panels
+    each cover a good part, and no colour covers nearly all (a splash or a blank view is one colour)."""
+    counts = {}
+    opaque = True
     for line in rows:
         for x in range(0, len(line), 4):
             opaque = opaque and line[x + 3] == 255
-            page += tuple(line[x:x + 3]) in PAGE_COLOURS
-    check(opaque, program + ": the PNG is not opaque everywhere")
-    share = page / (width * height)
-    print("%s: %dx%d in %.1f s, page colours on %.0f %%" % (program, width, height, took, 100 * share))
-    check(share > 0.3, "%s: the page's colours cover only %.0f %% (an empty window?)" % (program, 100 * share), box)
+            colour = bytes(line[x:x + 3])
+            counts[colour] = counts.get(colour, 0) + 1
+    if not opaque:
+        return "the PNG is not opaque everywhere"
+    total = width * height
+    top, most = max((n, c) for c, n in counts.items())
+    if top >= 0.9 * total:
+        return "one colour (#%s) covers %.0f %% of the picture" % (most.hex(), 100 * top / total)
+    page = sum(counts.get(bytes(c), 0) for c in PAGE_COLOURS) / total
+    if page <= 0.3:
+        return "the page's colours cover only %.0f %% (an empty window?)" % (100 * page)
+    if len(counts) < 50:
+        return "only %d colours: no text or control drawn" % len(counts)
+    return None
+
+
+def check_screenshot_run(program, box, out, code, took, size, min_readouts):
+    """Checks one run; whether it showed the editor (False: it said the page was late, with 3)."""
     log = box.log()
+    if code == 3 and PAGE_LATE in log:
+        check(not os.path.exists(out), "%s: a run that ended with 3 wrote a picture" % program, box)
+        print("%s: the page was late after %.0f s (a loaded machine)" % (program, took))
+        return False
+    check(code == 0, "%s --screenshot ended with %d" % (program, code), box)
+    check(took < 60, "%s --screenshot took %.0f s" % (program, took))
+    width, height, rows = read_png(out)
+    check((width, height) == size, "%s: the PNG is %dx%d, not %dx%d" % (program, width, height, *size))
+    problem = editor_problem(width, height, rows)
+    check(problem is None, "%s: the picture does not hold the editor: %s" % (program, problem), box)
+    print("%s: %dx%d in %.1f s" % (program, width, height, took))
     shown = re.search(r"Screenshot: the page shows its values \((\d+) readouts\)", log)
     check(shown is not None and int(shown.group(1)) >= min_readouts,
           "%s: the picture's page showed no values of the plug-in (%s)" % (program, shown and shown.group(0)), box)
@@ -134,6 +168,8 @@ def check_first_push(app_dir, starts=6):
         pushes = log.count("OnWebContentLoaded")
         check(pushes == 1 and "RequestInit" not in log and "Can't find variable" not in log,
               "start %d: %d pushes at load, the page asked again: %s" % (start, pushes, "RequestInit" in log), box)
+        check("a script failed in the page" not in log, "start %d: a script of the program threw in the page" % start,
+              box)
     print("first push: %d starts, each page took its state at its load" % starts)
 
 

@@ -106,6 +106,35 @@ TEST(PluginToPage, NothingIsSentWithoutAPage)
   EXPECT_TRUE(host.Page().Entries().empty());
 }
 
+// A page that is still loading has not defined its receivers: a script would throw in it.
+TEST(PluginToPage, NothingIsSentUntilThePageHasLoaded)
+{
+  Host host;
+  host.OpenEditor(false);
+  auto& plug = host.GetPlug();
+  const auto sendEachKind = [&plug] {
+    plug.SendParameterValueFromDelegate(kMode, 0.5, true);
+    plug.SendControlValueFromDelegate(3, 0.125);
+    plug.SendArbitraryMsgFromDelegate(211, 5, "synth");
+  };
+  sendEachKind();
+  EXPECT_TRUE(host.Page().Entries().empty());
+
+  host.View().PageLoaded();
+  host.Page().Clear();
+  sendEachKind();
+  EXPECT_EQ(host.Page().Entries().size(), 3u);
+
+  // A new load: nothing again until it has finished.
+  plug.LoadHTML("<p></p>");
+  host.Page().Clear();
+  sendEachKind();
+  EXPECT_TRUE(host.Page().Entries().empty());
+  host.View().PageLoaded();
+  sendEachKind();
+  EXPECT_GE(host.Page().Entries().size(), 3u);
+}
+
 TEST(PluginToPage, ScriptCompletionsGetTheScriptedResult)
 {
   Host host;

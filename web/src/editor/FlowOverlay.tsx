@@ -1,7 +1,8 @@
 // The signal-flow overlay: while it is on, hovering a module panel draws the edges that touch it and
 // carry signal (with arrow heads and labels), and resting on one of its controls for a moment dims
-// every module that is neither it nor a neighbour. Lines pass behind the readouts and control labels
-// and labels sit clear of them, so what a user adjusts stays readable.
+// every module that is neither it nor a neighbour. Lines pass behind the module titles, control
+// labels, choice names, readouts and fader caps, and labels sit clear of them (or are left out where
+// there is no room), so what a user reads and adjusts stays readable.
 
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { useRegistryRevision } from '../controls/elementRegistry';
@@ -9,7 +10,7 @@ import { useT } from '../i18n/translate';
 import { useParamStore } from '../stores/paramStore';
 import { useUiPrefsStore } from '../stores/uiPrefsStore';
 import { useViewportStore } from '../stores/viewportStore';
-import { arrowBox, boxesOverlap, clearParts, placeLabel, type Part } from './flowClearance';
+import { clearParts, placeArrow, placeLabel, type Part } from './flowClearance';
 import { activeFlowEdges, edgeSegment, flowNeighbours, type Box, type FlowEdge, type Segment } from './flowGraph';
 import { useFlowStore } from './flowStore';
 
@@ -64,10 +65,13 @@ interface Drawn {
   edge: FlowEdge;
   line: Segment;
   parts: Part[];
-  /** The arrow head, unless it would cover a text. */
+  /** The arrow head at the end of the drawn parts, unless there is no room for it. */
   arrow: boolean;
   label: { x: number; y: number } | null;
 }
+
+/** What the overlay never covers: module titles, control labels, choice names and readouts. */
+const kReadSelector = '.module-title > span, .control-label, .choice, .readout';
 
 /** Room kept around a text the overlay leaves clear. */
 const kTextPad = 2;
@@ -108,9 +112,9 @@ function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[], label: 
       ? { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height }
       : null;
   };
-  // Lines pass behind readouts and control labels; labels also keep off the choices' names.
-  const texts = textBoxes(origin, '.readout, .control-label');
-  const labelTexts = [...texts, ...textBoxes(origin, '.choice')];
+  // Lines pass behind, and labels keep off, everything a user reads or grabs in a panel. A fader's
+  // cap counts wherever its travel takes it, so that a drag never moves it under a line.
+  const texts = [...textBoxes(origin, kReadSelector), ...textBoxes(origin, '.fader-track')];
   const area = { left: 0, top: 0, width: origin.width, height: origin.height };
   const family = getComputedStyle(svg).fontFamily;
   const taken: Box[] = [];
@@ -120,13 +124,12 @@ function measure(svg: SVGSVGElement, hovered: string, edges: FlowEdge[], label: 
     if (!from || !to) return [];
     const labelAt = edge.from === hovered ? 0.65 : 0.35;
     const line = edgeSegment(from, to, edge.offset ?? 0, edge.from, edge.to);
-    const parts = clearParts(line, texts);
-    const arrow = parts.at(-1)?.[1] === 1 && !texts.some((t) => boxesOverlap(t, arrowBox(line)));
+    const { parts, arrow } = placeArrow(line, clearParts(line, texts), texts);
     let at: Drawn['label'] = null;
     const text = label(edge);
     if (text) {
       const size = labelSize(text, family);
-      at = placeLabel(line, labelAt, size, [...labelTexts, ...taken], area);
+      at = placeLabel(line, labelAt, size, [...texts, ...taken], area);
       if (at) taken.push({ left: at.x - size.width / 2, top: at.y - size.height / 2, ...size });
     }
     return [{ edge, line, parts, arrow, label: at }];

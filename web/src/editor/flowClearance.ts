@@ -1,6 +1,6 @@
-// Keeps the signal-flow overlay off the texts a user reads while adjusting: a line passes behind every
-// readout and control label (it is left out where it crosses one), and a label goes where it covers
-// none of them, or is left out.
+// Keeps the signal-flow overlay off what a user reads and adjusts: a line passes behind every such box
+// (it is left out where it crosses one), and a label goes where it covers none of them, or is left
+// out.
 
 import type { Box, Segment } from './flowGraph';
 
@@ -66,10 +66,29 @@ export function arrowBox(s: Segment): Box {
   return { left, top, width: Math.abs(s.x2 - bx) + kArrowPx, height: Math.abs(s.y2 - by) + kArrowPx };
 }
 
+/**
+ * Where the arrow head goes: at the end of the drawn line when it covers none of the boxes there,
+ * else at the last place back along the drawn parts where it does (the line then ends there); no
+ * head where there is no such place.
+ */
+export function placeArrow(s: Segment, parts: Part[], boxes: Box[], stepPx = 4): { parts: Part[]; arrow: boolean } {
+  const length = Math.hypot(s.x2 - s.x1, s.y2 - s.y1) || 1;
+  const head = kArrowPx / length;
+  for (let i = parts.length - 1; i >= 0; i--) {
+    const [a, b] = parts[i];
+    for (let t = b; t - a >= head; t -= stepPx / length) {
+      const end = { ...s, x2: s.x1 + (s.x2 - s.x1) * t, y2: s.y1 + (s.y2 - s.y1) * t };
+      const box = arrowBox(end);
+      if (!boxes.some((b) => boxesOverlap(b, box))) return { parts: [...parts.slice(0, i), [a, t]], arrow: true };
+    }
+  }
+  return { parts, arrow: false };
+}
+
 /** Shares along the line tried for a label, nearest to the preferred one first. */
-const kLabelShares = [0, -0.1, 0.1, -0.2, 0.2, -0.3, 0.3];
+const kLabelShares = [0, -0.1, 0.1, -0.2, 0.2, -0.3, 0.3, -0.4, 0.4];
 /** Sideways offsets tried for a label, in its heights. */
-const kLabelSideways = [0, 1, -1];
+const kLabelSideways = [0, 1, -1, 2, -2];
 
 /**
  * Where a label of the given size is centred near the preferred share of the line, inside `area` and

@@ -1,6 +1,6 @@
 // The built page in Debian's Chromium against the real plug-in through cv9-bridge: the initial
 // push, a parameter gesture through the page's own bridge, host automation, the language
-// preference, the resize grip, and the effect-only edition.
+// preference, the resize grip, the start without a script that throws, and the effect-only edition.
 
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -59,6 +59,25 @@ describeBridge('page through cv9-bridge', (open) => {
     await expect.poll(() => page.evaluate(() => window.innerWidth)).toBe(1250);
 
     await screenshot(page, 'bridge-instrument');
+    await s.finish();
+  });
+
+  it('sends the page no script before it has loaded: nothing throws at start', async () => {
+    // With the manual clock the plug-in's ticks run only when told: a few before the view can load
+    // its page send the values and meters a running plug-in sends on every tick.
+    const s = await open({
+      args: ['--manual-clock'],
+      beforeReady: async (b) => {
+        b.send({ kind: 'automate', paramIdx: 0, normalized: 0.75 });
+        for (let i = 0; i < 3; i++) b.send({ kind: 'advance', ms: 40 });
+        await b.ask({ kind: 'editor' });
+      },
+    });
+    const master = await s.ask({ kind: 'get', paramIdx: 0 }, 'value');
+    expect(master.normalized).toBeCloseTo(0.75, 12);
+    await expect.poll(() => s.page.getByTestId('readout-0').textContent()).toContain(master.display);
+    s.send({ kind: 'advance', ms: 100 });
+    await s.ask({ kind: 'editor' });
     await s.finish();
   });
 

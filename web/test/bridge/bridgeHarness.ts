@@ -56,6 +56,8 @@ export type Line = { kind: string; [member: string]: any };
 export interface BridgeOptions {
   fx?: boolean;
   args?: string[];
+  /** Runs once the bridge has said hello, before the web view says it can load the page. */
+  beforeReady?: (s: BridgeSession) => Promise<void>;
 }
 
 export class BridgeSession {
@@ -102,6 +104,13 @@ export class BridgeSession {
     s.context = await browser.newContext({ viewport: { width: 1180, height: 760 }, locale: 'en-US' });
     s.page = await s.context.newPage();
     s.page.on('pageerror', (e) => s.errors.push(e.message));
+    // A script of the host that throws (one that calls a receiver the page has not defined yet,
+    // say) shows only as a console error. The browser's own reports of a failed request are left
+    // out: the sandbox has no network for the page's update check.
+    s.page.on('console', (m) => {
+      if (m.type() === 'error' && !m.text().startsWith('Failed to load resource'))
+        s.errors.push(`console: ${m.text()}`);
+    });
     await s.page.exposeBinding('__cv9Post', (_source, text: string) => s.send({ kind: 'post', json: text }));
     await s.page.addInitScript(() => {
       const w = window as unknown as {
@@ -119,6 +128,7 @@ export class BridgeSession {
 
     const hello = await s.waitFor((l) => l.kind === 'hello');
     if (hello.edition !== (options.fx ? 'fx' : 'instrument')) throw new Error(`unexpected edition ${hello.edition}`);
+    await options.beforeReady?.(s);
     s.send({ kind: 'ready' });
     return s;
   }

@@ -1,5 +1,6 @@
 // The signal-flow overlay with the fake host: the edges a hovered module draws under the tone's
-// values, the dimming around a hovered control, none while a hint is open, and the switch.
+// values, the dimming around a hovered control, none while a hint is open, the switch, and lines and
+// labels that leave what a user reads and grabs uncovered.
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
@@ -19,13 +20,17 @@ const edges = (p: TestPage) =>
   p.page.$$eval('[data-testid="flow-overlay"] [data-edge]', (els) =>
     els.map((e) => e.getAttribute('data-edge')!).sort(),
   );
-/** Overlay lines and labels that cross a readout or a control label, as readable lines. */
+/** What the overlay must never cover: module titles, control labels, choice names, readouts, fader caps. */
+const kCovered = '.module-title > span, .control-label, .choice, .readout, .fader-thumb';
+
+/** Overlay lines, arrow heads and labels that cross one of those elements, as readable lines. */
 const coveredTexts = (p: TestPage) =>
-  p.page.evaluate(() => {
+  p.page.evaluate((selector) => {
     const found: string[] = [];
-    const texts = [...document.querySelectorAll('.readout, .control-label')]
+    const texts = [...document.querySelectorAll(selector)]
       .map((e) => ({ e, r: e.getBoundingClientRect() }))
       .filter(({ r }) => r.width > 0 && r.height > 0);
+    const what = (e: Element) => `${e.className} "${e.textContent}"`;
     const svg = document.querySelector('[data-testid="flow-overlay"]')!.getBoundingClientRect();
     // Whether the segment crosses the rectangle (Liang-Barsky).
     const crosses = (x1: number, y1: number, x2: number, y2: number, r: DOMRect) => {
@@ -46,20 +51,39 @@ const coveredTexts = (p: TestPage) =>
       return t0 < t1;
     };
     for (const path of document.querySelectorAll('[data-testid="flow-overlay"] [data-edge] path')) {
+      const edge = path.parentElement!.getAttribute('data-edge');
       const n = (path.getAttribute('d') ?? '').match(/-?[\d.]+(e-?\d+)?/g)!.map(Number);
       for (let i = 0; i + 3 < n.length; i += 4)
         for (const { e, r } of texts)
           if (crosses(svg.left + n[i], svg.top + n[i + 1], svg.left + n[i + 2], svg.top + n[i + 3], r))
-            found.push(`line ${path.parentElement!.getAttribute('data-edge')} over "${e.textContent}"`);
+            found.push(`line ${edge} over ${what(e)}`);
+      // The arrow head: 14 px back along the last part from its end, 7 px either side.
+      if (path.getAttribute('marker-end') && n.length >= 4) {
+        const [x1, y1, x2, y2] = n.slice(-4);
+        const len = Math.hypot(x2 - x1, y2 - y1) || 1;
+        const [ux, uy] = [(x2 - x1) / len, (y2 - y1) / len];
+        for (const side of [-7, 0, 7])
+          for (const { e, r } of texts)
+            if (
+              crosses(
+                svg.left + x2 - ux * 14 - uy * side,
+                svg.top + y2 - uy * 14 + ux * side,
+                svg.left + x2 - uy * side,
+                svg.top + y2 + ux * side,
+                r,
+              )
+            )
+              found.push(`arrow ${edge} over ${what(e)}`);
+      }
     }
     for (const label of document.querySelectorAll('[data-testid="flow-overlay"] text')) {
       const b = label.getBoundingClientRect();
       for (const { e, r } of texts)
         if (b.left < r.right && r.left < b.right && b.top < r.bottom && r.top < b.bottom)
-          found.push(`label "${label.textContent}" over "${e.textContent}"`);
+          found.push(`label "${label.textContent}" over ${what(e)}`);
     }
-    return found;
-  });
+    return [...new Set(found)];
+  }, kCovered);
 
 const opacity = (p: TestPage, flowId: string) =>
   p.page.$eval(`[data-flow-id="${flowId}"]`, (e) => getComputedStyle(e).opacity);
@@ -135,8 +159,50 @@ describe('signal-flow overlay', () => {
     await p.close();
   });
 
+  // Every module hovered in turn, with the values at their defaults and then with every conditional
+  // edge that can hold at once switched on.
+  for (const [width, height] of [
+    [910, 650],
+    [1180, 760],
+  ])
+    it(`keeps lines and labels off titles, choices, readouts and fader caps of every module at ${width} x ${height}`, async () => {
+      const p = await openEditor(browser, { width, height });
+      const { page } = p;
+      const problems: string[] = [];
+      let drawn = 0;
+      for (const values of [
+        [],
+        [
+          [P.VCOSync, 1],
+          [P.VCFEnvSelect, 1],
+          [P.PWMSource, 1],
+          [P.LFO2Mode, 1],
+          [P.Env1DynamicsOn, 1],
+          [P.Env2DynamicsOn, 1],
+        ],
+      ]) {
+        for (const [index, value] of values) await p.spvfd(index, value);
+        const ids = await page.$$eval('[data-flow-id]', (els) =>
+          els.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.getAttribute('data-flow-id')!),
+        );
+        expect(ids.length).toBeGreaterThan(15);
+        for (const id of ids) {
+          const module = page.locator(`[data-flow-id="${id}"]`);
+          const title = module.locator('.module-title > span');
+          await ((await title.count()) > 0 ? title.first() : module).hover();
+          await settle(page);
+          drawn += await page.locator('[data-testid="flow-overlay"] [data-edge] path').count();
+          problems.push(...(await coveredTexts(p)).map((s) => `${id}: ${s}`));
+        }
+      }
+      expect(drawn).toBeGreaterThan(40);
+      expect(problems).toEqual([]);
+      expect(p.errors).toEqual([]);
+      await p.close();
+    });
+
   for (const lang of ['en', 'ja'])
-    it(`keeps lines and labels off every readout and control label during a drag (${lang})`, async () => {
+    it(`keeps lines and labels off every title, choice, readout and fader cap during a drag (${lang})`, async () => {
       const p = await openEditor(browser, { lang: lang === 'ja' ? 'ja-JP' : 'en-US' }, { prefs: { lang } });
       const { page } = p;
       await p.spvfd(P.VCOSync, 1);
