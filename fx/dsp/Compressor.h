@@ -13,6 +13,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: the character picks a structure; the rest glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kGlides, kGlides, kGlides, kGlides, kGlides, choiceOf(4), kGlides, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
 
 private:
   friend ChunkedEffect<Compressor>;

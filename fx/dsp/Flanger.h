@@ -14,6 +14,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: stereo, colour and through-zero pick structures; the rest glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kGlides, kGlides, kGlides, kGlides, choiceOf(2), kGlides, choiceOf(2), choiceOf(2)}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
 private:

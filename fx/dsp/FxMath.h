@@ -21,6 +21,12 @@ inline double clamp01(double x)
 // Enumerated settings: round half away from zero, then clamp to [lo, hi].
 inline int roundEnum(double v, int lo, int hi) { return std::clamp(static_cast<int>(std::round(v)), lo, hi); }
 
+// A signal or state below -200 dBFS counts as silence: effects write it as 0 into what feeds back
+// and into their output, so a tail ends in exact zeros instead of ever smaller numbers, which
+// slow a processor down here or in whatever hears the output (a float sample below 1.2e-38).
+inline constexpr double kSilence = 1e-10;
+inline double flushSilence(double x) { return std::abs(x) < kSilence ? 0.0 : x; }
+
 inline double rateOrDefault(double sampleRate) { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 
 // One-pole low-pass y += (x - y) c. Stable at any corner: c stays within (0, 1); a corner above the

@@ -135,8 +135,8 @@ void HallCore::processChunk(const double* monoIn, double* outLeft, double* outRi
     outLeft[t] = l - 0.108749 * lowL;
     outRight[t] = r - 0.108749 * lowR;
   }
-  mLowL = lowL;
-  mLowR = lowR;
+  mLowL = fx::flushSilence(lowL);
+  mLowR = fx::flushSilence(lowR);
 }
 
 } // namespace cv9::dsp

@@ -108,11 +108,12 @@ struct LineNetwork {
         y[t][k] = state[k];
       }
     }
-    std::copy(state, state + kLines, dampState);
+    for (int k = 0; k < kLines; ++k)
+      dampState[k] = fx::flushSilence(state[k]);
   }
 
-  // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk,
-  // then advances. y is overwritten.
+  // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk
+  // (silence as 0, so a tail ends in zeros), then advances. y is overwritten.
   void writeChunk(double (*y)[kLines], double scale, const double* input, int frames)
   {
     for (int t = 0; t < frames; ++t)
@@ -121,7 +122,7 @@ struct LineNetwork {
       for (int k = 0; k < kLines; ++k) {
         double* out = line[k].data.data() + at;
         for (int t = 0; t < n; ++t)
-          out[t] = scale * y[t0 + t][k] + input[t0 + t];
+          out[t] = fx::flushSilence(scale * y[t0 + t][k] + input[t0 + t]);
       }
     });
     index = (index + frames) & (N - 1);

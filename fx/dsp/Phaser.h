@@ -14,6 +14,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: sections and stereo pick structures; the rest glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kGlides, kGlides, kGlides, choiceOf(4), kGlides, choiceOf(2), kGlides, kGlides}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
 
 private:
   friend ChunkedEffect<Phaser>;

@@ -50,6 +50,9 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: the delays move long taps; the rest glide.
+  static constexpr ValueChanges kValueChanges = {{kGlides, kGlides, kDips, kDips, kGlides, kGlides, kGlides, kGlides}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
   void processBlock(double* left, double* right, int frames) override;
 

@@ -110,7 +110,7 @@ inline double PlateCore::modulatedAllPass(Modulated& ap, double input, double m,
   const double d = std::max(1.0, ap.base + ap.depth * m);
   double* buf = ap.buf.data.data();
   const double r = reverb::readLinear<kTankSize>(buf, mModMask, index, d);
-  const double v = input - ap.gain * r;
+  const double v = fx::flushSilence(input - ap.gain * r);
   buf[static_cast<std::size_t>(index) & mModMask] = v;
   return ap.gain * v + r;
 }
@@ -119,7 +119,7 @@ inline double PlateCore::delay(TankLine& line, double input, int index)
 {
   double* buf = line.buf.data.data();
   const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
-  buf[static_cast<std::size_t>(index) & mMask] = input;
+  buf[static_cast<std::size_t>(index) & mMask] = fx::flushSilence(input);
   return r;
 }
 
@@ -127,7 +127,7 @@ inline double PlateCore::allPass(TankLine& line, double input, int index)
 {
   double* buf = line.buf.data.data();
   const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
-  const double v = input - line.gain * r;
+  const double v = fx::flushSilence(input - line.gain * r);
   buf[static_cast<std::size_t>(index) & mMask] = v;
   return line.gain * v + r;
 }
@@ -196,8 +196,8 @@ void PlateCore::processBlock(const double* monoIn, double* outLeft, double* outR
     outLeft[i] = 0.6 * left;
     outRight[i] = 0.6 * right;
   }
-  mDampA = dampA;
-  mDampB = dampB;
+  mDampA = fx::flushSilence(dampA);
+  mDampB = fx::flushSilence(dampB);
   mEndA = endA;
   mEndB = endB;
   mPhase = phase;

@@ -91,7 +91,7 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
   const int mask = mEarly.size() - 1;
   for (int t = 0; t < frames; ++t) {
     const double d = diffused[t];
-    early[mEarlyIndex] = d;
+    early[mEarlyIndex] = fx::flushSilence(d);
     mEarlyIndex = (mEarlyIndex + 1) & mask;
     double erL = 0.0, erR = 0.0;
     for (int k = 0; k < 6; ++k) {
@@ -113,6 +113,8 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
     outRight[t] = lateR * 0.5 * 0.35 + earlyR[t] * 0.65;
   }
   mNet.writeChunk(y, mLoopGain / std::sqrt(8.0), diffused, frames);
+  mEarlyL = fx::flushSilence(mEarlyL);
+  mEarlyR = fx::flushSilence(mEarlyR);
 }
 
 } // namespace cv9::dsp

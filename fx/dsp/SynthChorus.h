@@ -13,6 +13,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: model and mode pick structures; width and amount glide.
+  static constexpr ValueChanges kValueChanges = {
+      {choiceOf(2), choiceOf(3), kGlides, kGlides, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
 private:

@@ -1,8 +1,14 @@
 // The reverb and its Hall, Room and Plate cores, measured from rendered audio.
+#include "dsp/Fft.h"
+#include "fx/dsp/EffectRack.h"
 #include "fx/dsp/Reverb.h"
 #include "tests/fx/dsp/FxTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cfloat>
+#include <complex>
+#include <cstdio>
 
 namespace cv9::dsp::test {
 namespace {
@@ -196,6 +202,89 @@ TEST(Reverb, StaysFiniteOnFullScaleNoiseAtMaximumDecay)
       peak = std::max(peak, std::abs(l));
     }
     EXPECT_LT(peak, 100.0) << "mode " << mode;
+  }
+}
+
+// The share of x's energy from `fromHz` up, in dB, over a Hann-windowed stretch of 65536 frames
+// from `start`.
+double upperBandDb(const std::vector<double>& x, size_t start, double rate, double fromHz)
+{
+  constexpr size_t kSize = 65536;
+  std::vector<std::complex<double>> bins(kSize);
+  for (size_t i = 0; i < kSize; ++i)
+    bins[i] = (0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / kSize)) * x[start + i];
+  dsp::fft(bins);
+  double high = 0.0, total = 0.0;
+  for (size_t k = 1; k < kSize / 2; ++k) {
+    const double e = std::norm(bins[k]);
+    total += e;
+    if (static_cast<double>(k) * rate / kSize >= fromHz)
+      high += e;
+  }
+  return 10.0 * std::log10(high / total);
+}
+
+TEST(Reverb, PreDelayAutomatedEveryBlockLeavesTheUpperBandClean)
+{
+  ScopedFlushDenormals ftz;
+  // Pre-delay ramped 0 -> 1 over 4 s through a rack slot (a point every 64-frame block), under a
+  // 440 Hz tone that fades in over 50 ms, wet only, short decay, so that after 2 s the only
+  // thing above 1.5 kHz is what moving the tap puts there. Held still, the window's own leakage
+  // of the tone is near -120 dB; dipping the slot at every point left -29 dB, and a crossfade
+  // with a slope at its ends about -75 dB.
+  constexpr double kRate = 48000.0;
+  constexpr size_t kStart = 96000, kRamp = 192000, kBlock = 64;
+  std::vector<double> tone = sine(440.0, kRate, kStart + kRamp, 0.5);
+  for (size_t i = 0; i < 2400; ++i)
+    tone[i] *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / 2400.0);
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(kRate);
+  for (int mode : {Reverb::kHall, Reverb::kPlate, Reverb::kRoom}) {
+    const double values[8] = {modeKnob(mode), 0.0, 0.0, 0.5, 1.0, 1.0, 0.5, 1.0};
+    rack->setSlotType(0, kFxReverb);
+    rack->setSlotParams(0, values);
+    rack->resetAllEffects();
+    Stereo out{tone, tone};
+    for (size_t n = 0; n < tone.size(); n += kBlock) {
+      if (n >= kStart)
+        rack->setParam(0, 1, static_cast<double>(n - kStart) / kRamp);
+      rack->processBlock(out.left.data() + n, out.right.data() + n, static_cast<int>(kBlock));
+    }
+    const double db = upperBandDb(out.left, kStart + 24000, kRate, 1500.0);
+    std::printf("mode %d: energy above 1.5 kHz while the pre-delay moves: %.1f dB\n", mode, db);
+    EXPECT_LT(db, -80.0) << "mode " << mode;
+  }
+}
+
+TEST(Reverb, TailsEndInZerosWithoutSubnormals)
+{
+  // Half a second of noise, then 40 s of silence, without flush-to-zero (a host may call us
+  // without it, and what follows us hears our output as floats): no output sample may be a
+  // number that a float holds only as a subnormal, and a 2 s decay ends in exact zeros well
+  // within the 40 s (-200 dBFS after about 7 s). The tails used to run on for minutes below
+  // 1e-38, as subnormals in every float that carried them. A lower rate keeps the test cheap.
+  constexpr double kRate = 16000.0;
+  constexpr int kBlock = 64;
+  for (int mode : {Reverb::kHall, Reverb::kPlate, Reverb::kRoom}) {
+    auto r = makeEffect<Reverb>(kRate, {{0, modeKnob(mode)}, {2, decayKnob(2.0)}, {3, 0.2}, {7, 0.5}});
+    const auto burst = noise(8000, 40 + mode, 0.5);
+    Stereo out{burst, burst};
+    r->processBlock(out.left.data(), out.right.data(), static_cast<int>(burst.size()));
+    std::vector<double> left(static_cast<size_t>(40 * kRate)), right(left.size());
+    size_t tiny = 0, lastNonZero = 0;
+    for (size_t n = 0; n < left.size(); n += kBlock) {
+      r->processBlock(left.data() + n, right.data() + n, kBlock);
+      for (size_t i = n; i < n + kBlock; ++i) {
+        for (double x : {left[i], right[i]}) {
+          if (x != 0.0 && std::abs(x) < FLT_MIN)
+            ++tiny;
+          if (x != 0.0)
+            lastNonZero = i;
+        }
+      }
+    }
+    EXPECT_EQ(tiny, 0u) << "mode " << mode;
+    EXPECT_LT(static_cast<double>(lastNonZero) / kRate, 20.0) << "mode " << mode;
   }
 }
 
