@@ -118,6 +118,14 @@ void Delay::setParam(int index, double value)
   }
 }
 
+void Delay::glideParam(int index, double value, int frames)
+{
+  if (index == 6 || index == 7)
+    mOutput.set(index, fx::clamp01(value), 500.0, 36.0, mSampleRate, frames);
+  else
+    setParam(index, value);
+}
+
 void Delay::setTempo(double bpm)
 {
   if (!(bpm > 0.0) || std::abs(bpm - mTempo) < 1e-6)

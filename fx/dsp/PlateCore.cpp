@@ -119,7 +119,7 @@ inline double PlateCore::delay(TankLine& line, double input, int index)
 {
   double* buf = line.buf.data.data();
   const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
-  buf[static_cast<std::size_t>(index) & mMask] = fx::flushSilence(input);
+  buf[static_cast<std::size_t>(index) & mMask] = input;
   return r;
 }
 

@@ -77,6 +77,7 @@ void Reverb::setParam(int index, double value)
       break;
     if (!(mGain[m] > 0.0))
       core(m).reset();
+    catchUp(m);
     mMode = m;
     for (int k = 0; k < 3; ++k)
       mTarget[k] = k == m ? 1.0 : 0.0;
@@ -106,9 +107,14 @@ void Reverb::setParam(int index, double value)
     break;
   }
   case 3:
-    mHall.setDamping(x);
-    mPlate.setDamping(x);
-    mRoom.setDamping(x);
+    // Sixteen exponentials for the Hall and Room lines: a core that is not heard takes the
+    // damping when it is selected, not each time it changes (a glide sets it every few frames).
+    mDampingKnob = x;
+    for (int k = 0; k < 3; ++k) {
+      mDampingStale[k] = true;
+      if (mGain[k] > 0.0 || mTarget[k] > 0.0)
+        catchUp(k);
+    }
     break;
   case 4:
     mHall.setDiffusion(x);
@@ -123,6 +129,13 @@ void Reverb::setParam(int index, double value)
   default:
     break;
   }
+}
+
+void Reverb::catchUp(int k)
+{
+  if (mDampingStale[k])
+    core(k).setDamping(mDampingKnob);
+  mDampingStale[k] = false;
 }
 
 void Reverb::movePreDelay(double samples)
@@ -166,6 +179,14 @@ double Reverb::readFading(const double* ring, int mask, int index)
     startPreDelayFade(mPreDelayWaiting);
   }
   return delayed + (older - delayed) * fadeOut;
+}
+
+void Reverb::glideParam(int index, double value, int frames)
+{
+  if (index == 6 || index == 7)
+    mOutput.set(index, fx::clamp01(value), 1000.0, 16.0, mSampleRate, frames);
+  else
+    setParam(index, value);
 }
 
 void Reverb::processChunk(double* left, double* right, int frames)
@@ -218,13 +239,13 @@ void Reverb::processChunk(double* left, double* right, int frames)
         gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t] + gain[kRoom][t] * outL[kRoom][t];
     const double sumR =
         gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t] + gain[kRoom][t] * outR[kRoom][t];
-    toneL = fx::flushSilence(toneL + (sumL - toneL) * mOutput.toneCoeff);
-    toneR = fx::flushSilence(toneR + (sumR - toneR) * mOutput.toneCoeff);
-
-    mOutput.mixInto(toneL, toneR, left[t], right[t]);
+    toneL += (sumL - toneL) * mOutput.toneCoeff;
+    toneR += (sumR - toneR) * mOutput.toneCoeff;
+    // Silence as 0 on the way out, off the tone's recursion (its state is flushed once a chunk).
+    mOutput.mixInto(fx::flushSilence(toneL), fx::flushSilence(toneR), left[t], right[t]);
   }
-  mToneL = toneL;
-  mToneR = toneR;
+  mToneL = fx::flushSilence(toneL);
+  mToneR = fx::flushSilence(toneR);
 }
 
 } // namespace cv9::dsp

@@ -1,7 +1,8 @@
 // The rack's reverb: pre-delay (a change crossfades the old and the new tap over 20 ms), input
 // low-pass, three models (Hall, Plate, Room) crossfaded over 50 ms on a mode change, tone, width
-// and an equal-power mix. Its rings are made by prepare, as long as the rate needs (about 1.2 MB at 48 kHz, 5.0 MB at 192 kHz): prepare allocates, so it
-// runs only where the audio thread does not, and before anything else.
+// and an equal-power mix. Its rings are made by prepare, as long as the rate needs (about 1.2 MB
+// at 48 kHz, 5.0 MB at 192 kHz): prepare allocates, so it runs only where the audio thread does
+// not, and before anything else.
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
@@ -21,6 +22,7 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  void glideParam(int index, double value, int frames) override;
   // How a heard instance takes each value: mode and pre-delay crossfade themselves; the rest glide.
   static constexpr ValueChanges kValueChanges = {
       {kSetAtOnce, kSetAtOnce, kGlides, kGlides, kGlides, kGlides, kGlides, kGlides}};
@@ -39,6 +41,8 @@ private:
   void clearOwnState();
   double preDelayFor(double knob) const; // in samples, up to 200 ms
   void processChunk(double* left, double* right, int frames);
+  // Gives core k the damping set while it was not heard.
+  void catchUp(int k);
   void movePreDelay(double samples);
   void startPreDelayFade(double samples);
   // The pre-delayed input of one frame while the taps crossfade.
@@ -64,6 +68,8 @@ private:
   double mTarget[3] = {0.0, 1.0, 0.0};
   double mStep = 1.0;
   int mMode = kPlate;
+  double mDampingKnob = 0.0;
+  bool mDampingStale[3] = {}; // per core: the damping set while it was not heard
   double mToneL = 0.0, mToneR = 0.0;
   fx::WetOutput mOutput;
 };

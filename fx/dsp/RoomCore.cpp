@@ -91,7 +91,7 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
   const int mask = mEarly.size() - 1;
   for (int t = 0; t < frames; ++t) {
     const double d = diffused[t];
-    early[mEarlyIndex] = fx::flushSilence(d);
+    early[mEarlyIndex] = d;
     mEarlyIndex = (mEarlyIndex + 1) & mask;
     double erL = 0.0, erR = 0.0;
     for (int k = 0; k < 6; ++k) {
