@@ -12,6 +12,13 @@
 
 namespace cv9::dsp::reverb {
 
+// 2^e_k of the damping exponents, worked out once when the library loads (a glide sets the
+// damping every few frames).
+inline const double kDampingSpread[8] = {std::exp2(kDampingExponents[0]), std::exp2(kDampingExponents[1]),
+                                         std::exp2(kDampingExponents[2]), std::exp2(kDampingExponents[3]),
+                                         std::exp2(kDampingExponents[4]), std::exp2(kDampingExponents[5]),
+                                         std::exp2(kDampingExponents[6]), std::exp2(kDampingExponents[7])};
+
 // N is the period the index counts in (a power of two), the most a line's ring may hold.
 template <int N>
 struct LineNetwork {
@@ -51,7 +58,7 @@ struct LineNetwork {
   void setDampingCorner(double f, double sampleRate)
   {
     for (int k = 0; k < kLines; ++k)
-      dampCoeff[k] = fx::lowPassCoeff(f * std::exp2(kDampingExponents[k]), sampleRate);
+      dampCoeff[k] = fx::lowPassCoeff(f * kDampingSpread[k], sampleRate);
   }
 
   // Clears what reads up to length + reach back can see (reach covers modulation and
