@@ -170,8 +170,9 @@ void Delay::process(double& left, double& right)
   }
 
   const double mono = (left + right) * 0.5;
-  mToneL += (readL - mToneL) * mOutput.toneCoeff;
-  mToneR += (readR - mToneR) * mOutput.toneCoeff;
+  // The feedback passes the tone filter: silence there as 0, so the repeats end in zeros.
+  mToneL = fx::flushSilence(mToneL + (readL - mToneL) * mOutput.toneCoeff);
+  mToneR = fx::flushSilence(mToneR + (readR - mToneR) * mOutput.toneCoeff);
   if (mRouting == mPingPong) {
     if (mPingPong == 0) {
       mLineL[mWrite] = mono + mToneL * mFeedback;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <complex>
 #include <cstdio>
 
@@ -258,33 +257,14 @@ TEST(Reverb, PreDelayAutomatedEveryBlockLeavesTheUpperBandClean)
 
 TEST(Reverb, TailsEndInZerosWithoutSubnormals)
 {
-  // Half a second of noise, then 40 s of silence, without flush-to-zero (a host may call us
-  // without it, and what follows us hears our output as floats): no output sample may be a
-  // number that a float holds only as a subnormal, and a 2 s decay ends in exact zeros well
-  // within the 40 s (-200 dBFS after about 7 s). The tails used to run on for minutes below
-  // 1e-38, as subnormals in every float that carried them. A lower rate keeps the test cheap.
-  constexpr double kRate = 16000.0;
-  constexpr int kBlock = 64;
+  // Without flush-to-zero (a host may call us without it): no output sample of 40 s of tail may
+  // be a float subnormal, and a 2 s decay ends in exact zeros well within them (-200 dBFS after
+  // about 7 s). The tails used to run on for minutes below 1e-38. A low rate keeps it cheap.
   for (int mode : {Reverb::kHall, Reverb::kPlate, Reverb::kRoom}) {
-    auto r = makeEffect<Reverb>(kRate, {{0, modeKnob(mode)}, {2, decayKnob(2.0)}, {3, 0.2}, {7, 0.5}});
-    const auto burst = noise(8000, 40 + mode, 0.5);
-    Stereo out{burst, burst};
-    r->processBlock(out.left.data(), out.right.data(), static_cast<int>(burst.size()));
-    std::vector<double> left(static_cast<size_t>(40 * kRate)), right(left.size());
-    size_t tiny = 0, lastNonZero = 0;
-    for (size_t n = 0; n < left.size(); n += kBlock) {
-      r->processBlock(left.data() + n, right.data() + n, kBlock);
-      for (size_t i = n; i < n + kBlock; ++i) {
-        for (double x : {left[i], right[i]}) {
-          if (x != 0.0 && std::abs(x) < FLT_MIN)
-            ++tiny;
-          if (x != 0.0)
-            lastNonZero = i;
-        }
-      }
-    }
-    EXPECT_EQ(tiny, 0u) << "mode " << mode;
-    EXPECT_LT(static_cast<double>(lastNonZero) / kRate, 20.0) << "mode " << mode;
+    auto r = makeEffect<Reverb>(16000, {{0, modeKnob(mode)}, {2, decayKnob(2.0)}, {3, 0.2}, {7, 0.5}});
+    const Tail tail = tailAfterNoise(*r, 16000, 40.0);
+    EXPECT_EQ(tail.subnormal, 0u) << "mode " << mode;
+    EXPECT_LT(tail.lastSound, 20.0) << "mode " << mode;
   }
 }
 
