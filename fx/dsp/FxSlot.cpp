@@ -166,6 +166,7 @@ void FxSlot::carryOut(bool bypassed)
     mActive = instanceFor(mActiveType);
     mAppliedKnown = 0;
     mGliding = 0;
+    mStepLeft = 0;
     // The instance has not arrived: the whole change waits for it (the next settle looks again).
     mWaiting = mActive == nullptr && holdsLines(mActiveType);
     if (mWaiting)
@@ -259,6 +260,7 @@ void FxSlot::finishGlides()
     mActive->setParam(i, mApplied[i]);
   }
   mGliding = 0;
+  mStepLeft = 0;
 }
 
 void FxSlot::process(double* left, double* right, int frames, bool bypassed)
@@ -269,18 +271,28 @@ void FxSlot::process(double* left, double* right, int frames, bool bypassed)
       done += processFading(left + done, right + done, frames - done, bypassed);
       continue;
     }
-    if (mGliding == 0) {
-      mActive->processBlock(left + done, right + done, frames - done);
-      return;
-    }
     // A glide moves in steps of a few frames, which the effect smooths where they would be
     // heard: its settings are worked out once a step, and effects that work runs of frames
     // keep doing so.
-    const int n = std::min(kGlideStepFrames, frames - done);
-    advanceGlides(n);
+    const int n = glideStep(frames - done);
     mActive->processBlock(left + done, right + done, n);
     done += n;
   }
+}
+
+int FxSlot::glideStep(int frames)
+{
+  if (mStepLeft == 0) {
+    if (mGliding == 0)
+      return frames;
+    advanceGlides(kGlideStepFrames);
+    mStepLeft = kGlideStepFrames;
+  }
+  // Steps count from their start, not from the block's: the output does not depend on how a
+  // host cuts its blocks.
+  const int n = std::min(mStepLeft, frames);
+  mStepLeft -= n;
+  return n;
 }
 
 int FxSlot::processFading(double* left, double* right, int frames, bool bypassed)
@@ -288,7 +300,7 @@ int FxSlot::processFading(double* left, double* right, int frames, bool bypassed
   for (int i = 0; i < frames; ++i) {
     if (!mRunning || mFade == Fade::None)
       return i;
-    advanceGlides(1);
+    glideStep(1);
     const double dryL = left[i], dryR = right[i];
     if (mFade == Fade::In && mInputFades) {
       // The effect hears its input fade in too: lines that start empty then take a smooth onset,

@@ -108,6 +108,9 @@ private:
   void applyValue(int index, double value, bool glide);
   // Moves the glides on by `frames` frames and hands the values to the instance as one step.
   void advanceGlides(int frames);
+  // Starts a glide step where none runs and a value glides; gives how many of `frames` the
+  // running step covers (all of them where none runs).
+  int glideStep(int frames);
   void finishGlides();
   // Frame by frame while a fade runs; gives the frames done (all, or up to the end of the fade).
   int processFading(double* left, double* right, int frames, bool bypassed);
@@ -146,6 +149,7 @@ private:
   double mTempo = 0.0;        // the host tempo last given, 0 before any
   uint32_t mAppliedKnown = 0; // values the instance holds, in mApplied
   uint32_t mGliding = 0;
+  int mStepLeft = 0; // frames of the running glide step still to go
   double mApplied[kValueCount] = {};
   double mGlideTarget[kValueCount] = {};
   double mGlideStep[kValueCount] = {};

@@ -111,12 +111,11 @@ struct LineNetwork {
     std::copy(dampState, dampState + kLines, state);
     for (int t = 0; t < frames; ++t) {
       for (int k = 0; k < kLines; ++k) {
-        state[k] += (y[t][k] - state[k]) * dampCoeff[k];
+        state[k] = fx::flushSilence(state[k] + (y[t][k] - state[k]) * dampCoeff[k]);
         y[t][k] = state[k];
       }
     }
-    for (int k = 0; k < kLines; ++k)
-      dampState[k] = fx::flushSilence(state[k]);
+    std::copy(state, state + kLines, dampState);
   }
 
   // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk

@@ -174,13 +174,13 @@ void PlateCore::processBlock(const double* monoIn, double* outLeft, double* outR
 
     const double a = modulatedAllPass(mMod[0], decay * endB + u, sA, index);
     const double r1 = delay(mTank[kA1], a, index);
-    dampA += (r1 - dampA) * damp;
+    dampA = fx::flushSilence(dampA + (r1 - dampA) * damp);
     const double w = allPass(mTank[kA2], dampA * decay, index);
     const double r3 = delay(mTank[kA3], w, index);
 
     const double aB = modulatedAllPass(mMod[1], decay * endA + u, sB, index);
     const double r1B = delay(mTank[kB1], aB, index);
-    dampB += (r1B - dampB) * damp;
+    dampB = fx::flushSilence(dampB + (r1B - dampB) * damp);
     const double wB = allPass(mTank[kB2], dampB * decay, index);
     const double r3B = delay(mTank[kB3], wB, index);
     index = (index + 1) & (kTankSize - 1);
@@ -196,8 +196,8 @@ void PlateCore::processBlock(const double* monoIn, double* outLeft, double* outR
     outLeft[i] = 0.6 * left;
     outRight[i] = 0.6 * right;
   }
-  mDampA = fx::flushSilence(dampA);
-  mDampB = fx::flushSilence(dampB);
+  mDampA = dampA;
+  mDampB = dampB;
   mEndA = endA;
   mEndB = endB;
   mPhase = phase;

@@ -207,11 +207,11 @@ void Reverb::processChunk(double* left, double* right, int frames)
     index = (index + 1) & (kPreDelaySize - 1);
     if ((index & mask) == 0)
       mRingFresh = false;
-    input += (delayed - input) * mInputCoeff;
+    input = fx::flushSilence(input + (delayed - input) * mInputCoeff);
     s[t] = input;
   }
   mPreDelayIndex = index;
-  mInputState = fx::flushSilence(input);
+  mInputState = input;
 
   // A core runs in a frame while its gain or its target is above 0. Targets stay put within a
   // block and gains only move toward them, so a core runs for a leading run of the frames.
@@ -239,13 +239,14 @@ void Reverb::processChunk(double* left, double* right, int frames)
         gain[kHall][t] * outL[kHall][t] + gain[kPlate][t] * outL[kPlate][t] + gain[kRoom][t] * outL[kRoom][t];
     const double sumR =
         gain[kHall][t] * outR[kHall][t] + gain[kPlate][t] * outR[kPlate][t] + gain[kRoom][t] * outR[kRoom][t];
-    toneL += (sumL - toneL) * mOutput.toneCoeff;
-    toneR += (sumR - toneR) * mOutput.toneCoeff;
-    // Silence as 0 on the way out, off the tone's recursion (its state is flushed once a chunk).
-    mOutput.mixInto(fx::flushSilence(toneL), fx::flushSilence(toneR), left[t], right[t]);
+    // Silence as 0 frame by frame (a flush once a chunk would make the output depend on how
+    // the host cuts its blocks).
+    toneL = fx::flushSilence(toneL + (sumL - toneL) * mOutput.toneCoeff);
+    toneR = fx::flushSilence(toneR + (sumR - toneR) * mOutput.toneCoeff);
+    mOutput.mixInto(toneL, toneR, left[t], right[t]);
   }
-  mToneL = fx::flushSilence(toneL);
-  mToneR = fx::flushSilence(toneR);
+  mToneL = toneL;
+  mToneR = toneR;
 }
 
 } // namespace cv9::dsp

@@ -98,8 +98,8 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
       erL += early[(mEarlyIndex - mTap[k]) & mask];
       erR += early[(mEarlyIndex - mTap[k + 6]) & mask];
     }
-    mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
-    mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;
+    mEarlyL = fx::flushSilence(mEarlyL + (erL * erScale - mEarlyL) * mEarlyCoeff);
+    mEarlyR = fx::flushSilence(mEarlyR + (erR * erScale - mEarlyR) * mEarlyCoeff);
     earlyL[t] = mEarlyL;
     earlyR[t] = mEarlyR;
   }
@@ -113,8 +113,6 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
     outRight[t] = lateR * 0.5 * 0.35 + earlyR[t] * 0.65;
   }
   mNet.writeChunk(y, mLoopGain / std::sqrt(8.0), diffused, frames);
-  mEarlyL = fx::flushSilence(mEarlyL);
-  mEarlyR = fx::flushSilence(mEarlyR);
 }
 
 } // namespace cv9::dsp
