@@ -142,6 +142,55 @@ void runReset(benchmark::State& state, const FxCase* c)
       benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One effect in a rack slot in the mode the case names, blocks of 64 frames of noise; with
+// `moved`, the value `index` gets a new setting every block (a sweep of 0.3 to 0.7 and back, as
+// automation moves it), so the slot always glides it.
+void runAutomated(benchmark::State& state, const FxCase* c, int index, bool moved)
+{
+  FlushDenormals ftz;
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(48000);
+  rack->setSlotType(0, c->type);
+  for (const FxSetting& s : c->settings)
+    rack->setParam(0, s.index, s.value);
+  const auto source = cv9::bench::FxNoiseBlock(6, kBlock);
+  std::vector<double> left(kBlock), right(kBlock);
+  long long block = 0;
+  for (auto _ : state) {
+    if (moved) {
+      const double phase = static_cast<double>(block % 400) / 200.0; // 0..2
+      rack->setParam(0, index, 0.3 + 0.4 * (phase < 1.0 ? phase : 2.0 - phase));
+    }
+    ++block;
+    left = source;
+    right = source;
+    rack->setTempo(120.0);
+    rack->processBlock(left.data(), right.data(), kBlock);
+    benchmark::DoNotOptimize(left.data());
+  }
+  setNsPerFrame(state, kBlock);
+}
+
+// The value each type's automated case moves: a glide value whose change costs the most work.
+struct AutomatedCase {
+  const char* name;
+  const char* mode;
+  int index;
+};
+constexpr AutomatedCase kAutomated[] = {
+    {"SynthChorus", "I", 3},         // amount
+    {"StudioChorus", "1", 1},        // width
+    {"DigitalChorus", "4voices", 0}, // rate
+    {"Delay", "steady", 5},          // tone
+    {"Phaser", "12pole", 4},         // centre
+    {"Flanger", "normal", 3},        // manual
+    {"EQ3Band", "boost", 2},         // mid gain
+    {"Compressor", "Opto", 0},       // threshold
+    {"Distortion", "Overdrive", 1},  // drive
+    {"Reverb", "Hall", 3},           // damping
+    {"PitchChorus", "default", 0},   // pitch A
+};
+
 // A 30 s silent tail after a second of noise, as the audio thread runs it.
 void runTail(benchmark::State& state, const FxCase* c)
 {
@@ -184,6 +233,16 @@ void runTail(benchmark::State& state, const FxCase* c)
     benchmark::RegisterBenchmark((std::string("FxTail/") + c.name + "/48000").c_str(), runTail, &c)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (const AutomatedCase& a : kAutomated) {
+    for (const FxCase& c : cv9::bench::FxCases()) {
+      if (std::string(c.name) != a.name || std::string(c.mode) != a.mode)
+        continue;
+      for (bool moved : {false, true}) {
+        const std::string name = std::string("FxAutomated/") + c.name + "/" + (moved ? "moved" : "static") + "/48000";
+        benchmark::RegisterBenchmark(name.c_str(), runAutomated, &c, a.index, moved);
+      }
+    }
   }
   benchmark::RegisterBenchmark("FxChain/typical/48000", FxChainTypical);
   benchmark::RegisterBenchmark("FxChain/heavy/48000", FxChainHeavy);

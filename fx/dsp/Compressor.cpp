@@ -45,10 +45,14 @@ void Compressor::setParam(int index, double value)
   switch (index) {
   case 0:
     mThreshold = 60.0 * x - 60.0;
+    mThresholdNow.set(mThreshold);
+    mMakeUpNow.set(makeUpDb());
     break;
   case 1:
     mRatio = 1.0 + 19.0 * x * x;
     mSlope = 1.0 - 1.0 / mRatio;
+    mSlopeNow.set(mSlope);
+    mMakeUpNow.set(makeUpDb());
     break;
   case 2:
     mAttackMs = 0.1 * std::pow(2000.0, x);
@@ -72,30 +76,55 @@ void Compressor::setParam(int index, double value)
   }
 }
 
-double Compressor::staticReduction(double levelDb) const
+void Compressor::glideParam(int index, double value, int frames)
+{
+  if (index != 0 && index != 1) {
+    setParam(index, value);
+    return;
+  }
+  const double x = fx::clamp01(value);
+  if (index == 0) {
+    mThreshold = 60.0 * x - 60.0;
+    mThresholdNow.glide(mThreshold, frames);
+  } else {
+    mRatio = 1.0 + 19.0 * x * x;
+    mSlope = 1.0 - 1.0 / mRatio;
+    mSlopeNow.glide(mSlope, frames);
+  }
+  mMakeUpNow.glide(makeUpDb(), frames);
+}
+
+double Compressor::staticReduction(double levelDb, double threshold, double slope) const
 {
   const double k = mKnee + (mMode == kVariMu ? 12.0 : 0.0);
-  const double over = levelDb - mThreshold;
+  const double over = levelDb - threshold;
   if (k > 0.0) {
     if (over < -k / 2.0)
       return 0.0;
     if (over <= k / 2.0) {
       const double t = over + k / 2.0;
-      return mSlope * t * t / (2.0 * k);
+      return slope * t * t / (2.0 * k);
     }
-    return mSlope * over;
+    return slope * over;
   }
-  return levelDb > mThreshold ? mSlope * over : 0.0;
+  return levelDb > threshold ? slope * over : 0.0;
 }
 
 double Compressor::makeUpDb() const { return std::min(18.0, (1.0 - 1.0 / mRatio) * (-mThreshold) / 2.0); }
 
 void Compressor::processChunk(double* left, double* right, int frames)
 {
-  double gr[kChunk];
+  const bool moving = mThresholdNow.left > 0 || mSlopeNow.left > 0 || mMakeUpNow.left > 0;
+  double gr[kChunk], makeUp[kChunk];
   for (int t = 0; t < frames; ++t) {
     const double peak = std::max({std::abs(left[t]), std::abs(right[t]), 1e-6});
-    gr[t] = staticReduction(20.0 * std::log10(peak));
+    if (moving) {
+      gr[t] = staticReduction(20.0 * std::log10(peak), mThresholdNow.next(), mSlopeNow.next());
+      makeUp[t] = mMakeUpNow.next();
+    } else {
+      gr[t] = staticReduction(20.0 * std::log10(peak), mThreshold, mSlope);
+      makeUp[t] = mMakeUpNow.value;
+    }
   }
 
   double reduction[kChunk];
@@ -111,10 +140,9 @@ void Compressor::processChunk(double* left, double* right, int frames)
     }
   }
 
-  const double makeUp = makeUpDb();
   for (int t = 0; t < frames; ++t) {
     // 10^(dB / 20) as e^(dB ln10 / 20): the same law, one exponential instead of a power.
-    const double gain = std::exp((makeUp - reduction[t]) * 0.11512925464970229);
+    const double gain = std::exp((makeUp[t] - reduction[t]) * 0.11512925464970229);
     double yl = gain * left[t], yr = gain * right[t];
     if (mMode == kFet) {
       yl = (std::tanh(1.2 * (yl + 0.08)) - kFetBias) / 1.2;

@@ -118,6 +118,14 @@ void Delay::setParam(int index, double value)
   }
 }
 
+void Delay::glideParam(int index, double value, int frames)
+{
+  if (index == 6 || index == 7)
+    mOutput.set(index, fx::clamp01(value), 500.0, 36.0, mSampleRate, frames);
+  else
+    setParam(index, value);
+}
+
 void Delay::setTempo(double bpm)
 {
   if (!(bpm > 0.0) || std::abs(bpm - mTempo) < 1e-6)
@@ -162,8 +170,9 @@ void Delay::process(double& left, double& right)
   }
 
   const double mono = (left + right) * 0.5;
-  mToneL += (readL - mToneL) * mOutput.toneCoeff;
-  mToneR += (readR - mToneR) * mOutput.toneCoeff;
+  // The feedback passes the tone filter: silence there as 0, so the repeats end in zeros.
+  mToneL = fx::flushSilence(mToneL + (readL - mToneL) * mOutput.toneCoeff);
+  mToneR = fx::flushSilence(mToneR + (readR - mToneR) * mOutput.toneCoeff);
   if (mRouting == mPingPong) {
     if (mPingPong == 0) {
       mLineL[mWrite] = mono + mToneL * mFeedback;

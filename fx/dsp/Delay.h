@@ -15,6 +15,11 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  void glideParam(int index, double value, int frames) override;
+  // How a heard instance takes each value: mode, division, time and ping-pong crossfade themselves; the rest glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce, kGlides, kGlides, kGlides, kGlides}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void setTempo(double bpm) override;
   void process(double& left, double& right) override;
 

@@ -59,7 +59,7 @@ void DigitalChorus::setParam(int index, double value)
     updateIncrements();
     break;
   case 1:
-    mDepth = std::min(x * 0.015 * mSampleRate, std::max(kLineSize - mBase - 4.0, 0.0));
+    mDepth.set(depthFor(x));
     break;
   case 2:
     mWidth = 2.0 * x;
@@ -87,6 +87,19 @@ void DigitalChorus::setParam(int index, double value)
   }
 }
 
+double DigitalChorus::depthFor(double x) const
+{
+  return std::min(x * 0.015 * mSampleRate, std::max(kLineSize - mBase - 4.0, 0.0));
+}
+
+void DigitalChorus::glideParam(int index, double value, int frames)
+{
+  if (index == 1) // the depth moves the read taps: frame by frame
+    mDepth.glide(depthFor(fx::clamp01(value)), frames);
+  else
+    setParam(index, value);
+}
+
 inline double DigitalChorus::read(const double* line, int write, double delay) const
 {
   return fx::readRing<kLineSize>(line, write, delay);
@@ -95,8 +108,11 @@ inline double DigitalChorus::read(const double* line, int write, double delay) c
 void DigitalChorus::processChunk(double* left, double* right, int frames)
 {
   double delayL[4][kChunk], delayR[4][kChunk];
-  const double halfDepth = mDepth * 0.5;
+  const bool depthMoves = mDepth.left > 0;
+  double halfDepth = mDepth.value * 0.5;
   for (int t = 0; t < frames; ++t) {
+    if (depthMoves)
+      halfDepth = mDepth.next() * 0.5;
     for (int k = 0; k < mVoices; ++k) {
       const double sL = mLfo[k].s; // the sine before the advance
       const double sR = -sL;       // sin(phase + pi)

@@ -10,6 +10,10 @@ public:
   enum Curve { kClip = 0, kOverdrive = 1, kWaveshaper = 2, kTube = 3, kTape = 4 };
 
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: the curve picks a structure; drive, output and mix glide.
+  static constexpr ValueChanges kValueChanges = {
+      {choiceOf(5), kGlides, kGlides, kGlides, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
   static double shape(int curve, double v);

@@ -13,6 +13,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: gains and corners glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kGlides, kGlides, kGlides, kGlides, kGlides, kGlides, kSetAtOnce, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
 private:

@@ -15,7 +15,7 @@ void Flanger::prepare(double sampleRate)
     mIncrement = fx::kTwoPi * 0.3 / mSampleRate;
   mHighPassPole = fx::highPassPole(100.0, mSampleRate);
   mLowPassCoeff = fx::lowPassCoeff(9000.0, mSampleRate);
-  mManualSamples = mManualMs * 0.001 * mSampleRate;
+  mManualSamples.set(mManualMs * 0.001 * mSampleRate);
   reset();
 }
 
@@ -43,7 +43,7 @@ void Flanger::setParam(int index, double value)
     break;
   case 3:
     mManualMs = 0.5 * std::pow(24.0, x);
-    mManualSamples = mManualMs * 0.001 * mSampleRate;
+    mManualSamples.set(mManualMs * 0.001 * mSampleRate);
     break;
   case 4: {
     const int stereo = fx::roundEnum(x, 0, 1);
@@ -64,6 +64,16 @@ void Flanger::setParam(int index, double value)
     break;
   default:
     break;
+  }
+}
+
+void Flanger::glideParam(int index, double value, int frames)
+{
+  if (index == 3) { // the manual delay moves the read taps: frame by frame
+    mManualMs = 0.5 * std::pow(24.0, fx::clamp01(value));
+    mManualSamples.glide(mManualMs * 0.001 * mSampleRate, frames);
+  } else {
+    setParam(index, value);
   }
 }
 
@@ -88,8 +98,9 @@ void Flanger::process(double& left, double& right)
   const double tr = fx::triangleOfPhase(mPhaseR);
   fx::advancePhase(mPhaseL, mIncrement);
   fx::advancePhase(mPhaseR, mIncrement);
-  const double dL = std::clamp(mManualSamples * std::exp2(tl * mDepth), 2.0, 16380.0);
-  const double dR = std::clamp(mManualSamples * std::exp2(tr * mDepth), 2.0, 16380.0);
+  const double manualSamples = mManualSamples.next();
+  const double dL = std::clamp(manualSamples * std::exp2(tl * mDepth), 2.0, 16380.0);
+  const double dR = std::clamp(manualSamples * std::exp2(tr * mDepth), 2.0, 16380.0);
 
   mLeft.buf[mWrite] = mLeft.feedback.run(mLeft.lastRead, mHighPassPole, mLowPassCoeff, mFeedback) * mColour + left;
   mRight.buf[mWrite] = mRight.feedback.run(mRight.lastRead, mHighPassPole, mLowPassCoeff, mFeedback) * mColour + right;
@@ -101,7 +112,7 @@ void Flanger::process(double& left, double& right)
 
   double refL = left, refR = right;
   if (mThroughZero) {
-    const double manual = std::clamp(mManualSamples, 2.0, 16380.0);
+    const double manual = std::clamp(manualSamples, 2.0, 16380.0);
     refL = readCubic(mLeft, manual);
     refR = readCubic(mRight, manual);
   }

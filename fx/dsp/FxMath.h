@@ -21,6 +21,43 @@ inline double clamp01(double x)
 // Enumerated settings: round half away from zero, then clamp to [lo, hi].
 inline int roundEnum(double v, int lo, int hi) { return std::clamp(static_cast<int>(std::round(v)), lo, hi); }
 
+// A signal or state below -200 dBFS counts as silence: effects write it as 0 into what feeds back
+// and into their output, so a tail ends in exact zeros instead of ever smaller numbers, which
+// slow a processor down here or in whatever hears the output (a float sample below 1.2e-38).
+inline constexpr double kSilence = 1e-10;
+inline double flushSilence(double x) { return std::abs(x) < kSilence ? 0.0 : x; }
+
+// A setting read every frame that one step of a glide moves in equal steps over the step's frames,
+// landing on its new value exactly; at rest it is a plain value.
+struct Glided {
+  double value = 0.0;
+  double target = 0.0, step = 0.0;
+  int left = 0; // frames of the step still to go
+
+  void set(double v)
+  {
+    value = target = v;
+    left = 0;
+  }
+  void glide(double v, int frames)
+  {
+    if (frames <= 1) {
+      set(v);
+      return;
+    }
+    target = v;
+    step = (v - value) / frames;
+    left = frames;
+  }
+  // The value for the next frame.
+  double next()
+  {
+    if (left > 0)
+      value = --left == 0 ? target : value + step;
+    return value;
+  }
+};
+
 inline double rateOrDefault(double sampleRate) { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 
 // One-pole low-pass y += (x - y) c. Stable at any corner: c stays within (0, 1); a corner above the

@@ -15,28 +15,6 @@ namespace cv9::dsp {
 
 namespace {
 
-// How a heard instance takes a new value, per type and value: 'G' glides to it; a digit n: the
-// value picks one of n structures (entry round((n - 1) x)), and a change of entry dips the slot;
-// 'D' moves a long delay tap, so any change dips the slot (a glide would sweep the pitch); 'S' sets
-// it at once (the effect crossfades it itself, or the value does nothing).
-constexpr const char* kValueChange[16] = {
-    "SSSSSSSS", // Off
-    "23GGSSSS", // Synth Chorus: model, mode, width, amount
-    "4GSSSSSS", // Studio Chorus: mode, width
-    "GGGGG4GS", // Digital Chorus: rate, depth, width, feedback, mix, voices, detune
-    "SSSSGGGG", // Delay: mode, division, time, ping-pong (all its own), feedback, tone, width, mix
-    "GGG4G2GG", // Phaser: rate, depth, feedback, sections, centre, stereo, mix, sharpness
-    "GGGG2G22", // Flanger: rate, depth, feedback, manual, stereo, mix, colour, through zero
-    "GGGGGGSS", // EQ: low, mid and high gain and corner
-    "GGGGG4GS", // Compressor: threshold, ratio, attack, release, mix, mode, knee
-    "5GGGSSSS", // Distortion: curve, drive, output, mix
-    "SDGGGGGG", // Reverb: mode (its own crossfade), pre-delay, decay, damping, diffusion, tone, width, mix
-    "GGDDGGGG", // Pitch Chorus: pitch A and B, delay A and B, depth, rate, feedback, mix
-    "SSSSSSSS", // Arpeggiator
-    "SSSSSSSS", "SSSSSSSS", "SSSSSSSS"};
-
-char changeKind(uint8_t type, int index) { return type < 16 ? kValueChange[type][index] : 'S'; }
-
 int entryOf(double value, int entries) { return fx::roundEnum((entries - 1) * fx::clamp01(value), 0, entries - 1); }
 
 } // namespace
@@ -176,7 +154,7 @@ void FxSlot::settle(bool bypassed)
       const double value = mValues[i].load(std::memory_order_relaxed);
       if (dips(i, value))
         continue;
-      applyValue(i, value, changeKind(mActiveType, i) == 'G');
+      applyValue(i, value, mActive->valueChange(i).kind == ValueChange::kGlide);
       mDeferred &= ~(1u << i);
     }
     if ((mDeferred & kValueBits) == 0)
@@ -197,6 +175,7 @@ void FxSlot::carryOut(bool bypassed)
     mActive = instanceFor(mActiveType);
     mAppliedKnown = 0;
     mGliding = 0;
+    mStepLeft = 0;
     // The instance has not arrived: the whole change waits for it (the next settle looks again).
     mWaiting = mActive == nullptr && holdsLines(mActiveType);
     if (mWaiting)
@@ -242,15 +221,14 @@ void FxSlot::startRunning(double fadeSeconds, bool inputFades)
 
 bool FxSlot::dips(int index, double value) const
 {
-  const char kind = changeKind(mActiveType, index);
-  if (kind != 'D' && (kind < '2' || kind > '9'))
+  const ValueChange change = mActive->valueChange(index);
+  if (change.kind != ValueChange::kDip && change.kind != ValueChange::kChoice)
     return false;
   if ((mAppliedKnown & (1u << index)) == 0)
     return true;
-  if (kind == 'D')
+  if (change.kind == ValueChange::kDip)
     return value != mApplied[index];
-  const int entries = kind - '0';
-  return entryOf(value, entries) != entryOf(mApplied[index], entries);
+  return entryOf(value, change.choices) != entryOf(mApplied[index], change.choices);
 }
 
 void FxSlot::applyValue(int index, double value, bool glide)
@@ -269,14 +247,15 @@ void FxSlot::applyValue(int index, double value, bool glide)
   mGliding &= ~bit;
 }
 
-void FxSlot::advanceGlides()
+void FxSlot::advanceGlides(int frames)
 {
   for (uint32_t v = mGliding; v != 0; v &= v - 1) {
     const int i = std::countr_zero(v);
     const double target = mGlideTarget[i];
+    const double step = mGlideStep[i] * frames;
     double& a = mApplied[i];
-    a = target > a ? std::min(a + mGlideStep[i], target) : std::max(a - mGlideStep[i], target);
-    mActive->setParam(i, a);
+    a = target > a ? std::min(a + step, target) : std::max(a - step, target);
+    mActive->glideParam(i, a, frames);
     if (a == target)
       mGliding &= ~(1u << i);
   }
@@ -290,29 +269,47 @@ void FxSlot::finishGlides()
     mActive->setParam(i, mApplied[i]);
   }
   mGliding = 0;
+  mStepLeft = 0;
 }
 
 void FxSlot::process(double* left, double* right, int frames, bool bypassed)
 {
   settle(bypassed);
-  if (!mRunning)
-    return;
-  if (mFade == Fade::None && mGliding == 0)
-    mActive->processBlock(left, right, frames);
-  else
-    processFading(left, right, frames, bypassed);
+  for (int done = 0; done < frames && mRunning;) {
+    if (mFade != Fade::None) {
+      done += processFading(left + done, right + done, frames - done, bypassed);
+      continue;
+    }
+    // A glide moves in steps of a few frames, which the effect smooths where they would be
+    // heard: its settings are worked out once a step, and effects that work runs of frames
+    // keep doing so.
+    const int n = glideStep(frames - done);
+    mActive->processBlock(left + done, right + done, n);
+    done += n;
+  }
 }
 
-void FxSlot::processFading(double* left, double* right, int frames, bool bypassed)
+int FxSlot::glideStep(int frames)
+{
+  if (mStepLeft == 0) {
+    if (mGliding == 0)
+      return frames;
+    advanceGlides(kGlideStepFrames);
+    mStepLeft = kGlideStepFrames;
+  }
+  // Steps count from their start, not from the block's: the output does not depend on how a
+  // host cuts its blocks.
+  const int n = std::min(mStepLeft, frames);
+  mStepLeft -= n;
+  return n;
+}
+
+int FxSlot::processFading(double* left, double* right, int frames, bool bypassed)
 {
   for (int i = 0; i < frames; ++i) {
-    if (!mRunning)
-      return;
-    if (mFade == Fade::None && mGliding == 0) {
-      mActive->processBlock(left + i, right + i, frames - i);
-      return;
-    }
-    advanceGlides();
+    if (!mRunning || mFade == Fade::None)
+      return i;
+    glideStep(1);
     const double dryL = left[i], dryR = right[i];
     if (mFade == Fade::In && mInputFades) {
       // The effect hears its input fade in too: lines that start empty then take a smooth onset,
@@ -321,8 +318,6 @@ void FxSlot::processFading(double* left, double* right, int frames, bool bypasse
       right[i] *= mLevel;
     }
     mActive->processBlock(left + i, right + i, 1);
-    if (mFade == Fade::None)
-      continue;
     left[i] = dryL + mLevel * (left[i] - dryL);
     right[i] = dryR + mLevel * (right[i] - dryR);
     // Half a step of slack: the sum of the steps rounds either way of the end.
@@ -340,6 +335,7 @@ void FxSlot::processFading(double* left, double* right, int frames, bool bypasse
       }
     }
   }
+  return frames;
 }
 
 void FxSlot::prepareAll(double sampleRate, bool bypassed)

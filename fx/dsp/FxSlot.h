@@ -20,8 +20,11 @@
 // - bypass on fades out over 10 ms, then resets the instance; bypass off fades in over 10 ms;
 // - a value that switches a structure (when the structure it picks changes) or moves a long delay
 //   tap dips the level over 5 ms, is set at the bottom and the level comes back over 5 ms;
-// - any other value glides from the value the instance has to the new one over 15 ms;
+// - any other value glides from the value the instance has to the new one over 15 ms, in steps
+//   of 16 frames (the effect smooths each step where it would be heard; a fade runs frame by
+//   frame);
 // - values an effect crossfades itself (the Delay's time, the Reverb's mode) are set at once.
+// Each effect says which of these its values take (EffectBase::valueChange).
 // Where the slot is not heard (Off, bypassed, at level 0, the Arpeggiator) changes are carried out
 // at once; prepare and resetAll carry out everything at once and leave the level settled.
 #pragma once
@@ -46,6 +49,7 @@ public:
   static constexpr double kSwitchFadeSeconds = 0.01; // type change and bypass, each way
   static constexpr double kDipFadeSeconds = 0.005;   // structure values, each way
   static constexpr double kGlideSeconds = 0.015;     // every other value
+  static constexpr int kGlideStepFrames = 16;        // a glide's settings are worked out this often
 
   FxSlot() = default;
   ~FxSlot();
@@ -106,9 +110,14 @@ private:
   // Whether a new value for the running instance waits for the bottom of a dip.
   bool dips(int index, double value) const;
   void applyValue(int index, double value, bool glide);
-  void advanceGlides();
+  // Moves the glides on by `frames` frames and hands the values to the instance as one step.
+  void advanceGlides(int frames);
+  // Starts a glide step where none runs and a value glides; gives how many of `frames` the
+  // running step covers (all of them where none runs).
+  int glideStep(int frames);
   void finishGlides();
-  void processFading(double* left, double* right, int frames, bool bypassed);
+  // Frame by frame while a fade runs; gives the frames done (all, or up to the end of the fade).
+  int processFading(double* left, double* right, int frames, bool bypassed);
   double framesFor(double seconds) const;
 
   std::atomic<uint8_t> mType{0};
@@ -144,6 +153,7 @@ private:
   double mTempo = 0.0;        // the host tempo last given, 0 before any
   uint32_t mAppliedKnown = 0; // values the instance holds, in mApplied
   uint32_t mGliding = 0;
+  int mStepLeft = 0; // frames of the running glide step still to go
   double mApplied[kValueCount] = {};
   double mGlideTarget[kValueCount] = {};
   double mGlideStep[kValueCount] = {};

@@ -130,8 +130,8 @@ void HallCore::processChunk(const double* monoIn, double* outLeft, double* outRi
   for (int t = 0; t < frames; ++t) {
     const double l = left[t] * tapScale;
     const double r = right[t] * tapScale;
-    lowL += (l - lowL) * mBassCoeff;
-    lowR += (r - lowR) * mBassCoeff;
+    lowL = fx::flushSilence(lowL + (l - lowL) * mBassCoeff);
+    lowR = fx::flushSilence(lowR + (r - lowR) * mBassCoeff);
     outLeft[t] = l - 0.108749 * lowL;
     outRight[t] = r - 0.108749 * lowR;
   }

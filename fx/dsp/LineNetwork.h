@@ -12,6 +12,13 @@
 
 namespace cv9::dsp::reverb {
 
+// 2^e_k of the damping exponents, worked out once when the library loads (a glide sets the
+// damping every few frames).
+inline const double kDampingSpread[8] = {std::exp2(kDampingExponents[0]), std::exp2(kDampingExponents[1]),
+                                         std::exp2(kDampingExponents[2]), std::exp2(kDampingExponents[3]),
+                                         std::exp2(kDampingExponents[4]), std::exp2(kDampingExponents[5]),
+                                         std::exp2(kDampingExponents[6]), std::exp2(kDampingExponents[7])};
+
 // N is the period the index counts in (a power of two), the most a line's ring may hold.
 template <int N>
 struct LineNetwork {
@@ -51,7 +58,7 @@ struct LineNetwork {
   void setDampingCorner(double f, double sampleRate)
   {
     for (int k = 0; k < kLines; ++k)
-      dampCoeff[k] = fx::lowPassCoeff(f * std::exp2(kDampingExponents[k]), sampleRate);
+      dampCoeff[k] = fx::lowPassCoeff(f * kDampingSpread[k], sampleRate);
   }
 
   // Clears what reads up to length + reach back can see (reach covers modulation and
@@ -104,15 +111,15 @@ struct LineNetwork {
     std::copy(dampState, dampState + kLines, state);
     for (int t = 0; t < frames; ++t) {
       for (int k = 0; k < kLines; ++k) {
-        state[k] += (y[t][k] - state[k]) * dampCoeff[k];
+        state[k] = fx::flushSilence(state[k] + (y[t][k] - state[k]) * dampCoeff[k]);
         y[t][k] = state[k];
       }
     }
     std::copy(state, state + kLines, dampState);
   }
 
-  // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk,
-  // then advances. y is overwritten.
+  // Writes scale x (Hadamard of y[t]) + input[t] into every line for each frame of the chunk
+  // (silence as 0, so a tail ends in zeros), then advances. y is overwritten.
   void writeChunk(double (*y)[kLines], double scale, const double* input, int frames)
   {
     for (int t = 0; t < frames; ++t)
@@ -121,7 +128,7 @@ struct LineNetwork {
       for (int k = 0; k < kLines; ++k) {
         double* out = line[k].data.data() + at;
         for (int t = 0; t < n; ++t)
-          out[t] = scale * y[t0 + t][k] + input[t0 + t];
+          out[t] = fx::flushSilence(scale * y[t0 + t][k] + input[t0 + t]);
       }
     });
     index = (index + frames) & (N - 1);

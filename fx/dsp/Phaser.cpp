@@ -43,7 +43,7 @@ void Phaser::setParam(int index, double value)
     mDepth = x;
     break;
   case 2:
-    mFeedback = 0.97 * x;
+    mFeedback.set(0.97 * x);
     break;
   case 3:
     mSections = kSectionCounts[fx::roundEnum(3.0 * x, 0, 3)];
@@ -69,6 +69,14 @@ void Phaser::setParam(int index, double value)
   default:
     break;
   }
+}
+
+void Phaser::glideParam(int index, double value, int frames)
+{
+  if (index == 2) // the feedback gain: frame by frame
+    mFeedback.glide(0.97 * fx::clamp01(value), frames);
+  else
+    setParam(index, value);
 }
 
 inline void Phaser::coefficients(double tri, double& a, double& b) const
@@ -101,10 +109,14 @@ void Phaser::processChunk(double* left, double* right, int frames)
 
   // The state in a local copy: the output stores cannot alias it, so it stays in registers.
   State state = mState;
+  const bool feedbackMoves = mFeedback.left > 0;
+  double feedback = mFeedback.value;
   for (int t = 0; t < frames; ++t) {
+    if (feedbackMoves)
+      feedback = mFeedback.next();
     const fx::Pair at = fx::pairOf(a[0][t], a[1][t]), bt = fx::pairOf(b[0][t], b[1][t]);
     const fx::Pair input = fx::pairOf(left[t], right[t]);
-    fx::Pair x = state.feedback.run(state.lastOut, mHighPassPole, mLowPassCoeff, mFeedback) + input;
+    fx::Pair x = state.feedback.run(state.lastOut, mHighPassPole, mLowPassCoeff, feedback) + input;
     for (int k = 0; k < mSections; ++k) {
       Section& s = state.sections[k];
       const fx::Pair y = at * x + bt * s.x1 + s.x2 - bt * s.y1 - at * s.y2;

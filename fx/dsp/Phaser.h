@@ -4,6 +4,7 @@
 
 #include "fx/dsp/EffectBase.h"
 #include "fx/dsp/FeedbackFilter.h"
+#include "fx/dsp/FxMath.h"
 
 namespace cv9::dsp {
 
@@ -14,6 +15,11 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  void glideParam(int index, double value, int frames) override;
+  // How a heard instance takes each value: sections and stereo pick structures; the rest glide.
+  static constexpr ValueChanges kValueChanges = {
+      {kGlides, kGlides, kGlides, choiceOf(4), kGlides, choiceOf(2), kGlides, kGlides}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
 
 private:
   friend ChunkedEffect<Phaser>;
@@ -34,7 +40,8 @@ private:
   State mState{};
   double mPhaseL = 0.0, mPhaseR = 0.0, mIncrement = 0.0;
   double mHighPassPole = 0.0, mLowPassCoeff = 1.0;
-  double mDepth = 0.5, mFeedback = 0.0;
+  double mDepth = 0.5;
+  fx::Glided mFeedback;
   int mSections = 2;
   double mCentre = 700.0;
   int mStereo = 0;

@@ -124,7 +124,13 @@ void PitchVoice::run(const double* input, const double* modulation, double* out,
   mWrite = write;
 }
 
-PitchChorus::PitchChorus() { fx::equalPowerGains(mMix, mDry, mWet); }
+PitchChorus::PitchChorus()
+{
+  double dry, wet;
+  fx::equalPowerGains(mMix, dry, wet);
+  mDry.set(dry);
+  mWet.set(wet);
+}
 
 void PitchChorus::prepare(double sampleRate)
 {
@@ -135,7 +141,7 @@ void PitchChorus::prepare(double sampleRate)
   mIncrement = fx::kTwoPi * mRate / mSampleRate;
   mA.modLfo.setIncrement(mIncrement);
   mB.modLfo.setIncrement(mIncrement);
-  mModSize = 2.0 * mDepth * 0.001 * mSampleRate;
+  mModSize.set(2.0 * mDepth * 0.001 * mSampleRate);
   mFeedbackCoeff = fx::lowPassCoeff(6000.0, mSampleRate);
   reset();
 }
@@ -174,7 +180,7 @@ void PitchChorus::setParam(int index, double value)
     break;
   case 4:
     mDepth = x;
-    mModSize = 2.0 * x * 0.001 * mSampleRate;
+    mModSize.set(2.0 * x * 0.001 * mSampleRate);
     break;
   case 5:
     mRate = 0.05 * std::pow(120.0, x);
@@ -187,17 +193,41 @@ void PitchChorus::setParam(int index, double value)
     break;
   case 7:
     mMix = x;
-    fx::equalPowerGains(x, mDry, mWet);
+    setMix(x, 1);
     break;
   default:
     break;
   }
 }
 
+void PitchChorus::setMix(double x, int frames)
+{
+  double dry, wet;
+  fx::equalPowerGains(x, dry, wet);
+  mDry.glide(dry, frames);
+  mWet.glide(wet, frames);
+}
+
+void PitchChorus::glideParam(int index, double value, int frames)
+{
+  // The depth moves the read taps and the mix crossfades dry and wet: frame by frame.
+  const double x = fx::clamp01(value);
+  if (index == 4) {
+    mDepth = x;
+    mModSize.glide(2.0 * x * 0.001 * mSampleRate, frames);
+  } else if (index == 7) {
+    mMix = x;
+    setMix(x, frames);
+  } else {
+    setParam(index, value);
+  }
+}
+
 inline void PitchChorus::advanceModulation(double& modA, double& modB)
 {
-  modA = mA.modLfo.s * mModSize; // the sines before the advance
-  modB = mB.modLfo.s * mModSize;
+  const double size = mModSize.next();
+  modA = mA.modLfo.s * size; // the sines before the advance
+  modB = mB.modLfo.s * size;
   for (PitchVoice* v : {&mA, &mB}) {
     v->modPhase += mIncrement;
     const bool wrapped = v->modPhase >= fx::kTwoPi;
@@ -214,15 +244,17 @@ void PitchChorus::process(double& left, double& right)
   advanceModulation(modA, modB);
   const double outA = mA.step(mono, modA, mFeedback, mFeedbackCoeff);
   const double outB = mB.step(mono, modB, mFeedback, mFeedbackCoeff);
-  left = mWet * outA + mDry * left;
-  right = mWet * outB + mDry * right;
+  const double wet = mWet.next(), dry = mDry.next();
+  left = wet * outA + dry * left;
+  right = wet * outB + dry * right;
 }
 
 void PitchChorus::processBlock(double* left, double* right, int frames)
 {
   // Runs of frames no longer than the nearest any read reaches behind the write; below one
   // sample the frame-by-frame order matters, and before prepare there are no lines.
-  const double nearest = std::min(mA.nearestRead(mModSize), mB.nearestRead(mModSize));
+  const double size = std::max(std::abs(mModSize.value), std::abs(mModSize.target));
+  const double nearest = std::min(mA.nearestRead(size), mB.nearestRead(size));
   if (mA.lineLength() == 0 || !(nearest >= 1.0)) {
     for (int i = 0; i < frames; ++i)
       process(left[i], right[i]);
@@ -241,8 +273,9 @@ void PitchChorus::processBlock(double* left, double* right, int frames)
     mA.run(mono, modA, outA, n, mFeedback, mFeedbackCoeff);
     mB.run(mono, modB, outB, n, mFeedback, mFeedbackCoeff);
     for (int t = 0; t < n; ++t) {
-      l[t] = mWet * outA[t] + mDry * l[t];
-      r[t] = mWet * outB[t] + mDry * r[t];
+      const double wet = mWet.next(), dry = mDry.next();
+      l[t] = wet * outA[t] + dry * l[t];
+      r[t] = wet * outB[t] + dry * r[t];
     }
   }
 }

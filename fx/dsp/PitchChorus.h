@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/FxMath.h"
 #include "fx/dsp/ModulationMath.h"
 
 #include <vector>
@@ -50,6 +51,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  void glideParam(int index, double value, int frames) override;
+  // How a heard instance takes each value: the delays move long taps; the rest glide.
+  static constexpr ValueChanges kValueChanges = {{kGlides, kGlides, kDips, kDips, kGlides, kGlides, kGlides, kGlides}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
   void processBlock(double* left, double* right, int frames) override;
 
@@ -57,14 +62,16 @@ private:
   static constexpr int kChunk = 64;
   void advanceModulation(double& modA, double& modB);
   void setOffset(PitchVoice& voice, double& ms, double x);
+  void setMix(double x, int frames);
 
   double mSampleRate = 48000.0;
   PitchVoice mA, mB;
   double mPitchA = 9.0, mPitchB = -9.0; // cents; they become ratios only through setParam
   double mDelayA = 0.0, mDelayB = 25.0; // ms
-  double mDepth = 0.0, mModSize = 0.0, mRate = 0.5, mIncrement = 0.0;
+  double mDepth = 0.0, mRate = 0.5, mIncrement = 0.0;
+  fx::Glided mModSize; // the modulation in samples either way
   double mFeedback = 0.0, mMix = 0.5, mFeedbackCoeff = 1.0;
-  double mDry = 0.0, mWet = 0.0;
+  fx::Glided mDry, mWet;
 };
 
 } // namespace cv9::dsp

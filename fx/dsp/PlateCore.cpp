@@ -110,7 +110,7 @@ inline double PlateCore::modulatedAllPass(Modulated& ap, double input, double m,
   const double d = std::max(1.0, ap.base + ap.depth * m);
   double* buf = ap.buf.data.data();
   const double r = reverb::readLinear<kTankSize>(buf, mModMask, index, d);
-  const double v = input - ap.gain * r;
+  const double v = fx::flushSilence(input - ap.gain * r);
   buf[static_cast<std::size_t>(index) & mModMask] = v;
   return ap.gain * v + r;
 }
@@ -127,7 +127,7 @@ inline double PlateCore::allPass(TankLine& line, double input, int index)
 {
   double* buf = line.buf.data.data();
   const double r = buf[static_cast<std::size_t>(index - line.length) & mMask];
-  const double v = input - line.gain * r;
+  const double v = fx::flushSilence(input - line.gain * r);
   buf[static_cast<std::size_t>(index) & mMask] = v;
   return line.gain * v + r;
 }
@@ -174,13 +174,13 @@ void PlateCore::processBlock(const double* monoIn, double* outLeft, double* outR
 
     const double a = modulatedAllPass(mMod[0], decay * endB + u, sA, index);
     const double r1 = delay(mTank[kA1], a, index);
-    dampA += (r1 - dampA) * damp;
+    dampA = fx::flushSilence(dampA + (r1 - dampA) * damp);
     const double w = allPass(mTank[kA2], dampA * decay, index);
     const double r3 = delay(mTank[kA3], w, index);
 
     const double aB = modulatedAllPass(mMod[1], decay * endA + u, sB, index);
     const double r1B = delay(mTank[kB1], aB, index);
-    dampB += (r1B - dampB) * damp;
+    dampB = fx::flushSilence(dampB + (r1B - dampB) * damp);
     const double wB = allPass(mTank[kB2], dampB * decay, index);
     const double r3B = delay(mTank[kB3], wB, index);
     index = (index + 1) & (kTankSize - 1);

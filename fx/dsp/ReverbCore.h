@@ -167,7 +167,7 @@ inline void hadamard8(double* v)
   v[7] = c3 - c7;
 }
 
-// Schroeder all-pass on a ring: v = x - g r written at the index, output g v + r.
+// Schroeder all-pass on a ring: v = x - g r written at the index (silence as 0), output g v + r.
 struct AllPass {
   Ring buf;
   int index;
@@ -184,7 +184,7 @@ struct AllPass {
   double process(double input)
   {
     const double r = buf[index - length];
-    const double v = input - gain * r;
+    const double v = fx::flushSilence(input - gain * r);
     buf[index] = v;
     index = static_cast<int>(buf.wrap(index + 1));
     return gain * v + r;
@@ -204,7 +204,7 @@ struct AllPass {
       double* io = x + t;
       for (int i = 0; i < n; ++i) {
         const double r = in[i];
-        const double v = io[i] - gain * r;
+        const double v = fx::flushSilence(io[i] - gain * r);
         out[i] = v;
         io[i] = gain * v + r;
       }

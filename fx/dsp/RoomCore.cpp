@@ -98,8 +98,8 @@ void RoomCore::processChunk(const double* monoIn, double* outLeft, double* outRi
       erL += early[(mEarlyIndex - mTap[k]) & mask];
       erR += early[(mEarlyIndex - mTap[k + 6]) & mask];
     }
-    mEarlyL += (erL * erScale - mEarlyL) * mEarlyCoeff;
-    mEarlyR += (erR * erScale - mEarlyR) * mEarlyCoeff;
+    mEarlyL = fx::flushSilence(mEarlyL + (erL * erScale - mEarlyL) * mEarlyCoeff);
+    mEarlyR = fx::flushSilence(mEarlyR + (erR * erScale - mEarlyR) * mEarlyCoeff);
     earlyL[t] = mEarlyL;
     earlyR[t] = mEarlyR;
   }

@@ -14,6 +14,10 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  // How a heard instance takes each value: the mode picks a structure; width glides.
+  static constexpr ValueChanges kValueChanges = {
+      {choiceOf(4), kGlides, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
 private:

@@ -83,11 +83,19 @@ void SynthChorus::setParam(int index, double value)
     updateNormalization();
     break;
   case 3:
-    mAmount = x;
+    mAmount.set(x);
     break;
   default:
     break;
   }
+}
+
+void SynthChorus::glideParam(int index, double value, int frames)
+{
+  if (index == 3) // the amount crossfades dry and wet: frame by frame
+    mAmount.glide(fx::clamp01(value), frames);
+  else
+    setParam(index, value);
 }
 
 inline double SynthChorus::step(Line& line, double input, double tri)
@@ -116,8 +124,9 @@ void SynthChorus::process(double& left, double& right)
   const double mid = (outL + outR) * 0.5;
   const double side = (outL - outR) * 0.5 * mWidth * mWidthScale;
   const double direct = mono * mDirect;
-  left = ((mid + side) * mWet + direct) * mNormalization * mAmount + (1.0 - mAmount) * left;
-  right = ((mid - side) * mWet + direct) * mNormalization * mAmount + (1.0 - mAmount) * right;
+  const double amount = mAmount.next();
+  left = ((mid + side) * mWet + direct) * mNormalization * amount + (1.0 - amount) * left;
+  right = ((mid - side) * mWet + direct) * mNormalization * amount + (1.0 - amount) * right;
 }
 
 } // namespace cv9::dsp

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fx/dsp/EffectBase.h"
+#include "fx/dsp/FxMath.h"
 
 namespace cv9::dsp {
 
@@ -13,6 +14,11 @@ public:
   void prepare(double sampleRate) override;
   void reset() override;
   void setParam(int index, double value) override;
+  void glideParam(int index, double value, int frames) override;
+  // How a heard instance takes each value: model and mode pick structures; width and amount glide.
+  static constexpr ValueChanges kValueChanges = {
+      {choiceOf(2), choiceOf(3), kGlides, kGlides, kSetAtOnce, kSetAtOnce, kSetAtOnce, kSetAtOnce}};
+  ValueChange valueChange(int index) const override { return kValueChanges[index & 7]; }
   void process(double& left, double& right) override;
 
 private:
@@ -33,7 +39,7 @@ private:
   int mModel = 0;
   int mMode = 0;
   double mWidth = 1.0;
-  double mAmount = 1.0;
+  fx::Glided mAmount{1.0, 1.0};
 
   double mBase = 0.0, mDepth = 0.0, mWet = 0.0, mDirect = 0.0, mInGain = 0.0, mWidthScale = 1.0;
   double mInCoeff = 1.0, mOutCoeff = 1.0, mIncrement = 0.0, mNormalization = 1.0;

@@ -226,5 +226,15 @@ TEST(Delay, TimeAutomatedEveryBlockGlidesWithoutCrackle)
   EXPECT_LT(db, -45.0);
 }
 
+TEST(Delay, RepeatsEndInZerosWithoutSubnormals)
+{
+  // 100 ms repeats at half the level each, without flush-to-zero: -200 dBFS after about 3.5 s,
+  // exact zeros after it and no float subnormal on the way (they came after about 13 s).
+  auto d = makeEffect<Delay>(16000, {{0, 1.0}, {2, freeTime(100.0)}, {4, 0.5 / 0.95}, {5, 0.5}, {7, 0.5}});
+  const Tail tail = tailAfterNoise(*d, 16000, 30.0);
+  EXPECT_EQ(tail.subnormal, 0u);
+  EXPECT_LT(tail.lastSound, 10.0);
+}
+
 } // namespace
 } // namespace cv9::dsp::test

@@ -168,6 +168,36 @@ inline double reverbTime(const std::vector<double>& h, double sampleRate)
   return (t25 - t5) * 3.0;
 }
 
+// What an effect's tail after half a second of noise holds over `seconds` of silence: output
+// samples that a float holds only as a subnormal (a host hears our output as floats), and when the
+// last sample that is not exactly 0 came, in seconds from the start of the silence.
+struct Tail {
+  size_t subnormal = 0;
+  double lastSound = 0.0;
+};
+
+inline Tail tailAfterNoise(EffectBase& e, double sampleRate, double seconds)
+{
+  constexpr int kBlock = 64;
+  auto burst = noise(static_cast<size_t>(sampleRate / 2), 40, 0.5);
+  auto other = burst;
+  e.processBlock(burst.data(), other.data(), static_cast<int>(burst.size()));
+  std::vector<double> left(static_cast<size_t>(seconds * sampleRate) / kBlock * kBlock, 0.0), right(left.size());
+  Tail tail;
+  for (size_t n = 0; n < left.size(); n += kBlock) {
+    e.processBlock(left.data() + n, right.data() + n, kBlock);
+    for (size_t i = n; i < n + kBlock; ++i) {
+      for (double x : {left[i], right[i]}) {
+        if (x != 0.0 && std::abs(x) < 1.17549435e-38)
+          ++tail.subnormal;
+        if (x != 0.0)
+          tail.lastSound = static_cast<double>(i) / sampleRate;
+      }
+    }
+  }
+  return tail;
+}
+
 inline double maxStep(const std::vector<double>& x, size_t from, size_t to)
 {
   double m = 0.0;

@@ -1,8 +1,13 @@
 // The reverb and its Hall, Room and Plate cores, measured from rendered audio.
+#include "dsp/Fft.h"
+#include "fx/dsp/EffectRack.h"
 #include "fx/dsp/Reverb.h"
 #include "tests/fx/dsp/FxTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdio>
 
 namespace cv9::dsp::test {
 namespace {
@@ -196,6 +201,70 @@ TEST(Reverb, StaysFiniteOnFullScaleNoiseAtMaximumDecay)
       peak = std::max(peak, std::abs(l));
     }
     EXPECT_LT(peak, 100.0) << "mode " << mode;
+  }
+}
+
+// The share of x's energy from `fromHz` up, in dB, over a Hann-windowed stretch of 65536 frames
+// from `start`.
+double upperBandDb(const std::vector<double>& x, size_t start, double rate, double fromHz)
+{
+  constexpr size_t kSize = 65536;
+  std::vector<std::complex<double>> bins(kSize);
+  for (size_t i = 0; i < kSize; ++i)
+    bins[i] = (0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / kSize)) * x[start + i];
+  dsp::fft(bins);
+  double high = 0.0, total = 0.0;
+  for (size_t k = 1; k < kSize / 2; ++k) {
+    const double e = std::norm(bins[k]);
+    total += e;
+    if (static_cast<double>(k) * rate / kSize >= fromHz)
+      high += e;
+  }
+  return 10.0 * std::log10(high / total);
+}
+
+TEST(Reverb, PreDelayAutomatedEveryBlockLeavesTheUpperBandClean)
+{
+  ScopedFlushDenormals ftz;
+  // Pre-delay ramped 0 -> 1 over 4 s through a rack slot (a point every 64-frame block), under a
+  // 440 Hz tone that fades in over 50 ms, wet only, short decay, so that after 2 s the only
+  // thing above 1.5 kHz is what moving the tap puts there. Held still, the window's own leakage
+  // of the tone is near -120 dB; dipping the slot at every point left -29 dB, and a crossfade
+  // with a slope at its ends about -75 dB.
+  constexpr double kRate = 48000.0;
+  constexpr size_t kStart = 96000, kRamp = 192000, kBlock = 64;
+  std::vector<double> tone = sine(440.0, kRate, kStart + kRamp, 0.5);
+  for (size_t i = 0; i < 2400; ++i)
+    tone[i] *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / 2400.0);
+  auto rack = std::make_unique<EffectRack>();
+  rack->prepare(kRate);
+  for (int mode : {Reverb::kHall, Reverb::kPlate, Reverb::kRoom}) {
+    const double values[8] = {modeKnob(mode), 0.0, 0.0, 0.5, 1.0, 1.0, 0.5, 1.0};
+    rack->setSlotType(0, kFxReverb);
+    rack->setSlotParams(0, values);
+    rack->resetAllEffects();
+    Stereo out{tone, tone};
+    for (size_t n = 0; n < tone.size(); n += kBlock) {
+      if (n >= kStart)
+        rack->setParam(0, 1, static_cast<double>(n - kStart) / kRamp);
+      rack->processBlock(out.left.data() + n, out.right.data() + n, static_cast<int>(kBlock));
+    }
+    const double db = upperBandDb(out.left, kStart + 24000, kRate, 1500.0);
+    std::printf("mode %d: energy above 1.5 kHz while the pre-delay moves: %.1f dB\n", mode, db);
+    EXPECT_LT(db, -80.0) << "mode " << mode;
+  }
+}
+
+TEST(Reverb, TailsEndInZerosWithoutSubnormals)
+{
+  // Without flush-to-zero (a host may call us without it): no output sample of 40 s of tail may
+  // be a float subnormal, and a 2 s decay ends in exact zeros well within them (-200 dBFS after
+  // about 7 s). The tails used to run on for minutes below 1e-38. A low rate keeps it cheap.
+  for (int mode : {Reverb::kHall, Reverb::kPlate, Reverb::kRoom}) {
+    auto r = makeEffect<Reverb>(16000, {{0, modeKnob(mode)}, {2, decayKnob(2.0)}, {3, 0.2}, {7, 0.5}});
+    const Tail tail = tailAfterNoise(*r, 16000, 40.0);
+    EXPECT_EQ(tail.subnormal, 0u) << "mode " << mode;
+    EXPECT_LT(tail.lastSound, 20.0) << "mode " << mode;
   }
 }
 

@@ -23,10 +23,10 @@ struct Steps {
   double before = 0.0, atChange = 0.0, after = 0.0;
 };
 
-Steps measure(EffectRack& rack, int type, int index)
+Steps measure(EffectRack& rack, int type, int index, double mode = 0.5)
 {
   const std::vector<double> tone = sine(330.0, kRate, kFrames, 0.4);
-  double values[8] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+  double values[8] = {mode, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
   values[index] = 0.25;
   rack.setSlotType(0, type);
   rack.setSlotParams(0, values);
@@ -67,6 +67,15 @@ TEST(EffectValues, SteppingAnyValueMidToneMakesNoStepOfItsOwn)
                   s.atChange / own);
       EXPECT_LE(s.atChange, 2.0 * own) << names[type] << " value " << index;
     }
+  }
+  // The Reverb's pre-delay in each of its modes (the rows above hear the Plate).
+  const char* modes[] = {"Hall", "Plate", "Room"};
+  for (int mode = 0; mode < 3; ++mode) {
+    const Steps s = measure(*rack, kFxReverb, 1, mode / 2.0);
+    const double own = std::max(s.before, s.after);
+    std::printf("Reverb %-5s pre-delay: own %.4f, at the change %.4f (x%.2f)\n", modes[mode], own, s.atChange,
+                s.atChange / own);
+    EXPECT_LE(s.atChange, 2.0 * own) << "Reverb " << modes[mode] << " pre-delay";
   }
 }
 
