@@ -198,15 +198,31 @@ struct Partial {
   double db;
 };
 
-// The strongest spectral peaks below 8 kHz of x over 0.34 s from 0.15 s on (a Hann window zero-padded
-// to bins of at most 1.5 Hz, each peak refined by a parabola through the log magnitudes), strongest
-// first.
-std::vector<Partial> strongestPartials(const std::vector<double>& x, double rate, std::size_t count)
+// A spectrum in dB, with the frequency of one bin.
+struct Spectrum {
+  double binHz = 0.0;
+  std::vector<double> db;
+
+  // The strongest bin between lo and hi, its frequency and level refined by a parabola through the
+  // log magnitudes.
+  Partial strongest(double lo, double hi) const
+  {
+    std::size_t at = std::max<std::size_t>(1, static_cast<std::size_t>(lo / binHz));
+    for (auto k = at; k <= static_cast<std::size_t>(hi / binHz) && k + 1 < db.size(); ++k)
+      if (db[k] > db[at])
+        at = k;
+    const double l = db[at - 1], c = db[at], u = db[at + 1];
+    const double p = 0.5 * (l - u) / (l - 2.0 * c + u);
+    return {(static_cast<double>(at) + p) * binHz, c - 0.25 * (l - u) * p};
+  }
+};
+
+// The spectrum (dB) of `length` samples of x from `from` on: a Hann window zero-padded to bins of
+// at most maxBinHz.
+Spectrum hannSpectrum(const std::vector<double>& x, double rate, std::size_t from, std::size_t length, double maxBinHz)
 {
-  const auto from = static_cast<std::size_t>(0.15 * rate);
-  const auto length = static_cast<std::size_t>(0.34 * rate);
   std::size_t n = 1;
-  while (n < static_cast<std::size_t>(rate / 1.5))
+  while (n < static_cast<std::size_t>(rate / maxBinHz))
     n *= 2;
   std::vector<std::complex<double>> a(n);
   double wsum = 0.0;
@@ -217,10 +233,23 @@ std::vector<Partial> strongestPartials(const std::vector<double>& x, double rate
     wsum += w;
   }
   cv9::dsp::fft(a);
-  const double binHz = rate / static_cast<double>(n);
-  std::vector<double> db(n / 2);
+  Spectrum s;
+  s.binHz = rate / static_cast<double>(n);
+  s.db.resize(n / 2);
   for (std::size_t k = 0; k < n / 2; ++k)
-    db[k] = toDb(2.0 * std::abs(a[k]) / wsum + 1e-20);
+    s.db[k] = toDb(2.0 * std::abs(a[k]) / wsum + 1e-20);
+  return s;
+}
+
+// The strongest spectral peaks below 8 kHz of x over 0.34 s from 0.15 s on (a Hann window zero-padded
+// to bins of at most 1.5 Hz, each peak refined by a parabola through the log magnitudes), strongest
+// first.
+std::vector<Partial> strongestPartials(const std::vector<double>& x, double rate, std::size_t count)
+{
+  const Spectrum spectrum =
+      hannSpectrum(x, rate, static_cast<std::size_t>(0.15 * rate), static_cast<std::size_t>(0.34 * rate), 1.5);
+  const std::vector<double>& db = spectrum.db;
+  const double binHz = spectrum.binHz;
   std::vector<Partial> peaks;
   for (std::size_t k = 2; k + 2 < db.size() && static_cast<double>(k) * binHz < 8000.0; ++k) {
     // The padding widens each peak over several bins: a maximum over two bins each side.
@@ -445,47 +474,10 @@ TEST(EngineRates, NoiseBandsAsAt48kHz)
 
 namespace {
 
-// The spectrum (dB) of x from 0.1 s on: a Hann window zero-padded to bins of at most 2 Hz.
-struct Spectrum {
-  double binHz = 0.0;
-  std::vector<double> db;
-
-  // The strongest bin between lo and hi, its frequency and level refined by a parabola through the
-  // log magnitudes.
-  Partial strongest(double lo, double hi) const
-  {
-    std::size_t at = std::max<std::size_t>(1, static_cast<std::size_t>(lo / binHz));
-    for (auto k = at; k <= static_cast<std::size_t>(hi / binHz) && k + 1 < db.size(); ++k)
-      if (db[k] > db[at])
-        at = k;
-    const double l = db[at - 1], c = db[at], u = db[at + 1];
-    const double p = 0.5 * (l - u) / (l - 2.0 * c + u);
-    return {(static_cast<double>(at) + p) * binHz, c - 0.25 * (l - u) * p};
-  }
-};
-
 Spectrum spectrumOf(const std::vector<double>& x, double rate)
 {
   const auto from = static_cast<std::size_t>(0.1 * rate);
-  const std::size_t length = x.size() - from;
-  std::size_t n = 1;
-  while (n < static_cast<std::size_t>(rate / 2.0))
-    n *= 2;
-  std::vector<std::complex<double>> a(n);
-  double wsum = 0.0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const double w =
-        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
-    a[i] = w * x[from + i];
-    wsum += w;
-  }
-  cv9::dsp::fft(a);
-  Spectrum s;
-  s.binHz = rate / static_cast<double>(n);
-  s.db.resize(n / 2);
-  for (std::size_t k = 0; k < n / 2; ++k)
-    s.db[k] = toDb(2.0 * std::abs(a[k]) / wsum + 1e-20);
-  return s;
+  return hannSpectrum(x, rate, from, x.size() - from, 2.0);
 }
 
 } // namespace
