@@ -51,6 +51,7 @@ void Corvel9Core::OnIdle()
     }
   }
   IdleSendHandshakeReplies();
+  IdleAnswerWaitingSave();
   RunBulkDumpExchange();
   IdleSendMeters();
   if (!mBuild.fxEdition) {
