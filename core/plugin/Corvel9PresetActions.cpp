@@ -190,9 +190,9 @@ void Corvel9Core::PresetSavePatch(const std::string& defaultName, const fs::path
     ReplyToPage(MakeOperationResult("savePatch", "error", "File already exists: " + PathText(path)));
     return;
   }
-  const std::string busy = WriteErrorText(path, MakeWriteError(WriteError::kLibraryBusy));
   if (mWaitingSave.thread.joinable()) {
-    ReplyToPage(MakeOperationResult("savePatch", "error", busy));
+    ReplyToPage(
+        MakeOperationResult("savePatch", "error", WriteErrorText(path, MakeWriteError(WriteError::kLibraryBusy))));
     return;
   }
   if (!WriteLockIsFree(path)) {
