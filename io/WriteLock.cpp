@@ -120,6 +120,19 @@ bool ReadLink(const fs::path& link, std::string& text)
   }
 }
 
+// The folder that holds the write target of `path`, opened for its lock; -1 when it cannot be.
+int OpenWriteFolder(const fs::path& path)
+{
+  fs::path target;
+  std::error_code ignored;
+  if (!ResolveWriteTarget(path, target, ignored))
+    target = path;
+  fs::path folder = target.parent_path();
+  if (folder.empty())
+    folder = ".";
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 } // namespace
 
 std::error_code MakeWriteError(WriteError error) { return {static_cast<int>(error), Category()}; }
@@ -178,16 +191,23 @@ bool ResolveWriteTarget(const fs::path& path, fs::path& target, std::error_code&
   return true;
 }
 
+bool WriteLockIsFree(const fs::path& path)
+{
+  const int fd = OpenWriteFolder(path);
+  if (fd < 0)
+    return true;
+  int result = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR)
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  const bool held = result != 0 && errno == EWOULDBLOCK;
+  // Closing the only descriptor of this open file drops the lock the look took.
+  ::close(fd);
+  return !held;
+}
+
 FileWriteLock::FileWriteLock(const fs::path& path)
 {
-  fs::path target;
-  std::error_code ignored;
-  if (!ResolveWriteTarget(path, target, ignored))
-    target = path;
-  fs::path folder = target.parent_path();
-  if (folder.empty())
-    folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenWriteFolder(path);
   if (fd < 0)
     return;
   // Nested in this thread's own lock of the folder (or, never in practice, more locks held at once

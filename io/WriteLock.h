@@ -39,6 +39,12 @@ bool LockWithinBound(int fd, std::error_code& error);
 // write to report.
 bool ResolveWriteTarget(const std::filesystem::path& path, std::filesystem::path& target, std::error_code& error);
 
+// Whether a writer of `path` would take the folder's lock at once, seen without waiting: false only
+// while another holder (a thread of ours or another program) has it. A folder that cannot be opened
+// or has no locks counts as free, as the writers go on unlocked there. A holder may come between
+// this look and the write; the write then waits within the bound as always.
+bool WriteLockIsFree(const std::filesystem::path& path);
+
 // An exclusive flock on the folder that holds the write target of `path`, held for the object's
 // life and seen by every thread and process. The replacing writers of io/AtomicFile.h take it for
 // their final move; a read-modify-write holds it from its read to its write, so no other save of

@@ -72,7 +72,8 @@ Corvel9Core::Corvel9Core(iplug::IPlugFormatBase& plug, const Corvel9Build& build
     : mPlug(plug), mBuild(build), mMidiPortIo(MakeMidiPortIo())
 {}
 
-Corvel9Core::~Corvel9Core() = default;
+// A save that still waits ends within the writers' bound.
+Corvel9Core::~Corvel9Core() { JoinWaitingSave(); }
 
 void Corvel9Core::Construct()
 {

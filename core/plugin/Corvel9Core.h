@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -585,11 +586,30 @@ private:
   void PresetSetTags(const nlohmann::json& request, const std::filesystem::path& root);
   void PresetAddMissingFactoryPresets(const std::filesystem::path& root);
   void PresetSavePatch(const std::string& defaultName, const std::filesystem::path& root);
+  void AnswerSavePatch(const std::filesystem::path& path, const std::filesystem::path& root, bool saved,
+                       const std::string& error);
+  void IdleAnswerWaitingSave();
+  void JoinWaitingSave();
   void PresetLoadPatch(const nlohmann::json& request, const std::filesystem::path& root);
   void PresetReadPatchDocuments(const nlohmann::json& request, const std::filesystem::path& root);
   void PresetLoadTone(const nlohmann::json& request, const std::filesystem::path& root);
   void PresetRestoreSnapshot();
   void SetParamFromDocument(int paramIdx, double normalized, nlohmann::json& changes);
+
+  // A save whose library folder another program has locked waits for it on a thread of its own (at
+  // most the writers' bound), so the page's other messages are answered meanwhile; the idle tick
+  // answers the save once `done` is set. One at a time: the thread reads only what it was given
+  // and writes only `saved` and `error` before `done`.
+  struct WaitingSave {
+    std::thread thread;
+    std::filesystem::path path;
+    std::filesystem::path root;
+    nlohmann::json document;
+    bool saved = false;
+    std::string error;
+    std::atomic<bool> done{false};
+  };
+  WaitingSave mWaitingSave;
 
   // Preset browser state (in memory only).
   std::string mCurrentPatchPath;

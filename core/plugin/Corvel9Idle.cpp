@@ -54,6 +54,7 @@ void Corvel9Core::OnIdle()
     }
   }
   IdleSendHandshakeReplies();
+  IdleAnswerWaitingSave();
   RunBulkDumpExchange();
   IdleSendMeters();
   if (!mBuild.fxEdition) {

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "io/BoundedJson.h"
 #include "io/Logger.h"
 #include "io/OperationResult.h"
 #include "io/WholeFile.h"
+#include "io/WriteLock.h"
 #include "platform/FileDialogType.h"
 #include "platform/Folders.h"
 #include "presets/FactoryPresets.h"
@@ -186,8 +190,44 @@ void Corvel9Core::PresetSavePatch(const std::string& defaultName, const fs::path
     ReplyToPage(MakeOperationResult("savePatch", "error", "File already exists: " + PathText(path)));
     return;
   }
+  if (mWaitingSave.thread.joinable()) {
+    ReplyToPage(
+        MakeOperationResult("savePatch", "error", WriteErrorText(path, MakeWriteError(WriteError::kLibraryBusy))));
+    return;
+  }
+  if (!WriteLockIsFree(path)) {
+    // The sound as it is now is saved, whatever the page changes while the lock is waited for.
+    mWaitingSave.path = path;
+    mWaitingSave.root = root;
+    mWaitingSave.document = MakePatchDocument();
+    mWaitingSave.done.store(false, std::memory_order_relaxed);
+    try {
+      mWaitingSave.thread = std::thread([&save = mWaitingSave] {
+        // Nothing leaves the thread but its answer.
+        try {
+          save.saved = SavePatchDocument(save.path, save.document, save.error);
+        } catch (const std::exception&) {
+          save.saved = false;
+          save.error = WriteErrorText(save.path, std::make_error_code(std::errc::not_enough_memory));
+        }
+        save.done.store(true, std::memory_order_release);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the save waits here, as every writer does.
+      std::string error;
+      const bool saved = SavePatchDocument(path, mWaitingSave.document, error);
+      mWaitingSave.document = json();
+      AnswerSavePatch(path, root, saved, error);
+    }
+    return;
+  }
   std::string error;
-  if (!SavePatchDocument(path, MakePatchDocument(), error)) {
+  AnswerSavePatch(path, root, SavePatchDocument(path, MakePatchDocument(), error), error);
+}
+
+void Corvel9Core::AnswerSavePatch(const fs::path& path, const fs::path& root, bool saved, const std::string& error)
+{
+  if (!saved) {
     ReplyToPage(MakeOperationResult("savePatch", "error", error));
     return;
   }
@@ -196,6 +236,22 @@ void Corvel9Core::PresetSavePatch(const std::string& defaultName, const fs::path
   mCurrentPatchPath = TextMember(reply["fileRef"], "path");
   ReplyToPage(reply);
   SendPresetLibrary();
+}
+
+void Corvel9Core::IdleAnswerWaitingSave()
+{
+  if (!mWaitingSave.thread.joinable() || !mWaitingSave.done.load(std::memory_order_acquire))
+    return;
+  JoinWaitingSave();
+  AnswerSavePatch(mWaitingSave.path, mWaitingSave.root, mWaitingSave.saved, mWaitingSave.error);
+  mWaitingSave.document = json();
+  mWaitingSave.error.clear();
+}
+
+void Corvel9Core::JoinWaitingSave()
+{
+  if (mWaitingSave.thread.joinable())
+    mWaitingSave.thread.join();
 }
 
 void Corvel9Core::PresetLoadPatch(const json& request, const fs::path& root)

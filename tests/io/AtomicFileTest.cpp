@@ -339,16 +339,24 @@ TEST_F(AtomicFileTest, APipeOrADeviceIsNeverReplaced)
   EXPECT_TRUE(fs::is_symlink(mSandbox / "to-null.cvp"));
 }
 
-// Another program holds the folder's lock and is stopped: the writer gives up after the bound
-// with the busy error and writes nothing.
+// Another program holds the folder's lock and is stopped: the look without waiting sees it held,
+// the writer gives up after the bound with the busy error and writes nothing.
 TEST_F(AtomicFileTest, AStoppedLockHolderCostsABoundedWaitAndChangesNothing)
 {
   mSandbox.WriteText("lib/Pad.cvp", "old");
+  const fs::path path = mSandbox / "lib/Pad.cvp";
+  EXPECT_TRUE(WriteLockIsFree(path));
+  EXPECT_TRUE(WriteLockIsFree(mSandbox / "missing/Pad.cvp")) << "no folder to lock: the writer goes on unlocked";
+  {
+    const FileWriteLock ours(path);
+    EXPECT_FALSE(WriteLockIsFree(path)) << "held by a writer of this process";
+  }
+  EXPECT_TRUE(WriteLockIsFree(path)) << "and free again, the look itself holding nothing";
   constexpr int kWaitMs = 200;
   test::SetLockWaitMs(kWaitMs);
   cv9::testing::StoppedLockHolder holder(mSandbox / "lib");
   ASSERT_TRUE(holder.Stopped());
-  const fs::path path = mSandbox / "lib/Pad.cvp";
+  EXPECT_FALSE(WriteLockIsFree(path));
   const auto start = std::chrono::steady_clock::now();
   std::string error;
   EXPECT_FALSE(WriteTextFileAtomically(path, "new", error));

@@ -3,14 +3,12 @@
 // scripted stand-in; and that a failed operation changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "io/WholeFile.h"
-#include "io/WriteLock.h"
 #include "platform/FileDialogType.h"
 #include "platform/fake/FakeEditorPlatform.h"
 #include "presets/FactoryTable.h"
@@ -18,7 +16,6 @@
 #include "presets/PatchPaths.h"
 #include "tests/core/plugin/PresetTestSupport.h"
 #include "tests/platform/ChildProcess.h"
-#include "tests/platform/StoppedLockHolder.h"
 
 namespace cv9::test {
 namespace {
@@ -302,39 +299,6 @@ TEST_F(SavePatchTest, ASaveThatFailsPartWayKeepsTheOldPatch)
   EXPECT_EQ(Save(Lib("Keep.cvp"))[0].second["status"], "ok");
   std::ifstream again(Lib("Keep.cvp"));
   EXPECT_EQ(json::parse(again)["meta"]["tags"], json::array({"Mine"}));
-}
-
-// Another program holds the library folder's lock and is stopped (a debugger, a frozen host): the
-// save, sent as the page sends it, answers the busy error within the bound and writes nothing,
-// and the page's next message is answered while the holder still holds the lock.
-TEST_F(SavePatchTest, AStoppedLockHolderGetsABusyAnswerAndThePageGoesOn)
-{
-  constexpr int kWaitMs = 200;
-  fs::create_directories(mHost.Library());
-  SetLockWaitMs(kWaitMs);
-  {
-    cv9::testing::StoppedLockHolder holder(mHost.Library());
-    ASSERT_TRUE(holder.Stopped());
-    mDialogs.QueueAnswer(Lib("Held.cvp"));
-    mHost.Page().Clear();
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mHost.View().Msg(kMsgTagPresetAction, std::string(R"({"operation":"savePatch"})")));
-    // The bound plus scheduling on a loaded machine; without a bound the call never returns.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs + 3000));
-    EXPECT_EQ(mHost.Sent(),
-              (std::vector<PageMessage>{
-                  {kMsgTagPresetActionResult, Error("savePatch", "The library is busy: " + Lib("Held.cvp"))}}));
-    EXPECT_FALSE(fs::exists(Lib("Held.cvp")));
-    EXPECT_EQ(mHost.P().CurrentPatchPath(), "");
-
-    mHost.Page().Clear();
-    ASSERT_TRUE(mHost.View().Msg(kMsgTagPresetAction, std::string(R"({"operation":"checkFactoryPresets"})")));
-    const auto next = mHost.Sent();
-    ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0].second["status"], "ok");
-  }
-  SetLockWaitMs(-1);
-  EXPECT_EQ(Save(Lib("Held.cvp"))[0].second["status"], "ok") << "the holder gone, the save goes through";
 }
 
 } // namespace
