@@ -21,9 +21,11 @@ ToolPlugin::ToolPlugin()
   platform::EditorPlatform editorPlatform;
   editorPlatform.dialogs = &mDialogs;
   mPlug->SetEditorPlatform(editorPlatform);
-  // The editor's window without the page in it: the page's messages reach the log of the view.
+  // The editor's window with a page that has loaded: the page's messages reach the log of the view.
   mPlug->SetWebViewFactory(mView.Factory());
   mPlug->OpenWindow(&mParent);
+  mView.Ready();
+  mView.PageLoaded();
 }
 
 ToolPlugin::~ToolPlugin() { mPlug.reset(); }

@@ -22,6 +22,9 @@ class ToolCorvel9 : public Corvel9 {
 public:
   explicit ToolCorvel9(const iplug::InstanceInfo& info) : Corvel9(info) {}
   using Corvel9Core::MidiPortSelect;
+  // The page counts as loaded (a plug-in sends a page nothing before), but no page asks for the
+  // start-up state, and the library is left as it is.
+  void OnWebContentLoaded() override {}
 };
 
 class ToolPlugin {

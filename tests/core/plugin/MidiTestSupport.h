@@ -58,8 +58,11 @@ struct BasicMidiRig {
     platform::EditorPlatform editorPlatform;
     editorPlatform.dialogs = &dialogs;
     host.UsePlatform(editorPlatform);
-    // The editor's window, without loading the page into it: page messages reach the log.
+    // The editor's window with its page loaded (the plug-in sends a page nothing before), and
+    // without the start-up push: each test sees only the answers to what it does.
     host.P().OpenWindow(&parent);
+    host.View().Ready();
+    host.View().PageLoaded();
     host.Page().Clear();
   }
 

@@ -269,6 +269,8 @@ TEST(Corvel9MksExchange, TimeOutsFireJustAfterFiveSeconds)
   silent.faults = {{mks::SimFault::kSilent, 0}};
   ExchangeRig rig(silent);
   auto& p = rig.host.P();
+  // The page's start-up listing made the library; a stalled receive must add nothing to it.
+  std::filesystem::remove_all(platform::LibraryFolder());
   const auto idleAt = [&](std::int64_t ms) {
     platform::test::SetSteadyMs(ms);
     p.OnIdle();

@@ -71,6 +71,8 @@ struct JackRig {
     env.Set("CV9_MIDI_API", "jack");
     host = std::make_unique<PluginHost<MidiCorvel9>>();
     host->P().OpenWindow(&parent);
+    host->View().Ready();
+    host->View().PageLoaded();
     host->Tick();
     host->Page().Clear();
   }

@@ -152,6 +152,8 @@ TEST_F(BridgeTest, FacilitiesBecomeNoticesAndBadLinesErrors)
 {
   auto bridge = Start();
   bridge->Send({{"kind", "ready"}});
+  // The page has loaded: only a loaded page is sent scripts, the clipboard's answer among them.
+  bridge->Send({{"kind", "loaded"}});
   bridge->Send({{"kind", "clipboard"}, {"text", "日本"}});
   bridge->Send(Post(216, ""));
   bridge->Send(Post(215, "copied"));
