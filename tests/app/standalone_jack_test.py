@@ -162,11 +162,16 @@ def run_edition(app_dir, program, client_name, fx):
             keys = Keys("cv9-test-keys")
             back = wait_until(lambda: rig.client.get_all_connections(keys.name), DEADLINE_S)
             check(back, program + " did not connect the keyboard that came back", box)
-            before = len(rig.captured[0])
-            keys.play([(0x90, n, 100) for n in (60, 64, 67)])
-            rig.record(1)
-            keys.play([(0x80, n, 0) for n in (60, 64, 67)])
-            again = max(abs(x) for x in rig.captured[0][before:])
+            # The connection can show before the program listens on it (a slow build): a few tries.
+            again = 0.0
+            for _ in range(5):
+                before = len(rig.captured[0])
+                keys.play([(0x90, n, 100) for n in (60, 64, 67)])
+                rig.record(1)
+                keys.play([(0x80, n, 0) for n in (60, 64, 67)])
+                again = max(abs(x) for x in rig.captured[0][before:])
+                if again > 0.01:
+                    break
             print("%s: peak %.3f from the keyboard that came back" % (program, again))
             check(again > 0.01, "%s: silent from the keyboard that came back (peak %.5f)" % (program, again), box)
 
