@@ -36,6 +36,48 @@ const std::array<double, 11>& LadderFilter::makeupLog2()
 
 LadderFilter::LadderFilter() = default;
 
+namespace {
+
+// The linear ladder's stage, g / (z - (1 - g)) per step, turns a quarter of a half-turn at the
+// angle omega(g) (per step), where four stages and the inverting feedback oscillate; the feedback
+// that just sustains it there is threshold(omega).
+double stepAngle(double g) { return std::numbers::pi / 4.0 + std::asin((g - 1.0) / std::numbers::sqrt2); }
+double coefficientAt(double w) { return 1.0 - std::cos(w) + std::sin(w); }
+double threshold(double w) { return std::pow(std::numbers::sqrt2 * std::sin(w) / coefficientAt(w), 4.0); }
+
+} // namespace
+
+// ratio: the design's step rate over the ladder's. At the design's g0 the ladder rings at the angle
+// stepAngle(g0) per design step, which is ratio times that per own step. The smoothing's series is
+// kappa at that resonance (see ladder::smoothingAsAt).
+void LadderFilter::fitCorrections(ladder::StepRateFit& fit, double designRate, double ratio, double referenceRate,
+                                  double sampleRate)
+{
+  constexpr int n = ladder::StepRateFit::kTerms;
+  fit.top = ladder::designCoefficient(referenceRate, referenceRate, designRate);
+  std::array<double, n> step{}, feedback{}, smoothing{};
+  for (int j = 0; j < n; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    const double g0 = 0.5 * fit.top * (1.0 + std::cos(std::numbers::pi * (j + 0.5) / n));
+    const double w0 = stepAngle(g0), w = ratio * w0;
+    step[at] = coefficientAt(w) / (ratio * g0);
+    feedback[at] = threshold(w) / threshold(w0);
+    const double hz = w0 * designRate / (2.0 * std::numbers::pi);
+    smoothing[at] = std::tan(std::numbers::pi * hz / referenceRate) / std::tan(std::numbers::pi * hz / sampleRate);
+  }
+  const auto series = [](const std::array<double, n>& values, std::array<double, n>& terms) {
+    for (int k = 0; k < n; ++k) {
+      double sum = 0.0;
+      for (int j = 0; j < n; ++j)
+        sum += values[static_cast<std::size_t>(j)] * std::cos(std::numbers::pi * k * (j + 0.5) / n);
+      terms[static_cast<std::size_t>(k)] = sum * (k == 0 ? 1.0 : 2.0) / n;
+    }
+  };
+  series(step, fit.step);
+  series(feedback, fit.feedback);
+  series(smoothing, fit.smoothing);
+}
+
 void LadderFilter::prepare(double sampleRate, double baseRate)
 {
   mSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
@@ -44,6 +86,15 @@ void LadderFilter::prepare(double sampleRate, double baseRate)
   mSamplesPerStep = ladder::samplesPerStep(mSampleRate);
   mStepScale = 1.0 / mSamplesPerStep;
   mStepRate = mOversampling * mSampleRate / mSamplesPerStep;
+  mDesignRate = ladder::designStepRate(baseRate > 0.0 ? std::min(baseRate, mSampleRate) : mSampleRate);
+  mStepRatio = mDesignRate / mStepRate;
+  mSmoothsAsAt = mSampleRate != mLimitRate;
+  mReferenceC5 = 1.0 - std::exp(-2.0 * std::numbers::pi * 5000.0 / mLimitRate);
+  mFit = {};
+  if (mStepRatio != 1.0 || mSmoothsAsAt)
+    fitCorrections(mFit, mDesignRate, mStepRatio, mLimitRate, mSampleRate);
+  mStepCorrection = mFeedbackCorrection = 1.0;
+  ladder::smoothingAsAt(mSampleRate / mLimitRate, mReferenceC5, mSmoothB0, mSmoothB1, mSmoothP);
   // The jitter is a 3 Hz wander of the cutoff drawn from a sequence of random steps: stepped at the
   // limit rate rather than per sample, it wanders the same way at every oversampling factor and host
   // rate from 48 kHz up (per sample, each rate drew a different wander, a pitch apart by up to a
@@ -58,7 +109,7 @@ void LadderFilter::prepare(double sampleRate, double baseRate)
   tickJitter();
   mS[0] = mS[1] = mS[2] = mS[3] = 0.0;
   mZ1 = mZ2 = 0.0;
-  mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = 0.0;
+  mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = mLastOutput = 0.0;
   mJitter = 0.0;
   mJitterPhase = 1.0;
   mStepInput = mStepPhase = 0.0;
@@ -69,7 +120,7 @@ void LadderFilter::reset()
 {
   mS[0] = mS[1] = mS[2] = mS[3] = 0.0;
   mZ1 = mZ2 = 0.0;
-  mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = 0.0;
+  mLeakIn1 = mLeakOut1 = mLeakIn2 = mLeakOut2 = mLastOutput = 0.0;
   mJitterState = 0x12345u;
   mJitter = 0.0;
   mJitterPhase = 1.0;
@@ -103,6 +154,7 @@ void LadderFilter::updateResonanceCurves()
 void LadderFilter::updateCoefficients()
 {
   ++mCoefficientUpdates;
+  updateRateCorrections();
   updateStepCoefficient();
   updateFeedback();
 }
@@ -112,6 +164,8 @@ void LadderFilter::updateCoefficients()
 void LadderFilter::updateStepCoefficient()
 {
   mG = ladder::stepCoefficient(mCutoff * 1.157 * (1.0 + mJitterNorm * mJitter * mJitterDepth), mLimitRate, mStepRate);
+  if (mStepRatio != 1.0)
+    mG = std::min(mG * mStepCorrection, 0.9);
   mSteps = mOversampling;
 }
 
@@ -121,6 +175,24 @@ void LadderFilter::updateFeedback()
   const ladder::ResonanceCurves<double> c{mK0, mB, mBlend, mMakeup, mJitterDepth};
   ladder::feedback(mCutoff, std::log2(std::max(mCutoff, 1.0)), mLimitRate, c, makeupLog2().data(), log2Of500(),
                    log2Of14000(), mK, mCompensation, [](double x) { return std::pow(10.0, x); });
+  mK *= mFeedbackCorrection;
+}
+
+// Off the design's step rate or the reference rate: the corrections at the set cutoff (the jitter's
+// wander is too small to move them).
+void LadderFilter::updateRateCorrections()
+{
+  if (mStepRatio == 1.0 && !mSmoothsAsAt)
+    return;
+  const double g0 = ladder::designCoefficient(mCutoff, mLimitRate, mDesignRate);
+  if (mStepRatio != 1.0) {
+    mStepCorrection =
+        ladder::chebyshev(mFit.step, mFit.top, g0) * ladder::saturatedPull(g0, mCutoff, mStepRatio, mLimitRate);
+    mFeedbackCorrection = ladder::chebyshev(mFit.feedback, mFit.top, g0);
+  }
+  if (mSmoothsAsAt)
+    ladder::smoothingAsAt(ladder::chebyshev(mFit.smoothing, mFit.top, g0), mReferenceC5, mSmoothB0, mSmoothB1,
+                          mSmoothP);
 }
 
 void LadderFilter::setCutoffAndResonance(double hz, double resonance)
@@ -172,14 +244,16 @@ double LadderFilter::process(double x)
 
 double LadderFilter::finish(double x)
 {
-  ladder::Output<double> o{mZ1, mZ2, mLeakIn1, mLeakOut1, mLeakIn2, mLeakOut2};
-  const double y = o.finish(x, mS[3], mK, mCompensation, mBlend, mC5, mC9);
+  ladder::Output<double> o{mZ1, mZ2, mLeakIn1, mLeakOut1, mLeakIn2, mLeakOut2, mLastOutput};
+  const double y = mSmoothsAsAt ? o.finishAsAt(x, mS[3], mK, mCompensation, mBlend, mSmoothB0, mSmoothB1, mSmoothP, mC9)
+                                : o.finish(x, mS[3], mK, mCompensation, mBlend, mC5, mC9);
   mZ1 = o.z1;
   mZ2 = o.z2;
   mLeakIn1 = o.leakIn1;
   mLeakOut1 = o.leakOut1;
   mLeakIn2 = o.leakIn2;
   mLeakOut2 = o.leakOut2;
+  mLastOutput = o.last;
   return y;
 }
 

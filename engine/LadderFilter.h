@@ -1,6 +1,9 @@
-// Four-stage nonlinear ladder low-pass (the VCF): stepped near 192 kHz, resonance curves,
-// cutoff jitter at high resonance, tamed top end and a faint high-frequency leak of the input.
+// Four-stage nonlinear ladder low-pass (the VCF): stepped near 192 kHz and corrected to ring as
+// there, resonance curves, cutoff jitter at high resonance, tamed top end and a faint high-frequency
+// leak of the input.
 #pragma once
+
+#include "engine/LadderStages.h"
 
 #include <array>
 #include <cstdint>
@@ -47,6 +50,11 @@ public:
   // The ladder's own step rate and the rate whose fractions set the top of its range.
   double stepRate() const { return mStepRate; }
   double limitRate() const { return mLimitRate; }
+  // The step rate its resonance curves hold for here (192 kHz on hosts of 48 kHz and above), and
+  // the factors that make a ladder stepping at another rate ring as there (1 at that rate).
+  double designRate() const { return mDesignRate; }
+  double stepCorrection() const { return mStepCorrection; }
+  double feedbackCorrection() const { return mFeedbackCorrection; }
   // Counts coefficient recomputations, so callers can see that steady settings leave them alone.
   std::uint64_t coefficientUpdates() const { return mCoefficientUpdates; }
 
@@ -56,6 +64,9 @@ private:
   void updateResonanceCurves();
   void updateCoefficients();
   void updateStepCoefficient();
+  void updateRateCorrections();
+  static void fitCorrections(ladder::StepRateFit& fit, double designRate, double ratio, double referenceRate,
+                             double sampleRate);
   void updateFeedback();
   void tickJitter();
   void stepJitter();
@@ -96,6 +107,20 @@ private:
   double mStepRate = 192000.0;
   double mStepInput = 0.0;
   double mStepPhase = 0.0;
+  // Off the design's step rate: its ratio to the ladder's, the fitted corrections and their values
+  // at the set cutoff.
+  double mDesignRate = 192000.0;
+  double mStepRatio = 1.0;
+  ladder::StepRateFit mFit;
+  double mStepCorrection = 1.0;
+  double mFeedbackCorrection = 1.0;
+  // Off the reference rate: the smoothing poles as there at the resonance, and the last output.
+  bool mSmoothsAsAt = false;
+  double mReferenceC5 = 0.0;
+  double mSmoothB0 = 0.0;
+  double mSmoothB1 = 0.0;
+  double mSmoothP = 0.0;
+  double mLastOutput = 0.0;
   std::uint64_t mCoefficientUpdates = 0;
 };
 

@@ -44,6 +44,51 @@ inline int samplesPerStep(double sampleRate)
   return ratio < 1.5 ? 1 : static_cast<int>(ratio + 0.5);
 }
 
+// The step rate the ladder's curves hold for on a host: 192 kHz on hosts of 48 kHz and above;
+// below, the rate it steps at there at 1x (176.4 kHz at 44.1 kHz), so every factor sounds as 1x.
+inline double designStepRate(double baseRate)
+{
+  if (baseRate >= 48000.0)
+    return 192000.0;
+  const double steps = static_cast<double>(static_cast<long>(192000.0 / baseRate + 0.5));
+  return baseRate * (steps < 1.0 ? 1.0 : steps > 8.0 ? 8.0 : steps);
+}
+
+// Where the ladder steps at another rate than its design rate (176.4 kHz on an 88.2 kHz host), its
+// step delay is a different time, and so are its resonance's pitch and threshold. Smooth functions
+// of the design's step coefficient g0 (2 pi fc / design rate, up to `top` where the cutoff stops)
+// put them back: the factor on the step coefficient that rings at the design's pitch, and the one
+// on the feedback that keeps its distance to the threshold there; and, off the reference rate, the
+// smoothing's map (smoothingAsAt). Each is a Chebyshev series over g0 from 0 to top.
+struct StepRateFit {
+  static constexpr int kTerms = 8;
+  double top = 0.9;
+  std::array<double, kTerms> step{}, feedback{}, smoothing{};
+
+  bool operator==(const StepRateFit&) const = default;
+};
+
+// A Chebyshev series over 0..top at g0 (Clenshaw's recurrence).
+template <class T>
+inline T chebyshev(const std::array<double, StepRateFit::kTerms>& c, double top, T g0)
+{
+  const T x = g0 * T(2.0 / top) - T(1.0);
+  T b1 = T(0.0), b2 = T(0.0);
+  for (int i = StepRateFit::kTerms - 1; i >= 1; --i) {
+    const T b = T(c[static_cast<std::size_t>(i)]) + T(2.0) * x * b1 - b2;
+    b2 = b1;
+    b1 = b;
+  }
+  return T(c[0]) + x * b1 - b2;
+}
+
+// Ringing hard, the stages' saturation pulls the pitch a little further the slower the steps: with
+// the linear angle alone, 176.4 kHz steps rang 0.5 cents flat of 192 kHz ones at 4 kHz and 6 at
+// 12 kHz (0.04 cents per kHz squared, at resonance 0.6 to 1 alike). This much more step
+// coefficient per g0 squared and per unit of the rate ratio over 1 takes it back to within about
+// 1 cent; it fades with the feedback toward the top of the range, where the ladder rings gently.
+inline constexpr double kSaturatedPull = 0.22;
+
 using lanemath::any;
 using lanemath::gather;
 using lanemath::select;
@@ -85,24 +130,70 @@ inline T stepCoefficient(T fj, double limitRate, double fs)
   return T(twoPi) * lanemath::minLike(fc, T(0.9 * fs / twoPi)) / T(fs);
 }
 
+// The design's step coefficient g0 at a set cutoff (Hz, before the 1.157 scaling), without the
+// jitter: what the step-rate corrections are read at.
+template <class T>
+inline T designCoefficient(T cutoff, double limitRate, double designRate)
+{
+  const double twoPi = 6.283185307179586;
+  const T fc = lanemath::clampLike(cutoff * T(1.157), T(1.0), T(0.49 * limitRate));
+  return T(twoPi / designRate) * lanemath::minLike(fc, T(0.9 * designRate / twoPi));
+}
+
 // The output after the stages: compensated last stage, the faint leak of the input through two
 // high-passes (c9), and the blend toward the two smoothed copies (c5).
 template <class T>
 struct Output {
   T z1, z2, leakIn1, leakOut1, leakIn2, leakOut2;
+  T last = T(0.0); // the last y, read by finishAsAt
 
   T finish(T x, T s3, T k, T compensation, T blend, T c5, T c9)
   {
     const T y = (T(1.0) + k) * s3 * compensation;
-    leakOut1 = c9 * (leakOut1 + x - leakIn1);
-    leakIn1 = x;
-    leakOut2 = c9 * (leakOut2 + leakOut1 - leakIn2);
-    leakIn2 = leakOut1;
+    leak(x, c9);
     z1 = z1 + (y - z1) * c5;
     z2 = z2 + (z1 - z2) * c5;
     return y + blend * (z2 - y) + T(0.029) * leakOut2;
   }
+
+  // finish with each smoothing pole as its copy at the reference rate sounds at the resonance
+  // (smoothingAsAt's coefficients).
+  T finishAsAt(T x, T s3, T k, T compensation, T blend, T b0, T b1, T p, T c9)
+  {
+    const T y = (T(1.0) + k) * s3 * compensation;
+    leak(x, c9);
+    const T n1 = b0 * y + b1 * last + p * z1;
+    z2 = b0 * n1 + b1 * z1 + p * z2;
+    z1 = n1;
+    last = y;
+    return y + blend * (z2 - y) + T(0.029) * leakOut2;
+  }
+
+  void leak(T x, T c9)
+  {
+    leakOut1 = c9 * (leakOut1 + x - leakIn1);
+    leakIn1 = x;
+    leakOut2 = c9 * (leakOut2 + leakOut1 - leakIn2);
+    leakIn2 = leakOut1;
+  }
 };
+
+// The output smoothing's poles are 5 kHz one-poles at the sample rate, and the rate changes how they
+// sound near the top: at 48 kHz a pole keeps 0.75 dB more at 11 kHz, and lags less, than at 192.
+// Off the reference rate (the limit rate: 1x on the host, up to 48 kHz) each pole is the reference's
+// pole carried over by a bilinear map that meets it exactly at the ladder's resonance, where the
+// smoothing is heard: its gain and phase there are the reference's. kappa is tan(pi f / reference)
+// / tan(pi f / sample rate) at the resonance's frequency f, a series over g0 like the step-rate
+// corrections; c is the reference pole's coefficient.
+template <class T>
+inline void smoothingAsAt(T kappa, double c, T& b0, T& b1, T& p)
+{
+  const double a = 1.0 - c;
+  const T d = T(1.0) / (T(1.0 - a) + T(1.0 + a) * kappa);
+  b0 = T(c) * (T(1.0) + kappa) * d;
+  b1 = T(c) * (T(1.0) - kappa) * d;
+  p = (T(1.0 + a) * kappa - T(1.0 - a)) * d;
+}
 
 // Smoothstep x*x*(3 - 2x) on an argument clamped to 0..1.
 template <class T>
@@ -110,6 +201,14 @@ inline T smoothstep(T x)
 {
   x = lanemath::clampLike(x, T(0.0), T(1.0));
   return x * x * (T(3.0) - T(2.0) * x);
+}
+
+// The step coefficient's factor for the saturated pull at g0 and the set cutoff (Hz).
+template <class T>
+inline T saturatedPull(T g0, T cutoff, double ratio, double limitRate)
+{
+  const T fade = T(1.0) - smoothstep((cutoff - T(0.32 * limitRate)) / T(0.08 * limitRate));
+  return T(1.0) + T(kSaturatedPull * (ratio - 1.0)) * g0 * g0 * fade;
 }
 
 // What the resonance sets: base feedback k0, base compensation b, the high-resonance blend and

@@ -34,7 +34,7 @@ namespace cv9::dsp::lanes {
   F(shelfX1) F(shelfX2) F(shelfY1) F(shelfY2) F(hpfInput) F(hpfOutput)                                               \
   F(ladderS0) F(ladderS1) F(ladderS2) F(ladderS3) F(ladderZ1) F(ladderZ2) F(ladderLeakIn1) F(ladderLeakOut1)         \
   F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitterState) F(ladderJitter) F(ladderJitterPhase) F(ladderStepInput)   \
-  F(ladderStepPhase) F(ladderG) F(gain)
+  F(ladderStepPhase) F(ladderG) F(ladderLastOutput) F(gain)
 // clang-format on
 
 template <class V>
@@ -650,6 +650,8 @@ private:
     const M cutoffMoved = live & (cutoff != f.ladderCutoff);
     const V logCutoff =
         any(cutoffMoved) ? select(cutoffMoved, log2(maxLike(cutoff, V(1.0))), f.ladderLogCutoff) : f.ladderLogCutoff;
+    if ((k.ladderStepRatio != 1.0 || k.ladderSmoothsAsAt) && any(cutoffMoved))
+      correctLadder(cutoff, cutoffMoved);
     mEnd.k = f.ladderK;
     mEnd.compensation = f.ladderCompensation;
     if (any(cutoffMoved | resonanceMoved)) {
@@ -658,7 +660,7 @@ private:
       ladder::feedback(cutoff, logCutoff, V(k.ladderLimitRate), c, k.makeupLog2, k.log2Of500, k.log2Of14000, kNew,
                        compNew, [](V x) { return pow10(x); });
       const M moved = cutoffMoved | resonanceMoved;
-      mEnd.k = select(moved, kNew, mEnd.k);
+      mEnd.k = select(moved, kNew * f.ladderFeedbackCorrection, mEnd.k);
       mEnd.compensation = select(moved, compNew, mEnd.compensation);
     }
     mStep.k = (mEnd.k - f.ladderK) * V(steps);
@@ -671,6 +673,28 @@ private:
     f.ladderCutoff = cutoff;
     f.ladderLogCutoff = logCutoff;
     return slope;
+  }
+
+  // The ladder's corrections off its design step rate and off the reference rate, at the set cutoff
+  // on the lanes where it moved.
+  void correctLadder(V cutoff, M moved)
+  {
+    const V g0 = ladder::designCoefficient(cutoff, k.ladderLimitRate, k.ladderDesignRate);
+    if (k.ladderStepRatio != 1.0) {
+      const V step = ladder::chebyshev(k.ladderFit.step, k.ladderFit.top, g0) *
+                     ladder::saturatedPull(g0, cutoff, k.ladderStepRatio, k.ladderLimitRate);
+      f.ladderStepCorrection = select(moved, step, f.ladderStepCorrection);
+      f.ladderFeedbackCorrection =
+          select(moved, ladder::chebyshev(k.ladderFit.feedback, k.ladderFit.top, g0), f.ladderFeedbackCorrection);
+    }
+    if (k.ladderSmoothsAsAt) {
+      V b0, b1, p;
+      ladder::smoothingAsAt(ladder::chebyshev(k.ladderFit.smoothing, k.ladderFit.top, g0), k.ladderReferenceC5, b0, b1,
+                            p);
+      f.ladderSmoothB0 = select(moved, b0, f.ladderSmoothB0);
+      f.ladderSmoothB1 = select(moved, b1, f.ladderSmoothB1);
+      f.ladderSmoothP = select(moved, p, f.ladderSmoothP);
+    }
   }
 
   // The triangle's colouring coefficients for increment magnitude dt (all harmonics at full gain
@@ -709,8 +733,8 @@ private:
     V shelfX1 = f.shelfX1, shelfX2 = f.shelfX2, shelfY1 = f.shelfY1, shelfY2 = f.shelfY2;
     V hpfInput = f.hpfInput, hpfOutput = f.hpfOutput;
     V s0 = f.ladderS0, s1 = f.ladderS1, s2 = f.ladderS2, s3 = f.ladderS3;
-    ladder::Output<V> ladderOut{f.ladderZ1,       f.ladderZ2,      f.ladderLeakIn1,
-                                f.ladderLeakOut1, f.ladderLeakIn2, f.ladderLeakOut2};
+    ladder::Output<V> ladderOut{f.ladderZ1,      f.ladderZ2,       f.ladderLeakIn1,   f.ladderLeakOut1,
+                                f.ladderLeakIn2, f.ladderLeakOut2, f.ladderLastOutput};
     V jitterState = f.ladderJitterState, jitterValue = f.ladderJitter, gain = f.gain, g = f.ladderG;
     V jitterPhase = f.ladderJitterPhase, stepInput = f.ladderStepInput, stepPhase = f.ladderStepPhase;
     V colour1[15], colour2[15];
@@ -719,6 +743,10 @@ private:
       colour2[j] = mColourFull2 ? V(colouring::kFullColour[static_cast<std::size_t>(j)]) : *mColourOf2[j];
     }
     const bool jitter = any(live & (f.ladderJitterDepth > V(0.0)));
+    // Off the design's step rate or the reference rate (constant over the call, read once).
+    const bool stepCorrected = k.ladderStepRatio != 1.0, smoothsAsAt = k.ladderSmoothsAsAt;
+    const V stepCorrection = f.ladderStepCorrection, smoothB0 = f.ladderSmoothB0, smoothB1 = f.ladderSmoothB1,
+            smoothP = f.ladderSmoothP;
     const double dipLength = 8.0 * k.dipTau;
     const V level1 = V(kInverseTanh1) * f.vco1WaveLevel, level2 = V(kInverseTanh1) * f.vco2WaveLevel;
     for (int i = from; i < to; ++i) {
@@ -823,6 +851,8 @@ private:
       const V jittered =
           jitter ? cutoff * (V(1.0) + V(k.ladderJitterNorm) * jitterValue * f.ladderJitterDepth) : cutoff * V(1.0);
       g = ladder::stepCoefficient(jittered, k.ladderLimitRate, k.ladderRate);
+      if (stepCorrected)
+        g = minLike(g * stepCorrection, V(0.9));
       if (k.ladderSamplesPerStep == 1) {
         ladder::stages(s0, s1, s2, s3, x, g, kFeedback, cfg.steps);
       } else {
@@ -840,7 +870,10 @@ private:
           stepPhase = select(due, V(0.0), stepPhase);
         }
       }
-      const V y = ladderOut.finish(x, s3, kFeedback, compensation, f.ladderBlend, V(k.ladderC5), V(k.ladderC9));
+      const V y = smoothsAsAt
+                      ? ladderOut.finishAsAt(x, s3, kFeedback, compensation, f.ladderBlend, smoothB0, smoothB1, smoothP,
+                                             V(k.ladderC9))
+                      : ladderOut.finish(x, s3, kFeedback, compensation, f.ladderBlend, V(k.ladderC5), V(k.ladderC9));
 
       // 22-24: tremolo and gain.
       tremolo = last ? mEnd.tremolo : tremolo + mStep.tremolo;
@@ -876,6 +909,7 @@ private:
     f.ladderLeakOut1 = ladderOut.leakOut1;
     f.ladderLeakIn2 = ladderOut.leakIn2;
     f.ladderLeakOut2 = ladderOut.leakOut2;
+    f.ladderLastOutput = ladderOut.last;
     f.ladderJitterState = jitterState;
     f.ladderJitter = jitterValue;
     f.ladderJitterPhase = jitterPhase;

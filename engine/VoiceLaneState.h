@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/CrossModHistory.h"
+#include "engine/LadderStages.h"
 
 #include <cstdint>
 
@@ -50,7 +51,8 @@ namespace cv9::dsp {
   F(ladderCutoff) F(ladderLogCutoff) F(ladderResonance) F(ladderG) F(ladderK) F(ladderCompensation) F(ladderK0)    \
   F(ladderB) F(ladderMakeup) F(ladderJitterDepth) F(ladderZ1) F(ladderZ2) F(ladderBlend) F(ladderS0) F(ladderS1)    \
   F(ladderS2) F(ladderS3) F(ladderLeakIn1) F(ladderLeakOut1) F(ladderLeakIn2) F(ladderLeakOut2) F(ladderJitter)     \
-  F(ladderJitterState) F(ladderJitterPhase) F(ladderStepInput) F(ladderStepPhase)                                  \
+  F(ladderJitterState) F(ladderJitterPhase) F(ladderStepInput) F(ladderStepPhase) F(ladderStepCorrection)          \
+  F(ladderFeedbackCorrection) F(ladderSmoothB0) F(ladderSmoothB1) F(ladderSmoothP) F(ladderLastOutput)              \
   F(vcaLfoLog) F(vcaLastJ) F(vcaReleaseBase) F(vcaReleaseLevel) F(vcaReleaseCaptured) F(vcaResume)                 \
   F(vcaResumeStart) F(vcaResumeBase) F(vcaRetrigger) F(vcaPreviousAttack)                                          \
   F(vcaLevelCurrent) F(vcaLevelTarget) F(vcaLevelCoefficient) F(gain) F(gainCoefficient) F(tremolo)                 \
@@ -99,6 +101,11 @@ struct VoiceLaneConstants {
   double ladderStepScale = 1.0;       // 1 / ladderSamplesPerStep
   double ladderJitterIncrement = 1.0; // the jitter steps at the limit rate: this much of a step per sample
   double ladderLimitRate = 48000.0;   // the rate its cutoff ceiling and feedback fade are fractions of
+  double ladderDesignRate = 192000.0; // the step rate its resonance curves hold for here
+  double ladderStepRatio = 1.0;       // that over its own step rate (1: no step-rate corrections)
+  bool ladderSmoothsAsAt = false;     // off the limit rate: its smoothing as the limit rate's
+  double ladderReferenceC5 = 0.0;     // the limit rate's smoothing coefficient
+  dsp::ladder::StepRateFit ladderFit; // the corrections' series
   int crossModSpan = 2;               // VCO2's outputs the cross modulation averages
   double vco1IncrementCeiling = 0.5;  // VCO1's highest increment (vco1Ceiling)
   double vco1LogCeiling = -1.0;       // and its log2

@@ -62,6 +62,11 @@ void Voice::laneConstants(VoiceLaneConstants& k) const
   k.ladderStepScale = mVcf.mStepScale;
   k.ladderJitterIncrement = mVcf.mJitterIncrement;
   k.ladderLimitRate = mVcf.mLimitRate;
+  k.ladderDesignRate = mVcf.mDesignRate;
+  k.ladderStepRatio = mVcf.mStepRatio;
+  k.ladderSmoothsAsAt = mVcf.mSmoothsAsAt;
+  k.ladderReferenceC5 = mVcf.mReferenceC5;
+  k.ladderFit = mVcf.mFit;
   k.crossModSpan = mCrossModSpan;
   k.vco1IncrementCeiling = mVco1Ceiling / mSampleRate;
   k.vco1LogCeiling = std::log2(k.vco1IncrementCeiling);
@@ -223,6 +228,12 @@ void Voice::transferLanes(State& s, int i)
   move<ToLanes>(s.ladderJitterPhase[i], mVcf.mJitterPhase);
   move<ToLanes>(s.ladderStepInput[i], mVcf.mStepInput);
   move<ToLanes>(s.ladderStepPhase[i], mVcf.mStepPhase);
+  move<ToLanes>(s.ladderStepCorrection[i], mVcf.mStepCorrection);
+  move<ToLanes>(s.ladderFeedbackCorrection[i], mVcf.mFeedbackCorrection);
+  move<ToLanes>(s.ladderSmoothB0[i], mVcf.mSmoothB0);
+  move<ToLanes>(s.ladderSmoothB1[i], mVcf.mSmoothB1);
+  move<ToLanes>(s.ladderSmoothP[i], mVcf.mSmoothP);
+  move<ToLanes>(s.ladderLastOutput[i], mVcf.mLastOutput);
   move<ToLanes>(s.vcaLfoLog[i], mVcaLfoLog);
   move<ToLanes>(s.vcaLastJ[i], mVcaLastJ);
   move<ToLanes>(s.vcaReleaseBase[i], mVcaReleaseBase);

@@ -482,75 +482,76 @@ Spectrum spectrumOf(const std::vector<double>& x, double rate)
 
 } // namespace
 
-// The ladder's resonance and self-oscillation at every rate and factor. Its resonance curves are
-// made for a ladder stepping at 192 kHz, as it does at 1x on a 48 kHz host (four steps per sample).
-// Above 288 kHz (4x on 96 kHz, 2x and 4x on 192 kHz) it stepped once per sample, its feedback came
-// round sooner than the curves allow for, and the resonance and the self-oscillation collapsed. Its
-// cutoff jitter stepped per sample, so each rate drew its own wander and self-oscillation sat up to
-// 30 cents from 1x on a 48 kHz host at 4x and at 1x on 96 kHz, and at 2x and 4x on 44.1 kHz from 1x
-// there.
+// The ladder's resonance and self-oscillation at every rate and factor, as on the host's family (48
+// kHz for hosts of 48 kHz and up, 44.1 kHz for that host). Its resonance curves are made for a
+// ladder stepping at 192 kHz, as it does at 1x on a 48 kHz host (four steps per sample). Above
+// 288 kHz (4x on 96 kHz, 2x and 4x on 192 kHz) it stepped once per sample, its feedback came round
+// sooner than the curves allow for, and the resonance and the self-oscillation collapsed; on 88.2
+// and 176.4 kHz hosts it steps at 176.4 kHz, and rang 10-58 cents flat with its threshold
+// elsewhere; and the output smoothing's 5 kHz poles at the faster rates kept up to 2.6 dB less of
+// the resonance at 11-16 kHz than 1x's do.
 //
 // Resonance: a saw on note 24 through the filter, the strongest line between half and twice the
-// cutoff (a harmonic at the resonance's peak, or the ladder's own line where it oscillates) within
-// 5 cents and 1 dB of 4x on a 48 kHz host, whose oscillators and ladder are those of the faster
-// rates. Self-oscillation: resonance 1 over a triangle on note 0 (its corners kick the ladder every
-// 61 ms; its harmonics lie far below the line), the line within 5 cents and 1 dB of 1x on the same
-// host family. Two rows stay apart for reasons that are 1x's own: at 1x the output smoothing at high
-// resonance lifts 11-16 kHz by up to 2.6 dB over every faster rate (its one-pole near the host's
-// Nyquist), so the level from cutoff 0.85 up is held to 4x on 48 kHz instead; and 1x on 44.1 kHz
-// folds the third harmonic of a line near 11 kHz to 200 Hz below it, so its rows end at 0.75.
+// cutoff (a harmonic at the resonance's peak, or the ladder's own line where it oscillates), against
+// 4x on the family's rate, whose oscillator is that of the faster rates (1x's own saw moves these
+// lines by up to 1.3 dB at cutoff 0.85). Self-oscillation: resonance 1 over a triangle on note 0
+// (its corners kick the ladder every 61 ms; its harmonics lie far below the line), and 0.7 where
+// that rings well above its threshold (from 0.85; at 0.75 it rings 30 dB down, where a feedback
+// 0.03 % apart moves the level by 3 dB), against 1x. All within 5 cents, and within 1 dB up to
+// cutoff 0.85 (at 0.9 the feedback fades out and resonance 0.7 rings near its threshold again). 1x
+// on 44.1 kHz folds the third harmonic of a line near 11 kHz to 200 Hz below it, so its rows end at
+// 0.75.
 TEST(EngineRates, LadderResonanceAsAt48kHz)
 {
   const Renderer render = engineRenderer(cv9::test::kernelWidths().back());
-  constexpr RateSetup kOneAt48 = {48000.0, 1}, kFourAt48 = {48000.0, 4}, kOneAt44 = {44100.0, 1};
-  struct Compared {
-    RateSetup setup;
-    bool resonance; // the saw's lines against 4x on 48 kHz
-  };
-  const Compared compared[] = {
-      {{48000.0, 4}, false}, {{96000.0, 1}, false}, {{96000.0, 4}, true},
-      {{192000.0, 4}, true}, {{44100.0, 2}, false}, {{44100.0, 4}, false},
-  };
+  const RateSetup compared[] = {{48000.0, 4}, {96000.0, 1},  {96000.0, 4}, {192000.0, 4}, {88200.0, 1},
+                                {88200.0, 4}, {176400.0, 2}, {44100.0, 2}, {44100.0, 4}};
   constexpr double kSeconds = 0.3;
+  constexpr double kSawResonances[] = {0.5, 0.7, 0.85};
   for (double knob : {0.3, 0.5, 0.65, 0.75, 0.85, 0.9}) {
     const double cutoffHz = 1.157 * cv9::VcfCutoffCurve(knob, 5.0, 30000.0);
-    const auto line = [&](const RateSetup& r, double wave, double resonance, int key) {
+    const auto line = [&](const RateSetup& r, double wave, double resonance) {
       const Sets sets = {{kVco1Wave, wave}, {kVcoMix, 0.0}, {kVcfCutoff, knob}, {kVcfResonance, resonance}};
-      return spectrumOf(render(sets, {{0.0, key, 0.8, kSeconds}}, kSeconds, r.hostRate, r.oversampling), r.hostRate)
+      return spectrumOf(
+                 render(sets, {{0.0, wave == kSaw ? 24 : 0, 0.8, kSeconds}}, kSeconds, r.hostRate, r.oversampling),
+                 r.hostRate)
           .strongest(cutoffHz / 2.0, std::min(2.0 * cutoffHz, 20000.0));
     };
-    constexpr double kResonances[] = {0.5, 0.7, 0.85};
-    std::vector<Partial> sawAtFour;
-    if (knob <= 0.85)
-      for (double resonance : kResonances)
-        sawAtFour.push_back(line(kFourAt48, kSaw, resonance, 24));
-    const Partial atFour = line(kFourAt48, 0.0, 1.0, 0), at48 = line(kOneAt48, 0.0, 1.0, 0),
-                  at44 = line(kOneAt44, 0.0, 1.0, 0);
-    for (const Compared& c : compared) {
-      std::string row;
-      char text[200];
-      std::snprintf(text, sizeof text, "knob %.2f %dx/%.1fk:", knob, c.setup.oversampling, c.setup.hostRate / 1000.0);
-      row += text;
-      for (std::size_t i = 0; i < sawAtFour.size() && c.resonance; ++i) {
-        const Partial p = line(c.setup, kSaw, kResonances[i], 24);
-        const double cents = cv9::test::centsBetween(p.hz, sawAtFour[i].hz), db = p.db - sawAtFour[i].db;
-        std::snprintf(text, sizeof text, " res %.2f %+.1f c %+.2f dB (%.0f Hz %.1f dBFS);", kResonances[i], cents, db,
-                      p.hz, p.db);
+    std::vector<double> oscillating = {1.0};
+    if (knob >= 0.85)
+      oscillating.push_back(0.7);
+    for (const double family : {48000.0, 44100.0}) {
+      const RateSetup one = {family, 1}, four = {family, 4};
+      std::vector<Partial> sawAtFour, atOne;
+      if (knob <= 0.85)
+        for (double resonance : kSawResonances)
+          sawAtFour.push_back(line(four, kSaw, resonance));
+      for (double resonance : oscillating)
+        atOne.push_back(line(one, 0.0, resonance));
+      for (const RateSetup& c : compared) {
+        if ((c.hostRate == 44100.0) != (family == 44100.0) || (family == 44100.0 && knob > 0.75))
+          continue;
+        std::string row;
+        char text[200];
+        std::snprintf(text, sizeof text, "knob %.2f %dx/%.1fk:", knob, c.oversampling, c.hostRate / 1000.0);
         row += text;
-        EXPECT_LE(std::fabs(cents), 5.0) << row;
-        EXPECT_LE(std::fabs(db), 1.0) << row;
+        const auto compare = [&](const char* what, double resonance, const Partial& p, const Partial& reference) {
+          const double cents = cv9::test::centsBetween(p.hz, reference.hz), db = p.db - reference.db;
+          std::snprintf(text, sizeof text, " %s %.2f %+.1f c %+.2f dB (%.0f Hz %.1f dBFS);", what, resonance, cents, db,
+                        p.hz, p.db);
+          row += text;
+          EXPECT_LE(std::fabs(cents), 5.0) << row;
+          if (knob <= 0.85) {
+            EXPECT_LE(std::fabs(db), 1.0) << row;
+          }
+        };
+        if (c.hostRate != four.hostRate || c.oversampling != four.oversampling)
+          for (std::size_t i = 0; i < sawAtFour.size(); ++i)
+            compare("saw", kSawResonances[i], line(c, kSaw, kSawResonances[i]), sawAtFour[i]);
+        for (std::size_t i = 0; i < oscillating.size(); ++i)
+          compare("oscillating", oscillating[i], line(c, 0.0, oscillating[i]), atOne[i]);
+        std::printf("%s\n", row.c_str());
       }
-      const bool at44k = c.setup.hostRate == 44100.0;
-      const Partial p = line(c.setup, 0.0, 1.0, 0);
-      const double cents = cv9::test::centsBetween(p.hz, (at44k ? at44 : at48).hz);
-      const double db = p.db - (knob <= 0.75 ? (at44k ? at44 : at48).db : atFour.db);
-      std::snprintf(text, sizeof text, " oscillating %+.1f c %+.2f dB (%.0f Hz %.1f dBFS)", cents, db, p.hz, p.db);
-      row += text;
-      if (!at44k || knob <= 0.75) {
-        EXPECT_LE(std::fabs(cents), 5.0) << row;
-        EXPECT_LE(std::fabs(db), 1.0) << row;
-      }
-      std::printf("%s\n", row.c_str());
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -242,6 +243,48 @@ TEST(LadderFilter, SelfOscillationAlikeAtEveryRate)
       EXPECT_NEAR(cv9::test::centsBetween(here, hz), 0.0, 0.5) << cutoff << " Hz at " << rate;
       EXPECT_NEAR(cv9::test::toDb(cv9::test::toneAmplitude(x, 48000.0, here) / level), 0.0, 0.5)
           << cutoff << " Hz at " << rate;
+    }
+  }
+}
+
+TEST(LadderFilter, RingsAsAt192kHzStepsOnHostsOf88And176kHz)
+{
+  // Full resonance, an impulse: on 88.2 and 176.4 kHz hosts the ladder steps at 176.4 kHz, and rang
+  // 1.6 cents flat of its 192 kHz steps at 300 Hz and 32 at 13 kHz, its threshold elsewhere too.
+  // Its step coefficient and feedback corrected for the step rate, it rings within 2 cents of 1x on
+  // 48 kHz (the correction's own residue stays under about 1.3 cents), and within 0.5 dB (the output
+  // smoothing carried over from 48 kHz meets that exactly only at the resonance's own frequency).
+  struct Rate {
+    double rate, hostRate;
+  } const rates[] = {{88200.0, 88200.0}, {176400.0, 88200.0}, {352800.0, 88200.0}, {705600.0, 176400.0}};
+  // The pitch read at 48 kHz, or every so many samples at 88.2 kHz; the level at the full rate.
+  const auto ring = [](double rate, double hostRate, double cutoff, double& level) {
+    LadderFilter f;
+    f.prepare(rate, hostRate);
+    const double readRate = rate == 48000.0 ? rate : 88200.0;
+    const int every = static_cast<int>(rate / readRate);
+    std::vector<double> out;
+    for (int i = 0; i < static_cast<int>(rate * 0.5); ++i) {
+      f.setCutoffAndResonance(cutoff, 1.0);
+      out.push_back(f.process(i < every ? 0.1 : 0.0));
+    }
+    const std::vector<double> tail(out.end() - static_cast<std::ptrdiff_t>(rate * 0.1), out.end());
+    std::vector<double> read;
+    for (std::size_t i = 0; i < tail.size(); i += static_cast<std::size_t>(every))
+      read.push_back(tail[i]);
+    const double hz = cv9::test::peakFrequency(read, readRate, 0.8 * cutoff, 1.4 * cutoff, cutoff / 300.0);
+    level = cv9::test::toneAmplitude(tail, rate, hz);
+    return hz;
+  };
+  for (double cutoff : {300.0, 2000.0, 5000.0, 8000.0, 12000.0}) {
+    double level48 = 0.0;
+    const double at48 = ring(48000.0, 48000.0, cutoff, level48);
+    ASSERT_GT(level48, 0.01) << cutoff;
+    for (const Rate& r : rates) {
+      double level = 0.0;
+      const double hz = ring(r.rate, r.hostRate, cutoff, level);
+      EXPECT_NEAR(cv9::test::centsBetween(hz, at48), 0.0, 2.0) << cutoff << " Hz at " << r.rate;
+      EXPECT_NEAR(cv9::test::toDb(level / level48), 0.0, 0.5) << cutoff << " Hz at " << r.rate;
     }
   }
 }
