@@ -20,6 +20,20 @@ client_timeout_ms=10000
 # server that never comes (a loaded machine can take seconds to start one).
 start_ceiling_s=60
 
+# Whether process $1 still runs (a zombie no longer does).
+running() {
+  [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
+# Waits up to $2 tenths of a second for process $1 to end; fails if it still runs.
+wait_gone() {
+  for _ in $(seq "$2"); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  ! running "$1"
+}
+
 stop_server() {
   [ -f "$pidfile" ] || return 0
   local pid
@@ -28,11 +42,13 @@ stop_server() {
   # Only a jackd of this name is ours to stop: the id may have been reused since.
   if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "-n $name "; then
     kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || return 0
-      sleep 0.1
-    done
+    # On SIGTERM the server waits for its clients to leave, each for up to the client timeout (a
+    # slow program, an instrumented build, takes seconds); a server killed before it has gone
+    # stays registered under its name until it has, and a new server of that name refuses to start
+    # ("server already active").
+    wait_gone "$pid" $((client_timeout_ms / 100 + 20)) && return 0
     kill -KILL "$pid" 2>/dev/null || true
+    wait_gone "$pid" 50 || true
   fi
 }
 
@@ -43,11 +59,21 @@ start)
   stop_server
   install -d -m 700 "$shmdir/default"
   rm -rf "${shmdir:?}/$name"
-  jackd -n "$name" --no-realtime -t "$client_timeout_ms" -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
-  echo $! >"$pidfile"
+  launch() {
+    jackd -n "$name" --no-realtime -t "$client_timeout_ms" -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null &
+    echo $! >"$pidfile"
+  }
+  launch
   # Ready once the server's socket exists and it has its (dummy) driver, while its process still runs.
+  # A server of this name still on its way out (stopped by another process of the test) keeps the
+  # name for a moment: the start is tried again while it does, within the same ceiling.
   for _ in $(seq $((start_ceiling_s * 20))); do
-    if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+    if ! running "$(cat "$pidfile")"; then
+      if grep -q "server already active" "$logfile"; then
+        sleep 0.2
+        launch
+        continue
+      fi
       echo "jackd-fixture: jackd -n $name exited at start:" >&2
       cat "$logfile" >&2
       exit 1
