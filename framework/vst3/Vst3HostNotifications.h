@@ -61,8 +61,13 @@ public:
 private:
   void Tell(Steinberg::Vst::IComponentHandler* handler, int paramIdx, double normalized);
   void Wait(int paramIdx, double normalized, bool forProcess);
-  // UI mutex: the host's process calls are taking output parameter changes.
-  bool ProcessTakesValues() const { return !mBlocksWithoutList && mQuietTicks < kQuietTicks; }
+  // UI mutex: the host's process calls are taking output parameter changes (one that passed a list
+  // since the last tick shows it too: the tick that notes it may not have come yet).
+  bool ProcessTakesValues() const
+  {
+    return mListCalls.load(std::memory_order_relaxed) != mListCallsSeen ||
+           (!mBlocksWithoutList && mQuietTicks < kQuietTicks);
+  }
   void Take(Steinberg::Vst::IParameterChanges* out, int paramIdx);
 
   int mNParams;
