@@ -93,8 +93,8 @@ void LadderFilter::prepare(double sampleRate, double baseRate)
   mFit = {};
   if (mStepRatio != 1.0 || mSmoothsAsAt)
     fitCorrections(mFit, mDesignRate, mStepRatio, mLimitRate, mSampleRate);
+  // Worked out at the set cutoff by tickJitter below.
   mStepCorrection = mFeedbackCorrection = 1.0;
-  ladder::smoothingAsAt(mSampleRate / mLimitRate, mReferenceC5, mSmoothB0, mSmoothB1, mSmoothP);
   // The jitter is a 3 Hz wander of the cutoff drawn from a sequence of random steps: stepped at the
   // limit rate rather than per sample, it wanders the same way at every oversampling factor and host
   // rate from 48 kHz up (per sample, each rate drew a different wander, a pitch apart by up to a

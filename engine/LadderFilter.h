@@ -50,11 +50,6 @@ public:
   // The ladder's own step rate and the rate whose fractions set the top of its range.
   double stepRate() const { return mStepRate; }
   double limitRate() const { return mLimitRate; }
-  // The step rate its resonance curves hold for here (192 kHz on hosts of 48 kHz and above), and
-  // the factors that make a ladder stepping at another rate ring as there (1 at that rate).
-  double designRate() const { return mDesignRate; }
-  double stepCorrection() const { return mStepCorrection; }
-  double feedbackCorrection() const { return mFeedbackCorrection; }
   // Counts coefficient recomputations, so callers can see that steady settings leave them alone.
   std::uint64_t coefficientUpdates() const { return mCoefficientUpdates; }
 
