@@ -1,6 +1,8 @@
 """What the standalone programs' tests share: a sandboxed home per run, the program's log, waiting
 with a deadline, and the end by SIGTERM."""
+import atexit
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -31,10 +33,12 @@ def wait_until(condition, seconds=60):
 
 
 class Sandbox:
-    """Settings, state, runtime, temporary and home folders of one run, under a fresh folder."""
+    """Settings, state, runtime, temporary and home folders of one run, under a fresh folder that
+    goes when the test ends (a failing test prints the log's end first)."""
 
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="cv9-app-")
+        atexit.register(shutil.rmtree, self.root, ignore_errors=True)
         self.env = dict(os.environ)
         for name in ("state", "config", "run", "tmp", "home"):
             os.makedirs(self.path(name), mode=0o700, exist_ok=True)
