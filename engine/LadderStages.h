@@ -135,9 +135,7 @@ inline T stepCoefficient(T fj, double limitRate, double fs)
 template <class T>
 inline T designCoefficient(T cutoff, double limitRate, double designRate)
 {
-  const double twoPi = 6.283185307179586;
-  const T fc = lanemath::clampLike(cutoff * T(1.157), T(1.0), T(0.49 * limitRate));
-  return T(twoPi / designRate) * lanemath::minLike(fc, T(0.9 * designRate / twoPi));
+  return stepCoefficient(cutoff * T(1.157), limitRate, designRate);
 }
 
 // The output after the stages: compensated last stage, the faint leak of the input through two
